@@ -1,0 +1,223 @@
+#include "EmuObjects.h"
+
+#include "Emulation.h"
+#include "Pal.h"
+
+int AddressableDevice::m_lastTag = 0;
+
+EmuInput::~EmuInput()
+{
+    delete m_callback;
+    delete m_indexedCallback;
+}
+
+EmuObject::EmuObject()
+{
+    if (g_emulation)
+        g_emulation->addObject(this);
+}
+
+EmuObject::~EmuObject()
+{
+    for (auto& output : m_outputs)
+        delete output.second;
+    for (auto& input : m_inputs)
+        delete input.second;
+    if (g_emulation && static_cast<EmuObject*>(g_emulation) != this)
+        g_emulation->removeObject(this);
+}
+
+bool EmuObject::setFrequency(int64_t freq)
+{
+    int64_t master = g_emulation ? g_emulation->getFrequency() : 0;
+    if (freq <= 0 || master <= 0)
+        return false;
+    int64_t kDiv = (master + freq / 2) / freq;
+    if (kDiv < 1 || kDiv > INT32_MAX)
+        return false; // a divider of 0 would never advance the device's clock
+    m_kDiv = int(kDiv);
+    return true;
+}
+
+bool EmuObject::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (propertyName == "name") {
+        m_name = values[0].asString();
+        return true;
+    }
+    if (propertyName == "frequency") {
+        if (!values[0].isInt())
+            return false;
+        if (values[0].asInt() <= 0 || !setFrequency(values[0].asInt())) {
+            emuLog << "Invalid frequency " << values[0].asString() << " of " << m_name << "\n";
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string EmuObject::getPropertyStringValue(const std::string& propertyName)
+{
+    if (propertyName == "name")
+        return m_name;
+    return "";
+}
+
+EmuObject* EmuObject::findObj(const std::string& objName)
+{
+    return g_emulation ? g_emulation->findObject(objName) : nullptr;
+}
+
+EmuInput* EmuObject::registerInput(const std::string& inputName, EmuInputCallback* callback)
+{
+    EmuInput* input = new EmuInput(callback);
+    if (!m_inputs.emplace(inputName, input).second) {
+        // The first registration of a name wins; a second one could never be connected.
+        delete input;
+        return m_inputs[inputName];
+    }
+    return input;
+}
+
+EmuInput* EmuObject::registerIndexedInput(const std::string& inputName, EmuIndexedInputCallback* callback)
+{
+    EmuInput* input = new EmuInput(callback);
+    if (!m_inputs.emplace(inputName, input).second) {
+        delete input;
+        return m_inputs[inputName];
+    }
+    return input;
+}
+
+EmuOutput* EmuObject::registerOutput(const std::string& outputName)
+{
+    auto it = m_outputs.find(outputName);
+    if (it != m_outputs.end())
+        return it->second;
+    EmuOutput* output = new EmuOutput;
+    m_outputs[outputName] = output;
+    return output;
+}
+
+EmuInput* EmuObject::getInputByName(const std::string& inputName) const
+{
+    auto it = m_inputs.find(inputName);
+    return it == m_inputs.end() ? nullptr : it->second;
+}
+
+EmuOutput* EmuObject::getOutputByName(const std::string& outputName) const
+{
+    auto it = m_outputs.find(outputName);
+    return it == m_outputs.end() ? nullptr : it->second;
+}
+
+bool EmuObject::connect(const std::string& outputName, EmuObject* target, const std::string& inputName,
+                        EmuConnectionParams params)
+{
+    EmuOutput* output = getOutputByName(outputName);
+    if (!output || !target)
+        return false;
+    EmuInput* input = target->getInputByName(inputName);
+    if (!input)
+        return false;
+    EmuConnection connection;
+    connection.input = input;
+    connection.indexed = params.indexed;
+    connection.index = params.index;
+    connection.mask = params.mask;
+    connection.xorMask = params.xorMask;
+    connection.shift = params.shift;
+    output->addConnection(connection);
+    return true;
+}
+
+bool AddressableDevice::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "addrMask") {
+        if (!values[0].isInt())
+            return false;
+        m_addrMask = unsigned(values[0].asInt());
+        return true;
+    }
+    if (propertyName == "tag") {
+        if (!values[0].isInt() || !m_supportsTags)
+            return false;
+        m_tag = int(values[0].asInt());
+        return true;
+    }
+    if (propertyName == "poke") {
+        if (!values[0].isInt() || !values[1].isInt())
+            return false;
+        writeByte(int(values[0].asInt()), uint8_t(values[1].asInt() & 0xFF));
+        return true;
+    }
+    return false;
+}
+
+IActive::IActive()
+{
+    if (g_emulation) {
+        m_curClock = g_emulation->getCurClock();
+        g_emulation->registerActiveDevice(this);
+    }
+}
+
+IActive::~IActive()
+{
+    if (g_emulation)
+        g_emulation->unregisterActiveDevice(this);
+}
+
+void IActive::syncronize()
+{
+    if (g_emulation)
+        m_curClock = g_emulation->getCurClock();
+}
+
+bool EmuObjectGroup::contains(const EmuObject* obj) const
+{
+    if (obj == this)
+        return true;
+    for (EmuObject* item : m_items) {
+        if (item == obj)
+            return true;
+        if (auto group = dynamic_cast<const EmuObjectGroup*>(item))
+            if (group->contains(obj))
+                return true;
+    }
+    return false;
+}
+
+bool EmuObjectGroup::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "addItem") {
+        EmuObject* obj = findObj(values[0].asString());
+        if (!obj)
+            return false; // a group never holds a missing member
+        // A group that contains this one, directly or not, would forward properties forever.
+        auto group = dynamic_cast<EmuObjectGroup*>(obj);
+        if (obj == this || (group && group->contains(this)))
+            return false;
+        m_items.push_back(obj);
+        return true;
+    }
+    for (EmuObject* item : m_items)
+        if (!item->setProperty(propertyName, values))
+            return false;
+    return true;
+}
+
+std::string EmuObjectGroup::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+    if (m_items.empty())
+        return "";
+    return m_items.front()->getPropertyStringValue(propertyName);
+}

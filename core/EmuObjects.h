@@ -1,0 +1,218 @@
+// The object model: every configured object is an EmuObject with a name, a clock
+// divider, string properties and named signal inputs and outputs.
+
+#ifndef OVRIX_EMUOBJECTS_H
+#define OVRIX_EMUOBJECTS_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Parameters.h"
+
+class Platform;
+class EmuObject;
+
+// ---- Signal connections ----
+
+struct EmuConnectionParams {
+    bool indexed = false;
+    int index = 0;
+    unsigned mask = 0xFFFFFFFF;
+    unsigned xorMask = 0;
+    int shift = 0;
+};
+
+using EmuInputCallback = std::function<void(unsigned)>;
+using EmuIndexedInputCallback = std::function<void(int, unsigned)>;
+
+class EmuInput
+{
+public:
+    explicit EmuInput(EmuInputCallback* callback) : m_callback(callback) {}
+    explicit EmuInput(EmuIndexedInputCallback* callback) : m_indexedCallback(callback) {}
+    ~EmuInput();
+    EmuInput(const EmuInput&) = delete;
+    EmuInput& operator=(const EmuInput&) = delete;
+
+    void setValue(unsigned value)
+    {
+        if (m_callback)
+            (*m_callback)(value);
+    }
+    void setValue(int index, unsigned value)
+    {
+        if (m_indexedCallback)
+            (*m_indexedCallback)(index, value);
+    }
+
+private:
+    EmuInputCallback* m_callback = nullptr;
+    EmuIndexedInputCallback* m_indexedCallback = nullptr;
+};
+
+struct EmuConnection {
+    EmuInput* input = nullptr;
+    bool indexed = false;
+    int index = 0;
+    unsigned mask = 0xFFFFFFFF;
+    unsigned xorMask = 0;
+    int shift = 0;
+};
+
+class EmuOutput
+{
+public:
+    void setValue(unsigned value)
+    {
+        for (const EmuConnection& c : m_connections) {
+            unsigned w = ((value ^ c.xorMask) & c.mask) >> c.shift;
+            if (c.indexed)
+                c.input->setValue(c.index, w);
+            else
+                c.input->setValue(w);
+        }
+    }
+    void addConnection(EmuConnection connection) { m_connections.push_back(connection); }
+
+private:
+    std::vector<EmuConnection> m_connections;
+};
+
+// ---- Objects ----
+
+class EmuObject
+{
+public:
+    EmuObject();
+    virtual ~EmuObject();
+    EmuObject(const EmuObject&) = delete;
+    EmuObject& operator=(const EmuObject&) = delete;
+
+    virtual void initConnections() {}
+    // Returns false (and keeps the divider) for a frequency that gives no usable divider.
+    virtual bool setFrequency(int64_t freq);
+    virtual void init() {}
+    virtual void shutdown() {}
+    virtual void reset() {}
+    virtual void setPlatform(Platform* platform) { m_platform = platform; }
+    virtual bool setProperty(const std::string& propertyName, const EmuValuesList& values);
+    virtual std::string getPropertyStringValue(const std::string& propertyName);
+    virtual std::string getDebugInfo() { return ""; }
+    virtual void notify(EmuObject* sender, int data) { (void)sender; (void)data; }
+
+    void setName(const std::string& name) { m_name = name; }
+    std::string getName() const { return m_name; }
+    const std::string& name() const { return m_name; }
+    Platform* getPlatform() const { return m_platform; }
+    int getKDiv() const { return m_kDiv; }
+
+    static EmuObject* findObj(const std::string& objName);
+
+    EmuInput* registerInput(const std::string& inputName, EmuInputCallback* callback);
+    EmuInput* registerIndexedInput(const std::string& inputName, EmuIndexedInputCallback* callback);
+    EmuOutput* registerOutput(const std::string& outputName);
+    // Convenience forms taking the callable by value.
+    EmuInput* registerInput(const std::string& inputName, EmuInputCallback callback)
+    {
+        return registerInput(inputName, new EmuInputCallback(std::move(callback)));
+    }
+    EmuInput* registerIndexedInput(const std::string& inputName, EmuIndexedInputCallback callback)
+    {
+        return registerIndexedInput(inputName, new EmuIndexedInputCallback(std::move(callback)));
+    }
+    EmuInput* getInputByName(const std::string& inputName) const;
+    EmuOutput* getOutputByName(const std::string& outputName) const;
+    bool connect(const std::string& outputName, EmuObject* target, const std::string& inputName,
+                 EmuConnectionParams params = EmuConnectionParams());
+
+protected:
+    int m_kDiv = 1;
+    Platform* m_platform = nullptr;
+    std::string m_name;
+
+private:
+    std::map<std::string, EmuOutput*> m_outputs;
+    std::map<std::string, EmuInput*> m_inputs;
+};
+
+// A device that a processor or an address decoder reads and writes.
+class AddressableDevice : public EmuObject
+{
+public:
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    virtual void writeByte(int addr, uint8_t value) = 0;
+    virtual uint8_t readByte(int addr) { (void)addr; return 0xFF; }
+
+    uint8_t readByteEx(int addr, int& tag)
+    {
+        m_lastTag = 0;
+        uint8_t value = readByte(addr);
+        tag = m_lastTag;
+        return value;
+    }
+    void writeByteEx(int addr, uint8_t value, int& tag)
+    {
+        m_lastTag = 0;
+        writeByte(addr, value);
+        tag = m_lastTag;
+    }
+
+    unsigned getAddrMask() const { return m_addrMask; }
+
+protected:
+    unsigned m_addrMask = 0;
+    bool m_supportsTags = false;
+    int m_tag = 0;
+    static int m_lastTag;
+};
+
+// Something the scheduler clocks: it holds the master-tick time of its next event.
+class IActive
+{
+public:
+    IActive();
+    virtual ~IActive();
+    IActive(const IActive&) = delete;
+    IActive& operator=(const IActive&) = delete;
+
+    virtual void operate() = 0;
+
+    void syncronize();
+    uint64_t getClock() const { return m_curClock; }
+    void setClock(uint64_t clock) { m_curClock = clock; }
+    bool isSuspended() const { return m_isSuspended; }
+    void suspend() { m_isSuspended = true; }
+    void resume() { m_isSuspended = false; }
+
+    uint64_t m_curClock = 0;
+    bool m_isSuspended = false;
+};
+
+class ActiveDevice : public EmuObject, public IActive
+{
+};
+
+class ParentObject : public EmuObject
+{
+public:
+    virtual void addChild(EmuObject* child) = 0;
+};
+
+// Stands for a list of other objects: properties other than its own go to every member.
+class EmuObjectGroup : public EmuObject
+{
+public:
+    void addItem(EmuObject* obj) { m_items.push_back(obj); }
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+private:
+    bool contains(const EmuObject* obj) const;
+    std::vector<EmuObject*> m_items;
+};
+
+#endif // OVRIX_EMUOBJECTS_H

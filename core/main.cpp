@@ -1,0 +1,6 @@
+int emuMain(int argc, char** argv);
+
+int main(int argc, char** argv)
+{
+    return emuMain(argc, argv);
+}

@@ -1,0 +1,28 @@
+// The toolkit-free host: what the tests and the benchmark program link in place of Qt.
+// Files live on disk under a base folder the test chooses; the counter is set by hand;
+// log lines, message boxes, samples and frames are captured; dialogs answer from a script.
+
+#ifndef OVRIX_TESTHOST_H
+#define OVRIX_TESTHOST_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TestHost {
+
+// Restores the start state: empty captures, counter 0, base path unchanged.
+void reset();
+
+// The program's directory as palGetBasePath reports it (with a trailing "/").
+void setBasePath(const std::string& path);
+
+// Complete log lines written through palLog, in order (without their line feeds).
+const std::vector<std::string>& logLines();
+// Everything logged, unfinished last line included.
+std::string logText();
+void clearLog();
+
+} // namespace TestHost
+
+#endif // OVRIX_TESTHOST_H
