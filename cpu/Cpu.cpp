@@ -1,0 +1,241 @@
+#include "Cpu.h"
+
+#include <algorithm>
+
+#include "CpuHook.h"
+#include "CpuWaits.h"
+#include "Emulation.h"
+
+// Until machine cores exist no object can be a PlatformCore, and the interrupt-enable
+// output has nobody to go to.
+#if __has_include("PlatformCore.h")
+#include "PlatformCore.h"
+#define OVRIX_HAVE_PLATFORM_CORE 1
+#endif
+
+Cpu::Cpu() = default;
+
+Cpu::~Cpu()
+{
+    detachAllHooks();
+}
+
+bool Cpu::setFrequency(int64_t freq)
+{
+    // The base refuses frequencies that would give a divider below 1: with a divider of 0
+    // the processor's clock would never advance and the scheduler would spin at one instant.
+    return EmuObject::setFrequency(freq) && m_kDiv >= 1;
+}
+
+static bool parseYesNo(const EmuValuesList& values, bool& flag)
+{
+    const std::string& text = values[0].asString();
+    if (text == "yes")
+        flag = true;
+    else if (text == "no")
+        flag = false;
+    else
+        return false;
+    return true;
+}
+
+bool Cpu::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+
+    if (propertyName == "addrSpace") {
+        attachAddrSpace(dynamic_cast<AddressableDevice*>(findObj(values[0].asString())));
+        return true;
+    }
+    if (propertyName == "ioAddrSpace") {
+        attachIoAddrSpace(dynamic_cast<AddressableDevice*>(findObj(values[0].asString())));
+        return true;
+    }
+    if (propertyName == "core") {
+#ifdef OVRIX_HAVE_PLATFORM_CORE
+        attachCore(dynamic_cast<PlatformCore*>(findObj(values[0].asString())));
+#else
+        attachCore(nullptr);
+#endif
+        return true;
+    }
+    if (propertyName == "startAddr") {
+        if (!values[0].isInt())
+            return false;
+        m_startAddr = unsigned(values[0].asInt());
+        return true;
+    }
+    if (propertyName == "addHook") {
+        if (CpuHook* hook = dynamic_cast<CpuHook*>(findObj(values[0].asString())))
+            addHook(hook);
+        return true;
+    }
+    if (propertyName == "debugOnHalt")
+        return parseYesNo(values, m_debugOnHalt);
+    if (propertyName == "debugOnIllegalCmd")
+        return parseYesNo(values, m_debugOnIllegalCmd);
+    if (propertyName == "cpuWaits") {
+        attachCpuWaits(dynamic_cast<CpuWaits*>(findObj(values[0].asString())));
+        return true;
+    }
+    if (propertyName == "cpuCycleWaits") {
+        attachCpuCycleWaits(dynamic_cast<CpuCycleWaits*>(findObj(values[0].asString())));
+        return true;
+    }
+    return false;
+}
+
+std::string Cpu::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string value = EmuObject::getPropertyStringValue(propertyName);
+    if (!value.empty())
+        return value;
+    if (propertyName == "debugOnHalt")
+        return m_debugOnHalt ? "yes" : "no";
+    if (propertyName == "debugOnIllegalCmd")
+        return m_debugOnIllegalCmd ? "yes" : "no";
+    return "";
+}
+
+void Cpu::addHook(CpuHook* hook)
+{
+    m_hooks.push_back(hook);
+    hook->setCpu(this);
+}
+
+void Cpu::removeHook(CpuHook* hook)
+{
+    m_hooks.erase(std::remove(m_hooks.begin(), m_hooks.end(), hook), m_hooks.end());
+}
+
+void Cpu::detachAllHooks()
+{
+    std::vector<CpuHook*> hooks;
+    hooks.swap(m_hooks);
+    for (size_t i = 0; i < hooks.size(); i++) {
+        CpuHook* hook = hooks[i];
+        // A hook attached twice is listed twice; detach and delete it once.
+        if (std::find(hooks.begin(), hooks.begin() + long(i), hook) != hooks.begin() + long(i))
+            continue;
+        hook->setCpu(nullptr);
+        // Hooks without a name (debugger breakpoints) belong to their processor; named
+        // hooks belong to whoever created them.
+        if (hook->name().empty())
+            delete hook;
+    }
+}
+
+void Cpu::attachAddrSpace(AddressableDevice* addrSpace)
+{
+    m_addrSpace = addrSpace;
+    updateMemoryPath();
+}
+
+void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)
+{
+    m_cpuCycleWaits = cpuCycleWaits;
+    updateMemoryPath();
+}
+
+uint8_t Cpu::as_inputSlow(int addr)
+{
+    if (!m_addrSpace)
+        return 0xFF;
+    if (!m_cpuCycleWaits)
+        return m_addrSpace->readByte(addr);
+    int tag;
+    uint8_t value = m_addrSpace->readByteEx(addr, tag);
+    m_curClock += uint64_t(int64_t(m_kDiv) * m_cpuCycleWaits->getCpuCycleWaitStates(tag, false));
+    return value;
+}
+
+void Cpu::as_outputSlow(int addr, uint8_t value)
+{
+    if (!m_addrSpace)
+        return;
+    if (!m_cpuCycleWaits) {
+        m_addrSpace->writeByte(addr, value);
+        return;
+    }
+    int tag;
+    m_addrSpace->writeByteEx(addr, value, tag);
+    m_curClock += uint64_t(int64_t(m_kDiv) * m_cpuCycleWaits->getCpuCycleWaitStates(tag, true));
+}
+
+void Cpu::coreInte(bool isActive)
+{
+#ifdef OVRIX_HAVE_PLATFORM_CORE
+    if (m_core)
+        m_core->inte(isActive);
+#else
+    (void)isActive;
+#endif
+}
+
+void Cpu::postDebugRequest()
+{
+    if (g_emulation)
+        g_emulation->debugRequest(this);
+}
+
+// ---- Cpu8080Compatible ----
+
+Cpu8080Compatible::Cpu8080Compatible() : m_hookTable(new std::vector<CpuHook*>*[65536]())
+{
+}
+
+Cpu8080Compatible::~Cpu8080Compatible()
+{
+    // The table must be gone before unnamed hooks are deleted, and the hooks must learn
+    // that their processor is leaving while this part of it still exists.
+    releaseHookTable();
+    detachAllHooks();
+}
+
+void Cpu8080Compatible::releaseHookTable()
+{
+    for (int addr = 0; addr < 65536; addr++) {
+        delete m_hookTable[addr];
+        m_hookTable[addr] = nullptr;
+    }
+    std::fill(std::begin(m_hookBitmap), std::end(m_hookBitmap), 0);
+}
+
+void Cpu8080Compatible::addHook(CpuHook* hook)
+{
+    Cpu::addHook(hook);
+    uint16_t addr = uint16_t(hook->getAddr());
+    if (!m_hookTable[addr])
+        m_hookTable[addr] = new std::vector<CpuHook*>;
+    m_hookTable[addr]->push_back(hook);
+    m_hookBitmap[addr >> 6] |= uint64_t(1) << (addr & 63);
+}
+
+void Cpu8080Compatible::removeHook(CpuHook* hook)
+{
+    Cpu::removeHook(hook);
+    uint16_t addr = uint16_t(hook->getAddr());
+    std::vector<CpuHook*>* list = m_hookTable[addr];
+    if (!list)
+        return;
+    list->erase(std::remove(list->begin(), list->end(), hook), list->end());
+    if (list->empty()) {
+        delete list;
+        m_hookTable[addr] = nullptr;
+        m_hookBitmap[addr >> 6] &= ~(uint64_t(1) << (addr & 63));
+    }
+}
+
+bool Cpu8080Compatible::runHooks(uint16_t addr)
+{
+    // A hook may remove itself or others while it runs, so the list is looked up afresh
+    // for every call.
+    for (size_t i = 0;; i++) {
+        const std::vector<CpuHook*>* list = m_hookTable[addr];
+        if (!list || i >= list->size())
+            return false;
+        if ((*list)[i]->hookProc())
+            return true;
+    }
+}

@@ -1,0 +1,173 @@
+// Processor base classes: Cpu, the clocked device every core derives from, and
+// Cpu8080Compatible, the common register and interrupt interface of the 8080 and the Z80.
+//
+// A processor is an active device: each operate() runs one instruction (or lets a code
+// hook take it over) and moves the next-event clock on by the instruction's clocks times
+// the clock divider. Memory goes through the address space "addrSpace", ports through
+// "ioAddrSpace" or, without one, through memory at port x 257.
+
+#ifndef OVRIX_CPU_H
+#define OVRIX_CPU_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EmuObjects.h"
+
+class PlatformCore;
+class CpuHook;
+class CpuWaits;
+class CpuCycleWaits;
+
+class Cpu : public ActiveDevice
+{
+public:
+    Cpu();
+    ~Cpu() override;
+
+    bool setFrequency(int64_t freq) override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+    // 0 for Cpu8080, 1 for CpuZ80: the register layout and disassembler to use.
+    virtual int getType() = 0;
+    virtual void interrupt(int) {}
+    // Bus masters (DMA) and machine cores take processor time: master ticks added to the clock.
+    virtual void hrq(int ticks) { (void)ticks; }
+    virtual void addHook(CpuHook* hook);
+    virtual void removeHook(CpuHook* hook);
+
+    void attachAddrSpace(AddressableDevice* addrSpace);
+    void attachIoAddrSpace(AddressableDevice* ioAddrSpace) { m_ioAddrSpace = ioAddrSpace; }
+    void attachCore(PlatformCore* core) { m_core = core; }
+    void attachCpuWaits(CpuWaits* cpuWaits) { m_cpuWaits = cpuWaits; }
+    void attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits);
+
+    AddressableDevice* getAddrSpace() const { return m_addrSpace; }
+    AddressableDevice* getIoAddrSpace() const { return m_ioAddrSpace; }
+    PlatformCore* getCore() const { return m_core; }
+    unsigned getStartAddr() const { return m_startAddr; }
+    const std::vector<CpuHook*>& getHooks() const { return m_hooks; }
+
+    void disableHooks() { m_hooksDisabled = true; }
+    void enableHooks() { m_hooksDisabled = false; }
+    bool hooksDisabled() const { return m_hooksDisabled; }
+    void setStepReq() { m_stepReq = true; }
+    void setDebugOnHalt(bool on) { m_debugOnHalt = on; }
+    void setDebugOnIllegalCmd(bool on) { m_debugOnIllegalCmd = on; }
+
+    // The memory access path of the cores. A processor without a memory space reads an
+    // unconnected bus (0xFF) and its writes go nowhere.
+    uint8_t as_input(int addr)
+    {
+        if (!m_slowMemoryPath)
+            return m_addrSpace->readByte(addr);
+        return as_inputSlow(addr);
+    }
+    void as_output(int addr, uint8_t value)
+    {
+        if (!m_slowMemoryPath)
+            m_addrSpace->writeByte(addr, value);
+        else
+            as_outputSlow(addr, value);
+    }
+
+protected:
+    // Tells the platform core that the interrupt-enable output changed.
+    void coreInte(bool isActive);
+    void postDebugRequest();
+    // Detaches every hook (hooks without a name are deleted); cores call it from their
+    // destructor while their own hook bookkeeping still exists.
+    void detachAllHooks();
+
+    AddressableDevice* m_addrSpace = nullptr;
+    AddressableDevice* m_ioAddrSpace = nullptr;
+    PlatformCore* m_core = nullptr;
+    unsigned m_startAddr = 0;
+    std::vector<CpuHook*> m_hooks;
+    bool m_hooksDisabled = false;
+    bool m_stepReq = false;
+    bool m_debugOnHalt = false;
+    bool m_debugOnIllegalCmd = false;
+    CpuWaits* m_cpuWaits = nullptr;
+    CpuCycleWaits* m_cpuCycleWaits = nullptr;
+
+private:
+    uint8_t as_inputSlow(int addr);
+    void as_outputSlow(int addr, uint8_t value);
+    void updateMemoryPath() { m_slowMemoryPath = !m_addrSpace || m_cpuCycleWaits; }
+
+    // Set while an access needs more than one virtual call: no memory space, or a
+    // per-access wait-state policy.
+    bool m_slowMemoryPath = true;
+};
+
+class Cpu8080Compatible : public Cpu
+{
+public:
+    Cpu8080Compatible();
+    ~Cpu8080Compatible() override;
+
+    void hrq(int ticks) override { m_curClock += uint64_t(int64_t(ticks)); }
+    void addHook(CpuHook* hook) override;
+    void removeHook(CpuHook* hook) override;
+
+    // Interrupt request: a restart to n x 8 (the Z80 in mode 2 uses its vector table).
+    virtual void intRst(int n) = 0;
+    // Interrupt request that calls addr (vectors of an 8259).
+    virtual void intCall(uint16_t addr) = 0;
+    // Pops PC as a RET would: hooks use it to return from the routine they replace.
+    virtual void ret() = 0;
+
+    virtual uint16_t getPC() = 0;
+    virtual uint16_t getBC() = 0;
+    virtual uint16_t getDE() = 0;
+    virtual uint16_t getHL() = 0;
+    virtual uint16_t getSP() = 0;
+    virtual uint16_t getAF() = 0;
+    virtual void setBC(uint16_t value) = 0;
+    virtual void setDE(uint16_t value) = 0;
+    virtual void setHL(uint16_t value) = 0;
+    virtual void setSP(uint16_t value) = 0;
+    virtual void setPC(uint16_t value) = 0;
+    virtual void setAF(uint16_t value) = 0;
+    // Sets the interrupt-enable state at once, without telling the core.
+    virtual void setIFF(bool iff) = 0;
+    virtual bool getInte() = 0;
+    // True while the memory access in progress is a stack access.
+    virtual bool checkForStackOperation() = 0;
+    virtual int getCurIoInstructionDuration() = 0;
+
+    uint8_t io_input(int port)
+    {
+        if (m_ioAddrSpace)
+            return m_ioAddrSpace->readByte(port);
+        return m_addrSpace ? m_addrSpace->readByte((port & 0xFF) * 257) : 0xFF;
+    }
+    void io_output(int port, uint8_t value)
+    {
+        if (m_ioAddrSpace)
+            m_ioAddrSpace->writeByte(port, value);
+        else if (m_addrSpace)
+            m_addrSpace->writeByte((port & 0xFF) * 257, value);
+    }
+
+    // The hooks filed at a 16-bit address, in attachment order; null when there are none.
+    const std::vector<CpuHook*>* hooksAt(uint16_t addr) const { return m_hookTable[addr]; }
+
+protected:
+    // Cheap test run before every instruction: is any hook filed at this address?
+    bool hasHookAt(uint16_t addr) const { return (m_hookBitmap[addr >> 6] >> (addr & 63)) & 1; }
+    // Runs the hooks at addr in order until one takes the instruction over (true).
+    bool runHooks(uint16_t addr);
+
+private:
+    void releaseHookTable();
+
+    std::unique_ptr<std::vector<CpuHook*>*[]> m_hookTable;
+    uint64_t m_hookBitmap[65536 / 64] = {};
+};
+
+#endif // OVRIX_CPU_H

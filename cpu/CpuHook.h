@@ -1,0 +1,65 @@
+// Code hooks: objects bound to one program-counter address that run before the
+// instruction there and may take it over. Ret8080Hook, the simplest, makes the routine
+// at its address return at once.
+
+#ifndef OVRIX_CPUHOOK_H
+#define OVRIX_CPUHOOK_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EmuObjects.h"
+
+class Cpu;
+class TapeRedirector;
+
+class CpuHook : public EmuObject
+{
+public:
+    explicit CpuHook(int addr);
+    // Leaves its processor first, so that a platform may delete a hook and its processor
+    // in either order.
+    ~CpuHook() override;
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+    // Called by Cpu::addHook with the processor and on detaching with null.
+    virtual void setCpu(Cpu* cpu) { m_cpu = cpu; }
+    // The hook's work; true: the instruction at the address is skipped and the step
+    // takes no time.
+    virtual bool hookProc() = 0;
+
+    int getAddr() const { return m_addr; }
+    Cpu* getCpu() const { return m_cpu; }
+    bool isEnabled() const { return m_isEnabled; }
+    void setEnabled(bool enabled) { m_isEnabled = enabled; }
+    TapeRedirector* getTapeRedirector() const { return m_tapeRedirector; }
+    const std::vector<uint8_t>& getSignature() const { return m_signature; }
+
+    // Appends the bytes of a hexadecimal text, two digits a byte.
+    void setSignature(const std::string& text);
+    // True without a signature, or when memory at the hook's address holds it.
+    bool checkSignature();
+
+protected:
+    Cpu* m_cpu = nullptr;
+    int m_addr;
+    bool m_isEnabled = true;
+    TapeRedirector* m_tapeRedirector = nullptr;
+    std::vector<uint8_t> m_signature;
+    bool m_hasSignature = false;
+};
+
+// Placed at the entry of a routine, makes the routine return at once to its caller.
+class Ret8080Hook : public CpuHook
+{
+public:
+    explicit Ret8080Hook(int addr) : CpuHook(addr) {}
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool hookProc() override;
+};
+
+#endif // OVRIX_CPUHOOK_H
