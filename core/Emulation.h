@@ -37,6 +37,7 @@ public:
     int64_t getFrequency() const { return m_frequency; }
     int getSampleRate() const { return m_sampleRate; }
     bool getPausedState() const { return m_isPaused; }
+    bool getVsync() const { return m_vsync; }
     CmdLine* getCmdLine() const { return m_cmdLine; }
 
     // Requests from objects
@@ -57,6 +58,7 @@ private:
     Cpu* m_debugReqCpu = nullptr;
     bool m_isScreenUpdateRequested = false;
     bool m_isPaused = false;
+    bool m_vsync = false;
     double m_savedSpeedFactor = 1.0;
     double m_curSpeedFactor = 1.0;
     int64_t m_frequency = 0;

@@ -2,12 +2,16 @@
 
 #include "Pal.h"
 
+#include <deque>
 #include <map>
 
 namespace {
 std::string g_basePath = "./";
 std::vector<std::string> g_logLines;
 std::string g_logPending;
+std::deque<std::string> g_fileDialogAnswers;
+std::vector<TestHost::FileDialogRequest> g_fileDialogRequests;
+int g_updateConfigCount = 0;
 } // namespace
 
 namespace TestHost {
@@ -16,6 +20,9 @@ void reset()
 {
     g_logLines.clear();
     g_logPending.clear();
+    g_fileDialogAnswers.clear();
+    g_fileDialogRequests.clear();
+    g_updateConfigCount = 0;
 }
 
 void setBasePath(const std::string& path)
@@ -44,7 +51,38 @@ void clearLog()
     g_logPending.clear();
 }
 
+void pushFileDialogAnswer(const std::string& fileName)
+{
+    g_fileDialogAnswers.push_back(fileName);
+}
+
+const std::vector<FileDialogRequest>& fileDialogRequests()
+{
+    return g_fileDialogRequests;
+}
+
+int updateConfigCount()
+{
+    return g_updateConfigCount;
+}
+
 } // namespace TestHost
+
+std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window)
+{
+    (void)window;
+    g_fileDialogRequests.push_back({title, filter, write});
+    if (g_fileDialogAnswers.empty())
+        return "";
+    std::string answer = g_fileDialogAnswers.front();
+    g_fileDialogAnswers.pop_front();
+    return answer;
+}
+
+void palUpdateConfig()
+{
+    ++g_updateConfigCount;
+}
 
 void palLog(const std::string& text)
 {

@@ -23,6 +23,18 @@ const std::vector<std::string>& logLines();
 std::string logText();
 void clearLog();
 
+// File dialogs answer from a queue, first in first out; an empty queue answers "" (cancel).
+struct FileDialogRequest {
+    std::string title;
+    std::string filter;
+    bool write = false;
+};
+void pushFileDialogAnswer(const std::string& fileName);
+const std::vector<FileDialogRequest>& fileDialogRequests();
+
+// How often the core asked the host to refresh its view of the options (palUpdateConfig).
+int updateConfigCount();
+
 } // namespace TestHost
 
 #endif // OVRIX_TESTHOST_H
