@@ -1,0 +1,7 @@
+#include "WavReader.h"
+
+bool WavReader::chooseAndLoadFile()
+{
+    m_isPlaying = false;
+    return false;
+}
