@@ -16,7 +16,6 @@ bool g_chooseConfigurationAnswer = false;
 std::vector<TestPlatformHost::ConfigTabCall> g_configTabCalls;
 std::string g_runFileName;
 std::string g_clipboard;
-bool g_acceptSampleRates = true;
 } // namespace
 
 namespace TestPlatformHost {
@@ -32,7 +31,6 @@ void reset()
     g_configTabCalls.clear();
     g_runFileName.clear();
     g_clipboard.clear();
-    g_acceptSampleRates = true;
 }
 
 const std::vector<MsgBox>& msgBoxes()
@@ -83,11 +81,6 @@ std::string clipboardText()
 void setClipboardText(const std::string& text)
 {
     g_clipboard = text;
-}
-
-void setAcceptSampleRates(bool accept)
-{
-    g_acceptSampleRates = accept;
 }
 
 } // namespace TestPlatformHost
@@ -179,18 +172,9 @@ std::string palGetTextFromClipboard()
     return g_clipboard;
 }
 
-bool palSetSampleRate(int sampleRate)
-{
-    return g_acceptSampleRates && sampleRate > 0;
-}
-
 std::string palMakeFullFileName(const std::string& fileName)
 {
     if (fileName.empty() || fileName[0] == '/')
         return fileName;
     return palGetBasePath() + fileName;
-}
-
-void palUpdateConfig()
-{
 }

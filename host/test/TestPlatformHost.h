@@ -45,8 +45,6 @@ const std::vector<ConfigTabCall>& configTabCalls();
 std::string runFileName();
 std::string clipboardText();
 void setClipboardText(const std::string& text);
-// When false the host refuses every sample rate.
-void setAcceptSampleRates(bool accept);
 
 } // namespace TestPlatformHost
 
