@@ -1,5 +1,6 @@
 #include "EmuWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,15 @@ const SrgbTables& srgbTables()
 {
     static const SrgbTables tables;
     return tables;
+}
+
+// Truncates a computed pixel length to int; absurd ratios saturate instead of overflowing.
+int toPixels(double length)
+{
+    const double limit = double(1 << 30);
+    if (std::isnan(length))
+        return 0;
+    return int(std::clamp(length, -limit, limit));
 }
 
 bool isYesNo(const std::string& s)
@@ -572,14 +582,14 @@ double EmuWindow::calcBestAspectRatio(double aspectRatio, double scale) const
 void EmuWindow::placeFit(int srcWidth, int srcHalfHeight, double ratio, int wndWidth, int wndHeight, int& dstWidth,
                          int& dstHeight, int& dstX, int& dstY) const
 {
-    int w = int(double(int64_t(wndHeight) * srcWidth) * ratio / srcHalfHeight + 0.5);
+    int w = toPixels(double(int64_t(wndHeight) * srcWidth) * ratio / srcHalfHeight + 0.5);
     if (w <= wndWidth) {
         dstX = (wndWidth - w) / 2;
         dstY = 0;
         dstWidth = w;
         dstHeight = wndHeight;
     } else {
-        int h = int(double(int64_t(wndWidth) * srcHalfHeight) / ratio / srcWidth + 0.5);
+        int h = toPixels(double(int64_t(wndWidth) * srcHalfHeight) / ratio / srcWidth + 0.5);
         dstX = 0;
         dstY = (wndHeight - h) / 2;
         dstWidth = wndWidth;
@@ -590,8 +600,8 @@ void EmuWindow::placeFit(int srcWidth, int srcHalfHeight, double ratio, int wndW
 void EmuWindow::placeFixed(int srcWidth, int srcHalfHeight, double ratio, int wndWidth, int wndHeight,
                            int& dstWidth, int& dstHeight, int& dstX, int& dstY) const
 {
-    dstWidth = int(srcWidth * m_fixedYScale * ratio + 0.5);
-    dstHeight = int(srcHalfHeight * m_fixedYScale);
+    dstWidth = toPixels(srcWidth * m_fixedYScale * ratio + 0.5);
+    dstHeight = toPixels(srcHalfHeight * m_fixedYScale);
     // Negative offsets when the picture is larger than the client area: it is centred and cut.
     dstX = (wndWidth - dstWidth) / 2;
     dstY = (wndHeight - dstHeight) / 2;
@@ -611,7 +621,7 @@ void EmuWindow::placeBestFit(int srcWidth, int srcHalfHeight, double aspectRatio
     int width = 0;
     for (; k > 0; --k) {
         double ratio = m_aspectCorrection ? aspectRatio : calcBestAspectRatio(aspectRatio, k);
-        width = int(srcWidth * k * ratio + 0.5);
+        width = toPixels(double(srcWidth) * k * ratio + 0.5);
         if (width <= wndWidth)
             break;
     }

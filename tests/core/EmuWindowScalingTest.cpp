@@ -388,3 +388,14 @@ TEST_F(FrameScaling, WindowPointsMapToFramePixelsInsideTheRectangleOnly)
         EXPECT_EQ(y, c.frameY);
     }
 }
+
+TEST_F(FrameScaling, AnAbsurdScreenFormatGivesAnEmptyPictureNotAnOverflow)
+{
+    set("frameScale", "fit");
+    set("aspectCorrection", "yes");
+    set("wideScreen", "custom");
+    set("customScreenFormat", "1e300");
+    Rect r{-1, -1, -1, -1};
+    window->calcDstRect(384, 256, 0.9205, 800, 600, r.width, r.height, r.x, r.y);
+    EXPECT_EQ(r, (Rect{0, 300, 800, 0}));
+}
