@@ -12,6 +12,7 @@ std::string g_logPending;
 std::deque<std::string> g_fileDialogAnswers;
 std::vector<TestHost::FileDialogRequest> g_fileDialogRequests;
 int g_updateConfigCount = 0;
+std::vector<TestHost::Sample> g_samples;
 } // namespace
 
 namespace TestHost {
@@ -23,6 +24,7 @@ void reset()
     g_fileDialogAnswers.clear();
     g_fileDialogRequests.clear();
     g_updateConfigCount = 0;
+    g_samples.clear();
 }
 
 void setBasePath(const std::string& path)
@@ -66,6 +68,16 @@ int updateConfigCount()
     return g_updateConfigCount;
 }
 
+const std::vector<Sample>& samples()
+{
+    return g_samples;
+}
+
+void clearSamples()
+{
+    g_samples.clear();
+}
+
 } // namespace TestHost
 
 std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window)
@@ -82,6 +94,11 @@ std::string palOpenFileDialog(const std::string& title, const std::string& filte
 void palUpdateConfig()
 {
     ++g_updateConfigCount;
+}
+
+void palPlaySample(int16_t left, int16_t right)
+{
+    g_samples.push_back({left, right});
 }
 
 void palLog(const std::string& text)

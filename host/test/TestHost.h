@@ -35,6 +35,14 @@ const std::vector<FileDialogRequest>& fileDialogRequests();
 // How often the core asked the host to refresh its view of the options (palUpdateConfig).
 int updateConfigCount();
 
+// Stereo pairs sent through palPlaySample, in order.
+struct Sample {
+    int16_t left;
+    int16_t right;
+};
+const std::vector<Sample>& samples();
+void clearSamples();
+
 } // namespace TestHost
 
 #endif // OVRIX_TESTHOST_H

@@ -1,0 +1,7 @@
+#include "Keyboard.h"
+
+void Keyboard::reset()
+{
+    if (m_resetKeysOnReset)
+        resetKeys();
+}
