@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "EmuConfig.h"
 #include "Emulation.h"
 #include "Pal.h"
 
@@ -15,8 +16,8 @@ const char* const kScreenshotFilter = "PNG files (*.png)|*.png|BMP files (*.bmp)
 
 // ---- What the window asks of its owner ----
 // The window reaches its platform and the host's option views only through these few
-// calls, so that it builds and is tested on its own. Until the platform class lands they
-// answer as for a window that no platform owns.
+// calls. Until the platform class lands the platform ones answer as for a window that no
+// platform owns.
 
 std::string ownerObjectName(Platform* platform)
 {
@@ -38,7 +39,8 @@ void ownerUpdateScreenOnce(Platform* platform)
 
 void refreshConfigView()
 {
-    palUpdateConfig();
+    if (auto* config = dynamic_cast<EmuConfig*>(EmuObject::findObj("config")))
+        config->updateConfig();
 }
 
 // ---- Field-mixing tables ----

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "EmuConfig.h"
 #include "EmuWindow.h"
 #include "Emulation.h"
 #include "TestHost.h"
@@ -41,10 +42,15 @@ EmuPixelData frameOf(Picture& cur, Picture* prev, int frameNo, double aspect = 1
 struct FrameScaling : ::testing::Test {
     Emulation* emulation = nullptr;
     EmuWindow* window = nullptr;
+    EmuConfig* config = nullptr;
 
     void SetUp() override
     {
         emulation = new Emulation;
+        if (!EmuObject::findObj("config")) {
+            config = new EmuConfig;
+            config->setName("config");
+        }
         TestHost::reset();
         TestWindow::reset();
         window = new EmuWindow;
@@ -54,6 +60,7 @@ struct FrameScaling : ::testing::Test {
     void TearDown() override
     {
         delete window;
+        delete config;
         delete emulation;
     }
     TestWindowState& host() { return *TestWindow::state(window); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EmuConfig.h"
 #include "EmuWindow.h"
 #include "Emulation.h"
 #include "Pal.h"
@@ -13,10 +14,15 @@ namespace {
 struct EmuWindowTest : ::testing::Test {
     Emulation* emulation = nullptr;
     EmuWindow* window = nullptr;
+    EmuConfig* config = nullptr;
 
     void SetUp() override
     {
         emulation = new Emulation;
+        if (!EmuObject::findObj("config")) {
+            config = new EmuConfig;
+            config->setName("config");
+        }
         TestHost::reset();
         TestWindow::reset();
         window = new EmuWindow;
@@ -26,6 +32,7 @@ struct EmuWindowTest : ::testing::Test {
     void TearDown() override
     {
         delete window;
+        delete config;
         delete emulation;
     }
     TestWindowState& host() { return *TestWindow::state(window); }
