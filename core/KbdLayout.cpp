@@ -389,6 +389,12 @@ void KbdLayout::resetKeys()
 
 // ---- RkKbdLayout ----
 
+EmuObject* RkKbdLayout::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new RkKbdLayout;
+}
+
 EmuKey RkKbdLayout::translateKey(PalKeyCode code)
 {
     EmuKey key = translateCommonKeys(code);
@@ -432,6 +438,12 @@ EmuKey RkKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shif
 
 // ---- KrKbdLayout ----
 
+EmuObject* KrKbdLayout::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KrKbdLayout;
+}
+
 EmuKey KrKbdLayout::translateKey(PalKeyCode code)
 {
     if (code >= PalKeyCode::Num1 && code <= PalKeyCode::Num9)
@@ -468,6 +480,12 @@ KbdLayoutHelper::KbdLayoutHelper()
     setFrequency(1000000);
     suspend();
     setClock(std::numeric_limits<uint64_t>::max());
+}
+
+EmuObject* KbdLayoutHelper::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KbdLayoutHelper;
 }
 
 bool KbdLayoutHelper::setProperty(const std::string& propertyName, const EmuValuesList& values)

@@ -77,6 +77,8 @@ private:
 class RkKbdLayout : public KbdLayout
 {
 public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -85,6 +87,8 @@ public:
 class KrKbdLayout : public RkKbdLayout
 {
 public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -96,6 +100,7 @@ class KbdLayoutHelper : public ActiveDevice
 {
 public:
     KbdLayoutHelper();
+    static EmuObject* create(const EmuValuesList& parameters);
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     void operate() override;

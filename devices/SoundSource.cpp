@@ -106,6 +106,12 @@ std::string SoundSource::getPropertyStringValue(const std::string& propertyName)
 
 // ---- GeneralSoundSource ----
 
+EmuObject* GeneralSoundSource::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new GeneralSoundSource;
+}
+
 void GeneralSoundSource::initConnections()
 {
     registerInput("input", [this](unsigned value) { setValue(int(value)); });
@@ -143,6 +149,11 @@ int GeneralSoundSource::calcValue()
 // A shift outside 0..31 would be undefined on the 64-bit quotient; clamp it.
 Covox::Covox(int shift) : m_shift(shift < 0 ? 0 : shift > 31 ? 31 : shift)
 {
+}
+
+EmuObject* Covox::create(const EmuValuesList& parameters)
+{
+    return new Covox(int(parameters[0].asInt()));
 }
 
 void Covox::updateStats()

@@ -53,6 +53,8 @@ private:
 class GeneralSoundSource : public SoundSource
 {
 public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
     void initConnections() override;
     int calcValue() override;
 
@@ -71,6 +73,8 @@ class Covox : public SoundSource
 {
 public:
     explicit Covox(int shift = 0);
+    // Argument: the output shift, 0 when missing.
+    static EmuObject* create(const EmuValuesList& parameters);
 
     int calcValue() override;
 
