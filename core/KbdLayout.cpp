@@ -482,6 +482,21 @@ KbdLayoutHelper::KbdLayoutHelper()
     setClock(std::numeric_limits<uint64_t>::max());
 }
 
+void KbdLayoutHelper::init()
+{
+    // Made before the master clock was known: take the divider now.
+    if (!m_hasFrequency)
+        setFrequency(1000000);
+}
+
+bool KbdLayoutHelper::setFrequency(int64_t freq)
+{
+    if (!ActiveDevice::setFrequency(freq))
+        return false;
+    m_hasFrequency = true;
+    return true;
+}
+
 EmuObject* KbdLayoutHelper::create(const EmuValuesList& parameters)
 {
     (void)parameters;

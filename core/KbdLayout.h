@@ -102,6 +102,8 @@ public:
     KbdLayoutHelper();
     static EmuObject* create(const EmuValuesList& parameters);
 
+    bool setFrequency(int64_t freq) override;
+    void init() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     void operate() override;
 
@@ -116,6 +118,7 @@ private:
     EmuKey m_key = EmuKey::None;
     int64_t m_delay = 5000;
     Keyboard* m_keyboard = nullptr;
+    bool m_hasFrequency = false;
 };
 
 #endif // OVRIX_KBDLAYOUT_H

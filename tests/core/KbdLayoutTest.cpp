@@ -519,3 +519,16 @@ TEST_F(HelperFixture, SecondPressBeforeTheFirstFiredReplacesIt)
     runMicroseconds(10000);
     EXPECT_EQ(keyboard->held, std::set<EmuKey>{K::D});
 }
+
+TEST(KbdLayoutHelperClock, HelperMadeBeforeTheMasterClockTakesItsDividerAtInit)
+{
+    auto* emulation = new Emulation;
+    auto* helper = new KbdLayoutHelper;
+    emulation->setFrequency(2000000);
+    helper->init();
+    EXPECT_EQ(helper->getKDiv(), 2);
+    emulation->setFrequency(16000000);
+    helper->init();
+    EXPECT_EQ(helper->getKDiv(), 2) << "a divider once taken is kept";
+    delete emulation;
+}
