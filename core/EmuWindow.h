@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <string>
 
+#include "EmuKeys.h"
 #include "EmuObjects.h"
 #include "EmuPixelData.h"
 #include "PalWindow.h"
 #include "SysReq.h"
-
-enum class PalKeyCode;
 
 enum class WindowStyle {
     Autosize = 0,  // with a fixed scale the client area follows the scaled frame
