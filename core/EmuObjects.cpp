@@ -48,8 +48,11 @@ bool EmuObject::setProperty(const std::string& propertyName, const EmuValuesList
     if (propertyName == "frequency") {
         if (!values[0].isInt())
             return false;
+        // Refused before it reaches setFrequency: nothing may divide by it, and a clocked
+        // device with a divider of 0 would never advance its next-event time.
         if (values[0].asInt() <= 0 || !setFrequency(values[0].asInt())) {
-            emuLog << "Invalid frequency " << values[0].asString() << " of " << m_name << "\n";
+            emuLog << m_name << ": frequency \"" << values[0].asString()
+                   << "\" refused, expected a positive number of Hz giving a clock divider of at least 1\n";
             return false;
         }
         return true;
@@ -177,6 +180,12 @@ void IActive::syncronize()
         m_curClock = g_emulation->getCurClock();
 }
 
+EmuObject* EmuObjectGroup::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new EmuObjectGroup;
+}
+
 bool EmuObjectGroup::contains(const EmuObject* obj) const
 {
     if (obj == this)
@@ -196,13 +205,16 @@ bool EmuObjectGroup::setProperty(const std::string& propertyName, const EmuValue
     if (EmuObject::setProperty(propertyName, values))
         return true;
     if (propertyName == "addItem") {
-        EmuObject* obj = findObj(values[0].asString());
+        // A group never holds a missing member: later properties go to every member.
+        EmuObject* obj = findObjectOfClass<EmuObject>(values[0].asString(), "EmuObject");
         if (!obj)
-            return false; // a group never holds a missing member
+            return false;
         // A group that contains this one, directly or not, would forward properties forever.
         auto group = dynamic_cast<EmuObjectGroup*>(obj);
-        if (obj == this || (group && group->contains(this)))
+        if (obj == this || (group && group->contains(this))) {
+            emuLog << m_name << ": addItem " << values[0].asString() << " refused, the group would contain itself\n";
             return false;
+        }
         m_items.push_back(obj);
         return true;
     }
@@ -220,4 +232,14 @@ std::string EmuObjectGroup::getPropertyStringValue(const std::string& propertyNa
     if (m_items.empty())
         return "";
     return m_items.front()->getPropertyStringValue(propertyName);
+}
+
+void logMissingObject(const std::string& objName, const char* expectedClass)
+{
+    emuLog << "Object " << objName << " not found, expected " << expectedClass << "\n";
+}
+
+void logWrongClassObject(const std::string& objName, const char* expectedClass)
+{
+    emuLog << "Object " << objName << " is not " << expectedClass << "\n";
 }

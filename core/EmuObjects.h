@@ -200,12 +200,17 @@ class ParentObject : public EmuObject
 {
 public:
     virtual void addChild(EmuObject* child) = 0;
+    // The platform whose objects this parent receives, or null for the root: a
+    // configuration file read for a platform gives its objects this platform.
+    virtual Platform* asPlatform() { return nullptr; }
 };
 
 // Stands for a list of other objects: properties other than its own go to every member.
 class EmuObjectGroup : public EmuObject
 {
 public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
     void addItem(EmuObject* obj) { m_items.push_back(obj); }
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
@@ -214,5 +219,26 @@ private:
     bool contains(const EmuObject* obj) const;
     std::vector<EmuObject*> m_items;
 };
+
+// Resolving a link to another object (a property or creation argument naming it).
+// A name that no object bears, or an object of another class than the link needs, is
+// logged and answered with null, so that a link is never stored dangling or mistyped.
+void logMissingObject(const std::string& objName, const char* expectedClass);
+void logWrongClassObject(const std::string& objName, const char* expectedClass);
+
+template <class T>
+T* findObjectOfClass(const std::string& objName, const char* expectedClass)
+{
+    // An empty name would find any object that has not been named yet.
+    EmuObject* obj = objName.empty() ? nullptr : EmuObject::findObj(objName);
+    if (!obj) {
+        logMissingObject(objName, expectedClass);
+        return nullptr;
+    }
+    T* typed = dynamic_cast<T*>(obj);
+    if (!typed)
+        logWrongClassObject(objName, expectedClass);
+    return typed;
+}
 
 #endif // OVRIX_EMUOBJECTS_H

@@ -2,7 +2,11 @@
 
 #include "Pal.h"
 
+#include <algorithm>
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <list>
 #include <map>
 
 namespace {
@@ -13,6 +17,11 @@ std::deque<std::string> g_fileDialogAnswers;
 std::vector<TestHost::FileDialogRequest> g_fileDialogRequests;
 int g_updateConfigCount = 0;
 std::vector<TestHost::Sample> g_samples;
+std::vector<TestHost::MessageBox> g_messageBoxes;
+bool g_initResult = true;
+std::vector<std::string> g_lifeCycleCalls;
+std::vector<std::string> g_palDefines = {"QT"};
+std::map<std::string, std::map<std::string, std::string>> g_platformDefines;
 } // namespace
 
 namespace TestHost {
@@ -25,6 +34,11 @@ void reset()
     g_fileDialogRequests.clear();
     g_updateConfigCount = 0;
     g_samples.clear();
+    g_messageBoxes.clear();
+    g_initResult = true;
+    g_lifeCycleCalls.clear();
+    g_palDefines = {"QT"};
+    g_platformDefines.clear();
 }
 
 void setBasePath(const std::string& path)
@@ -78,6 +92,31 @@ void clearSamples()
     g_samples.clear();
 }
 
+const std::vector<MessageBox>& messageBoxes()
+{
+    return g_messageBoxes;
+}
+
+void setInitResult(bool result)
+{
+    g_initResult = result;
+}
+
+const std::vector<std::string>& lifeCycleCalls()
+{
+    return g_lifeCycleCalls;
+}
+
+void setPalDefines(const std::vector<std::string>& defines)
+{
+    g_palDefines = defines;
+}
+
+void setPlatformDefines(const std::string& platformName, const std::map<std::string, std::string>& defines)
+{
+    g_platformDefines[platformName] = defines;
+}
+
 } // namespace TestHost
 
 std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window)
@@ -99,6 +138,68 @@ void palUpdateConfig()
 void palPlaySample(int16_t left, int16_t right)
 {
     g_samples.push_back({left, right});
+}
+
+bool palInit(int& argc, char** argv)
+{
+    (void)argc;
+    (void)argv;
+    g_lifeCycleCalls.push_back("palInit");
+    return g_initResult;
+}
+
+void palStart()
+{
+    g_lifeCycleCalls.push_back("palStart");
+}
+
+// No event loop: the tests drive the emulation themselves, so the loop ends at once.
+void palExecute()
+{
+    g_lifeCycleCalls.push_back("palExecute");
+}
+
+void palQuit()
+{
+    g_lifeCycleCalls.push_back("palQuit");
+}
+
+void palMsgBox(const std::string& msg, bool critical)
+{
+    g_messageBoxes.push_back({msg, critical});
+}
+
+void palGetPalDefines(std::list<std::string>& defines)
+{
+    defines.insert(defines.end(), g_palDefines.begin(), g_palDefines.end());
+}
+
+void palGetPlatformDefines(const std::string& platformName, std::map<std::string, std::string>& definesMap)
+{
+    auto it = g_platformDefines.find(platformName);
+    if (it != g_platformDefines.end())
+        for (const auto& define : it->second)
+            definesMap[define.first] = define.second;
+}
+
+std::string palMakeFullFileName(const std::string& fileName)
+{
+    if (fileName.empty() || fileName[0] == '/' || fileName[0] == '\\' || (fileName.size() > 1 && fileName[1] == ':'))
+        return fileName;
+    return g_basePath + fileName;
+}
+
+uint8_t* palReadFile(const std::string& fileName, int& fileSize, bool useBasePath)
+{
+    std::string fullName = useBasePath ? palMakeFullFileName(fileName) : fileName;
+    std::ifstream file(fullName, std::ios::binary);
+    if (!file)
+        return nullptr;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    uint8_t* buf = new uint8_t[bytes.size()];
+    std::copy(bytes.begin(), bytes.end(), buf);
+    fileSize = int(bytes.size());
+    return buf;
 }
 
 void palLog(const std::string& text)

@@ -6,12 +6,14 @@
 #define OVRIX_TESTHOST_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace TestHost {
 
-// Restores the start state: empty captures, counter 0, base path unchanged.
+// Restores the start state: empty captures, counter 0, base path unchanged, and the
+// answers and symbols below back to their defaults.
 void reset();
 
 // The program's directory as palGetBasePath reports it (with a trailing "/").
@@ -42,6 +44,24 @@ struct Sample {
 };
 const std::vector<Sample>& samples();
 void clearSamples();
+
+// Message boxes shown through palMsgBox, in order.
+struct MessageBox {
+    std::string text;
+    bool critical = false;
+};
+const std::vector<MessageBox>& messageBoxes();
+
+// What palInit answers (true after reset), and the life-cycle calls made so far
+// ("palInit", "palStart", "palExecute", "palQuit"), in order.
+void setInitResult(bool result);
+const std::vector<std::string>& lifeCycleCalls();
+
+// The predefined configuration symbols palGetPalDefines lists ("QT" after reset, as the
+// program's own host does, so configuration files read the same here), and the
+// user options palGetPlatformDefines gives for a platform (none after reset).
+void setPalDefines(const std::vector<std::string>& defines);
+void setPlatformDefines(const std::string& platformName, const std::map<std::string, std::string>& defines);
 
 } // namespace TestHost
 

@@ -2,6 +2,7 @@
 
 #include "Emulation.h"
 #include "EmuObjects.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -87,4 +88,100 @@ TEST_F(RootFixture, ConnectionsApplyXorMaskAndShift)
     EXPECT_FALSE(src.connect("out", &dst, "missing"));
     src.out->setValue(0xA5);
     EXPECT_EQ(dst.values, (std::vector<unsigned>{0xA, 1, ~0xA5u}));
+}
+
+namespace {
+
+struct Setting : EmuObject {
+    bool accepts = true;
+    std::string value;
+    int calls = 0;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override
+    {
+        if (EmuObject::setProperty(propertyName, values))
+            return true;
+        ++calls;
+        if (propertyName != "value" || !accepts)
+            return false;
+        value = values[0].asString();
+        return true;
+    }
+    std::string getPropertyStringValue(const std::string& propertyName) override
+    {
+        std::string res = EmuObject::getPropertyStringValue(propertyName);
+        if (!res.empty())
+            return res;
+        return propertyName == "value" ? value : "";
+    }
+};
+
+} // namespace
+
+TEST_F(RootFixture, EmptyGroupAcceptsAnyPropertyAndAnswersNothing)
+{
+    EmuObjectGroup group;
+    group.setName("grp");
+    EXPECT_TRUE(group.setProperty("anything", EmuValuesList("1")));
+    EXPECT_EQ(group.getPropertyStringValue("anything"), "");
+    EXPECT_EQ(group.getPropertyStringValue("name"), "grp");
+}
+
+TEST_F(RootFixture, GroupPassesPropertiesToMembersUntilOneRefuses)
+{
+    Setting a, b, c;
+    a.setName("a");
+    b.setName("b");
+    c.setName("c");
+    b.accepts = false;
+    EmuObjectGroup group;
+    group.setName("grp");
+    ASSERT_TRUE(group.setProperty("addItem", EmuValuesList("a")));
+    ASSERT_TRUE(group.setProperty("addItem", EmuValuesList("b")));
+    ASSERT_TRUE(group.setProperty("addItem", EmuValuesList("c")));
+
+    EXPECT_FALSE(group.setProperty("value", EmuValuesList("5")));
+    EXPECT_EQ(a.value, "5"); // members before the refusing one keep the value
+    EXPECT_EQ(c.calls, 0);
+
+    b.accepts = true;
+    EXPECT_TRUE(group.setProperty("value", EmuValuesList("6")));
+    EXPECT_EQ(c.value, "6");
+    EXPECT_EQ(group.getPropertyStringValue("value"), "6");
+
+    // "name" and "frequency" act on the group itself.
+    EXPECT_TRUE(group.setProperty("name", EmuValuesList("grp2")));
+    EXPECT_EQ(group.getName(), "grp2");
+    EXPECT_EQ(a.getName(), "a");
+    EXPECT_TRUE(group.setProperty("frequency", EmuValuesList("2000000")));
+    EXPECT_EQ(group.getKDiv(), 8);
+    EXPECT_EQ(a.getKDiv(), 1);
+}
+
+TEST_F(RootFixture, GroupRefusesMissingMembersAndItself)
+{
+    TestHost::reset();
+    EmuObjectGroup outer, inner;
+    outer.setName("outer");
+    inner.setName("inner");
+    EXPECT_FALSE(outer.setProperty("addItem", EmuValuesList("nobody")));
+    EXPECT_FALSE(outer.setProperty("addItem", EmuValuesList()));
+    EXPECT_FALSE(outer.setProperty("addItem", EmuValuesList("outer")));
+    ASSERT_TRUE(outer.setProperty("addItem", EmuValuesList("inner")));
+    EXPECT_FALSE(inner.setProperty("addItem", EmuValuesList("outer"))); // a cycle through the inner group
+    EXPECT_TRUE(outer.setProperty("value", EmuValuesList("1")));        // no missing member to reach
+    EXPECT_EQ(TestHost::logLines().size(), 4u) << TestHost::logText();
+    EXPECT_EQ(TestHost::logLines()[0], "Object nobody not found, expected EmuObject");
+    TestHost::reset();
+}
+
+TEST_F(RootFixture, RefusedFrequencyIsLogged)
+{
+    TestHost::reset();
+    Recorder obj;
+    obj.setName("cpu");
+    EXPECT_FALSE(obj.setProperty("frequency", EmuValuesList("0")));
+    ASSERT_EQ(TestHost::logLines().size(), 1u);
+    EXPECT_EQ(TestHost::logLines()[0],
+              "cpu: frequency \"0\" refused, expected a positive number of Hz giving a clock divider of at least 1");
+    TestHost::reset();
 }

@@ -1,0 +1,63 @@
+// The reader of the configuration language: directives (include, define, ifdef, ifndef,
+// if, else, endif, @variables), object lines, property lines and connect lines.
+// One reader reads one top-level file (with what it includes) for one owner.
+
+#ifndef OVRIX_CONFIGREADER_H
+#define OVRIX_CONFIGREADER_H
+
+#include <map>
+#include <sstream>
+#include <stack>
+#include <string>
+
+#include "EmuObjects.h"
+#include "Parameters.h"
+
+class ConfigReader : public EmuObject
+{
+public:
+    // platformName empty: the objects get no name prefix (the main configuration file).
+    ConfigReader(const std::string& fileName, const std::string& platformName = "");
+    ~ConfigReader() override;
+
+    // Carries out every statement; true when at least one object or property line was read.
+    bool processConfigFile(ParentObject* parent);
+
+    // The next object or property statement (connect lines are carried out here). For an
+    // object line first is the class and second the object name; for a property line
+    // first is empty, second the object name and third the property. False at the end.
+    bool getNextLine(std::string& first, std::string& second, std::string& third, EmuValuesList* values);
+    void fillValuesList(std::string text, EmuValuesList* values);
+
+    // Includes may nest this deep; a deeper one is taken for a file including itself.
+    static const int c_maxIncludeDepth = 32;
+    // How often one value may begin with a variable reference that expands to another.
+    static const int c_maxVariableExpansions = 64;
+
+private:
+    struct ConfigReaderState {
+        std::istringstream* inputStream;
+        int lineNum;
+        std::string fileName;
+    };
+
+    void openFile();
+    void stop();
+    void abortReading();
+    void logPrefix();
+    void parseConnect(std::string rest, std::string source);
+    EmuObject* createObject(const std::string& className, const std::string& objName,
+                            const EmuValuesList& values);
+
+    std::string m_prefix;
+    std::string m_curFileName;
+    std::istringstream* m_inputStream = nullptr;
+    int m_curLineNum = 0;
+    std::map<std::string, std::string> m_symbols;
+    std::stack<ConfigReaderState> m_includeStack;
+    std::stack<bool> m_conditionStack;
+    int m_skipDepth = 0;
+    bool m_isActive = true;
+};
+
+#endif // OVRIX_CONFIGREADER_H

@@ -1,0 +1,32 @@
+// The program's start-up and shutdown, in the order the host layer expects:
+// palInit, the Emulation, palStart, palExecute, deletion of the Emulation, palQuit.
+
+#include "CmdLine.h"
+#include "Emulation.h"
+#include "Pal.h"
+
+int emuMain(int argc, char** argv)
+{
+    CmdLine cmdLine(argc, argv);
+
+    if (!palInit(argc, argv))
+        return 1;
+
+    if (cmdLine.checkParam("help")) {
+        displayCmdLineHelp();
+        return 0;
+    }
+
+    if (!cmdLine.getWarnings().empty())
+        palMsgBox("Warnings:\n\n" + cmdLine.getWarnings() + "\nFor brief help: Ovrixqt --help", false);
+
+    new Emulation(&cmdLine); // reachable through g_emulation from here on
+
+    palStart();
+    palExecute();
+
+    if (g_emulation)
+        delete g_emulation;
+    palQuit();
+    return 0;
+}

@@ -1,0 +1,67 @@
+#include "ConfigTestSupport.h"
+
+using namespace configtest;
+
+TEST_F(ConfigFixture, FactoryCreatesRegisteredClassesWithTheirSignals)
+{
+    ObjectFactory* factory = ObjectFactory::get();
+    EXPECT_EQ(factory, ObjectFactory::get());
+    EXPECT_TRUE(factory->isRegistered("EmuObjectGroup"));
+
+    EmuValuesList none;
+    EmuObject* obj = factory->createObject("TestRegister", none);
+    auto reg = dynamic_cast<TestRegister*>(obj);
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg->initConnectionsCalls, 1);
+    EXPECT_NE(reg->getInputByName("in"), nullptr); // before it has a name
+    EXPECT_EQ(reg->getName(), "");
+    delete obj;
+
+    obj = factory->createObject("EmuObjectGroup", EmuValuesList("extra"));
+    EXPECT_NE(dynamic_cast<EmuObjectGroup*>(obj), nullptr);
+    delete obj;
+}
+
+TEST_F(ConfigFixture, FactoryRefusesUnknownNamesAndRefusedArguments)
+{
+    ObjectFactory* factory = ObjectFactory::get();
+    EmuValuesList none;
+    EXPECT_EQ(factory->createObject("NoSuchClass", none), nullptr);
+    EXPECT_EQ(factory->createObject("testregister", none), nullptr); // names are case-sensitive
+    EXPECT_EQ(factory->createObject("", none), nullptr);
+    EXPECT_EQ(factory->createObject("TestSizedRegister", none), nullptr);
+
+    EmuObject* obj = factory->createObject("TestSizedRegister", EmuValuesList("abc"));
+    auto sized = dynamic_cast<TestSizedRegister*>(obj);
+    ASSERT_NE(sized, nullptr); // a present text is an integer, read as 0
+    EXPECT_EQ(sized->size, 0);
+    delete obj;
+
+    obj = factory->createObject("TestSizedRegister", EmuValuesList("0x4000"));
+    sized = dynamic_cast<TestSizedRegister*>(obj);
+    ASSERT_NE(sized, nullptr);
+    EXPECT_EQ(sized->size, 0x4000);
+    delete obj;
+}
+
+TEST_F(ConfigFixture, FactoryRegistrationReplacesAnEarlierFunction)
+{
+    ObjectFactory* factory = ObjectFactory::get();
+    int sizeBefore = factory->size();
+    factory->reg("TestAlias", TestRegister::create);
+    factory->reg("TestAlias", TestLinkUser::create);
+    EXPECT_EQ(factory->size(), sizeBefore + 1);
+    EmuObject* obj = factory->createObject("TestAlias", EmuValuesList());
+    EXPECT_NE(dynamic_cast<TestLinkUser*>(obj), nullptr);
+    delete obj;
+}
+
+TEST_F(ConfigFixture, ObjectLineNamesTheNewObjectAndHandsItToTheParent)
+{
+    readConfig("TestSizedRegister ram = 0x4000\nTestSizedRegister none\n");
+    auto ram = find<TestSizedRegister>("ram");
+    ASSERT_NE(ram, nullptr);
+    EXPECT_EQ(ram->size, 0x4000);
+    EXPECT_EQ(parent->children, std::vector<EmuObject*>{ram});
+    EXPECT_TRUE(logHas("File test.conf, line 2 : Can't create object TestSizedRegister none"));
+}
