@@ -17,7 +17,6 @@ std::deque<std::string> g_fileDialogAnswers;
 std::vector<TestHost::FileDialogRequest> g_fileDialogRequests;
 int g_updateConfigCount = 0;
 std::vector<TestHost::Sample> g_samples;
-std::vector<TestHost::MessageBox> g_messageBoxes;
 bool g_initResult = true;
 std::vector<std::string> g_lifeCycleCalls;
 std::vector<std::string> g_palDefines = {"QT"};
@@ -34,7 +33,6 @@ void reset()
     g_fileDialogRequests.clear();
     g_updateConfigCount = 0;
     g_samples.clear();
-    g_messageBoxes.clear();
     g_initResult = true;
     g_lifeCycleCalls.clear();
     g_palDefines = {"QT"};
@@ -90,11 +88,6 @@ const std::vector<Sample>& samples()
 void clearSamples()
 {
     g_samples.clear();
-}
-
-const std::vector<MessageBox>& messageBoxes()
-{
-    return g_messageBoxes;
 }
 
 void setInitResult(bool result)
@@ -164,11 +157,6 @@ void palQuit()
     g_lifeCycleCalls.push_back("palQuit");
 }
 
-void palMsgBox(const std::string& msg, bool critical)
-{
-    g_messageBoxes.push_back({msg, critical});
-}
-
 void palGetPalDefines(std::list<std::string>& defines)
 {
     defines.insert(defines.end(), g_palDefines.begin(), g_palDefines.end());
@@ -180,13 +168,6 @@ void palGetPlatformDefines(const std::string& platformName, std::map<std::string
     if (it != g_platformDefines.end())
         for (const auto& define : it->second)
             definesMap[define.first] = define.second;
-}
-
-std::string palMakeFullFileName(const std::string& fileName)
-{
-    if (fileName.empty() || fileName[0] == '/' || fileName[0] == '\\' || (fileName.size() > 1 && fileName[1] == ':'))
-        return fileName;
-    return g_basePath + fileName;
 }
 
 uint8_t* palReadFile(const std::string& fileName, int& fileSize, bool useBasePath)

@@ -45,13 +45,6 @@ struct Sample {
 const std::vector<Sample>& samples();
 void clearSamples();
 
-// Message boxes shown through palMsgBox, in order.
-struct MessageBox {
-    std::string text;
-    bool critical = false;
-};
-const std::vector<MessageBox>& messageBoxes();
-
 // What palInit answers (true after reset), and the life-cycle calls made so far
 // ("palInit", "palStart", "palExecute", "palQuit"), in order.
 void setInitResult(bool result);

@@ -7,6 +7,7 @@
 #include "CmdLine.h"
 #include "Emulation.h"
 #include "TestHost.h"
+#include "TestPlatformHost.h"
 
 namespace {
 
@@ -106,10 +107,11 @@ int runMain(std::vector<const char*> args)
 TEST(EmuMainTest, HelpShowsUsageAndCreatesNoEmulation)
 {
     TestHost::reset();
+    TestPlatformHost::reset();
     EXPECT_EQ(runMain({"--help", "--unknown"}), 0);
-    ASSERT_EQ(TestHost::messageBoxes().size(), 1u);
-    EXPECT_FALSE(TestHost::messageBoxes()[0].critical);
-    EXPECT_EQ(TestHost::messageBoxes()[0].text,
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    EXPECT_FALSE(TestPlatformHost::msgBoxes()[0].critical);
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text,
               "Usage: Ovrixqt [options]\n"
               "\n"
               "Options are:\n"
@@ -130,29 +132,34 @@ TEST(EmuMainTest, HelpShowsUsageAndCreatesNoEmulation)
     EXPECT_EQ(TestHost::lifeCycleCalls(), std::vector<std::string>{"palInit"});
     EXPECT_EQ(g_emulation, nullptr);
     TestHost::reset();
+    TestPlatformHost::reset();
 }
 
 TEST(EmuMainTest, UnknownOptionsAreShownInOneWarningBox)
 {
     TestHost::reset();
+    TestPlatformHost::reset();
     EXPECT_EQ(runMain({"--foo", "--bar", "x.rk", "--run", "y.rk"}), 0);
-    ASSERT_GE(TestHost::messageBoxes().size(), 1u);
-    EXPECT_FALSE(TestHost::messageBoxes()[0].critical);
-    EXPECT_EQ(TestHost::messageBoxes()[0].text,
+    ASSERT_GE(TestPlatformHost::msgBoxes().size(), 1u);
+    EXPECT_FALSE(TestPlatformHost::msgBoxes()[0].critical);
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text,
               "Warnings:\n\nUnknown option --foo\nUnknown option --bar\nIgnoring -run\n"
               "\nFor brief help: Ovrixqt --help");
     EXPECT_EQ(TestHost::lifeCycleCalls(),
               (std::vector<std::string>{"palInit", "palStart", "palExecute", "palQuit"}));
     EXPECT_EQ(g_emulation, nullptr);
     TestHost::reset();
+    TestPlatformHost::reset();
 }
 
 TEST(EmuMainTest, FailedHostStartEndsWithStatusOne)
 {
     TestHost::reset();
+    TestPlatformHost::reset();
     TestHost::setInitResult(false);
     EXPECT_EQ(runMain({"--foo"}), 1);
-    EXPECT_TRUE(TestHost::messageBoxes().empty());
+    EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
     EXPECT_EQ(TestHost::lifeCycleCalls(), std::vector<std::string>{"palInit"});
     TestHost::reset();
+    TestPlatformHost::reset();
 }

@@ -16,7 +16,7 @@ using Texts = std::vector<std::string>;
 
 } // namespace
 
-TEST_F(ConfigFixture, ValueListsSplitAtCommasAndKeepQuotedText)
+TEST_F(ConfigFileFixture, ValueListsSplitAtCommasAndKeepQuotedText)
 {
     writeFile("vars.conf", "@A = 1, 2\n@B = @A\n@Q = \"x, y\"\n@SELF = @SELF\nTestRegister r\n");
     struct Case {
@@ -63,7 +63,7 @@ TEST_F(ConfigFixture, ValueListsSplitAtCommasAndKeepQuotedText)
     EXPECT_TRUE(logHas("File vars.conf, line 5 : variable @SELF refers to itself")) << TestHost::logText();
 }
 
-TEST_F(ConfigFixture, ReferencesGetThePlatformPrefix)
+TEST_F(ConfigFileFixture, ReferencesGetThePlatformPrefix)
 {
     ConfigReader reader("none.conf", "rk86");
     EmuValuesList values;
@@ -71,7 +71,7 @@ TEST_F(ConfigFixture, ReferencesGetThePlatformPrefix)
     EXPECT_EQ(texts(values), (Texts{"rk86.ram", "rk86", "ram", "rk86.cpu"}));
 }
 
-TEST_F(ConfigFixture, StatementsAreCutIntoClassNamePropertyAndValues)
+TEST_F(ConfigFileFixture, StatementsAreCutIntoClassNamePropertyAndValues)
 {
     struct Case {
         const char* line;
@@ -104,7 +104,7 @@ TEST_F(ConfigFixture, StatementsAreCutIntoClassNamePropertyAndValues)
     }
 }
 
-TEST_F(ConfigFixture, DirectivesChooseWhichLinesCount)
+TEST_F(ConfigFileFixture, DirectivesChooseWhichLinesCount)
 {
     TestHost::setPalDefines({"QT"});
     TestHost::setPlatformDefines("rk86", {{"CFG_RAM", "64"}, {"QT", "replaced"}});
@@ -146,7 +146,7 @@ TEST_F(ConfigFixture, DirectivesChooseWhichLinesCount)
     }
 }
 
-TEST_F(ConfigFixture, ByteOrderMarkAndCarriageReturnsAreIgnored)
+TEST_F(ConfigFileFixture, ByteOrderMarkAndCarriageReturnsAreIgnored)
 {
     EXPECT_TRUE(readConfig("\xEF\xBB\xBFTestRegister r\r\nr.say = a b\r\n# end\r\n"));
     auto r = find<TestRegister>("r");
@@ -155,7 +155,7 @@ TEST_F(ConfigFixture, ByteOrderMarkAndCarriageReturnsAreIgnored)
     EXPECT_EQ(r->said[0], Texts{"a b"});
 }
 
-TEST_F(ConfigFixture, IncludesResumeTheirIncluderWithFileAndLineInMessages)
+TEST_F(ConfigFileFixture, IncludesResumeTheirIncluderWithFileAndLineInMessages)
 {
     writeFile("inc1.conf", "include inc2.conf\nr.nosuch = 2\n");
     writeFile("inc2.conf", "r.nosuch = 3\n");
@@ -167,7 +167,7 @@ TEST_F(ConfigFixture, IncludesResumeTheirIncluderWithFileAndLineInMessages)
     }));
 }
 
-TEST_F(ConfigFixture, ConditionalsMaySpanIncludedFiles)
+TEST_F(ConfigFileFixture, ConditionalsMaySpanIncludedFiles)
 {
     writeFile("open.conf", "ifdef NOPE\n");
     writeFile("close.conf", "endif\n");
@@ -186,7 +186,7 @@ TEST_F(ConfigFixture, ConditionalsMaySpanIncludedFiles)
     EXPECT_EQ(r->said.size(), 2u);
 }
 
-TEST_F(ConfigFixture, RecursiveIncludeStopsWithAnError)
+TEST_F(ConfigFileFixture, RecursiveIncludeStopsWithAnError)
 {
     writeFile("self.conf", "include self.conf\ninclude self.conf\n");
     EXPECT_FALSE(readConfig("include self.conf\nTestRegister r\n"));
@@ -202,7 +202,7 @@ TEST_F(ConfigFixture, RecursiveIncludeStopsWithAnError)
     EXPECT_EQ(TestHost::logLines().size(), 1u) << TestHost::logText();
 }
 
-TEST_F(ConfigFixture, ObjectsGetThePlatformPrefixAndPropertiesReachThem)
+TEST_F(ConfigFileFixture, ObjectsGetThePlatformPrefixAndPropertiesReachThem)
 {
     newParent("rk86");
     EXPECT_TRUE(readConfig("TestRegister ram = 0x8000\nram.value = 5\nplatform.say = hello\n"
@@ -226,7 +226,7 @@ TEST_F(ConfigFixture, ObjectsGetThePlatformPrefixAndPropertiesReachThem)
     EXPECT_TRUE(parent->said.empty());
 }
 
-TEST_F(ConfigFixture, LinkToMissingOrWrongObjectIsRefused)
+TEST_F(ConfigFileFixture, LinkToMissingOrWrongObjectIsRefused)
 {
     readConfig("TestRegister r\nTestLinkUser user\n"
                "user.register = &nobody\n"
@@ -243,7 +243,7 @@ TEST_F(ConfigFixture, LinkToMissingOrWrongObjectIsRefused)
     EXPECT_EQ(user->linked, find<TestRegister>("r"));
 }
 
-TEST_F(ConfigFixture, TwoRegistersWiredThroughMaskInversionShiftAndIndex)
+TEST_F(ConfigFileFixture, TwoRegistersWiredThroughMaskInversionShiftAndIndex)
 {
     EXPECT_TRUE(readConfig(
         "TestRegister src\n"
@@ -268,7 +268,7 @@ TEST_F(ConfigFixture, TwoRegistersWiredThroughMaskInversionShiftAndIndex)
               (std::vector<std::pair<int, unsigned>>{{2, 0xA5}, {3, 0xA5}}));
 }
 
-TEST_F(ConfigFixture, ConnectionChainsAreFollowedInLineOrder)
+TEST_F(ConfigFileFixture, ConnectionChainsAreFollowedInLineOrder)
 {
     readConfig("TestRegister a\nTestRegister b\nTestRegister c\n"
                "connect a.out[0-3] -> b.in\n"
@@ -279,7 +279,7 @@ TEST_F(ConfigFixture, ConnectionChainsAreFollowedInLineOrder)
     EXPECT_EQ(find<TestRegister>("c")->received, (std::vector<unsigned>{1, 0x1C}));
 }
 
-TEST_F(ConfigFixture, EveryStatementErrorNamesFileAndLine)
+TEST_F(ConfigFileFixture, EveryStatementErrorNamesFileAndLine)
 {
     const std::string preamble = "TestRegister a\nTestRegister b\n"; // lines 1 and 2
     struct Case {
@@ -339,7 +339,7 @@ TEST_F(ConfigFixture, EveryStatementErrorNamesFileAndLine)
                                            "File test.conf, line 4 : object rk86.nobody not found!"}));
 }
 
-TEST_F(ConfigFixture, ElseWithoutIfEndsOnlyTheIncludedFile)
+TEST_F(ConfigFileFixture, ElseWithoutIfEndsOnlyTheIncludedFile)
 {
     writeFile("bad.conf", "else\nb.value = 1\n");
     readConfig("TestRegister a\nTestRegister b\ninclude bad.conf\na.value = 2\n");
@@ -348,7 +348,7 @@ TEST_F(ConfigFixture, ElseWithoutIfEndsOnlyTheIncludedFile)
     EXPECT_EQ(find<TestRegister>("b")->value, 0u);
 }
 
-TEST_F(ConfigFixture, FileWithoutStatementsReadsAsEmpty)
+TEST_F(ConfigFileFixture, FileWithoutStatementsReadsAsEmpty)
 {
     EXPECT_FALSE(readConfig(""));
     EXPECT_FALSE(readConfig("# only comments\n\ndefine X\n@V = 1\nifdef X\nendif\nconnect a.out -> b.in\n"));
@@ -357,7 +357,7 @@ TEST_F(ConfigFixture, FileWithoutStatementsReadsAsEmpty)
     EXPECT_TRUE(readConfig("a.value = 1\n")); // a failed statement counts as read
 }
 
-TEST_F(ConfigFixture, GroupsForwardPropertiesToTheirMembers)
+TEST_F(ConfigFileFixture, GroupsForwardPropertiesToTheirMembers)
 {
     readConfig("TestRegister a\nTestRegister b\nEmuObjectGroup grp\ngrp.value = 1\n"
                "grp.addItem = a\ngrp.addItem = b\ngrp.value = 7\n");

@@ -142,7 +142,7 @@ inline void registerTestClasses()
     factory->reg("TestLinkUser", TestLinkUser::create);
 }
 
-struct ConfigFixture : ::testing::Test {
+struct ConfigFileFixture : ::testing::Test {
     std::string dir;
     Emulation* emulation = nullptr;
     TestParent* parent = nullptr;

@@ -2,7 +2,7 @@
 
 using namespace configtest;
 
-TEST_F(ConfigFixture, FactoryCreatesRegisteredClassesWithTheirSignals)
+TEST_F(ConfigFileFixture, FactoryCreatesRegisteredClassesWithTheirSignals)
 {
     ObjectFactory* factory = ObjectFactory::get();
     EXPECT_EQ(factory, ObjectFactory::get());
@@ -22,7 +22,7 @@ TEST_F(ConfigFixture, FactoryCreatesRegisteredClassesWithTheirSignals)
     delete obj;
 }
 
-TEST_F(ConfigFixture, FactoryRefusesUnknownNamesAndRefusedArguments)
+TEST_F(ConfigFileFixture, FactoryRefusesUnknownNamesAndRefusedArguments)
 {
     ObjectFactory* factory = ObjectFactory::get();
     EmuValuesList none;
@@ -44,7 +44,7 @@ TEST_F(ConfigFixture, FactoryRefusesUnknownNamesAndRefusedArguments)
     delete obj;
 }
 
-TEST_F(ConfigFixture, FactoryRegistrationReplacesAnEarlierFunction)
+TEST_F(ConfigFileFixture, FactoryRegistrationReplacesAnEarlierFunction)
 {
     ObjectFactory* factory = ObjectFactory::get();
     int sizeBefore = factory->size();
@@ -56,7 +56,7 @@ TEST_F(ConfigFixture, FactoryRegistrationReplacesAnEarlierFunction)
     delete obj;
 }
 
-TEST_F(ConfigFixture, ObjectLineNamesTheNewObjectAndHandsItToTheParent)
+TEST_F(ConfigFileFixture, ObjectLineNamesTheNewObjectAndHandsItToTheParent)
 {
     readConfig("TestSizedRegister ram = 0x4000\nTestSizedRegister none\n");
     auto ram = find<TestSizedRegister>("ram");
