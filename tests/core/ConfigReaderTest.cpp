@@ -153,6 +153,11 @@ TEST_F(ConfigFileFixture, ByteOrderMarkAndCarriageReturnsAreIgnored)
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->said.size(), 1u);
     EXPECT_EQ(r->said[0], Texts{"a b"});
+
+    // Two bytes are no byte-order mark: they are read as text, here a class name alone.
+    newParent();
+    EXPECT_FALSE(readConfig("\xEF\xBB"));
+    EXPECT_EQ(TestHost::logLines(), Texts{"File test.conf, line 1 : object name expected"});
 }
 
 TEST_F(ConfigFileFixture, IncludesResumeTheirIncluderWithFileAndLineInMessages)
