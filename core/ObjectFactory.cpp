@@ -5,13 +5,19 @@
 #include "ObjectFactory.h"
 
 // Object model and configuration
+#include "EmuConfig.h"
 #include "EmuObjects.h"
 
 // Emulation engine and machine framework
+#include "EmuWindow.h"
+#include "KbdLayout.h"
 
 // Processors and hooks
+#include "CpuHook.h"
 
 // Chips, sound and media
+#include "SoundSource.h"
+#include "TapeRedirector.h"
 
 // Machine models
 
@@ -19,12 +25,24 @@ ObjectFactory::ObjectFactory()
 {
     // Object model and configuration
     reg("EmuObjectGroup", EmuObjectGroup::create);
+    reg("ConfigTab", EmuConfigTab::create);
+    reg("ConfigRadioSelector", EmuConfigRadioSelector::create);
 
     // Emulation engine and machine framework
+    reg("EmuWindow", EmuWindow::create);
+    reg("RkKbdLayout", RkKbdLayout::create);
+    reg("RkKeybLayout", RkKbdLayout::create);
+    reg("KrKbdLayout", KrKbdLayout::create);
+    reg("Kr04KbdLayout", KrKbdLayout::create);
+    reg("KbdLayoutHelper", KbdLayoutHelper::create);
 
     // Processors and hooks
+    reg("Ret8080Hook", Ret8080Hook::create);
 
     // Chips, sound and media
+    reg("GeneralSoundSource", GeneralSoundSource::create);
+    reg("Covox", Covox::create);
+    reg("TapeRedirector", TapeRedirector::create);
 
     // Machine models
 }

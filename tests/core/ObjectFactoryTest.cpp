@@ -1,5 +1,7 @@
 #include "ConfigTestSupport.h"
 
+#include <typeinfo>
+
 using namespace configtest;
 
 TEST_F(ConfigFileFixture, FactoryCreatesRegisteredClassesWithTheirSignals)
@@ -64,4 +66,18 @@ TEST_F(ConfigFileFixture, ObjectLineNamesTheNewObjectAndHandsItToTheParent)
     EXPECT_EQ(ram->size, 0x4000);
     EXPECT_EQ(parent->children, std::vector<EmuObject*>{ram});
     EXPECT_TRUE(logHas("File test.conf, line 2 : Can't create object TestSizedRegister none"));
+}
+
+TEST_F(ConfigFileFixture, AliasNamesCreateTheSameClass)
+{
+    const char* pairs[][2] = {{"RkKeybLayout", "RkKbdLayout"}, {"Kr04KbdLayout", "KrKbdLayout"}};
+    for (const auto& pair : pairs) {
+        EmuObject* alias = ObjectFactory::get()->createObject(pair[0], EmuValuesList());
+        EmuObject* original = ObjectFactory::get()->createObject(pair[1], EmuValuesList());
+        ASSERT_NE(alias, nullptr) << pair[0];
+        ASSERT_NE(original, nullptr) << pair[1];
+        EXPECT_EQ(typeid(*alias), typeid(*original)) << pair[0];
+        delete alias;
+        delete original;
+    }
 }
