@@ -1,0 +1,688 @@
+#include "Crt8275.h"
+
+#include <cstdio>
+
+#include "Cpu.h"
+#include "Dma8257.h"
+#include "Emulation.h"
+#include "Pal.h"
+#include "PlatformCore.h"
+
+namespace {
+
+const uint8_t ST_IE = 0x40;
+const uint8_t ST_IR = 0x20;
+const uint8_t ST_LP = 0x10;
+const uint8_t ST_IC = 0x08;
+const uint8_t ST_VE = 0x04;
+const uint8_t ST_DU = 0x02;
+const uint8_t ST_FO = 0x01;
+
+const uint64_t NEVER = UINT64_MAX;
+const uint16_t ALL_LINES = 0xFFFF;
+
+// Character attributes 11CCCCBH, by CCCC: lines above the underline line suppressed,
+// lines below it suppressed, underline line lit.
+struct CharAttrEntry {
+    bool vspAbove;
+    bool vspBelow;
+    bool ltenUnderline;
+};
+const CharAttrEntry CHAR_ATTRS[12] = {
+    {true, false, false},  // 0 top left corner
+    {true, false, false},  // 1 top right corner
+    {false, true, false},  // 2 bottom left corner
+    {false, true, false},  // 3 bottom right corner
+    {true, false, true},   // 4 top intersect
+    {false, false, false}, // 5 right intersect
+    {false, false, false}, // 6 left intersect
+    {false, true, true},   // 7 bottom intersect
+    {true, true, true},    // 8 horizontal line
+    {false, false, false}, // 9 vertical line
+    {false, false, true},  // 10 crossed lines
+    {false, false, false}, // 11 not recommended
+};
+
+inline uint16_t lineBit(int line)
+{
+    return uint16_t(1u << (line & 15));
+}
+
+} // namespace
+
+// ---- Raster ----
+
+void Crt8275Raster::restart()
+{
+    m_isInHrtc = false;
+    m_isInVrtc = false;
+    m_row = 0;
+    m_line = 0;
+}
+
+void Crt8275Raster::stop()
+{
+    suspend();
+    m_curClock = NEVER;
+}
+
+void Crt8275Raster::operate()
+{
+    Crt8275* crt = m_crt;
+    if (!m_isInHrtc) {
+        m_curClock += uint64_t(crt->m_nCharsPerRow) * uint64_t(m_kDiv);
+        m_isInHrtc = true;
+        if (m_core)
+            m_core->hrtc(true, m_line);
+        return;
+    }
+
+    m_curClock += uint64_t(crt->m_nHrChars) * uint64_t(m_kDiv);
+    m_isInHrtc = false;
+    if (m_core)
+        m_core->hrtc(false, m_line);
+    // ">=" rather than "==": the line and row counts may be reprogrammed below the
+    // current counters in the middle of a frame.
+    if (++m_line < crt->m_nLines)
+        return;
+    m_line = 0;
+
+    ++m_row;
+    crt->m_curClock = m_curClock;
+    if (m_row <= crt->m_nRows)
+        crt->nextRow();
+    if (!m_isInVrtc && m_row >= crt->m_nRows) {
+        m_isInVrtc = true;
+        crt->beginVrtc();
+        if (m_core)
+            m_core->vrtc(true);
+    }
+    if (m_row >= crt->m_nRows + crt->m_nVrRows) {
+        m_isInVrtc = false;
+        if (m_core)
+            m_core->vrtc(false);
+        m_row = 0;
+        crt->startFrame();
+    }
+}
+
+// ---- Chip ----
+
+Crt8275::Crt8275()
+{
+    m_raster = new Crt8275Raster(this);
+    m_frames = new Crt8275Frame[2];
+    m_displayFrame = &m_frames[0];
+    m_decodeFrame = &m_frames[1];
+    reset();
+}
+
+Crt8275::~Crt8275()
+{
+    delete m_raster;
+    delete[] m_frames;
+}
+
+bool Crt8275::setFrequency(int64_t freq)
+{
+    if (!EmuObject::setFrequency(freq))
+        return false;
+    return m_raster->setFrequency(freq);
+}
+
+void Crt8275::init()
+{
+    // The processor the DMA controller charges is the one whose clock paces the bursts.
+    Cpu* cpu = m_dma ? m_dma->getCpu() : nullptr;
+    if (cpu)
+        m_cpuKDiv = cpu->getKDiv();
+    else if (m_dma)
+        m_cpuKDiv = m_dma->getKDiv();
+}
+
+void Crt8275::reset()
+{
+    m_nRows = 1;
+    m_nLines = 1;
+    m_nCharsPerRow = 1;
+    m_underlineLine = 0;
+    m_isSpacedRows = false;
+    m_isOffsetLine = false;
+    m_isTransparentAttr = false;
+    m_nVrRows = 1;
+    m_nHrChars = 2;
+    m_burstCount = 1;
+    m_burstSpace = 0;
+    m_cursorPos = 0;
+    m_cursorRow = 0;
+    m_isIntEnabled = false;
+    m_isCursorBlinking = true;
+    m_isCursorUnderline = false;
+    m_status = 0;
+    m_lastCommand = 0;
+    m_paramSequence = ParamSequence::LoadCursor;
+
+    m_isRasterStarted = false;
+    m_raster->stop();
+    stopDmaEngine();
+    clearRowFetch();
+    m_isDmaUnderrun = false;
+    m_isEndOfScreenDma = false;
+}
+
+void Crt8275::attachCore(PlatformCore* core)
+{
+    m_core = core;
+    m_raster->attachCore(core);
+}
+
+void Crt8275::attachDMA(Dma8257* dma, int channel)
+{
+    m_dma = dma;
+    m_dmaChannel = channel & 3;
+}
+
+void Crt8275::setLpenPosition(int column, int row)
+{
+    m_lpenX = column + m_lpenCorrection;
+    m_lpenY = row;
+    m_status |= ST_LP;
+}
+
+double Crt8275::getFrameRate() const
+{
+    int64_t clocks = int64_t(m_nRows + m_nVrRows) * m_nLines * (m_nCharsPerRow + m_nHrChars);
+    if (clocks == 0 || !g_emulation)
+        return 0;
+    return double(g_emulation->getFrequency()) / m_kDiv / double(clocks);
+}
+
+// ---- Registers ----
+
+void Crt8275::writeByte(int addr, uint8_t value)
+{
+    if (addr & 1)
+        writeCommand(value);
+    else
+        writeParameter(value);
+}
+
+uint8_t Crt8275::readByte(int addr)
+{
+    if (!(addr & 1))
+        return readParameter();
+    uint8_t status = m_status & 0x7F;
+    m_status &= ST_IE | ST_VE;
+    return status;
+}
+
+void Crt8275::writeCommand(uint8_t value)
+{
+    m_lastCommand = value;
+    m_status &= ~ST_IC;
+    switch (value >> 5) {
+    case 0: // Reset
+        m_paramSequence = ParamSequence::Reset;
+        m_paramIndex = 0;
+        m_status &= ~(ST_IE | ST_VE);
+        m_status |= ST_IC;
+        m_isDisplayEnabled = false;
+        break;
+    case 1: { // Start Display
+        int space = (value >> 2) & 7;
+        m_burstSpace = space == 0 ? 0 : space * 8 - 1;
+        m_burstCount = 1 << (value & 3);
+        m_status |= ST_IE | ST_VE;
+        m_isIntEnabled = true;
+        m_isDisplayEnabled = true;
+        break;
+    }
+    case 2: // Stop Display
+        m_status &= ~(ST_VE | ST_IC);
+        m_isDisplayEnabled = false;
+        break;
+    case 3: // Read Light Pen
+        m_paramSequence = ParamSequence::ReadLightPen;
+        m_paramIndex = 0;
+        break;
+    case 4: // Load Cursor
+        m_status |= ST_IC;
+        m_paramSequence = ParamSequence::LoadCursor;
+        m_paramIndex = 0;
+        break;
+    case 5: // Enable Interrupt
+        m_status |= ST_IE;
+        m_isIntEnabled = true;
+        break;
+    case 6: // Disable Interrupt
+        m_status &= ~(ST_IE | ST_IC);
+        m_isIntEnabled = false;
+        break;
+    case 7: // Preset Counters
+        m_isDmaUnderrun = false;
+        clearRowFetch();
+        m_curRow = 0;
+        m_isEndOfScreenDma = false;
+        m_isRasterStarted = false;
+        m_raster->stop();
+        stopDmaEngine();
+        return;
+    }
+    startRaster();
+}
+
+void Crt8275::writeParameter(uint8_t value)
+{
+    switch (m_paramSequence) {
+    case ParamSequence::LoadCursor:
+        if (m_paramIndex == 0) {
+            m_cursorPos = value & 0x7F;
+            m_status |= ST_IC;
+            m_paramIndex = 1;
+        } else if (m_paramIndex == 1) {
+            m_cursorRow = value & 0x3F;
+            m_status &= ~ST_IC;
+            m_paramIndex = 0;
+        }
+        break;
+    case ParamSequence::Reset:
+        switch (m_paramIndex) {
+        case 0:
+            m_isSpacedRows = value & 0x80;
+            m_nCharsPerRow = (value & 0x7F) + 1;
+            m_status |= ST_IC;
+            break;
+        case 1:
+            m_nVrRows = (value >> 6) + 1;
+            m_nRows = (value & 0x3F) + 1;
+            break;
+        case 2:
+            m_underlineLine = value >> 4;
+            m_nLines = (value & 0x0F) + 1;
+            break;
+        default:
+            m_isOffsetLine = value & 0x80;
+            m_isTransparentAttr = !(value & 0x40);
+            m_isCursorBlinking = !(value & 0x20);
+            m_isCursorUnderline = value & 0x10;
+            m_nHrChars = (value & 0x0F) * 2 + 2;
+            m_status &= ~ST_IC;
+            break;
+        }
+        m_paramIndex = (m_paramIndex + 1) & 3;
+        break;
+    case ParamSequence::ReadLightPen:
+        break;
+    }
+}
+
+uint8_t Crt8275::readParameter()
+{
+    switch (m_paramSequence) {
+    case ParamSequence::LoadCursor:
+        if (m_paramIndex == 0) {
+            m_paramIndex = 1;
+            return uint8_t(m_cursorPos);
+        }
+        m_status |= ST_IC;
+        m_paramIndex = 0;
+        return uint8_t(m_cursorRow);
+    case ParamSequence::ReadLightPen:
+        if (m_paramIndex == 0) {
+            m_paramIndex = 1;
+            return uint8_t(m_lpenX);
+        }
+        m_paramIndex = 0;
+        return uint8_t(m_lpenY);
+    case ParamSequence::Reset:
+        // The chip never fills these.
+        if (++m_paramIndex >= 4) {
+            m_status |= ST_IC;
+            m_paramIndex = 0;
+        }
+        return 0;
+    }
+    return 0xFF;
+}
+
+// ---- Raster control ----
+
+void Crt8275::startRaster()
+{
+    // Without a DMA controller there is nothing to fetch rows with: the raster stays off.
+    if (m_isRasterStarted || !m_dma)
+        return;
+    m_isRasterStarted = true;
+    m_raster->restart();
+    m_raster->syncronize();
+    m_raster->resume();
+    startFrame();
+    syncronize();
+}
+
+void Crt8275::stopDmaEngine()
+{
+    suspend();
+    m_curClock = NEVER;
+}
+
+void Crt8275::resumeDmaEngine()
+{
+    m_isBurstSpacePending = false;
+    resume();
+}
+
+void Crt8275::clearRowFetch()
+{
+    m_charsFetched = 0;
+    m_fifoWritePos = 0;
+    m_burstCounter = 0;
+    m_isFifoNext = false;
+    m_isStopDmaPending = false;
+    m_isBurstSpacePending = false;
+}
+
+void Crt8275::startFrame()
+{
+    m_fieldU = m_fieldR = m_fieldB = m_fieldH = m_fieldGpa0 = m_fieldGpa1 = false;
+    m_isEndOfScreen = false;
+    m_isDmaUnderrun = false;
+    m_isEndOfScreenDma = false;
+    clearRowFetch();
+    m_curRow = 0;
+
+    ++m_frameCounter;
+    Crt8275Frame* frame = m_decodeFrame;
+    frame->frameNo = m_frameCounter;
+    frame->cursorBlinking = m_isCursorBlinking;
+    frame->cursorUnderline = m_isCursorUnderline;
+    frame->cursorRow = m_cursorRow;
+    frame->cursorPos = m_cursorPos;
+
+    m_curClock = m_raster->getClock();
+    resumeDmaEngine();
+}
+
+void Crt8275::beginVrtc()
+{
+    if (m_isIntEnabled)
+        m_status |= ST_IR;
+    Crt8275Frame* done = m_decodeFrame;
+    m_decodeFrame = m_displayFrame;
+    m_displayFrame = done;
+}
+
+void Crt8275::nextRow()
+{
+    if (!isSuspended()) {
+        m_status |= ST_DU;
+        m_isDmaUnderrun = true;
+        stopDmaEngine();
+    }
+    decodeRow();
+    clearRowFetch();
+    m_curRow = m_raster->getRow();
+    if (m_curRow < m_nRows && !m_isEndOfScreenDma && !m_isDmaUnderrun) {
+        syncronize();
+        resumeDmaEngine();
+    } else {
+        stopDmaEngine();
+    }
+}
+
+// ---- DMA engine ----
+
+void Crt8275::operate()
+{
+    if (m_isBurstSpacePending) {
+        m_isBurstSpacePending = false;
+        m_curClock += uint64_t(m_burstSpace) * uint64_t(m_kDiv);
+        return;
+    }
+
+    bool isFirstInBurst = m_burstCounter == 0;
+    bool isLastInBurst = m_burstCounter == m_burstCount - 1;
+    uint8_t value = 0;
+    if (!m_dma || !m_dma->dmaRequest(m_dmaChannel, value, isFirstInBurst ? m_curClock : 0)) {
+        m_status |= ST_DU;
+        m_isDmaUnderrun = true;
+        stopDmaEngine();
+        return;
+    }
+
+    storeByte(value, isLastInBurst);
+
+    if (!isSuspended()) {
+        m_curClock += uint64_t(isFirstInBurst ? 8 : 4) * uint64_t(m_cpuKDiv);
+        if (isLastInBurst) {
+            uint64_t kDiv = uint64_t(m_kDiv);
+            m_curClock = (m_curClock + kDiv - 1) / kDiv * kDiv;
+        }
+    }
+    m_burstCounter = (m_burstCounter + 1) % m_burstCount;
+    if (m_burstCounter == 0 && m_burstSpace != 0)
+        m_isBurstSpacePending = true;
+}
+
+void Crt8275::storeByte(uint8_t value, bool isLastInBurst)
+{
+    if (m_isStopDmaPending) {
+        m_isStopDmaPending = false;
+        stopDmaEngine();
+        return;
+    }
+
+    if (m_isFifoNext) {
+        m_isFifoNext = false;
+        m_fifo[m_fifoWritePos] = value & 0x7F;
+        m_fifoWritePos = (m_fifoWritePos + 1) % FIFO_SIZE;
+        if (m_fifoWritePos == 0)
+            m_status |= ST_FO;
+        if (m_charsFetched >= m_nCharsPerRow)
+            stopDmaEngine();
+        return;
+    }
+
+    if (m_charsFetched >= m_nCharsPerRow) {
+        stopDmaEngine();
+        return;
+    }
+
+    m_rowBuf[m_charsFetched % ROW_BUFFER_SIZE] = value;
+    ++m_charsFetched;
+    bool isRowComplete = m_charsFetched >= m_nCharsPerRow;
+
+    if ((value & 0xF1) == 0xF1) { // Stop DMA
+        if (value & 0x02)
+            m_isEndOfScreenDma = true;
+        if (isRowComplete || isLastInBurst)
+            stopDmaEngine();
+        else
+            m_isStopDmaPending = true; // the chip takes one more byte and drops it
+        return;
+    }
+    if (m_isTransparentAttr && (value & 0xC0) == 0x80) {
+        m_isFifoNext = true;
+        return;
+    }
+    if (isRowComplete)
+        stopDmaEngine();
+}
+
+// ---- Decoding ----
+
+void Crt8275::setFieldAttributes(uint8_t attr)
+{
+    m_fieldU = attr & 0x20;
+    m_fieldR = attr & 0x10;
+    m_fieldGpa1 = attr & 0x08;
+    m_fieldGpa0 = attr & 0x04;
+    m_fieldB = attr & 0x02;
+    m_fieldH = attr & 0x01;
+}
+
+void Crt8275::decodeRow()
+{
+    Crt8275Frame* frame = m_decodeFrame;
+    frame->nRows = m_nRows;
+    frame->nCharsPerRow = m_nCharsPerRow;
+    frame->nLines = m_nLines;
+    frame->nUnderlineLine = m_underlineLine;
+    frame->isOffsetLine = m_isOffsetLine;
+    frame->nHrChars = m_nHrChars;
+    frame->nVrRows = m_nVrRows;
+
+    if (m_curRow < 0 || m_curRow >= Crt8275Frame::MAX_ROWS)
+        return;
+    Crt8275Symbol* row = frame->symbols[m_curRow];
+
+    const bool blinkPhase = (m_frameCounter >> 4) & 1;
+    const uint16_t underlineBit = lineBit(m_underlineLine);
+    const uint16_t lastLineBit = lineBit(m_nLines - 1);
+    const uint16_t allLines = ALL_LINES;
+    bool isEndOfRow = false;
+    int fifoReadPos = 0;
+
+    for (int i = 0; i < m_nCharsPerRow; i++) {
+        Crt8275Symbol& sym = row[i];
+        sym.charAttrBits32Clear = false;
+        if (m_isEndOfScreen || isEndOfRow || !m_isDisplayEnabled || m_isDmaUnderrun) {
+            sym.chr = 0;
+            sym.rvv = sym.hglt = sym.gpa0 = sym.gpa1 = false;
+            sym.lineAttributes.vsp = allLines;
+            sym.lineAttributes.lten = 0;
+            continue;
+        }
+
+        uint8_t c = m_rowBuf[i % ROW_BUFFER_SIZE];
+        if (m_isTransparentAttr && (c & 0xC0) == 0x80) {
+            setFieldAttributes(c);
+            c = m_fifo[fifoReadPos];
+            fifoReadPos = (fifoReadPos + 1) % FIFO_SIZE;
+        }
+        sym.chr = c & 0x7F;
+
+        if (!(c & 0x80)) { // ordinary character
+            sym.rvv = m_fieldR;
+            sym.hglt = m_fieldH;
+            sym.gpa0 = m_fieldGpa0;
+            sym.gpa1 = m_fieldGpa1;
+            uint16_t vsp = (m_fieldB && blinkPhase) ? allLines : 0;
+            if (m_underlineLine > 7)
+                vsp |= lineBit(0) | lastLineBit;
+            sym.lineAttributes.vsp = vsp;
+            sym.lineAttributes.lten = (m_fieldU && !(m_fieldB && blinkPhase)) ? underlineBit : 0;
+        } else if ((c & 0xC0) == 0x80) { // field attribute, non-transparent mode
+            setFieldAttributes(c);
+            sym.rvv = false;
+            sym.hglt = m_fieldH;
+            sym.gpa0 = m_fieldGpa0;
+            sym.gpa1 = m_fieldGpa1;
+            sym.lineAttributes.vsp = allLines;
+            sym.lineAttributes.lten = 0;
+        } else if ((c & 0xF0) != 0xF0) { // character attribute 11CCCCBH
+            const CharAttrEntry& entry = CHAR_ATTRS[(c >> 2) & 0x0F];
+            bool blink = c & 0x02;
+            uint16_t above = uint16_t(underlineBit - 1);
+            uint16_t below = uint16_t(allLines & ~(above | underlineBit));
+            uint16_t vsp = 0;
+            if (entry.vspAbove || (blink && blinkPhase))
+                vsp |= above;
+            if (entry.vspBelow || (blink && blinkPhase))
+                vsp |= below;
+            uint16_t lten = 0;
+            if (blink && blinkPhase)
+                vsp |= underlineBit;
+            else if (entry.ltenUnderline)
+                lten = underlineBit;
+            sym.lineAttributes.vsp = vsp;
+            sym.lineAttributes.lten = lten;
+            sym.rvv = m_fieldR;
+            sym.hglt = c & 0x01;
+            sym.gpa0 = m_fieldGpa0;
+            sym.gpa1 = m_fieldGpa1;
+            sym.charAttrBits32Clear = ((c >> 2) & 3) == 0;
+        } else { // special codes: End of Row, End of Screen (and their Stop DMA forms)
+            if (c & 0x02)
+                m_isEndOfScreen = true;
+            else
+                isEndOfRow = true;
+            sym.rvv = m_fieldR;
+            sym.hglt = m_fieldH;
+            sym.gpa0 = m_fieldGpa0;
+            sym.gpa1 = m_fieldGpa1;
+            sym.lineAttributes.vsp = allLines;
+            sym.lineAttributes.lten = m_fieldU ? underlineBit : 0;
+        }
+    }
+
+    if (m_isDisplayEnabled && m_curRow == frame->cursorRow && frame->cursorPos < ROW_BUFFER_SIZE &&
+        frame->cursorPos < m_nCharsPerRow) {
+        Crt8275Symbol& sym = row[frame->cursorPos];
+        bool cursorPhase = (m_frameCounter >> 3) & 1;
+        if (frame->cursorUnderline) {
+            if (!frame->cursorBlinking || cursorPhase)
+                sym.lineAttributes.lten |= underlineBit;
+            else
+                sym.lineAttributes.lten &= uint16_t(~underlineBit);
+        } else if (!frame->cursorBlinking || cursorPhase) {
+            sym.rvv = !sym.rvv;
+        }
+    }
+}
+
+// ---- Properties ----
+
+bool Crt8275::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "dma") {
+        if (!values[1].isInt())
+            return false;
+        EmuObject* obj = findObj(values[0].asString());
+        Dma8257* dma = dynamic_cast<Dma8257*>(obj);
+        if (!dma) {
+            emuLog << m_name << ": property \"dma\" expects a Dma8257, found "
+                   << (obj ? "another kind of object" : "no object") << " named \"" << values[0].asString() << "\"\n";
+            return false;
+        }
+        attachDMA(dma, int(values[1].asInt()));
+        return true;
+    }
+    if (propertyName == "core") {
+        EmuObject* obj = findObj(values[0].asString());
+        PlatformCore* core = dynamic_cast<PlatformCore*>(obj);
+        if (!core) {
+            emuLog << m_name << ": property \"core\" expects a platform core, found "
+                   << (obj ? "another kind of object" : "no object") << " named \"" << values[0].asString() << "\"\n";
+            return false;
+        }
+        attachCore(core);
+        return true;
+    }
+    if (propertyName == "lpenCorrection") {
+        if (!values[0].isInt())
+            return false;
+        m_lpenCorrection = int(values[0].asInt());
+        return true;
+    }
+    return false;
+}
+
+std::string Crt8275::getDebugInfo()
+{
+    auto num = [](int n) { return std::to_string(n); };
+    auto flag = [](bool b) { return std::string(b ? "+" : "-"); };
+    std::string res = "CRT i8275:\n";
+    res += "Row:" + num(m_nRows) + " Ch:" + num(m_nCharsPerRow) + "\n";
+    res += "Lc:" + num(m_nLines) + " Ul:" + num(m_underlineLine) + "\n";
+    res += "Vrc:" + num(m_nVrRows) + " Hrc:" + num(m_nHrChars) + "\n";
+    res += "Dcb:" + num(m_burstCount) + " Bsc:" + num(m_burstSpace) + "\n";
+    res += "CX:" + num(m_cursorPos) + " CY:" + num(m_cursorRow) + "\n";
+    res += "Trp" + flag(m_isTransparentAttr) + " OfsL" + flag(m_isOffsetLine) + "\n";
+    res += std::string("Cur:") + (m_isCursorUnderline ? "Ul" : "Bl") + (m_isCursorBlinking ? "Bln" : "") + " R" +
+           flag(m_isRasterStarted) + "\n";
+    res += "CurRow: " + (m_curRow < m_nRows ? num(m_curRow) : std::string("VRTC")) + "\n";
+    return res;
+}

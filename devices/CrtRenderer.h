@@ -1,0 +1,108 @@
+// Renderer bases. CrtRenderer owns two frame buffers (the frame shown and the one
+// before it, for field mixing in the window), numbers the frames and hands them out as
+// EmuPixelData. TextCrtRenderer adds what character screens share: a primary and an
+// alternative font read from files, the choice between the two rendering methods, and
+// code-to-Unicode tables for copying the screen as text.
+
+#ifndef OVRIX_CRTRENDERER_H
+#define OVRIX_CRTRENDERER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EmuObjects.h"
+#include "EmuPixelData.h"
+
+class CrtRenderer : public EmuObject
+{
+public:
+    CrtRenderer() = default;
+    ~CrtRenderer() override;
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    virtual void renderFrame() = 0;
+    virtual EmuPixelData getPixelData();
+    virtual void prepareDebugScreen();
+    virtual void toggleRenderingMethod() {}
+    virtual void toggleColorMode() {}
+    virtual void toggleCropping() {}
+    virtual void setCropping(bool cropping) { (void)cropping; }
+    // UTF-8 text of the screen, or null; valid until the next call.
+    virtual const char* getTextScreen() { return nullptr; }
+    virtual void mouseDrag(int x, int y) { (void)x; (void)y; }
+    virtual bool isRasterPresent() { return true; }
+
+    void updateScreenOnce();
+    void attachSecondaryRenderer(CrtRenderer* renderer) { m_secondaryRenderer = renderer; }
+    CrtRenderer* getSecondaryRenderer() const { return m_secondaryRenderer; }
+    int getFrameNo() const { return m_frameNo; }
+
+protected:
+    struct FrameBuffer {
+        std::vector<uint32_t> pixels; // grows only: a buffer is reused for every frame
+        int width = 0;
+        int height = 0;
+        double aspectRatio = 1.0;
+    };
+
+    // Called before drawing a new frame: the current frame becomes the previous one.
+    // Skipped while paused or in the debugger, unless an update is forced.
+    void swapBuffers();
+    // Makes the current buffer width x height, cleared to 0; returns its pixels.
+    uint32_t* prepareFrame(int width, int height);
+
+    // Takes ownership of cells (new[]: width x height code points, row by row).
+    const char* generateTextScreen(wchar_t* cells, int width, int height);
+
+    CrtRenderer* m_secondaryRenderer = nullptr;
+    FrameBuffer m_frame;
+    FrameBuffer m_prevFrame;
+    bool m_isDebugRedrawAllowed = true;
+    bool m_isForcedUpdate = false;
+    int m_frameNo = 0;
+    std::string m_textScreen;
+};
+
+class TextCrtRenderer : public CrtRenderer
+{
+public:
+    TextCrtRenderer();
+    ~TextCrtRenderer() override;
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+    void renderFrame() override;
+    void toggleRenderingMethod() override;
+
+    virtual void primaryRenderFrame() = 0;
+    virtual void altRenderFrame() = 0;
+
+    void setAltRender(bool isAltRender);
+    bool isAltRender() const { return m_isAltRender; }
+    bool setFontFile(const std::string& fileName);
+    bool setAltFontFile(const std::string& fileName);
+
+    static const uint32_t defaultUnicodeTable[128];
+    static const uint32_t defaultAltUnicodeTable[128];
+
+protected:
+    // The least number of bytes each font must have for the glyphs the renderer reads;
+    // a shorter file is refused.
+    virtual int getRequiredFontSize() { return 0; }
+    virtual int getRequiredAltFontSize() { return 0; }
+
+    std::vector<uint8_t> m_font;
+    std::vector<uint8_t> m_altFont;
+    bool m_isAltRenderAllowed = true;
+    bool m_isAltRender = false;
+    const uint32_t* unicodeTable = defaultUnicodeTable;
+    const uint32_t* altUnicodeTable = defaultAltUnicodeTable;
+
+private:
+    bool loadFont(const std::string& fileName, int requiredSize, std::vector<uint8_t>& font);
+};
+
+#endif // OVRIX_CRTRENDERER_H

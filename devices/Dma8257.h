@@ -1,0 +1,69 @@
+// Intel 8257 four-channel DMA controller.
+//
+//   addr  read                   write
+//   0-7   channel n = addr / 2: even addresses the 16-bit address register, odd ones the
+//         count register (bits 13-0 terminal count, 14 write, 15 read); low byte first,
+//         one flip-flop for all registers
+//   8     status (TC bits 0-3,   mode (bits 0-3 channel enable, 6 TC stop, 7 autoload)
+//         cleared by the read)
+//   9-15  0xFF                   ignored
+//
+// Devices call dmaRequest for one cycle on their channel; the processor is charged the
+// bus time through Cpu::hrq. Rotating priority and extended write are stored only.
+
+#ifndef OVRIX_DMA8257_H
+#define OVRIX_DMA8257_H
+
+#include <cstdint>
+#include <string>
+
+#include "EmuObjects.h"
+
+class Cpu;
+
+class Dma8257 : public AddressableDevice
+{
+public:
+    Dma8257();
+
+    void reset() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+    std::string getDebugInfo() override;
+
+    void writeByte(int addr, uint8_t value) override;
+    uint8_t readByte(int addr) override;
+
+    // One DMA cycle on the channel: false when the channel is disabled. time is the
+    // requester's clock on the first cycle of a burst (the bus is taken at the next
+    // processor clock boundary), 0 on the following ones.
+    bool dmaRequest(int channel, uint8_t& value, uint64_t time = 0);
+
+    uint8_t getMR() const { return m_modeReg; }
+    void attachAddrSpace(AddressableDevice* addrSpace) { m_addrSpace = addrSpace; }
+    void attachCpu(Cpu* cpu) { m_cpu = cpu; }
+    Cpu* getCpu() const { return m_cpu; }
+
+private:
+    void calcDmaPercentage();
+
+    AddressableDevice* m_addrSpace = nullptr;
+    Cpu* m_cpu = nullptr;
+    bool m_swapRW = false;
+
+    uint16_t m_address[4] = {};
+    uint16_t m_count[4] = {};
+    uint16_t m_initAddress[4] = {};
+    uint16_t m_initCount[4] = {};
+    uint8_t m_modeReg = 0;
+    uint8_t m_statusReg = 0;
+    bool m_lowByteNext = true;
+
+    // Bus time taken from the processor, for the status bar's DMA share.
+    uint64_t m_stolenTicks = 0;
+    uint64_t m_lastPercentageTime = 0;
+    float m_percentage = 0;
+    int m_percentageReads = 0;
+};
+
+#endif // OVRIX_DMA8257_H
