@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "DeviceTestSupport.h"
+#include "Dma8257.h"
+#include "Emulation.h"
+
+namespace {
+
+struct DmaFixture : ::testing::Test {
+    Emulation* emulation = nullptr;
+    Dma8257* dma = nullptr;
+    FlatMemory* memory = nullptr;
+    ClockOnlyCpu* cpu = nullptr;
+
+    void SetUp() override
+    {
+        emulation = new Emulation;
+        emulation->setFrequency(16000000);
+        dma = new Dma8257;
+        memory = new FlatMemory;
+        cpu = new ClockOnlyCpu;
+        cpu->setFrequency(16000000 / 10);
+        dma->attachAddrSpace(memory);
+    }
+    void TearDown() override
+    {
+        delete dma;
+        delete memory;
+        delete cpu;
+        delete emulation;
+    }
+
+    void program(int channel, uint16_t address, uint16_t count)
+    {
+        dma->writeByte(channel * 2, address & 0xFF);
+        dma->writeByte(channel * 2, address >> 8);
+        dma->writeByte(channel * 2 + 1, count & 0xFF);
+        dma->writeByte(channel * 2 + 1, count >> 8);
+    }
+    uint16_t readReg(int addr)
+    {
+        uint8_t lo = dma->readByte(addr);
+        uint8_t hi = dma->readByte(addr);
+        return uint16_t(lo | (hi << 8));
+    }
+};
+
+} // namespace
+
+TEST_F(DmaFixture, RegistersAreWrittenAndReadLowByteFirst)
+{
+    program(1, 0x1234, 0x8056);
+    EXPECT_EQ(readReg(2), 0x1234);
+    EXPECT_EQ(readReg(3), 0x8056);
+    // Unused addresses read as an open bus and ignore writes.
+    EXPECT_EQ(dma->readByte(9), 0xFF);
+    EXPECT_EQ(dma->readByte(15), 0xFF);
+    dma->writeByte(12, 0x55);
+    EXPECT_EQ(readReg(2), 0x1234);
+    // Addresses wrap at 16.
+    EXPECT_EQ(dma->readByte(16 + 2), 0x34);
+}
+
+TEST_F(DmaFixture, ModeWriteResetsTheByteFlipFlop)
+{
+    dma->writeByte(0, 0xAA); // low byte; the high byte would come next
+    dma->writeByte(8, 0x01);
+    dma->writeByte(0, 0x11); // low byte again
+    dma->writeByte(0, 0x22);
+    EXPECT_EQ(readReg(0), 0x2211);
+    EXPECT_EQ(dma->getMR(), 0x01);
+}
+
+TEST_F(DmaFixture, WriteTransfersUntilTerminalCountThenStopWithTcStop)
+{
+    const int n = 5;
+    program(0, 0x3000, uint16_t(0x4000 + n - 1));
+    dma->writeByte(8, 0x41); // channel 0, TC stop
+    for (int i = 0; i < n; i++) {
+        uint8_t value = uint8_t(0xA0 + i);
+        ASSERT_TRUE(dma->dmaRequest(0, value, 0)) << i;
+        EXPECT_EQ(memory->bytes[size_t(0x3000 + i)], 0xA0 + i);
+        bool tc = (i == n - 1);
+        EXPECT_EQ((dma->readByte(8) & 0x01) != 0, tc) << i;
+    }
+    uint8_t value = 0;
+    EXPECT_FALSE(dma->dmaRequest(0, value, 0));
+    EXPECT_EQ(dma->getMR() & 0x01, 0);
+}
+
+TEST_F(DmaFixture, ReadTransferFetchesFromMemoryAndStatusClearsOnRead)
+{
+    memory->bytes[0x2000] = 0x5A;
+    memory->bytes[0x2001] = 0xA5;
+    program(2, 0x2000, 0x8001);
+    dma->writeByte(8, 0x04);
+    uint8_t value = 0;
+    ASSERT_TRUE(dma->dmaRequest(2, value, 0));
+    EXPECT_EQ(value, 0x5A);
+    ASSERT_TRUE(dma->dmaRequest(2, value, 0));
+    EXPECT_EQ(value, 0xA5);
+    EXPECT_EQ(dma->readByte(8) & 0x0F, 0x04);
+    EXPECT_EQ(dma->readByte(8) & 0x0F, 0x00);
+    EXPECT_EQ(memory->writes, 0);
+}
+
+TEST_F(DmaFixture, VerifyCyclesMoveNoDataAndDisabledChannelRefuses)
+{
+    program(1, 0x1000, 0x0003); // bits 15-14 = 00: verify
+    uint8_t value = 0x77;
+    EXPECT_FALSE(dma->dmaRequest(1, value, 0)) << "channel not enabled";
+    dma->writeByte(8, 0x02);
+    EXPECT_TRUE(dma->dmaRequest(1, value, 0));
+    EXPECT_EQ(memory->reads + memory->writes, 0);
+    EXPECT_EQ(readReg(2), 0x1001);
+}
+
+TEST_F(DmaFixture, SwapRwExchangesDirections)
+{
+    ASSERT_TRUE(dma->setProperty("swapRW", EmuValuesList("yes")));
+    program(0, 0x0100, 0x8000); // read transfer, taken as write
+    dma->writeByte(8, 0x01);
+    uint8_t value = 0x42;
+    EXPECT_TRUE(dma->dmaRequest(0, value, 0));
+    EXPECT_EQ(memory->bytes[0x0100], 0x42);
+}
+
+TEST_F(DmaFixture, AutoloadRestartsChannel2FromChannel3)
+{
+    dma->writeByte(8, 0x80 | 0x40 | 0x04); // autoload, TC stop, channel 2
+    program(2, 0x7000, 0x8002);           // copied into channel 3 by autoload
+    EXPECT_EQ(readReg(6), 0x7000);
+    EXPECT_EQ(readReg(7), 0x8002);
+    for (int i = 0; i < 3; i++)
+        memory->bytes[size_t(0x7000 + i)] = uint8_t(i + 1);
+
+    for (int block = 0; block < 3; block++) {
+        for (int i = 0; i < 3; i++) {
+            uint8_t value = 0;
+            ASSERT_TRUE(dma->dmaRequest(2, value, 0)) << block << "/" << i;
+            EXPECT_EQ(value, i + 1) << block << "/" << i;
+        }
+        EXPECT_EQ(dma->readByte(8) & 0x04, 0x04);
+        EXPECT_NE(dma->getMR() & 0x04, 0) << "channel 2 stays enabled under autoload";
+    }
+}
+
+TEST_F(DmaFixture, ChargesTheProcessorForEachCycle)
+{
+    dma->setFrequency(16000000 / 10); // divider 10
+    dma->attachCpu(cpu);
+    program(0, 0, 0x8010);
+    dma->writeByte(8, 0x01);
+    struct Case { uint64_t time; int64_t charge; } cases[] = {
+        {0, 4 * 10},        // inside a burst: no alignment
+        {1003, 7 + 4 * 10}, // up to the processor's next clock boundary
+        {1000, 4 * 10},     // already on a boundary
+    };
+    for (const Case& c : cases) {
+        int64_t before = cpu->charged;
+        uint8_t value;
+        ASSERT_TRUE(dma->dmaRequest(0, value, c.time));
+        EXPECT_EQ(cpu->charged - before, c.charge) << c.time;
+    }
+}
+
+TEST_F(DmaFixture, ResetClearsChannelsButKeepsLinks)
+{
+    program(3, 0x1111, 0x2222);
+    dma->writeByte(8, 0x08);
+    dma->writeByte(0, 0x12); // leaves the flip-flop at high byte
+    dma->reset();
+    EXPECT_EQ(dma->getMR(), 0);
+    EXPECT_EQ(readReg(6), 0);
+    EXPECT_EQ(readReg(7), 0);
+    EXPECT_FALSE(dma->setProperty("cpu", EmuValuesList("nothing")));
+}
+
+TEST_F(DmaFixture, DebugInfoListsEnabledChannels)
+{
+    dma->writeByte(8, 0x80 | 0x04);
+    program(2, 0x76D0, 0x8923);
+    uint8_t value;
+    dma->dmaRequest(2, value, 0);
+    EXPECT_EQ(dma->getDebugInfo(), "DMA i8257:\nCh 2: R AL\nA:76D1/76D0\nC:0922/0923\n");
+}
