@@ -18,6 +18,9 @@
 // Chips, sound and media
 #include "SoundSource.h"
 #include "TapeRedirector.h"
+#include "Crt8275.h"
+#include "Dma8257.h"
+#include "Ppi8255.h"
 
 // Machine models
 
@@ -43,6 +46,9 @@ ObjectFactory::ObjectFactory()
     reg("GeneralSoundSource", GeneralSoundSource::create);
     reg("Covox", Covox::create);
     reg("TapeRedirector", TapeRedirector::create);
+    reg("Ppi8255", Ppi8255::create);
+    reg("Dma8257", Dma8257::create);
+    reg("Crt8275", Crt8275::create);
 
     // Machine models
 }

@@ -18,11 +18,8 @@ bool PlatformCore::setProperty(const std::string& propertyName, const EmuValuesL
     if (EmuObject::setProperty(propertyName, values))
         return true;
     if (propertyName == "window") {
-        EmuObject* obj = findObj(values[0].asString());
-        m_window = dynamic_cast<EmuWindow*>(obj);
-        if (!m_window)
-            emuLog << m_name << ": \"window\" expects an EmuWindow, found "
-                   << (obj ? "another kind of object" : "no object") << " named " << values[0].asString() << "\n";
+        // A name that is no window leaves the core without one: it then draws nothing.
+        m_window = findObjectOfClass<EmuWindow>(values[0].asString(), "EmuWindow");
         return true;
     }
     return false;

@@ -117,6 +117,12 @@ Crt8275::Crt8275()
     reset();
 }
 
+EmuObject* Crt8275::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Crt8275;
+}
+
 Crt8275::~Crt8275()
 {
     delete m_raster;
@@ -640,24 +646,16 @@ bool Crt8275::setProperty(const std::string& propertyName, const EmuValuesList& 
     if (propertyName == "dma") {
         if (!values[1].isInt())
             return false;
-        EmuObject* obj = findObj(values[0].asString());
-        Dma8257* dma = dynamic_cast<Dma8257*>(obj);
-        if (!dma) {
-            emuLog << m_name << ": property \"dma\" expects a Dma8257, found "
-                   << (obj ? "another kind of object" : "no object") << " named \"" << values[0].asString() << "\"\n";
+        Dma8257* dma = findObjectOfClass<Dma8257>(values[0].asString(), "Dma8257");
+        if (!dma)
             return false;
-        }
         attachDMA(dma, int(values[1].asInt()));
         return true;
     }
     if (propertyName == "core") {
-        EmuObject* obj = findObj(values[0].asString());
-        PlatformCore* core = dynamic_cast<PlatformCore*>(obj);
-        if (!core) {
-            emuLog << m_name << ": property \"core\" expects a platform core, found "
-                   << (obj ? "another kind of object" : "no object") << " named \"" << values[0].asString() << "\"\n";
+        PlatformCore* core = findObjectOfClass<PlatformCore>(values[0].asString(), "PlatformCore");
+        if (!core)
             return false;
-        }
         attachCore(core);
         return true;
     }

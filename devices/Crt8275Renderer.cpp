@@ -382,13 +382,9 @@ bool Crt8275Renderer::setProperty(const std::string& propertyName, const EmuValu
     if (TextCrtRenderer::setProperty(propertyName, values))
         return true;
     if (propertyName == "crt") {
-        EmuObject* obj = findObj(values[0].asString());
-        Crt8275* crt = dynamic_cast<Crt8275*>(obj);
-        if (!crt) {
-            emuLog << m_name << ": property \"crt\" expects a Crt8275, found "
-                   << (obj ? "another kind of object" : "no object") << " named \"" << values[0].asString() << "\"\n";
+        Crt8275* crt = findObjectOfClass<Crt8275>(values[0].asString(), "Crt8275");
+        if (!crt)
             return false;
-        }
         m_crt = crt;
         return true;
     }

@@ -14,13 +14,10 @@ bool CrtRenderer::setProperty(const std::string& propertyName, const EmuValuesLi
     if (EmuObject::setProperty(propertyName, values))
         return true;
     if (propertyName == "secondaryRenderer") {
-        EmuObject* obj = findObj(values[0].asString());
-        CrtRenderer* renderer = dynamic_cast<CrtRenderer*>(obj);
-        if (!renderer || renderer == this) {
-            emuLog << m_name << ": property \"secondaryRenderer\" expects another renderer, found "
-                   << (obj ? "another kind of object" : "no object") << " named \"" << values[0].asString() << "\"\n";
+        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
+        // A renderer shown with itself would pass every setting round forever.
+        if (!renderer || renderer == this)
             return false;
-        }
         m_secondaryRenderer = renderer;
         return true;
     }

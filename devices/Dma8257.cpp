@@ -27,6 +27,12 @@ Dma8257::Dma8257()
     reset();
 }
 
+EmuObject* Dma8257::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Dma8257;
+}
+
 void Dma8257::reset()
 {
     for (int i = 0; i < 4; i++) {
@@ -147,20 +153,18 @@ bool Dma8257::setProperty(const std::string& propertyName, const EmuValuesList& 
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "addrSpace") {
-        EmuObject* obj = findObj(values[0].asString());
-        m_addrSpace = dynamic_cast<AddressableDevice*>(obj);
-        if (!m_addrSpace)
-            emuLog << m_name << ": property \"addrSpace\" expects an addressable device, found no such object named \""
-                   << values[0].asString() << "\"\n";
-        return m_addrSpace != nullptr;
+        AddressableDevice* addrSpace = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+        if (!addrSpace)
+            return false;
+        m_addrSpace = addrSpace;
+        return true;
     }
     if (propertyName == "cpu") {
-        EmuObject* obj = findObj(values[0].asString());
-        m_cpu = dynamic_cast<Cpu*>(obj);
-        if (!m_cpu)
-            emuLog << m_name << ": property \"cpu\" expects a processor, found no such object named \""
-                   << values[0].asString() << "\"\n";
-        return m_cpu != nullptr;
+        Cpu* cpu = findObjectOfClass<Cpu>(values[0].asString(), "Cpu");
+        if (!cpu)
+            return false;
+        m_cpu = cpu;
+        return true;
     }
     if (propertyName == "swapRW") {
         if (values[0].asString() == "yes")

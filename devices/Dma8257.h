@@ -25,6 +25,7 @@ class Dma8257 : public AddressableDevice
 {
 public:
     Dma8257();
+    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;

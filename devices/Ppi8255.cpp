@@ -2,6 +2,12 @@
 
 #include "Pal.h"
 
+EmuObject* Ppi8255::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Ppi8255;
+}
+
 void Ppi8255::reset()
 {
     if (m_isNoReset)
@@ -114,13 +120,9 @@ bool Ppi8255::setProperty(const std::string& propertyName, const EmuValuesList& 
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "circuit") {
-        EmuObject* obj = findObj(values[0].asString());
-        Ppi8255Circuit* circuit = dynamic_cast<Ppi8255Circuit*>(obj);
-        if (!circuit) {
-            emuLog << m_name << ": property \"circuit\" expects a Ppi8255Circuit, found "
-                   << (obj ? "another kind of object" : "no object") << " named \"" << values[0].asString() << "\"\n";
+        Ppi8255Circuit* circuit = findObjectOfClass<Ppi8255Circuit>(values[0].asString(), "Ppi8255Circuit");
+        if (!circuit)
             return false;
-        }
         m_circuit = circuit;
         return true;
     }

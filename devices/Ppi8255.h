@@ -38,6 +38,7 @@ class Ppi8255 : public AddressableDevice
 {
 public:
     Ppi8255() = default;
+    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
