@@ -23,6 +23,20 @@ target_include_directories(ovrix_qt PUBLIC ${OVRIX_INCLUDE_DIRS} ${CMAKE_SOURCE_
 target_link_libraries(ovrix_qt PUBLIC ${OVRIX_QT_LIBS} OpenGL::GL)
 target_compile_definitions(ovrix_qt PUBLIC OVRIX_QT_MAJOR=${OVRIX_QT_MAJOR})
 
-add_executable(ovrixqt core/main.cpp $<TARGET_OBJECTS:ovrix_qt>)
-target_link_libraries(ovrixqt PRIVATE ovrix_core ${OVRIX_QT_LIBS} OpenGL::GL)
-add_dependencies(ovrixqt ovrix_data)
+# The program's start-up (emuMain) belongs to the core; the program is built once the core
+# provides it.
+set(OVRIX_HAVE_EMUMAIN OFF)
+foreach(source ${OVRIX_CORE_SOURCES})
+    file(STRINGS ${source} definition REGEX "^int emuMain\\(")
+    if(definition)
+        set(OVRIX_HAVE_EMUMAIN ON)
+    endif()
+endforeach()
+
+if(OVRIX_HAVE_EMUMAIN)
+    add_executable(ovrixqt core/main.cpp $<TARGET_OBJECTS:ovrix_qt>)
+    target_link_libraries(ovrixqt PRIVATE ovrix_core ${OVRIX_QT_LIBS} OpenGL::GL)
+    add_dependencies(ovrixqt ovrix_data)
+else()
+    message(STATUS "The core has no emuMain yet: the program ovrixqt is not built")
+endif()

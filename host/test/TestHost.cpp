@@ -1,199 +1,426 @@
+// The toolkit-free host: life cycle, time, audio, dialogs, clipboard and log.
+// Files are in TestHostFiles.cpp, windows in TestPalWindow.cpp.
+
 #include "TestHost.h"
+#include "TestPlatformHost.h"
 
+#include "EmuConfig.h"
 #include "Pal.h"
+#include "PlatformInfo.h"
 
-#include <algorithm>
 #include <deque>
-#include <fstream>
-#include <iterator>
-#include <list>
 #include <map>
 
 namespace {
-std::string g_basePath = "./";
-std::vector<std::string> g_logLines;
-std::string g_logPending;
-std::deque<std::string> g_fileDialogAnswers;
-std::vector<TestHost::FileDialogRequest> g_fileDialogRequests;
-int g_updateConfigCount = 0;
-std::vector<TestHost::Sample> g_samples;
-bool g_initResult = true;
-std::vector<std::string> g_lifeCycleCalls;
-std::vector<std::string> g_palDefines = {"QT"};
-std::map<std::string, std::map<std::string, std::string>> g_platformDefines;
+
+struct HostState {
+    bool initResult = true;
+    std::vector<std::string> lifeCycleCalls;
+    bool started = false;
+    int quitRequests = 0;
+    std::function<void()> executeHandler;
+
+    std::vector<std::string> palDefines{"QT"};
+    std::map<std::string, std::map<std::string, std::string>> platformDefines;
+    std::string defaultPlatform;
+    int updateConfigCount = 0;
+
+    int64_t counter = 0;
+    std::vector<TestHost::Sample> samples;
+    bool acceptSampleRate = true;
+    int lastSampleRate = -1;
+    bool lastVsync = false;
+
+    std::deque<std::string> fileDialogAnswers;
+    std::vector<TestHost::FileDialogRequest> fileDialogRequests;
+
+    std::vector<TestPlatformHost::MsgBox> msgBoxes;
+    std::deque<TestPlatformHost::ChooserAnswer> chooserAnswers;
+    std::vector<int> chooserCalls;
+    bool chooseConfigurationAnswer = false;
+    std::vector<TestPlatformHost::ConfigTabCall> configTabCalls;
+    std::string runFileName;
+    std::string clipboard;
+
+    std::vector<std::string> logLines;
+    std::string logPending;
+};
+
+HostState& host()
+{
+    static HostState state;
+    return state;
+}
+
 } // namespace
 
 namespace TestHost {
 
 void reset()
 {
-    g_logLines.clear();
-    g_logPending.clear();
-    g_fileDialogAnswers.clear();
-    g_fileDialogRequests.clear();
-    g_updateConfigCount = 0;
-    g_samples.clear();
-    g_initResult = true;
-    g_lifeCycleCalls.clear();
-    g_palDefines = {"QT"};
-    g_platformDefines.clear();
+    host() = HostState();
 }
 
-void setBasePath(const std::string& path)
+void setInitResult(bool result)
 {
-    g_basePath = path;
-    if (g_basePath.empty() || g_basePath.back() != '/')
-        g_basePath += '/';
+    host().initResult = result;
+}
+
+const std::vector<std::string>& lifeCycleCalls()
+{
+    return host().lifeCycleCalls;
+}
+
+bool started()
+{
+    return host().started;
+}
+
+void setExecuteHandler(std::function<void()> handler)
+{
+    host().executeHandler = std::move(handler);
+}
+
+void setPalDefines(const std::vector<std::string>& defines)
+{
+    host().palDefines = defines;
+}
+
+void setPlatformDefines(const std::string& platformGroup, const std::map<std::string, std::string>& defines)
+{
+    host().platformDefines[platformGroup] = defines;
+}
+
+int updateConfigCount()
+{
+    return host().updateConfigCount;
+}
+
+void setCounter(int64_t nanoseconds)
+{
+    host().counter = nanoseconds;
+}
+
+void advanceCounter(int64_t nanoseconds)
+{
+    host().counter += nanoseconds;
+}
+
+const std::vector<Sample>& samples()
+{
+    return host().samples;
+}
+
+void clearSamples()
+{
+    host().samples.clear();
+}
+
+void setAcceptSampleRate(bool accept)
+{
+    host().acceptSampleRate = accept;
+}
+
+int lastSampleRateRequest()
+{
+    return host().lastSampleRate;
+}
+
+bool lastVsyncRequest()
+{
+    return host().lastVsync;
+}
+
+void pushFileDialogAnswer(const std::string& fileName)
+{
+    host().fileDialogAnswers.push_back(fileName);
+}
+
+const std::vector<FileDialogRequest>& fileDialogRequests()
+{
+    return host().fileDialogRequests;
 }
 
 const std::vector<std::string>& logLines()
 {
-    return g_logLines;
+    return host().logLines;
 }
 
 std::string logText()
 {
     std::string text;
-    for (const std::string& line : g_logLines)
+    for (const std::string& line : host().logLines)
         text += line + "\n";
-    return text + g_logPending;
+    return text + host().logPending;
 }
 
 void clearLog()
 {
-    g_logLines.clear();
-    g_logPending.clear();
-}
-
-void pushFileDialogAnswer(const std::string& fileName)
-{
-    g_fileDialogAnswers.push_back(fileName);
-}
-
-const std::vector<FileDialogRequest>& fileDialogRequests()
-{
-    return g_fileDialogRequests;
-}
-
-int updateConfigCount()
-{
-    return g_updateConfigCount;
-}
-
-const std::vector<Sample>& samples()
-{
-    return g_samples;
-}
-
-void clearSamples()
-{
-    g_samples.clear();
-}
-
-void setInitResult(bool result)
-{
-    g_initResult = result;
-}
-
-const std::vector<std::string>& lifeCycleCalls()
-{
-    return g_lifeCycleCalls;
-}
-
-void setPalDefines(const std::vector<std::string>& defines)
-{
-    g_palDefines = defines;
-}
-
-void setPlatformDefines(const std::string& platformName, const std::map<std::string, std::string>& defines)
-{
-    g_platformDefines[platformName] = defines;
+    host().logLines.clear();
+    host().logPending.clear();
 }
 
 } // namespace TestHost
 
-std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window)
+namespace TestPlatformHost {
+
+// Clears only these records, so that a test may reset them without losing its host setup.
+void reset()
 {
-    (void)window;
-    g_fileDialogRequests.push_back({title, filter, write});
-    if (g_fileDialogAnswers.empty())
-        return "";
-    std::string answer = g_fileDialogAnswers.front();
-    g_fileDialogAnswers.pop_front();
-    return answer;
+    HostState& state = host();
+    state.msgBoxes.clear();
+    state.quitRequests = 0;
+    state.defaultPlatform.clear();
+    state.chooserAnswers.clear();
+    state.chooserCalls.clear();
+    state.chooseConfigurationAnswer = false;
+    state.configTabCalls.clear();
+    state.runFileName.clear();
+    state.clipboard.clear();
 }
 
-void palUpdateConfig()
+const std::vector<MsgBox>& msgBoxes()
 {
-    ++g_updateConfigCount;
+    return host().msgBoxes;
 }
 
-void palPlaySample(int16_t left, int16_t right)
+int quitRequests()
 {
-    g_samples.push_back({left, right});
+    return host().quitRequests;
 }
+
+void setDefaultPlatform(const std::string& objName)
+{
+    host().defaultPlatform = objName;
+}
+
+void pushChooserAnswer(const ChooserAnswer& answer)
+{
+    host().chooserAnswers.push_back(answer);
+}
+
+const std::vector<int>& chooserCalls()
+{
+    return host().chooserCalls;
+}
+
+void setChooseConfigurationAnswer(bool accept)
+{
+    host().chooseConfigurationAnswer = accept;
+}
+
+const std::vector<ConfigTabCall>& configTabCalls()
+{
+    return host().configTabCalls;
+}
+
+std::string runFileName()
+{
+    return host().runFileName;
+}
+
+std::string clipboardText()
+{
+    return host().clipboard;
+}
+
+void setClipboardText(const std::string& text)
+{
+    host().clipboard = text;
+}
+
+} // namespace TestPlatformHost
+
+// ---- Life cycle and configuration ----
 
 bool palInit(int& argc, char** argv)
 {
     (void)argc;
     (void)argv;
-    g_lifeCycleCalls.push_back("palInit");
-    return g_initResult;
+    host().lifeCycleCalls.push_back("palInit");
+    return host().initResult;
 }
 
 void palStart()
 {
-    g_lifeCycleCalls.push_back("palStart");
+    host().lifeCycleCalls.push_back("palStart");
+    host().started = true;
 }
 
-// No event loop: the tests drive the emulation themselves, so the loop ends at once.
 void palExecute()
 {
-    g_lifeCycleCalls.push_back("palExecute");
+    host().lifeCycleCalls.push_back("palExecute");
+    if (host().executeHandler)
+        host().executeHandler();
+}
+
+void palRequestForQuit()
+{
+    ++host().quitRequests;
 }
 
 void palQuit()
 {
-    g_lifeCycleCalls.push_back("palQuit");
+    host().lifeCycleCalls.push_back("palQuit");
 }
 
 void palGetPalDefines(std::list<std::string>& defines)
 {
-    defines.insert(defines.end(), g_palDefines.begin(), g_palDefines.end());
+    for (const std::string& define : host().palDefines)
+        defines.push_back(define);
 }
 
 void palGetPlatformDefines(const std::string& platformName, std::map<std::string, std::string>& definesMap)
 {
-    auto it = g_platformDefines.find(platformName);
-    if (it != g_platformDefines.end())
-        for (const auto& define : it->second)
-            definesMap[define.first] = define.second;
+    std::string group = platformName.substr(0, platformName.find('.'));
+    auto it = host().platformDefines.find(group);
+    if (it == host().platformDefines.end())
+        return;
+    for (const auto& define : it->second)
+        definesMap.insert(define); // a symbol the reader holds already keeps its value
 }
 
-uint8_t* palReadFile(const std::string& fileName, int& fileSize, bool useBasePath)
+std::string palGetDefaultPlatform()
 {
-    std::string fullName = useBasePath ? palMakeFullFileName(fileName) : fileName;
-    std::ifstream file(fullName, std::ios::binary);
-    if (!file)
-        return nullptr;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    uint8_t* buf = new uint8_t[bytes.size()];
-    std::copy(bytes.begin(), bytes.end(), buf);
-    fileSize = int(bytes.size());
-    return buf;
+    return host().defaultPlatform;
+}
+
+void palUpdateConfig()
+{
+    ++host().updateConfigCount;
+}
+
+// ---- Time and audio ----
+
+int64_t palGetCounter()
+{
+    return host().counter;
+}
+
+int64_t palGetCounterFreq()
+{
+    return 1000000000;
+}
+
+void palPlaySample(int16_t left, int16_t right)
+{
+    if (host().started)
+        host().samples.push_back({left, right});
+}
+
+bool palSetVsync(bool vsync)
+{
+    host().lastVsync = vsync;
+    return true;
+}
+
+bool palSetSampleRate(int sampleRate)
+{
+    host().lastSampleRate = sampleRate;
+    return host().acceptSampleRate;
+}
+
+// ---- Dialogs, messages, clipboard and log ----
+
+std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window)
+{
+    (void)window;
+    host().fileDialogRequests.push_back({title, filter, write});
+    if (host().fileDialogAnswers.empty())
+        return "";
+    std::string answer = host().fileDialogAnswers.front();
+    host().fileDialogAnswers.pop_front();
+    return answer;
+}
+
+void palMsgBox(const std::string& msg, bool critical)
+{
+    host().msgBoxes.push_back({msg, critical});
+}
+
+bool palChoosePlatform(std::vector<PlatformInfo>& platforms, int& pos, bool& newWindow, bool setDefault,
+                       PalWindow* window)
+{
+    (void)platforms;
+    (void)setDefault;
+    (void)window;
+    host().chooserCalls.push_back(pos);
+    if (host().chooserAnswers.empty())
+        return false;
+    TestPlatformHost::ChooserAnswer answer = host().chooserAnswers.front();
+    host().chooserAnswers.pop_front();
+    if (!answer.accept)
+        return false;
+    pos = answer.pos;
+    newWindow = answer.newWindow;
+    return true;
+}
+
+bool palChooseConfiguration(const std::string& platformName, PalWindow* window)
+{
+    (void)platformName;
+    (void)window;
+    return host().chooseConfigurationAnswer;
+}
+
+void palCopyTextToClipboard(const char* text)
+{
+    host().clipboard = text ? text : "";
+}
+
+std::string palGetTextFromClipboard()
+{
+    return host().clipboard;
 }
 
 void palLog(const std::string& text)
 {
-    g_logPending += text;
+    HostState& state = host();
+    state.logPending += text;
     size_t pos;
-    while ((pos = g_logPending.find('\n')) != std::string::npos) {
-        g_logLines.push_back(g_logPending.substr(0, pos));
-        g_logPending.erase(0, pos + 1);
+    while ((pos = state.logPending.find('\n')) != std::string::npos) {
+        state.logLines.push_back(state.logPending.substr(0, pos));
+        state.logPending.erase(0, pos + 1);
     }
 }
 
-std::string palGetBasePath()
+// ---- Hooks of a configuration window: recorded ----
+
+void palSetRunFileName(const std::string& runFileName)
 {
-    return g_basePath;
+    host().runFileName = runFileName;
 }
+
+void palShowConfigWindow(int curTabId)
+{
+    (void)curTabId;
+}
+
+void palAddTabToConfigWindow(int tabId, const std::string& tabName)
+{
+    host().configTabCalls.push_back({"add", tabId, tabName, 0, {}});
+}
+
+void palRemoveTabFromConfigWindow(int tabId)
+{
+    host().configTabCalls.push_back({"remove", tabId, "", 0, {}});
+}
+
+void palAddRadioSelectorToTab(int tabId, int column, const std::string& caption, const std::string& object,
+                              const std::string& property, SelectItem* items, int nItems)
+{
+    (void)object;
+    (void)property;
+    TestPlatformHost::ConfigTabCall call{"radio", tabId, caption, column, {}};
+    for (int i = 0; i < nItems; i++)
+        if (items[i].selected)
+            call.selected.push_back(items[i].value);
+    host().configTabCalls.push_back(call);
+}
+
+void palSetTabOptFileName(int tabId, const std::string& optFileName)
+{
+    host().configTabCalls.push_back({"optFile", tabId, optFileName, 0, {}});
+}
+
+void palWxProcessMessages() {}

@@ -1,5 +1,6 @@
-// What the toolkit-free host records of start-up, messages and the platform chooser,
-// and the answers a test scripts for them.
+// What the toolkit-free host records of start-up, messages, the platform chooser, the
+// configuration dialog, the clipboard and the configuration-window hooks, and the answers
+// a test scripts for them. Implemented with the rest of the test host (TestHost.cpp).
 
 #ifndef OVRIX_TESTPLATFORMHOST_H
 #define OVRIX_TESTPLATFORMHOST_H

@@ -6,6 +6,7 @@
 #include "Emulation.h"
 #include "SoundMixer.h"
 #include "SoundSource.h"
+#include "Pal.h"
 #include "TestHost.h"
 
 namespace {
@@ -39,6 +40,7 @@ struct MixerFixture : ::testing::Test {
     void SetUp() override
     {
         TestHost::reset();
+        palStart(); // the host takes samples only once it runs
         emulation = new Emulation;
         emulation->setFrequency(4800000);
         // The root owns the mixer once it creates one; until then the test provides it.

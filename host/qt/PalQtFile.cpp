@@ -1,0 +1,253 @@
+// Files on the Qt host: names resolved against the program's directory, whole-file and
+// slice reads, PalFile over the toolkit's buffered QFile, directory listing and
+// case-insensitive paths.
+
+#include "Pal.h"
+#include "PalFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <climits>
+
+namespace {
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+std::string toUtf8(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+QFile* qFile(void* file)
+{
+    return static_cast<QFile*>(file);
+}
+
+} // namespace
+
+// ---- Names and whole files ----
+
+std::string palMakeFullFileName(const std::string& fileName)
+{
+    if (fileName.empty() || fileName[0] == '/' || fileName[0] == '\\' || (fileName.size() > 1 && fileName[1] == ':'))
+        return fileName;
+    return palGetBasePath() + fileName;
+}
+
+uint8_t* palReadFile(const std::string& fileName, int& fileSize, bool useBasePath)
+{
+    QFile file(fromUtf8(useBasePath ? palMakeFullFileName(fileName) : fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    qint64 size = file.size();
+    // The size travels as an int: a file beyond that is refused rather than cut.
+    if (size < 0 || size > INT_MAX)
+        return nullptr;
+    uint8_t* buffer = new uint8_t[size_t(size)];
+    qint64 read = size > 0 ? file.read(reinterpret_cast<char*>(buffer), size) : 0;
+    if (read < 0) {
+        delete[] buffer;
+        return nullptr;
+    }
+    fileSize = int(read);
+    return buffer;
+}
+
+int palReadFromFile(const std::string& fileName, int offset, int sizeToRead, uint8_t* buffer, bool useBasePath)
+{
+    if (offset < 0 || sizeToRead <= 0 || !buffer)
+        return 0;
+    QFile file(fromUtf8(useBasePath ? palMakeFullFileName(fileName) : fileName));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return 0;
+    qint64 read = file.read(reinterpret_cast<char*>(buffer), sizeToRead);
+    return read < 0 ? 0 : int(read);
+}
+
+// ---- Directories ----
+
+void palGetDirContent(const std::string& dir, std::list<PalFileInfo*>& fileList)
+{
+    QDirIterator it(fromUtf8(dir), QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        QFileInfo fileInfo = it.fileInfo();
+        auto* info = new PalFileInfo;
+        info->fileName = toUtf8(fileInfo.fileName());
+        info->isDir = fileInfo.isDir();
+        info->size = info->isDir ? 0 : int32_t(uint32_t(quint64(fileInfo.size())));
+        QDateTime modified = fileInfo.lastModified().toLocalTime();
+        info->second = modified.time().second();
+        info->minute = modified.time().minute();
+        info->hour = modified.time().hour();
+        info->day = modified.date().day();
+        info->month = modified.date().month();
+        info->year = modified.date().year();
+        fileList.push_back(info);
+    }
+}
+
+std::string palMakeCaseInsensitivePath(const std::string& base, const std::string& relPath)
+{
+    QString path = fromUtf8(base);
+    if (path.endsWith('/'))
+        path.chop(1);
+    const QStringList components = fromUtf8(relPath).split('/', Qt::KeepEmptyParts);
+    bool stop = false;
+    for (const QString& component : components) {
+        if (stop || QFileInfo::exists(path + "/" + component)) {
+            path += "/" + component;
+        } else if (QFileInfo::exists(path + "/" + component.toLower())) {
+            path += "/" + component.toLower();
+        } else if (QFileInfo::exists(path + "/" + component.toUpper())) {
+            path += "/" + component.toUpper();
+        } else {
+            path += "/" + component;
+            stop = true; // nothing can exist below a missing component
+        }
+    }
+    return toUtf8(path);
+}
+
+// ---- PalFile ----
+
+bool PalFile::open(const std::string& fileName, const std::string& mode)
+{
+    close();
+    auto* file = new QFile(fromUtf8(fileName));
+    bool opened;
+    if (mode == "r")
+        opened = file->open(QIODevice::ReadOnly);
+    else if (mode == "w")
+        opened = file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    else if (mode == "r+")
+        opened = file->exists() && file->open(QIODevice::ReadWrite);
+    else
+        opened = file->open(QIODevice::ReadWrite); // created when missing, kept when present
+    if (!opened) {
+        delete file;
+        return false;
+    }
+    m_file = file;
+    return true;
+}
+
+void PalFile::close()
+{
+    if (!m_file)
+        return;
+    qFile(m_file)->close();
+    delete qFile(m_file);
+    m_file = nullptr;
+}
+
+bool PalFile::isOpen()
+{
+    return m_file && qFile(m_file)->isOpen();
+}
+
+// Bytes past the end read as 0.
+uint8_t PalFile::read8()
+{
+    char c = 0;
+    return qFile(m_file)->getChar(&c) ? uint8_t(c) : 0;
+}
+
+uint16_t PalFile::read16()
+{
+    uint16_t lo = read8();
+    return uint16_t(lo | (read8() << 8));
+}
+
+uint32_t PalFile::read32()
+{
+    uint32_t lo = read16();
+    return lo | (uint32_t(read16()) << 16);
+}
+
+void PalFile::write8(uint8_t value)
+{
+    qFile(m_file)->putChar(char(value));
+}
+
+void PalFile::write16(uint16_t value)
+{
+    write8(uint8_t(value));
+    write8(uint8_t(value >> 8));
+}
+
+void PalFile::write32(uint32_t value)
+{
+    write16(uint16_t(value));
+    write16(uint16_t(value >> 16));
+}
+
+int64_t PalFile::getSize()
+{
+    return qFile(m_file)->size();
+}
+
+int64_t PalFile::getPos()
+{
+    return qFile(m_file)->pos();
+}
+
+void PalFile::seek(int position)
+{
+    qFile(m_file)->seek(position);
+}
+
+void PalFile::skip(int len)
+{
+    QFile* file = qFile(m_file);
+    file->seek(file->pos() + len);
+}
+
+bool PalFile::eof()
+{
+    return qFile(m_file)->atEnd();
+}
+
+bool PalFile::create(const std::string& fileName)
+{
+    QFile file(fromUtf8(fileName));
+    if (file.exists())
+        return false;
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
+
+bool PalFile::mkDir(const std::string& dirName)
+{
+    QString path = fromUtf8(dirName);
+    if (QFileInfo::exists(path))
+        return false;
+    QDir().mkpath(path);
+    return QDir(path).exists();
+}
+
+bool PalFile::moveRename(const std::string& oldName, const std::string& newName)
+{
+    QString from = fromUtf8(oldName);
+    QString to = fromUtf8(newName);
+    // Never replaces something that is there already.
+    if (!QFileInfo::exists(from) || QFileInfo::exists(to))
+        return false;
+    return QDir().rename(from, to);
+}
+
+bool PalFile::del(const std::string& name)
+{
+    QString path = fromUtf8(name);
+    if (!QFileInfo::exists(path))
+        return false;
+    return QFile::remove(path) || QDir().rmdir(path);
+}
