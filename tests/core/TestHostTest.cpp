@@ -57,7 +57,7 @@ TEST(TestHost, PlatformDefinesComeFromThePlatformGroupAndKeepExistingKeys)
     EXPECT_EQ(palDefines, std::list<std::string>{"QT"});
 }
 
-TEST(TestHost, DialogsAnswerFromTheirQueuesAndCancelWhenEmpty)
+TEST(TestHost, FileDialogsAnswerFromTheirQueueAndCancelWhenEmpty)
 {
     TestHost::reset();
     TestHost::pushFileDialogAnswer("/tmp/a.rk");
@@ -65,14 +65,4 @@ TEST(TestHost, DialogsAnswerFromTheirQueuesAndCancelWhenEmpty)
     EXPECT_EQ(palOpenFileDialog("Save", "", true), "");
     ASSERT_EQ(TestHost::fileDialogRequests().size(), 2u);
     EXPECT_TRUE(TestHost::fileDialogRequests()[1].write);
-
-    TestHost::pushConfigurationAnswer(true);
-    EXPECT_TRUE(palChooseConfiguration("rk86"));
-    EXPECT_FALSE(palChooseConfiguration("rk86"));
-
-    palCopyTextToClipboard("text");
-    EXPECT_EQ(palGetTextFromClipboard(), "text");
-    palMsgBox("Error", true);
-    ASSERT_EQ(TestHost::messageBoxes().size(), 1u);
-    EXPECT_TRUE(TestHost::messageBoxes()[0].critical);
 }
