@@ -371,3 +371,20 @@ TEST_F(ConfigFileFixture, GroupsForwardPropertiesToTheirMembers)
     EXPECT_EQ(find<EmuObjectGroup>("grp")->getPropertyStringValue("value"), "7");
     EXPECT_TRUE(TestHost::logLines().empty()) << TestHost::logText();
 }
+
+TEST_F(ConfigFileFixture, RefusedFrequencyKeepsTheDividerAndIsLoggedWithItsLine)
+{
+    readConfig("TestRegister cpu\ncpu.frequency = 2000000\ncpu.frequency = 0\ncpu.frequency = fast\n"
+               "cpu.frequency = 40000000\n");
+    EXPECT_EQ(find<TestRegister>("cpu")->getKDiv(), 8);
+    const char* refusal = "cpu: frequency \"%s\" refused, expected a positive number of Hz giving a clock divider of at least 1";
+    auto refused = [&](const char* text) {
+        std::string line = refusal;
+        return line.replace(line.find("%s"), 2, text);
+    };
+    EXPECT_EQ(TestHost::logLines(), (Texts{
+        refused("0"), "File test.conf, line 3 : Set property cpu.frequency failed",
+        refused("fast"), "File test.conf, line 4 : Set property cpu.frequency failed",
+        refused("40000000"), "File test.conf, line 5 : Set property cpu.frequency failed",
+    }));
+}
