@@ -167,8 +167,8 @@ void ConfigReader::logPrefix()
 
 void ConfigReader::fillValuesList(std::string text, EmuValuesList* values)
 {
+    int expansions = 0;
     while (!text.empty()) {
-        int expansions = 0;
         while (!text.empty() && text[0] == '@') {
             std::string name = getToken(text, c_listDelimiters).substr(1);
             auto it = m_symbols.find(name);
@@ -177,8 +177,8 @@ void ConfigReader::fillValuesList(std::string text, EmuValuesList* values)
                 emuLog << "variable @" << name << " not found\n";
                 return;
             }
-            // A variable whose value begins with a reference back to itself would never
-            // stop expanding.
+            // A variable whose value refers back to itself, at its start or after a comma,
+            // would never stop expanding.
             if (++expansions > c_maxVariableExpansions) {
                 logPrefix();
                 emuLog << "variable @" << name << " refers to itself\n";

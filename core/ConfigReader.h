@@ -30,9 +30,9 @@ public:
     void fillValuesList(std::string text, EmuValuesList* values);
 
     // Includes may nest this deep; a deeper one is taken for a file including itself.
-    static const int c_maxIncludeDepth = 32;
-    // How often one value may begin with a variable reference that expands to another.
-    static const int c_maxVariableExpansions = 64;
+    static constexpr int c_maxIncludeDepth = 32;
+    // How many variable references one value list may expand.
+    static constexpr int c_maxVariableExpansions = 64;
 
 private:
     struct ConfigReaderState {

@@ -18,7 +18,7 @@ using Texts = std::vector<std::string>;
 
 TEST_F(ConfigFileFixture, ValueListsSplitAtCommasAndKeepQuotedText)
 {
-    writeFile("vars.conf", "@A = 1, 2\n@B = @A\n@Q = \"x, y\"\n@SELF = @SELF\nTestRegister r\n");
+    writeFile("vars.conf", "@A = 1, 2\n@B = @A\n@Q = \"x, y\"\n@SELF = @SELF\n@LOOP = x, @LOOP\nTestRegister r\n");
     struct Case {
         const char* text;
         Texts values;
@@ -55,12 +55,17 @@ TEST_F(ConfigFileFixture, ValueListsSplitAtCommasAndKeepQuotedText)
     values.clearList();
     reader.fillValuesList("7, @NOPE, 8", &values);
     EXPECT_EQ(texts(values), Texts{"7"});
-    EXPECT_TRUE(logHas("File vars.conf, line 5 : variable @NOPE not found")) << TestHost::logText();
+    EXPECT_TRUE(logHas("File vars.conf, line 6 : variable @NOPE not found")) << TestHost::logText();
 
     values.clearList();
     reader.fillValuesList("@SELF", &values);
     EXPECT_EQ(values.size(), 0);
-    EXPECT_TRUE(logHas("File vars.conf, line 5 : variable @SELF refers to itself")) << TestHost::logText();
+    EXPECT_TRUE(logHas("File vars.conf, line 6 : variable @SELF refers to itself")) << TestHost::logText();
+
+    values.clearList();
+    reader.fillValuesList("@LOOP", &values);
+    EXPECT_EQ(values.size(), ConfigReader::c_maxVariableExpansions);
+    EXPECT_TRUE(logHas("File vars.conf, line 6 : variable @LOOP refers to itself")) << TestHost::logText();
 }
 
 TEST_F(ConfigFileFixture, ReferencesGetThePlatformPrefix)
