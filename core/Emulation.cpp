@@ -1,6 +1,9 @@
 #include "Emulation.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "Pal.h"
 
 Emulation* g_emulation = nullptr;
 
@@ -31,13 +34,36 @@ bool Emulation::setFrequency(int64_t freq)
     if (freq <= 0)
         return false;
     m_frequency = freq;
-    m_effectiveFrequency = uint64_t(double(freq) * m_curSpeedFactor);
+    updateFrequency();
     return true;
 }
 
 bool Emulation::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    return EmuObject::setProperty(propertyName, values);
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "maxFps") {
+        if (!values[0].isInt())
+            return false;
+        setFrameRate(int(values[0].asInt()));
+        return true;
+    }
+    if (propertyName == "vsync") {
+        if (values[0].asString() == "yes")
+            setVsync(true);
+        else if (values[0].asString() == "no")
+            setVsync(false);
+        else
+            return false;
+        return true;
+    }
+    if (propertyName == "sampleRate") {
+        if (!values[0].isInt())
+            return false;
+        setSampleRate(int(values[0].asInt()));
+        return true; // handled also when the host refuses the rate
+    }
+    return false;
 }
 
 std::string Emulation::getPropertyStringValue(const std::string& propertyName)
@@ -68,6 +94,12 @@ EmuObject* Emulation::findObject(const std::string& objName) const
     return nullptr;
 }
 
+void Emulation::restoreFocus()
+{
+}
+
+// ---- Scheduler ----
+
 void Emulation::registerActiveDevice(IActive* device)
 {
     m_activeDevicesList.push_back(device);
@@ -79,41 +111,245 @@ void Emulation::unregisterActiveDevice(IActive* device)
     m_activeDevicesList.erase(std::remove(m_activeDevicesList.begin(), m_activeDevicesList.end(), device),
                               m_activeDevicesList.end());
     m_nActiveDevices = int(m_activeDevicesList.size());
-}
-
-void Emulation::restoreFocus()
-{
-}
-
-void Emulation::setTemporarySpeedUpFactor(unsigned factor)
-{
-    setTemporarySpeedUpFactorDbl(double(factor));
-}
-
-void Emulation::setTemporarySpeedUpFactorDbl(double factor)
-{
-    m_curSpeedFactor = factor == 0 ? m_savedSpeedFactor : factor;
-    if (m_frequency > 0)
-        m_effectiveFrequency = uint64_t(double(m_frequency) * m_curSpeedFactor);
+    ++m_unregisterCount;
 }
 
 void Emulation::exec(uint64_t ticks, bool forced)
 {
-    (void)forced;
-    uint64_t target = m_curClock + ticks;
-    while (m_curClock < target && m_nActiveDevices > 0) {
+    if (m_isPaused)
+        return;
+
+    uint64_t target = m_curClock + ticks - m_overshoot;
+    while (m_curClock < target) {
+        if (m_debugReqCpu && !forced) {
+            showDebuggerForRequest();
+            return;
+        }
+
+        // Devices may join or leave the list inside operate(): read it afresh every pass.
+        IActive* const* devices = m_activeDevicesList.data();
+        int nDevices = m_nActiveDevices;
         IActive* next = nullptr;
-        for (IActive* device : m_activeDevicesList)
-            if (!device->m_isSuspended && (!next || device->m_curClock < next->m_curClock))
+        uint64_t nextClock = UINT64_MAX; // a device parked at the maximum is never picked
+        for (int i = 0; i < nDevices; ++i) {
+            IActive* device = devices[i];
+            if (!device->m_isSuspended && device->m_curClock < nextClock) {
                 next = device;
-        if (!next)
+                nextClock = device->m_curClock;
+            }
+        }
+        if (!next) {
+            // Nothing to serve: the time passes idle.
+            m_curClock = target;
             break;
-        if (next->m_curClock > m_curClock)
-            m_curClock = next->m_curClock;
-        if (m_curClock >= target)
-            break;
+        }
+
+        // A device may be behind (woken with an old clock): it catches up, time stays.
+        if (nextClock > m_curClock)
+            m_curClock = nextClock;
+        unsigned unregisterCount = m_unregisterCount;
         next->operate();
+        // A step that leaves the device's clock where it was would be served again at the
+        // same instant forever and freeze the program; it costs at least one tick.
+        if (unregisterCount == m_unregisterCount && next->m_curClock <= nextClock && !next->m_isSuspended)
+            next->m_curClock = m_curClock + 1;
     }
-    if (m_curClock < target)
-        m_curClock = target;
+    m_overshoot = m_curClock - target;
+
+    if (m_debugReqCpu && !forced)
+        showDebuggerForRequest();
+}
+
+void Emulation::showDebuggerForRequest()
+{
+    m_overshoot = 0;
+    // TODO: Platform::showDebugger() for the first platform whose Platform::getCpu() is
+    // m_debugReqCpu, once the Platform class (core/Platform.h) is in the tree. The request
+    // stays pending either way; the debugger window clears it.
+}
+
+// ---- Main-loop cycle ----
+
+void Emulation::draw()
+{
+    drawPlatforms();
+    m_isScreenUpdateRequested = false;
+    m_timeSinceLastDraw = 0;
+}
+
+void Emulation::drawPlatforms()
+{
+    // TODO: Platform::draw() for every platform of m_platformList, in list order, once
+    // the Platform class (core/Platform.h) is in the tree; the list is empty until then.
+}
+
+void Emulation::mainLoopCycle()
+{
+    int64_t counterFreq = palGetCounterFreq();
+    if (counterFreq <= 0)
+        return;
+    uint64_t freq = uint64_t(counterFreq);
+
+    if (m_prevHostTime == 0) {
+        // The first cycle covers 2 ms. A start exactly at 0 would read as "no cycle yet".
+        m_prevHostTime = uint64_t(palGetCounter()) - freq / 500;
+        if (m_prevHostTime == 0)
+            m_prevHostTime = UINT64_MAX;
+    }
+
+    bool drawNow;
+    if (m_isScreenUpdateRequested)
+        drawNow = m_maxFps <= 0 || freq / uint64_t(m_maxFps) < m_timeSinceLastDraw;
+    else
+        drawNow = freq / 30 < m_timeSinceLastDraw;
+    if (drawNow)
+        draw();
+
+    uint64_t now = uint64_t(palGetCounter());
+    uint32_t delta = uint32_t(now - m_prevHostTime);
+    m_timeSinceLastDraw += delta;
+    m_curHostTime = now;
+    // At most 1/20 s of emulation per cycle: after a stall no long catch-up.
+    if (delta > freq / 20)
+        delta = uint32_t(freq / 20);
+    uint64_t ticks = uint64_t(delta) * m_effectiveFrequency / freq;
+    m_prevHostTime = now != 0 ? now : UINT64_MAX;
+
+    int64_t t0 = palGetCounter();
+    if (!m_isPaused)
+        exec(ticks, false);
+    if (!m_isFullThrottle)
+        return;
+
+    uint32_t budget = (delta * 7u) >> 3;
+    int passes = 1;
+    while (uint64_t(palGetCounter() - t0) < budget) {
+        ++passes;
+        if (!m_isPaused)
+            exec(ticks, false);
+    }
+    // Rounded, not truncated: the integer running average settles two passes below the
+    // pass count, and the sound would fall behind the emulation.
+    m_avgNn = (double(passes) + 2.0 * m_avgNn) / 3.0;
+    informSoundMixer(uint64_t(getAvgPasses()) * uint64_t(m_frequency > 0 ? m_frequency : 0));
+}
+
+int Emulation::getAvgPasses() const
+{
+    return int(std::lround(m_avgNn));
+}
+
+// ---- Speed control ----
+
+void Emulation::informSoundMixer(uint64_t freq)
+{
+    if (m_soundMixer)
+        m_soundMixer->setFrequency(int64_t(freq));
+}
+
+void Emulation::updateFrequency()
+{
+    m_effectiveFrequency = m_frequency > 0 ? uint64_t(double(m_frequency) * m_curSpeedFactor) : 0;
+    informSoundMixer(m_effectiveFrequency);
+}
+
+void Emulation::setVsync(bool vsync)
+{
+    m_vsync = vsync;
+    palSetVsync(vsync);
+}
+
+void Emulation::setSampleRate(int sampleRate)
+{
+    if (!palSetSampleRate(sampleRate))
+        return;
+    m_sampleRate = sampleRate;
+    informSoundMixer(m_effectiveFrequency);
+}
+
+void Emulation::setSpeedByGrade(int grade)
+{
+    // Twelve-tone steps 2^(i/12), four decimals: four grades per major third, twelve per
+    // doubling, -48..48 spanning 1/16 to 16 times normal speed.
+    static const double c_steps[12] = {1.0,    1.0595, 1.1225, 1.1892, 1.2599, 1.3348,
+                                       1.4142, 1.4983, 1.5874, 1.6818, 1.7818, 1.8877};
+    grade = std::clamp(grade, -48, 48);
+    m_speedGrade = grade;
+    double factor = 1.0;
+    if (grade != 0) {
+        int m = grade < 0 ? -grade : grade;
+        factor = double(1 << (m / 12)) * c_steps[m % 12];
+        if (grade < 0)
+            factor = 1.0 / factor;
+    }
+    m_savedSpeedFactor = factor;
+    m_curSpeedFactor = factor;
+    updateFrequency();
+}
+
+void Emulation::setTemporarySpeedUpFactor(unsigned factor)
+{
+    m_curSpeedFactor = factor == 0 ? m_savedSpeedFactor : double(factor);
+    updateFrequency();
+}
+
+void Emulation::setTemporarySpeedUpFactorDbl(double factor)
+{
+    // 0 ends the speed-up, as for the integer form.
+    m_curSpeedFactor = factor > 0.0 ? factor : m_savedSpeedFactor;
+    updateFrequency();
+}
+
+void Emulation::speedUp()
+{
+    setSpeedByGrade(m_speedGrade > 43 ? 48 : m_speedGrade + 4);
+}
+
+void Emulation::speedDown()
+{
+    setSpeedByGrade(m_speedGrade < -43 ? -48 : m_speedGrade - 4);
+}
+
+void Emulation::speedUpFine()
+{
+    setSpeedByGrade(m_speedGrade > 47 ? m_speedGrade : m_speedGrade + 1);
+}
+
+void Emulation::speedDownFine()
+{
+    setSpeedByGrade(m_speedGrade < -47 ? m_speedGrade : m_speedGrade - 1);
+}
+
+void Emulation::speedNormal()
+{
+    setSpeedByGrade(0);
+}
+
+void Emulation::fastForwardOn()
+{
+    m_curSpeedFactor = m_savedSpeedFactor <= 4.0 ? m_savedSpeedFactor * 4.0 : 16.0;
+    updateFrequency();
+}
+
+void Emulation::fastForwardOff()
+{
+    m_isFullThrottle = false;
+    m_curSpeedFactor = m_savedSpeedFactor;
+    updateFrequency();
+}
+
+void Emulation::fullThrottleOn()
+{
+    m_isFullThrottle = true;
+    m_curSpeedFactor = 1.0;
+    updateFrequency();
+}
+
+double Emulation::getEmulationSpeedFactor() const
+{
+    if (m_isPaused)
+        return 0.0;
+    if (m_isFullThrottle)
+        return -1.0;
+    return m_curSpeedFactor;
 }

@@ -1,10 +1,12 @@
 // The root object "emulation": object index, scheduler list, emulated time and the
-// master frequency, and the requests devices post to the root.
+// master frequency, the main-loop cycle with its speed control, and the requests
+// devices post to the root.
 
 #ifndef OVRIX_EMULATION_H
 #define OVRIX_EMULATION_H
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 class Cpu;
 class CmdLine;
+class Platform;
 
 class Emulation : public ParentObject
 {
@@ -35,38 +38,100 @@ public:
 
     uint64_t getCurClock() const { return m_curClock; }
     int64_t getFrequency() const { return m_frequency; }
+    uint64_t getEffectiveFrequency() const { return m_effectiveFrequency; }
     int getSampleRate() const { return m_sampleRate; }
     bool getPausedState() const { return m_isPaused; }
     bool getVsync() const { return m_vsync; }
+    int getFrameRate() const { return m_maxFps; }
     CmdLine* getCmdLine() const { return m_cmdLine; }
+    const std::list<Platform*>& getPlatforms() const { return m_platformList; }
 
     // Requests from objects
     void screenUpdateReq() { m_isScreenUpdateRequested = true; }
+    bool isScreenUpdateRequested() const { return m_isScreenUpdateRequested; }
     void debugRequest(Cpu* cpu) { m_debugReqCpu = cpu; }
     Cpu* getDebugRequest() const { return m_debugReqCpu; }
     void restoreFocus();
+
+    // The scheduler: serves the device with the earliest next event for ticks master
+    // ticks. A forced run ignores a pending debug request; nothing runs while paused.
+    void exec(uint64_t ticks, bool forced = false);
+    // Master ticks by which the last run passed its target; carried into the next run.
+    uint64_t getOvershoot() const { return m_overshoot; }
+
+    // One host cycle (every 2 ms): host time to master ticks, frame pacing, full throttle.
+    void mainLoopCycle();
+    void draw();
+
+    // Speed control. The saved factor is the user's choice (grade or normal), the current
+    // factor the one in force; the effective frequency is the master frequency times the
+    // current factor and is handed to the sound mixer on every change.
+    void updateFrequency();
+    void setFrameRate(int maxFps) { m_maxFps = maxFps; }
+    void setVsync(bool vsync);
+    void setSampleRate(int sampleRate);
+    void setSpeedByGrade(int grade);
     void setTemporarySpeedUpFactor(unsigned factor);
     void setTemporarySpeedUpFactorDbl(double factor);
+    void speedUp();
+    void speedDown();
+    void speedUpFine();
+    void speedDownFine();
+    void speedNormal();
+    void fastForwardOn();
+    void fastForwardOff();
+    void fullThrottleOn();
+    void setPaused(bool paused) { m_isPaused = paused; }
+    void togglePause() { m_isPaused = !m_isPaused; }
+    int getSpeedGrade() const { return m_speedGrade; }
+    double getSavedSpeedFactor() const { return m_savedSpeedFactor; }
+    double getCurSpeedFactor() const { return m_curSpeedFactor; }
+    bool isFullThrottle() const { return m_isFullThrottle; }
+    // 0 while paused, -1 at full throttle, otherwise the current speed factor.
+    double getEmulationSpeedFactor() const;
+    // The running average of scheduler passes per cycle at full throttle, rounded.
+    int getAvgPasses() const;
 
-    // Runs the scheduler until the current time reaches the given time (master ticks).
-    void exec(uint64_t ticks, bool forced = false);
+    // The sound mixer "soundMixer" that follows every change of the effective frequency.
+    // The root creates and owns it; until then no mixer is informed.
+    void setSoundMixer(EmuObject* soundMixer) { m_soundMixer = soundMixer; }
+    EmuObject* getSoundMixer() const { return m_soundMixer; }
 
 private:
+    void informSoundMixer(uint64_t freq);
+    void drawPlatforms();
+    void showDebuggerForRequest();
+
     std::vector<IActive*> m_activeDevicesList;
     int m_nActiveDevices = 0;
     uint64_t m_overshoot = 0;
+    uint64_t m_curHostTime = 0;
+    uint64_t m_prevHostTime = 0; // 0 until the first cycle has run
+    uint64_t m_timeSinceLastDraw = 0;
     Cpu* m_debugReqCpu = nullptr;
     bool m_isScreenUpdateRequested = false;
+    bool m_isFullThrottle = false;
     bool m_isPaused = false;
-    bool m_vsync = false;
     double m_savedSpeedFactor = 1.0;
     double m_curSpeedFactor = 1.0;
+    int m_speedGrade = 0;
     int64_t m_frequency = 0;
     uint64_t m_effectiveFrequency = 0;
+    int m_maxFps = 0;
+    bool m_vsync = true;
     int m_sampleRate = 48000;
     std::vector<EmuObject*> m_objects;
+    std::list<Platform*> m_platformList;
     uint64_t m_curClock = 0;
+    EmuObject* m_soundMixer = nullptr;
     CmdLine* m_cmdLine = nullptr;
+
+    // Bumped whenever a device leaves the scheduler list, so a run can tell whether the
+    // device it just served still exists.
+    unsigned m_unregisterCount = 0;
+    // Full-throttle passes per cycle, averaged over about three cycles. Kept fractional
+    // so that the average settles on the pass count instead of below it.
+    double m_avgNn = 1.0;
 };
 
 extern Emulation* g_emulation;

@@ -1,0 +1,313 @@
+#include "AddrSpace.h"
+
+#include <climits>
+#include <typeinfo>
+
+#include "Memory.h"
+
+unsigned AddrSpace::s_layoutVersion = 1;
+
+namespace {
+
+AddressableDevice* findAddressableDevice(const EmuValue& value)
+{
+    return dynamic_cast<AddressableDevice*>(EmuObject::findObj(value.asString()));
+}
+
+} // namespace
+
+// ---- AddrSpace ----
+
+AddrSpace::AddrSpace(uint8_t unmappedValue)
+    : m_unmappedValue(unmappedValue), m_pageTablesVersion(s_layoutVersion - 1)
+{
+}
+
+EmuObject* AddrSpace::create(const EmuValuesList&)
+{
+    return new AddrSpace(0xFF);
+}
+
+void AddrSpace::addRange(int first, int last, AddressableDevice* device, int offset)
+{
+    addReadRange(first, last, device, offset);
+    addWriteRange(first, last, device, offset);
+}
+
+void AddrSpace::addReadRange(int first, int last, AddressableDevice* device, int offset)
+{
+    addToTable(m_readTable, first, last, device, offset);
+}
+
+void AddrSpace::addWriteRange(int first, int last, AddressableDevice* device, int offset)
+{
+    addToTable(m_writeTable, first, last, device, offset);
+}
+
+void AddrSpace::addToTable(RangeTable& table, int first, int last, AddressableDevice* device, int offset)
+{
+    // After every range that starts at or before this one: of two ranges with the same
+    // start the one added last is the one found.
+    int pos = 0;
+    while (pos < table.count && table.starts[size_t(pos)] <= first)
+        ++pos;
+    int64_t size = int64_t(last) - int64_t(first) + 1;
+    if (size > INT_MAX)
+        size = INT_MAX;
+    table.devices.insert(table.devices.begin() + pos, device);
+    table.starts.insert(table.starts.begin() + pos, first);
+    table.sizes.insert(table.sizes.begin() + pos, int(size));
+    table.offsets.insert(table.offsets.begin() + pos, offset);
+    ++table.count;
+    memoryLayoutChanged();
+}
+
+int AddrSpace::candidateRange(const RangeTable& table, int a)
+{
+    const int* starts = table.starts.data();
+    int i = 0;
+    while (i < table.count && starts[i] <= a)
+        ++i;
+    return i - 1;
+}
+
+int AddrSpace::findRange(const RangeTable& table, int a)
+{
+    int i = candidateRange(table, a);
+    if (i < 0 || int64_t(a) - table.starts[size_t(i)] >= table.sizes[size_t(i)] || !table.devices[size_t(i)])
+        return -1;
+    return i;
+}
+
+uint8_t AddrSpace::readByteByRanges(int a)
+{
+    int i = findRange(m_readTable, a);
+    if (i < 0)
+        return m_unmappedValue;
+    size_t n = size_t(i);
+    unsigned deviceAddr = unsigned(a) - unsigned(m_readTable.starts[n]) + unsigned(m_readTable.offsets[n]);
+    return m_readTable.devices[n]->readByte(int(deviceAddr));
+}
+
+void AddrSpace::writeByteByRanges(int a, uint8_t value)
+{
+    int i = findRange(m_writeTable, a);
+    if (i < 0)
+        return;
+    size_t n = size_t(i);
+    unsigned deviceAddr = unsigned(a) - unsigned(m_writeTable.starts[n]) + unsigned(m_writeTable.offsets[n]);
+    m_writeTable.devices[n]->writeByte(int(deviceAddr), value);
+}
+
+AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, bool forWrite)
+{
+    Page page;
+    int lastAddr = firstAddr + c_pageMask;
+    int i = candidateRange(table, firstAddr);
+    if (i != candidateRange(table, lastAddr))
+        return page; // ranges start inside the page: search them per access
+    if (i < 0) {
+        page.kind = PageKind::Unmapped;
+        return page;
+    }
+    size_t n = size_t(i);
+    int64_t start = table.starts[n];
+    int64_t size = table.sizes[n];
+    AddressableDevice* device = table.devices[n];
+    // One candidate for the whole page, so whether an address is covered only falls
+    // from the first address to the last.
+    if (firstAddr - start >= size || !device) {
+        page.kind = PageKind::Unmapped;
+        return page;
+    }
+    if (lastAddr - start >= size)
+        return page;
+    page.kind = PageKind::Device;
+    page.device = device;
+    page.delta = int(unsigned(table.offsets[n]) - unsigned(start));
+
+    // A plain RAM or ROM behind the whole page is read (and the RAM written) in place,
+    // when its own decoding maps the page onto consecutive bytes of its array. Derived
+    // classes may do more on an access, so only the exact classes qualify.
+    const std::type_info& type = typeid(*device);
+    uint8_t* data = nullptr;
+    unsigned memSize = 0;
+    unsigned memMask = device->getAddrMask();
+    bool tagged = false;
+    int tag = 0;
+    if (type == typeid(Ram)) {
+        Ram* ram = static_cast<Ram*>(device);
+        data = ram->getDataPtr();
+        memSize = ram->getSize();
+        tagged = true;
+        tag = ram->getTag();
+    } else if (type == typeid(Rom) && !forWrite) {
+        Rom* rom = static_cast<Rom*>(device);
+        data = rom->getDataPtr();
+        memSize = rom->getSize();
+    }
+    if (!data)
+        return page;
+    int64_t firstIndex = -1;
+    for (int k = 0; k <= c_pageMask; ++k) {
+        int deviceAddr = int(unsigned(firstAddr + k) + unsigned(page.delta));
+        int64_t index = memMask ? int64_t(int(unsigned(deviceAddr) & memMask)) : int64_t(deviceAddr);
+        if (index < 0 || index >= int64_t(memSize))
+            return page;
+        if (k == 0)
+            firstIndex = index;
+        else if (index != firstIndex + k)
+            return page;
+    }
+    page.kind = tagged ? PageKind::Direct : PageKind::DirectUntagged;
+    page.data = data + firstIndex;
+    page.tag = tag;
+    return page;
+}
+
+void AddrSpace::buildPageTables()
+{
+    for (unsigned p = 0; p < c_pageCount; ++p) {
+        int firstAddr = int(p << c_pageBits);
+        m_readPages[p] = resolvePage(m_readTable, firstAddr, false);
+        m_writePages[p] = resolvePage(m_writeTable, firstAddr, true);
+    }
+    m_pageTablesVersion = s_layoutVersion;
+}
+
+bool AddrSpace::setRangeProperty(const EmuValuesList& values, bool read, bool write)
+{
+    if (!values[1].isInt() || !values[2].isInt())
+        return false;
+    // A range served by nothing would fail on its first access; refuse the line instead.
+    AddressableDevice* device = findAddressableDevice(values[0]);
+    if (!device)
+        return false;
+    int first = int(values[1].asInt());
+    int last = int(values[2].asInt());
+    int offset = int(values[3].asInt());
+    if (read)
+        addReadRange(first, last, device, offset);
+    if (write)
+        addWriteRange(first, last, device, offset);
+    return true;
+}
+
+bool AddrSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "range")
+        return setRangeProperty(values, true, true);
+    if (propertyName == "readRange")
+        return setRangeProperty(values, true, false);
+    if (propertyName == "writeRange")
+        return setRangeProperty(values, false, true);
+    return false;
+}
+
+// ---- AddrSpaceMapper ----
+
+AddrSpaceMapper::AddrSpaceMapper(int pageCount) : m_pageCount(pageCount > 0 ? pageCount : 0)
+{
+    m_pages = new AddressableDevice*[size_t(m_pageCount) + 1]();
+}
+
+AddrSpaceMapper::~AddrSpaceMapper()
+{
+    delete[] m_pages;
+}
+
+EmuObject* AddrSpaceMapper::create(const EmuValuesList& parameters)
+{
+    if (!parameters[0].isInt() || parameters[0].asInt() < 0 || parameters[0].asInt() > INT_MAX)
+        return nullptr;
+    return new AddrSpaceMapper(int(parameters[0].asInt()));
+}
+
+void AddrSpaceMapper::initConnections()
+{
+    AddressableDevice::initConnections();
+    registerInput("page", EmuInputCallback([this](unsigned value) { setCurPage(int(value)); }));
+}
+
+void AddrSpaceMapper::reset()
+{
+    setCurPage(0);
+}
+
+void AddrSpaceMapper::setCurPage(int page)
+{
+    if (page < 0 || page >= m_pageCount)
+        return;
+    m_curPage = page;
+    m_curDevice = m_pages[page];
+}
+
+void AddrSpaceMapper::attachPage(int page, AddressableDevice* device)
+{
+    if (page < 0 || page >= m_pageCount)
+        return;
+    m_pages[page] = device;
+    if (page == m_curPage)
+        m_curDevice = device;
+}
+
+bool AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "page") {
+        if (!values[0].isInt())
+            return false;
+        int64_t page = values[0].asInt();
+        if (page >= 0 && page < m_pageCount)
+            attachPage(int(page), findAddressableDevice(values[1]));
+        return true;
+    }
+    return false;
+}
+
+// ---- AddrSpaceShifter ----
+
+AddrSpaceShifter::AddrSpaceShifter(AddressableDevice* device, int shift) : m_device(device), m_shift(shift & 31)
+{
+}
+
+EmuObject* AddrSpaceShifter::create(const EmuValuesList& parameters)
+{
+    AddressableDevice* device = findAddressableDevice(parameters[0]);
+    if (!parameters[1].isInt() || !device)
+        return nullptr;
+    return new AddrSpaceShifter(device, int(parameters[1].asInt()));
+}
+
+// ---- AddrSpaceInverter ----
+
+AddrSpaceInverter::AddrSpaceInverter(AddressableDevice* device) : m_device(device)
+{
+}
+
+EmuObject* AddrSpaceInverter::create(const EmuValuesList& parameters)
+{
+    AddressableDevice* device = findAddressableDevice(parameters[0]);
+    if (!device)
+        return nullptr;
+    return new AddrSpaceInverter(device);
+}
+
+// ---- AddrSpaceWriteSplitter ----
+
+AddrSpaceWriteSplitter::AddrSpaceWriteSplitter(AddressableDevice* firstDevice, AddressableDevice* secondDevice)
+    : m_firstDevice(firstDevice), m_secondDevice(secondDevice)
+{
+}
+
+EmuObject* AddrSpaceWriteSplitter::create(const EmuValuesList& parameters)
+{
+    AddressableDevice* firstDevice = findAddressableDevice(parameters[0]);
+    AddressableDevice* secondDevice = findAddressableDevice(parameters[1]);
+    if (!firstDevice || !secondDevice)
+        return nullptr;
+    return new AddrSpaceWriteSplitter(firstDevice, secondDevice);
+}

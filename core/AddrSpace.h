@@ -1,0 +1,210 @@
+// Address decoding. What answers at each address of a processor's memory or port space is
+// assembled from these devices in the configuration file; they nest freely.
+//
+//   class                   read                          write
+//   AddrSpace               range chosen by start addr    same, own write table
+//   AddrSpaceMapper         current page's device         current page's device
+//   AddrSpaceShifter        device at addr >> shift       device at addr >> shift
+//   AddrSpaceInverter       device at ~addr               device at ~addr
+//   AddrSpaceWriteSplitter  first device                  first device, then second
+//
+// None of them owns the devices it forwards to. Only AddrSpace applies its own "addrMask".
+
+#ifndef OVRIX_ADDRSPACE_H
+#define OVRIX_ADDRSPACE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "EmuObjects.h"
+
+class AddrSpace : public AddressableDevice
+{
+public:
+    explicit AddrSpace(uint8_t unmappedValue = 0xFF);
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    void writeByte(int addr, uint8_t value) override
+    {
+        int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
+        if (unsigned(a) < c_pagedSpaceSize) {
+            if (m_pageTablesVersion != s_layoutVersion)
+                buildPageTables();
+            const Page& page = m_writePages[unsigned(a) >> c_pageBits];
+            switch (page.kind) {
+            case PageKind::Direct:
+                m_lastTag = page.tag;
+                page.data[a & c_pageMask] = value;
+                return;
+            case PageKind::Device:
+                page.device->writeByte(int(unsigned(a) + unsigned(page.delta)), value);
+                return;
+            case PageKind::Unmapped:
+                return;
+            default:
+                break;
+            }
+        }
+        writeByteByRanges(a, value);
+    }
+
+    uint8_t readByte(int addr) override
+    {
+        int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
+        if (unsigned(a) < c_pagedSpaceSize) {
+            if (m_pageTablesVersion != s_layoutVersion)
+                buildPageTables();
+            const Page& page = m_readPages[unsigned(a) >> c_pageBits];
+            switch (page.kind) {
+            case PageKind::Direct:
+                m_lastTag = page.tag;
+                return page.data[a & c_pageMask];
+            case PageKind::DirectUntagged:
+                return page.data[a & c_pageMask];
+            case PageKind::Device:
+                return page.device->readByte(int(unsigned(a) + unsigned(page.delta)));
+            case PageKind::Unmapped:
+                return m_unmappedValue;
+            default:
+                break;
+            }
+        }
+        return readByteByRanges(a);
+    }
+
+    virtual void addReadRange(int first, int last, AddressableDevice* device, int offset);
+    virtual void addWriteRange(int first, int last, AddressableDevice* device, int offset);
+    void addRange(int first, int last, AddressableDevice* device, int offset);
+
+    // A memory that an address space may read or write directly changed how it decodes
+    // its addresses (mask, tag): every address space rebuilds its page tables before its
+    // next access.
+    static void memoryLayoutChanged() { ++s_layoutVersion; }
+
+protected:
+    uint8_t m_unmappedValue;
+
+private:
+    struct RangeTable {
+        int count = 0;
+        std::vector<AddressableDevice*> devices;
+        std::vector<int> starts;
+        std::vector<int> sizes;
+        std::vector<int> offsets;
+    };
+
+    // Accesses below 64 KiB go through a page table built from the ranges; a page that
+    // the ranges split, and every address above, takes the ordered range search.
+    enum class PageKind : uint8_t { Unmapped, Device, Direct, DirectUntagged, Search };
+    struct Page {
+        PageKind kind = PageKind::Search;
+        int tag = 0;
+        int delta = 0;                          // device address = address + delta
+        AddressableDevice* device = nullptr;
+        uint8_t* data = nullptr;                // Direct: byte of the page's first address
+    };
+    static constexpr unsigned c_pageBits = 8;
+    static constexpr unsigned c_pageSize = 1u << c_pageBits;
+    static constexpr int c_pageMask = int(c_pageSize - 1);
+    static constexpr unsigned c_pagedSpaceSize = 0x10000;
+    static constexpr unsigned c_pageCount = c_pagedSpaceSize / c_pageSize;
+
+    static void addToTable(RangeTable& table, int first, int last, AddressableDevice* device, int offset);
+    // Index of the range that decodes a, or -1 when the access is unmapped.
+    static int findRange(const RangeTable& table, int a);
+    static int candidateRange(const RangeTable& table, int a);
+    static Page resolvePage(const RangeTable& table, int firstAddr, bool forWrite);
+    bool setRangeProperty(const EmuValuesList& values, bool read, bool write);
+    void buildPageTables();
+    uint8_t readByteByRanges(int a);
+    void writeByteByRanges(int a, uint8_t value);
+
+    RangeTable m_readTable;
+    RangeTable m_writeTable;
+    Page m_readPages[c_pageCount];
+    Page m_writePages[c_pageCount];
+    unsigned m_pageTablesVersion;
+
+    static unsigned s_layoutVersion;
+};
+
+class AddrSpaceMapper : public AddressableDevice
+{
+public:
+    explicit AddrSpaceMapper(int pageCount);
+    ~AddrSpaceMapper() override;
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void initConnections() override;
+    void reset() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    void writeByte(int addr, uint8_t value) override
+    {
+        if (m_curDevice)
+            m_curDevice->writeByte(addr, value);
+    }
+    uint8_t readByte(int addr) override { return m_curDevice ? m_curDevice->readByte(addr) : 0xFF; }
+
+    void setCurPage(int page);
+    void attachPage(int page, AddressableDevice* device);
+    int getCurPage() const { return m_curPage; }
+    int getPageCount() const { return m_pageCount; }
+
+protected:
+    AddressableDevice** m_pages;
+    int m_pageCount;
+    int m_curPage = 0;
+
+private:
+    AddressableDevice* m_curDevice = nullptr; // m_pages[m_curPage], kept for the access path
+};
+
+class AddrSpaceShifter : public AddressableDevice
+{
+public:
+    AddrSpaceShifter(AddressableDevice* device, int shift);
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void writeByte(int addr, uint8_t value) override { m_device->writeByte(addr >> m_shift, value); }
+    uint8_t readByte(int addr) override { return m_device->readByte(addr >> m_shift); }
+
+private:
+    AddressableDevice* m_device;
+    int m_shift; // 0..31
+};
+
+class AddrSpaceInverter : public AddressableDevice
+{
+public:
+    explicit AddrSpaceInverter(AddressableDevice* device);
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void writeByte(int addr, uint8_t value) override { m_device->writeByte(~addr, value); }
+    uint8_t readByte(int addr) override { return m_device->readByte(~addr); }
+
+private:
+    AddressableDevice* m_device;
+};
+
+class AddrSpaceWriteSplitter : public AddressableDevice
+{
+public:
+    AddrSpaceWriteSplitter(AddressableDevice* firstDevice, AddressableDevice* secondDevice);
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void writeByte(int addr, uint8_t value) override
+    {
+        m_firstDevice->writeByte(addr, value);
+        m_secondDevice->writeByte(addr, value);
+    }
+    uint8_t readByte(int addr) override { return m_firstDevice->readByte(addr); }
+
+private:
+    AddressableDevice* m_firstDevice;
+    AddressableDevice* m_secondDevice;
+};
+
+#endif // OVRIX_ADDRSPACE_H

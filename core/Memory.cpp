@@ -1,0 +1,118 @@
+#include "Memory.h"
+
+#include <cstring>
+#include <new>
+
+#include "AddrSpace.h"
+#include "Pal.h"
+
+namespace {
+
+// A size from a configuration line may be absurd (a negative number reads as almost
+// 4 GB): such a memory is made empty rather than ending the program.
+uint8_t* allocateBytes(unsigned size, uint8_t fill)
+{
+    if (size == 0)
+        return nullptr;
+    uint8_t* bytes = new (std::nothrow) uint8_t[size];
+    if (bytes)
+        memset(bytes, fill, size);
+    return bytes;
+}
+
+} // namespace
+
+// ---- Ram ----
+
+Ram::Ram(unsigned size) : m_size(size), m_data(allocateBytes(size, 0)), m_buffer(nullptr)
+{
+    m_supportsTags = true;
+    if (!m_data)
+        m_size = 0;
+}
+
+Ram::Ram(uint8_t* buffer, unsigned size) : m_size(buffer ? size : 0), m_data(buffer), m_buffer(buffer)
+{
+    m_supportsTags = true;
+}
+
+Ram::~Ram()
+{
+    if (!m_buffer)
+        delete[] m_data;
+}
+
+EmuObject* Ram::create(const EmuValuesList& parameters)
+{
+    if (!parameters[0].isInt())
+        return nullptr;
+    unsigned size = unsigned(parameters[0].asInt());
+    Ram* ram = new Ram(size);
+    if (size != 0 && !ram->getDataPtr()) {
+        emuLog << "Ram: can't allocate " << parameters[0].asString() << " bytes\n";
+        delete ram;
+        return nullptr;
+    }
+    return ram;
+}
+
+bool Ram::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (!AddressableDevice::setProperty(propertyName, values))
+        return false;
+    // The mask and the tag shape how address spaces read this RAM in place.
+    if (propertyName == "addrMask" || propertyName == "tag")
+        AddrSpace::memoryLayoutChanged();
+    return true;
+}
+
+// ---- Rom ----
+
+Rom::Rom(unsigned size, const std::string& fileName, unsigned offset) : m_size(size)
+{
+    m_image = allocateBytes(size, 0xFF);
+    if (!m_image) {
+        m_size = 0;
+        return;
+    }
+    int sizeToRead = size > unsigned(INT32_MAX) ? INT32_MAX : int(size);
+    int fileOffset = offset > unsigned(INT32_MAX) ? INT32_MAX : int(offset);
+    if (palReadFromFile(fileName, fileOffset, sizeToRead, m_image, true) <= 0) {
+        delete[] m_image;
+        m_image = nullptr;
+    }
+}
+
+Rom::Rom()
+{
+}
+
+Rom::~Rom()
+{
+    delete[] m_image;
+}
+
+EmuObject* Rom::create(const EmuValuesList& parameters)
+{
+    if (!parameters[1].isInt())
+        return nullptr;
+    return new Rom(unsigned(parameters[1].asInt()), parameters[0].asString(), unsigned(parameters[2].asInt()));
+}
+
+bool Rom::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (!AddressableDevice::setProperty(propertyName, values))
+        return false;
+    if (propertyName == "addrMask")
+        AddrSpace::memoryLayoutChanged();
+    return true;
+}
+
+// ---- NullSpace ----
+
+EmuObject* NullSpace::create(const EmuValuesList& parameters)
+{
+    if (!parameters[0].isInt())
+        return nullptr;
+    return new NullSpace(uint8_t(parameters[0].asInt() & 0xFF));
+}
