@@ -433,6 +433,12 @@ TEST_F(LayoutFixture, KeyboardResetReleasesKeysOnlyWhileSwitchedOn)
 
 namespace {
 
+// The machine's processor, one event per microsecond: it keeps the emulated time continuous,
+// so a run ends at its target instead of at the helper's next event.
+struct ProcessorStandIn : ActiveDevice {
+    void operate() override { m_curClock += 16; }
+};
+
 struct HelperFixture : LayoutFixture {
     KbdLayoutHelper* helper = nullptr;
     KbdLayout* layout = nullptr;
@@ -440,6 +446,7 @@ struct HelperFixture : LayoutFixture {
     void SetUp() override
     {
         LayoutFixture::SetUp();
+        new ProcessorStandIn; // deleted with the root
         helper = new KbdLayoutHelper;
         helper->setName("kbdHelper");
         layout = makeLayout<KbdLayout>("smart");

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AddrSpace.h"
+#include "Emulation.h"
+#include "Memory.h"
+
+namespace {
+
+// Answers every read with the low byte of the address it was given (and a marker in the
+// high nibble), records every write.
+struct Probe : AddressableDevice {
+    explicit Probe(uint8_t marker = 0) : marker(marker) {}
+    uint8_t readByte(int addr) override
+    {
+        reads.push_back(addr);
+        return uint8_t(marker | (addr & 0x0F));
+    }
+    void writeByte(int addr, uint8_t value) override { writes.push_back({addr, value}); }
+    uint8_t marker;
+    std::vector<int> reads;
+    std::vector<std::pair<int, uint8_t>> writes;
+};
+
+// Remembers the order of writes across several devices.
+struct OrderedSink : AddressableDevice {
+    OrderedSink(std::vector<int>& log, int id) : log(log), id(id) {}
+    void writeByte(int, uint8_t) override { log.push_back(id); }
+    uint8_t readByte(int) override { return uint8_t(id); }
+    std::vector<int>& log;
+    int id;
+};
+
+struct AddrSpaceFixture : ::testing::Test {
+    Emulation* emulation = nullptr;
+    void SetUp() override
+    {
+        emulation = new Emulation;
+        emulation->setFrequency(16000000);
+    }
+    void TearDown() override { delete emulation; }
+
+    template <class T> T* named(T* obj, const char* name)
+    {
+        obj->setName(name);
+        return obj;
+    }
+    static EmuValuesList values(std::initializer_list<std::string> texts)
+    {
+        EmuValuesList list;
+        for (const std::string& text : texts)
+            list.addValue(text);
+        return list;
+    }
+};
+
+} // namespace
+
+// The decoding must come out the same through the page table and the range search: every
+// case is tried at addresses inside the 64 KiB page table and, shifted, above it.
+TEST_F(AddrSpaceFixture, RangeChosenByStartAddressAlone)
+{
+    for (int base : {0, 0x10000}) {
+        SCOPED_TRACE(base);
+        Ram ram(0x10000);
+        Probe rom(0xA0);
+        AddrSpace as;
+        as.addRange(base + 0, base + 0xFFFF, &ram, 0);
+        as.addRange(base + 0xF000, base + 0xF7FF, &rom, 0);
+        ram.writeByte(0x1234, 0x55);
+
+        EXPECT_EQ(as.readByte(base + 0x1234), 0x55);          // the RAM below the ROM's start
+        EXPECT_EQ(as.readByte(base + 0xF10C), 0xAC);          // the ROM at offset 0x10C
+        EXPECT_EQ(rom.reads.back(), 0x10C);
+        for (int addr : {0xF800, 0xFA00, 0xFFFF})              // hidden: unmapped, not RAM
+            EXPECT_EQ(as.readByte(base + addr), 0xFF) << std::hex << addr;
+        as.writeByte(base + 0xF900, 0x11);
+        EXPECT_EQ(ram.readByte(0xF900), 0x00);
+        as.writeByte(base + 0x2000, 0x22);
+        EXPECT_EQ(ram.readByte(0x2000), 0x22);
+    }
+}
+
+TEST_F(AddrSpaceFixture, DecodingCases)
+{
+    enum Served { None, First, Second };
+    struct Case {
+        const char* name;
+        int first, last, offset; // the second range (the first is 0..0xFFF, offset 0)
+        int addr;
+        Served served;
+        int deviceAddr;
+    };
+    const Case cases[] = {
+        {"offset added to the distance from the start", 0x1800, 0x1FFF, 0x800, 0x1801, Second, 0x801},
+        {"below every start is unmapped", 0x1800, 0x1FFF, 0, -5, None, 0},
+        {"far negative address", 0x1800, 0x1FFF, 0, -0x10000, None, 0},
+        {"inside the first range", 0x1800, 0x1FFF, 0, 0x0FF7, First, 0xFF7},
+        {"gap between ranges", 0x1800, 0x1FFF, 0, 0x1000, None, 0},
+        {"last below first covers nothing", 0x0800, 0x07FF, 0, 0x0800, None, 0},
+        {"and still hides the earlier range", 0x0800, 0x07FF, 0, 0x0900, None, 0},
+        {"the earlier range still serves below it", 0x0800, 0x07FF, 0, 0x07FF, First, 0x7FF},
+        {"same start: the later one wins", 0x0000, 0x00FF, 0x300, 0x0010, Second, 0x310},
+        {"same start: the rest of the earlier one is unmapped", 0x0000, 0x00FF, 0x300, 0x0100, None, 0},
+        {"range starting mid-page", 0x1080, 0x10BF, 0, 0x10BF, Second, 0x3F},
+        {"address just past it", 0x1080, 0x10BF, 0, 0x10C0, None, 0},
+        {"range inside the first one hides its tail", 0x0400, 0x04FF, 0, 0x0600, None, 0},
+    };
+    for (const Case& c : cases) {
+        for (int shift : {0, 0x100000}) {
+            SCOPED_TRACE(std::string(c.name) + (shift ? " (above 64 KiB)" : ""));
+            Probe first(0x10), second(0x20);
+            AddrSpace as;
+            as.addRange(shift + 0, shift + 0xFFF, &first, 0);
+            as.addRange(shift + c.first, shift + c.last, &second, c.offset);
+            int addr = c.addr + shift;
+            uint8_t value = as.readByte(addr);
+            as.writeByte(addr, 0x99);
+            Probe* served = c.served == First ? &first : c.served == Second ? &second : nullptr;
+            Probe* other = c.served == First ? &second : &first;
+            EXPECT_TRUE(other->reads.empty() && other->writes.empty());
+            if (!served) {
+                EXPECT_EQ(value, 0xFF);
+                EXPECT_TRUE(second.reads.empty() && second.writes.empty());
+                continue;
+            }
+            ASSERT_EQ(served->reads.size(), 1u);
+            EXPECT_EQ(served->reads[0], c.deviceAddr);
+            ASSERT_EQ(served->writes.size(), 1u);
+            EXPECT_EQ(served->writes[0].first, c.deviceAddr);
+        }
+    }
+}
+
+TEST_F(AddrSpaceFixture, SeparateReadAndWriteTables)
+{
+    Rom rom;
+    Ram ram(0x800);
+    Probe reader(0x30);
+    AddrSpace as;
+    as.addReadRange(0, 0x7FF, &reader, 0);
+    as.addWriteRange(0, 0x7FF, &ram, 0);
+    as.writeByte(0x123, 0x42);
+    EXPECT_EQ(ram.readByte(0x123), 0x42);
+    EXPECT_EQ(as.readByte(0x123), 0x33);
+    EXPECT_TRUE(reader.writes.empty());
+}
+
+TEST_F(AddrSpaceFixture, OwnMaskAppliedBeforeDecoding)
+{
+    Ram ram(0x8000);
+    AddrSpace* as = named(new AddrSpace, "as");
+    ram.writeByte(0, 0x5A);
+    as->addRange(0, 0x7FFF, &ram, 0);
+    EXPECT_TRUE(as->setProperty("addrMask", values({"0x7FFF"})));
+    EXPECT_EQ(as->readByte(0x8000), 0x5A);
+    delete as;
+}
+
+TEST_F(AddrSpaceFixture, RangePropertiesFromConfiguration)
+{
+    Ram* ram = named(new Ram(0x10000), "p.ram");
+    Probe* rom = named(new Probe(0x40), "p.rom");
+    AddrSpace* as = named(new AddrSpace, "p.as");
+    EXPECT_TRUE(as->setProperty("range", values({"p.ram", "0", "0xFFFF"})));
+    EXPECT_TRUE(as->setProperty("readRange", values({"p.rom", "0xF800", "0xFFFF", "0x800"})));
+    EXPECT_FALSE(as->setProperty("range", values({"p.ram", "0"})));              // no last address
+    EXPECT_FALSE(as->setProperty("writeRange", values({"p.none", "0", "0xFF"}))); // no such device
+
+    EXPECT_EQ(as->readByte(0xF801), 0x41);
+    EXPECT_EQ(rom->reads.back(), 0x801); // the ROM sees 0x800 for 0xF800
+    as->writeByte(0xF801, 0x77);         // writes still reach the RAM
+    EXPECT_EQ(ram->readByte(0xF801), 0x77);
+    EXPECT_EQ(as->readByte(0x0100), 0x00);
+    delete as;
+    delete rom;
+    delete ram;
+}
+
+TEST_F(AddrSpaceFixture, InPlaceMemoryFollowsLaterMaskAndTag)
+{
+    // A RAM read in place must still honour properties set after the range line.
+    Ram* ram = named(new Ram(0x4000), "ram");
+    AddrSpace as;
+    as.addRange(0, 0xFFFF, ram, 0);
+    ram->writeByte(0x0123, 0x12);
+    EXPECT_EQ(as.readByte(0xC123), 0xFF); // beyond the RAM's size, no mask yet
+    int tag = -1;
+    as.readByteEx(0x0123, tag);
+    EXPECT_EQ(tag, 0);
+
+    EXPECT_TRUE(ram->setProperty("addrMask", values({"0x3FFF"})));
+    EXPECT_TRUE(ram->setProperty("tag", values({"2"})));
+    EXPECT_EQ(as.readByteEx(0xC123, tag), 0x12);
+    EXPECT_EQ(tag, 2);
+    as.writeByteEx(0x4001, 0x34, tag);
+    EXPECT_EQ(tag, 2);
+    EXPECT_EQ(ram->readByte(0x0001), 0x34);
+    delete ram;
+}
+
+TEST_F(AddrSpaceFixture, TagsReportTheDeviceThatServed)
+{
+    Ram* ram = named(new Ram(0x100), "ram");
+    ram->setProperty("tag", values({"2"}));
+    Rom rom;
+    AddrSpace as;
+    as.addRange(0, 0xFF, ram, 0);
+    as.addRange(0x100, 0x1FF, &rom, 0);
+    int tag = -1;
+    as.readByteEx(0x10, tag);
+    EXPECT_EQ(tag, 2);
+    as.readByteEx(0x110, tag);
+    EXPECT_EQ(tag, 0);
+    as.readByteEx(0x5000, tag); // unmapped
+    EXPECT_EQ(tag, 0);
+    delete ram;
+}
+
+TEST_F(AddrSpaceFixture, MapperSwitchesWholePages)
+{
+    Probe page0(0x10), page1(0x20);
+    AddrSpaceMapper* mapper = named(new AddrSpaceMapper(4), "mapper");
+    mapper->initConnections();
+    mapper->attachPage(0, &page0);
+    mapper->attachPage(1, &page1);
+    mapper->attachPage(4, &page1); // outside the table: nothing
+
+    EXPECT_EQ(mapper->readByte(0x1235), 0x15);
+    EXPECT_EQ(page0.reads.back(), 0x1235); // address unchanged
+    mapper->setCurPage(1);
+    EXPECT_EQ(mapper->readByte(3), 0x23);
+    mapper->setCurPage(2);
+    EXPECT_EQ(mapper->readByte(3), 0xFF);
+    mapper->writeByte(3, 1); // dropped
+    for (int page : {4, -1}) {
+        mapper->setCurPage(page);
+        EXPECT_EQ(mapper->getCurPage(), 2);
+    }
+    mapper->getInputByName("page")->setValue(1u);
+    EXPECT_EQ(mapper->getCurPage(), 1);
+    mapper->getInputByName("page")->setValue(9u);
+    EXPECT_EQ(mapper->getCurPage(), 1);
+    mapper->reset();
+    EXPECT_EQ(mapper->getCurPage(), 0);
+    mapper->writeByte(7, 0x66);
+    ASSERT_EQ(page0.writes.size(), 1u);
+    EXPECT_EQ(page0.writes[0], std::make_pair(7, uint8_t(0x66)));
+    EXPECT_TRUE(page1.writes.empty());
+
+    // The "page" property: index and device; an index outside the table is still handled.
+    Probe* page3 = named(new Probe(0x30), "page3");
+    EXPECT_TRUE(mapper->setProperty("page", values({"3", "page3"})));
+    EXPECT_TRUE(mapper->setProperty("page", values({"7", "page3"})));
+    EXPECT_FALSE(mapper->setProperty("page", EmuValuesList()));
+    mapper->setCurPage(3);
+    EXPECT_EQ(mapper->readByte(1), 0x31);
+    // Its own mask is accepted and ignored.
+    EXPECT_TRUE(mapper->setProperty("addrMask", values({"0xFF"})));
+    EXPECT_EQ(mapper->readByte(0x101), 0x31);
+    EXPECT_EQ(page3->reads.back(), 0x101);
+    delete mapper;
+    delete page3;
+}
+
+TEST_F(AddrSpaceFixture, ShifterInverterAndWriteSplitter)
+{
+    Probe target(0x50);
+    AddrSpaceShifter shifter(&target, 1);
+    shifter.readByte(0x8001);
+    EXPECT_EQ(target.reads.back(), 0x4000);
+    shifter.writeByte(-4, 0);
+    EXPECT_EQ(target.writes.back().first, -2); // arithmetic shift
+    AddrSpaceShifter wrapped(&target, 33);      // the count is taken modulo 32
+    wrapped.readByte(0x10);
+    EXPECT_EQ(target.reads.back(), 0x8);
+
+    // An inverter in front of a 16 KiB RAM with a mask maps 0 to its last byte.
+    Ram* ram = named(new Ram(0x4000), "ram16");
+    ram->setProperty("addrMask", values({"0x3FFF"}));
+    AddrSpaceInverter inverter(ram);
+    inverter.writeByte(0, 0xAB);
+    EXPECT_EQ(ram->readByte(0x3FFF), 0xAB);
+    EXPECT_EQ(inverter.readByte(0x3FFF), ram->readByte(0));
+    Ram unmasked(0x4000);
+    AddrSpaceInverter negative(&unmasked);
+    EXPECT_EQ(negative.readByte(0), 0xFF); // ~0 is -1: outside the RAM
+
+    std::vector<int> order;
+    OrderedSink first(order, 1), second(order, 2);
+    AddrSpaceWriteSplitter splitter(&first, &second);
+    splitter.writeByte(5, 9);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(splitter.readByte(5), 1);
+    EXPECT_EQ(order.size(), 2u); // reads never reach either sink's write side
+    delete ram;
+}
+
+TEST_F(AddrSpaceFixture, CreateFunctionsReadTheirArguments)
+{
+    Probe* dev = named(new Probe, "dev");
+    struct Case {
+        const char* what;
+        EmuObject* (*create)(const EmuValuesList&);
+        EmuValuesList args;
+        bool created;
+    };
+    const Case cases[] = {
+        {"AddrSpace without arguments", AddrSpace::create, EmuValuesList(), true},
+        {"mapper with a page count", AddrSpaceMapper::create, values({"4"}), true},
+        {"mapper without a page count", AddrSpaceMapper::create, EmuValuesList(), false},
+        {"mapper with a negative page count", AddrSpaceMapper::create, values({"-2"}), false},
+        {"shifter", AddrSpaceShifter::create, values({"dev", "2"}), true},
+        {"shifter without a shift", AddrSpaceShifter::create, values({"dev"}), false},
+        {"shifter naming nothing", AddrSpaceShifter::create, values({"nothing", "2"}), false},
+        {"inverter", AddrSpaceInverter::create, values({"dev"}), true},
+        {"inverter naming nothing", AddrSpaceInverter::create, values({"nothing"}), false},
+        {"write splitter", AddrSpaceWriteSplitter::create, values({"dev", "dev"}), true},
+        {"write splitter with one device", AddrSpaceWriteSplitter::create, values({"dev"}), false},
+    };
+    for (const Case& c : cases) {
+        EmuObject* obj = c.create(c.args);
+        EXPECT_EQ(obj != nullptr, c.created) << c.what;
+        delete obj;
+    }
+    auto* as = static_cast<AddrSpace*>(AddrSpace::create(EmuValuesList()));
+    EXPECT_EQ(as->readByte(0x1234), 0xFF);
+    delete as;
+    delete dev;
+}

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "Emulation.h"
+#include "Pal.h"
+#include "TestHost.h"
+#include "TestHostEngineTemp.h"
+
+namespace {
+
+struct Event {
+    int device;
+    uint64_t time; // the scheduler's current time when the device was served
+    bool operator==(const Event& other) const { return device == other.device && time == other.time; }
+};
+void PrintTo(const Event& e, std::ostream* os)
+{
+    *os << "{" << e.device << " at " << e.time << "}";
+}
+
+// Moves its clock on by a fixed step on every event; an extra action may run first.
+struct Ticker : ActiveDevice {
+    Ticker(int id, uint64_t step, std::vector<Event>* log = nullptr) : id(id), step(step), log(log) {}
+    void operate() override
+    {
+        ++count;
+        if (log)
+            log->push_back({id, g_emulation->getCurClock()});
+        m_curClock += step;
+        if (action)
+            action(*this); // last: it may delete the device
+    }
+    int id;
+    uint64_t step;
+    std::vector<Event>* log;
+    std::function<void(Ticker&)> action;
+    int count = 0;
+};
+
+// Records what the root hands to the sound mixer.
+struct MixerProbe : EmuObject {
+    bool setFrequency(int64_t freq) override
+    {
+        frequencies.push_back(freq);
+        return true;
+    }
+    std::vector<int64_t> frequencies;
+};
+
+constexpr int64_t c_ns = 1000000000; // test host counter units per second
+
+struct SchedulerFixture : ::testing::Test {
+    Emulation* emulation = nullptr;
+    void SetUp() override
+    {
+        TestHost::setCounter(0);
+        emulation = new Emulation;
+        emulation->setFrequency(1000000); // one master tick per microsecond
+    }
+    void TearDown() override
+    {
+        delete emulation;
+        TestHost::setCounter(0);
+    }
+};
+
+} // namespace
+
+TEST_F(SchedulerFixture, EarliestClockFirstAndEarliestRegisteredOnATie)
+{
+    std::vector<Event> log;
+    Ticker a(1, 30, &log), b(2, 20, &log), c(3, 30, &log);
+    emulation->exec(61);
+    // At 0 all three are due: registration order. At 60 they meet again; the event at 80
+    // is the one in progress when the target passes.
+    const std::vector<Event> expected = {{1, 0},  {2, 0},  {3, 0},  {2, 20}, {1, 30}, {3, 30},
+                                         {2, 40}, {1, 60}, {2, 60}, {3, 60}, {2, 80}};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(SchedulerFixture, OvershootCarriedIntoTheNextRun)
+{
+    Ticker cpu(1, 7);
+    uint64_t total = 0;
+    for (int run = 0; run < 100; ++run) {
+        emulation->exec(25);
+        total += 25;
+        // Each run may finish the event in progress, never more than one step late.
+        EXPECT_EQ(emulation->getCurClock(), total + emulation->getOvershoot());
+        EXPECT_LT(emulation->getOvershoot(), 7u);
+    }
+    EXPECT_EQ(cpu.count, int(emulation->getCurClock() / 7 + 1)); // every event up to now
+}
+
+TEST_F(SchedulerFixture, ZeroTicksWithoutOvershootRunsNothing)
+{
+    Ticker cpu(1, 4);
+    emulation->exec(0);
+    EXPECT_EQ(cpu.count, 0);
+    EXPECT_EQ(emulation->getCurClock(), 0u);
+}
+
+TEST_F(SchedulerFixture, CurrentTimeNeverMovesBackwards)
+{
+    std::vector<Event> log;
+    Ticker cpu(1, 10, &log);
+    Ticker late(2, 3, &log);
+    late.suspend();
+    emulation->exec(100);
+    uint64_t before = emulation->getCurClock();
+    // Woken with a clock far in the past: it catches up while the time stands still.
+    late.setClock(5);
+    late.resume();
+    log.clear();
+    emulation->exec(50);
+    uint64_t previous = before;
+    for (const Event& event : log) {
+        EXPECT_GE(event.time, previous);
+        previous = event.time;
+    }
+    EXPECT_GE(late.getClock(), before);
+    EXPECT_GE(late.count, 30);
+}
+
+TEST_F(SchedulerFixture, EveryStepAdvancesTime)
+{
+    // A device whose step leaves its clock where it was must not hold the time forever.
+    Ticker stuck(1, 0);
+    Ticker cpu(2, 10);
+    emulation->exec(1000);
+    EXPECT_GE(emulation->getCurClock(), 1000u);
+    EXPECT_EQ(cpu.count, 100);
+    EXPECT_GE(stuck.count, 1);
+    EXPECT_LE(stuck.count, 1001);
+
+    // One that moves its clock backwards is treated the same.
+    stuck.action = [](Ticker& t) { t.setClock(0); };
+    emulation->exec(1000);
+    EXPECT_GE(emulation->getCurClock(), 2000u);
+    EXPECT_EQ(cpu.count, 200);
+}
+
+TEST_F(SchedulerFixture, NothingToServeLetsTimePass)
+{
+    emulation->exec(500); // empty list
+    EXPECT_EQ(emulation->getCurClock(), 500u);
+    Ticker parked(1, 1);
+    parked.setClock(UINT64_MAX);
+    Ticker asleep(2, 1);
+    asleep.suspend();
+    emulation->exec(500);
+    EXPECT_EQ(emulation->getCurClock(), 1000u);
+    EXPECT_EQ(parked.count + asleep.count, 0);
+}
+
+TEST_F(SchedulerFixture, DevicesJoinAndLeaveDuringARun)
+{
+    std::vector<Event> log;
+    Ticker* joined = nullptr;
+    Ticker* doomed = new Ticker(3, 5, &log);
+    Ticker cpu(1, 10, &log);
+    cpu.action = [&](Ticker& self) {
+        if (g_emulation->getCurClock() == 20 && !joined)
+            joined = new Ticker(2, 10, &log); // starts at the current time
+        if (g_emulation->getCurClock() == 40) {
+            delete doomed;
+            doomed = nullptr;
+        }
+        (void)self;
+    };
+    // A device that deletes itself inside its own step.
+    Ticker* selfDeleting = new Ticker(4, 5, &log);
+    selfDeleting->action = [&](Ticker& self) {
+        if (g_emulation->getCurClock() == 15)
+            delete &self;
+    };
+    emulation->exec(60);
+    ASSERT_NE(joined, nullptr);
+    int joinedAt = -1, doomedAfter = 0, selfAfter = 0;
+    for (const Event& e : log) {
+        if (e.device == 2 && joinedAt < 0)
+            joinedAt = int(e.time);
+        if (e.device == 3 && e.time > 40)
+            ++doomedAfter;
+        if (e.device == 4 && e.time > 15)
+            ++selfAfter;
+    }
+    EXPECT_EQ(joinedAt, 20);
+    EXPECT_EQ(doomedAfter, 0);
+    EXPECT_EQ(selfAfter, 0);
+    delete joined;
+}
+
+TEST_F(SchedulerFixture, PauseStopsEveryRun)
+{
+    Ticker cpu(1, 1);
+    emulation->setPaused(true);
+    emulation->exec(100);
+    emulation->exec(100, true);
+    EXPECT_EQ(cpu.count, 0);
+    EXPECT_EQ(emulation->getCurClock(), 0u);
+    emulation->togglePause();
+    emulation->exec(100);
+    EXPECT_EQ(cpu.count, 101); // the events at 0 to 100
+}
+
+TEST_F(SchedulerFixture, DebugRequestStopsUnforcedRuns)
+{
+    Ticker cpu(1, 10);
+    cpu.action = [](Ticker& self) {
+        if (g_emulation->getCurClock() == 30)
+            g_emulation->debugRequest(reinterpret_cast<Cpu*>(&self));
+    };
+    emulation->exec(95);
+    // Stopped at its next check after the request; the overshoot is dropped.
+    EXPECT_EQ(cpu.count, 4);
+    EXPECT_EQ(emulation->getOvershoot(), 0u);
+    emulation->exec(100);
+    EXPECT_EQ(cpu.count, 4);
+    // Forced runs (program loaders) ignore it.
+    emulation->exec(100, true);
+    EXPECT_EQ(cpu.count, 14);
+    emulation->debugRequest(nullptr);
+    emulation->exec(100);
+    EXPECT_EQ(cpu.count, 24);
+}
+
+// ---- Main-loop cycle ----
+
+TEST_F(SchedulerFixture, HostTimeBecomesMasterTicks)
+{
+    Ticker cpu(1, 1);
+    TestHost::setCounter(5 * c_ns);
+    emulation->mainLoopCycle(); // the first cycle covers 2 ms
+    EXPECT_EQ(emulation->getCurClock(), 2000u);
+    TestHost::advanceCounter(10000000); // 10 ms
+    emulation->mainLoopCycle();
+    EXPECT_EQ(emulation->getCurClock(), 12000u);
+    TestHost::advanceCounter(3 * c_ns); // a stall: at most 1/20 s is made up
+    emulation->mainLoopCycle();
+    EXPECT_EQ(emulation->getCurClock(), 62000u);
+
+    emulation->setPaused(true); // host time passes, nothing is made up afterwards
+    TestHost::advanceCounter(10000000);
+    emulation->mainLoopCycle();
+    emulation->setPaused(false);
+    TestHost::advanceCounter(1000000);
+    emulation->mainLoopCycle();
+    EXPECT_EQ(emulation->getCurClock(), 63000u);
+
+    emulation->setSpeedByGrade(12); // twice as fast
+    TestHost::advanceCounter(1000000);
+    emulation->mainLoopCycle();
+    EXPECT_EQ(emulation->getCurClock(), 65000u);
+}
+
+TEST_F(SchedulerFixture, FramePacing)
+{
+    TestHost::setCounter(c_ns);
+    emulation->mainLoopCycle();
+    emulation->screenUpdateReq(); // no limit: drawn in the very next cycle
+    TestHost::advanceCounter(2000000);
+    emulation->mainLoopCycle();
+    EXPECT_FALSE(emulation->isScreenUpdateRequested());
+
+    emulation->setFrameRate(50); // now a frame needs more than 20 ms since the last one
+    emulation->screenUpdateReq();
+    for (int i = 0; i < 10; ++i) {
+        TestHost::advanceCounter(2000000);
+        emulation->mainLoopCycle();
+        EXPECT_TRUE(emulation->isScreenUpdateRequested()) << i;
+    }
+    TestHost::advanceCounter(2000000);
+    emulation->mainLoopCycle();
+    EXPECT_FALSE(emulation->isScreenUpdateRequested());
+}
+
+TEST_F(SchedulerFixture, SpeedGrades)
+{
+    MixerProbe mixer;
+    emulation->setSoundMixer(&mixer);
+    struct Case {
+        int grade;
+        double factor;
+    };
+    const Case cases[] = {{0, 1.0},    {6, 1.4142},  {12, 2.0},  {-12, 0.5},
+                          {48, 16.0},  {-48, 0.0625}, {1, 1.0595}, {28, 4.0 * 1.2599}};
+    for (const Case& c : cases) {
+        emulation->setSpeedByGrade(c.grade);
+        EXPECT_DOUBLE_EQ(emulation->getSavedSpeedFactor(), c.factor) << c.grade;
+        EXPECT_DOUBLE_EQ(emulation->getCurSpeedFactor(), c.factor) << c.grade;
+        EXPECT_EQ(emulation->getEffectiveFrequency(), uint64_t(1000000 * c.factor)) << c.grade;
+        EXPECT_EQ(mixer.frequencies.back(), int64_t(1000000 * c.factor)) << c.grade;
+    }
+
+    struct Step {
+        void (Emulation::*request)();
+        int from;
+        int to;
+    };
+    const Step steps[] = {
+        {&Emulation::speedUp, 0, 4},          {&Emulation::speedUp, 44, 48},
+        {&Emulation::speedUp, 48, 48},        {&Emulation::speedDown, -44, -48},
+        {&Emulation::speedDown, 3, -1},       {&Emulation::speedUpFine, 47, 48},
+        {&Emulation::speedUpFine, 48, 48},    {&Emulation::speedDownFine, -48, -48},
+        {&Emulation::speedDownFine, 0, -1},   {&Emulation::speedNormal, 17, 0},
+    };
+    for (const Step& s : steps) {
+        emulation->setSpeedByGrade(s.from);
+        (emulation->*s.request)();
+        EXPECT_EQ(emulation->getSpeedGrade(), s.to) << s.from;
+    }
+}
+
+TEST_F(SchedulerFixture, FastForwardFullThrottleAndTemporarySpeedUp)
+{
+    MixerProbe mixer;
+    emulation->setSoundMixer(&mixer);
+    struct Case {
+        int grade;
+        double forward;
+    };
+    for (const Case& c : {Case{24, 16.0}, Case{-12, 2.0}, Case{28, 16.0}, Case{0, 4.0}}) {
+        emulation->setSpeedByGrade(c.grade);
+        emulation->fastForwardOn();
+        EXPECT_DOUBLE_EQ(emulation->getCurSpeedFactor(), c.forward) << c.grade;
+        EXPECT_EQ(mixer.frequencies.back(), int64_t(1000000 * c.forward));
+        emulation->fastForwardOff();
+        EXPECT_DOUBLE_EQ(emulation->getCurSpeedFactor(), emulation->getSavedSpeedFactor());
+    }
+
+    emulation->setSpeedByGrade(12);
+    emulation->fullThrottleOn();
+    EXPECT_TRUE(emulation->isFullThrottle());
+    EXPECT_DOUBLE_EQ(emulation->getCurSpeedFactor(), 1.0);
+    EXPECT_DOUBLE_EQ(emulation->getEmulationSpeedFactor(), -1.0);
+    emulation->setPaused(true);
+    EXPECT_DOUBLE_EQ(emulation->getEmulationSpeedFactor(), 0.0);
+    emulation->setPaused(false);
+    emulation->fastForwardOff();
+    EXPECT_FALSE(emulation->isFullThrottle());
+    EXPECT_DOUBLE_EQ(emulation->getEmulationSpeedFactor(), 2.0);
+
+    emulation->setTemporarySpeedUpFactor(8);
+    EXPECT_EQ(emulation->getEffectiveFrequency(), 8000000u);
+    emulation->setTemporarySpeedUpFactor(0);
+    EXPECT_DOUBLE_EQ(emulation->getCurSpeedFactor(), 2.0);
+    emulation->setTemporarySpeedUpFactorDbl(1.5);
+    EXPECT_EQ(emulation->getEffectiveFrequency(), 1500000u);
+    emulation->setTemporarySpeedUpFactorDbl(0.0);
+    EXPECT_DOUBLE_EQ(emulation->getCurSpeedFactor(), 2.0);
+}
+
+TEST_F(SchedulerFixture, FullThrottlePassAverageSettlesOnThePassCount)
+{
+    MixerProbe mixer;
+    emulation->setSoundMixer(&mixer);
+    // Each pass of 2000 ticks takes 0.25 ms of host time, so seven passes fit into seven
+    // eighths of a 2 ms cycle.
+    Ticker cpu(1, 100);
+    cpu.action = [](Ticker&) { TestHost::advanceCounter(12500); };
+    emulation->fullThrottleOn();
+    int64_t start = c_ns;
+    for (int cycle = 0; cycle < 30; ++cycle) {
+        TestHost::setCounter(start + cycle * 2000000);
+        emulation->mainLoopCycle();
+    }
+    EXPECT_EQ(emulation->getAvgPasses(), 7);
+    EXPECT_EQ(mixer.frequencies.back(), 7 * 1000000);
+}
+
+TEST_F(SchedulerFixture, RootProperties)
+{
+    TestHost::setAcceptSampleRate(false);
+    EXPECT_TRUE(emulation->setProperty("sampleRate", EmuValuesList("44100")));
+    EXPECT_EQ(emulation->getSampleRate(), 48000);
+    TestHost::setAcceptSampleRate(true);
+    MixerProbe mixer;
+    emulation->setSoundMixer(&mixer);
+    EXPECT_TRUE(emulation->setProperty("sampleRate", EmuValuesList("44100")));
+    EXPECT_EQ(emulation->getSampleRate(), 44100);
+    EXPECT_EQ(mixer.frequencies.back(), 1000000);
+    EXPECT_FALSE(emulation->setProperty("sampleRate", EmuValuesList()));
+
+    EXPECT_TRUE(emulation->getVsync());
+    EXPECT_TRUE(emulation->setProperty("vsync", EmuValuesList("no")));
+    EXPECT_FALSE(emulation->getVsync());
+    EXPECT_FALSE(TestHost::lastVsyncRequest());
+    EXPECT_TRUE(emulation->setProperty("vsync", EmuValuesList("yes")));
+    EXPECT_TRUE(TestHost::lastVsyncRequest());
+    EXPECT_FALSE(emulation->setProperty("vsync", EmuValuesList("maybe")));
+    EXPECT_TRUE(emulation->setProperty("maxFps", EmuValuesList("60")));
+    EXPECT_EQ(emulation->getFrameRate(), 60);
+    EXPECT_TRUE(emulation->setProperty("frequency", EmuValuesList("2000000")));
+    EXPECT_EQ(emulation->getEffectiveFrequency(), 2000000u);
+}
