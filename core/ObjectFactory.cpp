@@ -9,8 +9,10 @@
 #include "EmuObjects.h"
 
 // Emulation engine and machine framework
+#include "AddrSpace.h"
 #include "EmuWindow.h"
 #include "KbdLayout.h"
+#include "Memory.h"
 
 // Processors and hooks
 #include "CpuHook.h"
@@ -33,6 +35,14 @@ ObjectFactory::ObjectFactory()
 
     // Emulation engine and machine framework
     reg("EmuWindow", EmuWindow::create);
+    reg("AddrSpace", AddrSpace::create);
+    reg("AddrSpaceMapper", AddrSpaceMapper::create);
+    reg("AddrSpaceShifter", AddrSpaceShifter::create);
+    reg("AddrSpaceInverter", AddrSpaceInverter::create);
+    reg("AddrSpaceWriteSplitter", AddrSpaceWriteSplitter::create);
+    reg("Ram", Ram::create);
+    reg("Rom", Rom::create);
+    reg("NullSpace", NullSpace::create);
     reg("RkKbdLayout", RkKbdLayout::create);
     reg("RkKeybLayout", RkKbdLayout::create);
     reg("KrKbdLayout", KrKbdLayout::create);

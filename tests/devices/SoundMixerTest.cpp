@@ -116,7 +116,8 @@ TEST_F(MixerFixture, BeeperSquareWaveBecomesStereoSamplesAtEverySpeed)
 
         const int halfWaves = 4;
         uint64_t ticksPerSample = uint64_t(row.effective / 48000);
-        emulation->exec(ticksPerSample * uint64_t(row.samplesPerHalfWave * halfWaves) + 1);
+        // Runs carry the previous run's overshoot: run on a little past the last half wave.
+        emulation->exec(ticksPerSample * uint64_t(row.samplesPerHalfWave * halfWaves) + 2 * row.halfWave);
 
         std::vector<int> expected;
         for (int h = 0; h < halfWaves; h++)
