@@ -6,7 +6,6 @@
 #include "Memory.h"
 #include "Pal.h"
 #include "TestHost.h"
-#include "TestHostEngineTemp.h"
 
 namespace {
 
