@@ -1,19 +1,123 @@
-// ovrix-bench: runs programs and machines at full throttle and reports speed.
+// ovrix-bench: runs programs and machines at full speed through the emulator's own
+// scheduler, address spaces and hooks, and reports the emulated speed.
+//
+//   ovrix-bench cpm --cpu 8080 [--max-cycles N] PROGRAM.COM
+//       runs a CP/M program under the CP/M stand-in, prints its output and, as the last
+//       line, "cycles=<emulated cycles> seconds=<host seconds> mhz=<emulated MHz>";
+//       exits 0 when the program ran to its end. --max-cycles N stops after about N
+//       emulated cycles (exit 1: the program did not reach its end).
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-static int usage()
+#include "CpmStandIn.h"
+#include "Cpu8080.h"
+#include "Emulation.h"
+
+namespace {
+
+int usage()
 {
-    std::printf("usage: ovrix-bench cpm --cpu 8080 PROGRAM.COM\n");
+    std::fprintf(stderr, "usage: ovrix-bench cpm --cpu 8080 [--max-cycles N] PROGRAM.COM\n");
     return 2;
 }
 
+// The processor runs at the master frequency, so master ticks are processor cycles.
+const int64_t cpmFrequency = 2000000;
+
+struct BenchMemory : AddressableDevice {
+    uint8_t mem[65536] = {};
+    uint8_t readByte(int addr) override { return mem[addr & 0xFFFF]; }
+    void writeByte(int addr, uint8_t value) override { mem[addr & 0xFFFF] = value; }
+};
+
+int runCpm(const std::vector<std::string>& args)
+{
+    std::string cpuType = "8080";
+    std::string fileName;
+    uint64_t maxCycles = 0;
+    for (size_t i = 0; i < args.size(); i++) {
+        if (args[i] == "--cpu" && i + 1 < args.size())
+            cpuType = args[++i];
+        else if (args[i] == "--max-cycles" && i + 1 < args.size())
+            maxCycles = std::strtoull(args[++i].c_str(), nullptr, 0);
+        else if (!args[i].empty() && args[i][0] != '-' && fileName.empty())
+            fileName = args[i];
+        else
+            return usage();
+    }
+    if (fileName.empty())
+        return usage();
+    if (cpuType != "8080") {
+        std::fprintf(stderr, "ovrix-bench: processor \"%s\" is not supported, expected 8080\n", cpuType.c_str());
+        return 2;
+    }
+
+    Emulation* emulation = new Emulation;
+    emulation->setFrequency(cpmFrequency);
+
+    auto* memory = new BenchMemory;
+    memory->setName("ram");
+    auto* cpu = new Cpu8080;
+    cpu->setName("cpu");
+    cpu->attachAddrSpace(memory);
+    auto* bdos = new CpmBdosHook;
+    bdos->setName("bdos");
+    bdos->echo = true;
+    auto* stop = new CpmStopHook;
+    stop->setName("stop");
+    cpu->addHook(bdos);
+    cpu->addHook(stop);
+
+    prepareCpmPageZero(memory);
+    if (!loadCpmProgram(memory, fileName)) {
+        std::fprintf(stderr, "%s: file not found\n", fileName.c_str());
+        delete emulation;
+        return 1;
+    }
+    cpu->setProperty("startAddr", EmuValuesList("0x100"));
+    cpu->reset();
+
+    uint64_t startClock = cpu->getClock();
+    auto start = std::chrono::steady_clock::now();
+    const uint64_t chunk = uint64_t(cpmFrequency) * 5; // five emulated seconds a pass
+    while (!stop->finished && (maxCycles == 0 || cpu->getClock() - startClock < maxCycles))
+        emulation->exec(maxCycles && maxCycles < chunk ? maxCycles : chunk);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    uint64_t cycles = (cpu->getClock() - startClock) / uint64_t(cpu->getKDiv());
+
+    if (!bdos->output.empty() && bdos->output.back() != '\n')
+        std::printf("\n");
+    std::printf("cycles=%llu seconds=%.3f mhz=%.1f\n", (unsigned long long)cycles, seconds,
+                seconds > 0 ? double(cycles) / seconds / 1e6 : 0.0);
+    std::fflush(stdout);
+    bool finished = stop->finished;
+    delete emulation;
+    return finished ? 0 : 1;
+}
+
+struct Mode {
+    const char* name;
+    int (*run)(const std::vector<std::string>& args);
+};
+
+const Mode modes[] = {
+    {"cpm", runCpm},
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    (void)argv;
     if (argc < 2)
         return usage();
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const Mode& mode : modes)
+        if (std::strcmp(argv[1], mode.name) == 0)
+            return mode.run(args);
     return usage();
 }

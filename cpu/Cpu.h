@@ -16,6 +16,13 @@
 
 #include "EmuObjects.h"
 
+// For the few helpers of the instruction step that must not stay calls.
+#if defined(__GNUC__)
+#define OVRIX_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define OVRIX_ALWAYS_INLINE inline
+#endif
+
 class PlatformCore;
 class CpuHook;
 class CpuWaits;
@@ -60,13 +67,13 @@ public:
 
     // The memory access path of the cores. A processor without a memory space reads an
     // unconnected bus (0xFF) and its writes go nowhere.
-    uint8_t as_input(int addr)
+    OVRIX_ALWAYS_INLINE uint8_t as_input(int addr)
     {
         if (!m_slowMemoryPath)
             return m_addrSpace->readByte(addr);
         return as_inputSlow(addr);
     }
-    void as_output(int addr, uint8_t value)
+    OVRIX_ALWAYS_INLINE void as_output(int addr, uint8_t value)
     {
         if (!m_slowMemoryPath)
             m_addrSpace->writeByte(addr, value);

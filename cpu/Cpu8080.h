@@ -1,0 +1,142 @@
+// Intel 8080 processor, instruction level, with the published Intel state counts.
+//
+//   register      width  note
+//   A, F          8      F = S Z 0 AC 0 P 1 CY, rebuilt from the five flags when read
+//   B C, D E, H L 8      pairs with the first-named register as high byte
+//   SP, PC        16
+//   INTE          1      set one instruction after EI; cleared by DI and by accepting
+//                        an interrupt
+//
+//   status word (data-sheet bits: 7 MEMR, 6 INP, 5 M1, 4 OUT, 3 HLTA, 2 STACK,
+//   1 WO active low, 0 INTA), as the machine cycle in progress sees it:
+//   0xA2 opcode fetch     0x82 operand and data    0x84 stack write
+//   0x86 stack read       0x42 IN                  0x80 a call's target address
+//
+// Deviations from the silicon: HLT takes 4 states per step (not 7) and repeats until an
+// interrupt is accepted; interrupts are requests (intRst, intCall), not an INTA cycle.
+
+#ifndef OVRIX_CPU8080_H
+#define OVRIX_CPU8080_H
+
+#include "Cpu.h"
+
+class Cpu8080 : public Cpu8080Compatible
+{
+public:
+    Cpu8080();
+    ~Cpu8080() override;
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    int getType() override { return 0; }
+    void reset() override;
+    void operate() override;
+
+    void intRst(int n) override;
+    void intCall(uint16_t addr) override;
+    void ret() override;
+
+    uint16_t getPC() override { return m_pc; }
+    uint16_t getBC() override { return bc(); }
+    uint16_t getDE() override { return de(); }
+    uint16_t getHL() override { return hl(); }
+    uint16_t getSP() override { return m_sp; }
+    uint16_t getAF() override { return af(); }
+    void setBC(uint16_t value) override { setBc(value); }
+    void setDE(uint16_t value) override { setDe(value); }
+    void setHL(uint16_t value) override { setHl(value); }
+    void setSP(uint16_t value) override { m_sp = value; }
+    void setPC(uint16_t value) override;
+    void setAF(uint16_t value) override { setAf(value); }
+    void setIFF(bool iff) override { m_iff = iff ? 1 : 0; }
+    bool getInte() override { return m_iff == 1; }
+    bool checkForStackOperation() override { return (m_statusWord & 0x04) != 0; }
+    int getCurIoInstructionDuration() override { return 10; }
+
+    // Executes one opcode (PC already past it) and returns its state count.
+    int i8080_execute(int opcode);
+    void i8080_store_flags();
+    void i8080_retrieve_flags();
+
+    uint8_t getStatusWord() const { return m_statusWord; }
+    // Set by HLT, cleared when an interrupt is accepted, on reset and when PC is moved.
+    bool isHalted() const { return m_isHalted; }
+    bool isEiPending() const { return m_eiDelay > 0; }
+
+private:
+    int execute(int opcode);
+    void setAf(uint16_t value)
+    {
+        m_a = uint8_t(value >> 8);
+        m_f = uint8_t(value);
+        i8080_retrieve_flags();
+    }
+    // Non-virtual register pairs for the instruction step.
+    uint16_t bc() const { return uint16_t(m_b << 8 | m_c); }
+    uint16_t de() const { return uint16_t(m_d << 8 | m_e); }
+    uint16_t hl() const { return uint16_t(m_h << 8 | m_l); }
+    void setBc(uint16_t value) { m_b = uint8_t(value >> 8); m_c = uint8_t(value); }
+    void setDe(uint16_t value) { m_d = uint8_t(value >> 8); m_e = uint8_t(value); }
+    void setHl(uint16_t value) { m_h = uint8_t(value >> 8); m_l = uint8_t(value); }
+    uint16_t af() { i8080_store_flags(); return uint16_t(m_a << 8 | m_f); }
+    OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
+    OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
+    OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pc++); }
+    // Two-byte operands are read high byte first.
+    OVRIX_ALWAYS_INLINE uint16_t fetch16()
+    {
+        uint8_t hi = as_input(uint16_t(m_pc + 1));
+        uint8_t lo = as_input(m_pc);
+        m_pc = uint16_t(m_pc + 2);
+        return uint16_t(hi << 8 | lo);
+    }
+    OVRIX_ALWAYS_INLINE void push(uint16_t value)
+    {
+        m_statusWord = 0x84;
+        m_sp = uint16_t(m_sp - 2);
+        wr(m_sp, uint8_t(value));
+        wr(uint16_t(m_sp + 1), uint8_t(value >> 8));
+    }
+    OVRIX_ALWAYS_INLINE uint16_t pop()
+    {
+        m_statusWord = 0x86;
+        uint8_t hi = rd(uint16_t(m_sp + 1));
+        uint8_t lo = rd(m_sp);
+        m_sp = uint16_t(m_sp + 2);
+        return uint16_t(hi << 8 | lo);
+    }
+    void setSZP(uint8_t r);
+    void add(uint8_t v, int carry);
+    void sub(uint8_t v, int borrow, bool store);
+    void ana(uint8_t v);
+    void xra(uint8_t v);
+    void ora(uint8_t v);
+    uint8_t inr(uint8_t v);
+    uint8_t dcr(uint8_t v);
+    void dad(uint16_t v);
+    void daa();
+    int call(bool taken);
+    int illegal(int clocks);
+    int halt();
+    void enterInterrupt(uint16_t addr, int clocks);
+    OVRIX_ALWAYS_INLINE void endOfInstruction()
+    {
+        if (m_eiDelay > 0 && --m_eiDelay == 0) {
+            m_iff = 1;
+            coreInte(true);
+        }
+        m_statusWord = 0xA2;
+    }
+
+    uint8_t m_a = 0, m_f = 2, m_b = 0, m_c = 0, m_d = 0, m_e = 0, m_h = 0, m_l = 0;
+    uint16_t m_sp = 0, m_pc = 0;
+    uint8_t m_s = 0, m_z = 0, m_ac = 0, m_p = 0, m_cy = 0;
+    int m_iff = 0;
+    int m_eiDelay = 0;
+    uint8_t m_statusWord = 0xA2;
+    bool m_isHalted = false;
+    // The clock at the last hook step that took no time: a second one at the same clock
+    // is charged a state, so the scheduler always moves on.
+    uint64_t m_freeStepClock = ~uint64_t(0);
+};
+
+#endif // OVRIX_CPU8080_H
