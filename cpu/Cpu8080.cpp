@@ -1,4 +1,5 @@
 #include "Cpu8080.h"
+#pragma GCC optimize("no-devirtualize-speculatively")
 
 #include "CpuWaits.h"
 #include "Emulation.h"
@@ -531,53 +532,53 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(int opcode)
 
 // ---- The step ----
 
+// Hooks at the current PC; true when one took the step over.
+bool Cpu8080::hookStep()
+{
+    uint16_t pc = m_pc;
+    uint64_t clock = m_curClock;
+    if (!runHooks(pc))
+        return false;
+    // A hook that takes the step over costs nothing, unless it left PC where it was or
+    // follows another free step at the same clock: then it is charged one state, so that
+    // emulated time always advances.
+    if (m_curClock == clock) {
+        if (m_pc == pc || m_curClock == m_freeStepClock)
+            m_curClock += uint64_t(m_kDiv);
+        else
+            m_freeStepClock = m_curClock;
+    }
+    return true;
+}
+
+// The opcode of a step with a wait-state policy or in the halted state; tag is the tag of
+// the device that serves the opcode address.
+int Cpu8080::fetchSpecial(int& tag)
+{
+    if (m_cpuWaits && m_addrSpace)
+        m_addrSpace->readByteEx(m_pc, tag);
+    if (m_isHalted) {
+        // The halted processor makes no fetch; it stays on its HLT.
+        m_pc = uint16_t(m_pc + 1);
+        return 0x76;
+    }
+    return fetch8();
+}
+
 void Cpu8080::operate()
 {
-    if (hasHookAt(m_pc) && !m_hooksDisabled) {
-        uint16_t pc = m_pc;
-        uint64_t clock = m_curClock;
-        if (runHooks(pc)) {
-            // A hook that takes the step over costs nothing, unless it left PC where it was
-            // or follows another free step at the same clock: then it is charged one state,
-            // so that emulated time always advances.
-            if (m_curClock == clock) {
-                if (m_pc == pc || m_curClock == m_freeStepClock)
-                    m_curClock += uint64_t(m_kDiv);
-                else
-                    m_freeStepClock = m_curClock;
-            }
-            return;
-        }
-    }
+    if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
+        return;
 
-    if (!m_cpuWaits) {
-        int clocks;
-        if (!m_isHalted) {
-            clocks = execute(fetch8());
-        } else {
-            m_pc = uint16_t(m_pc + 1);
-            clocks = execute(0x76);
-        }
-        m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
-    } else {
-        int tag = 0;
-        if (m_addrSpace)
-            m_addrSpace->readByteEx(m_pc, tag);
-        int opcode;
-        if (!m_isHalted) {
-            opcode = fetch8();
-        } else {
-            m_pc = uint16_t(m_pc + 1);
-            opcode = 0x76;
-        }
-        int clocks = execute(opcode);
-        int waits = m_cpuWaits->getCpuWaitStates(tag, opcode, clocks);
-        m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + waits));
-    }
+    int tag = 0;
+    int opcode = (!m_cpuWaits && !m_isHalted) ? fetch8() : fetchSpecial(tag);
+    int clocks = execute(opcode);
+    if (m_cpuWaits)
+        clocks += m_cpuWaits->getCpuWaitStates(tag, opcode, clocks);
+    m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
 
     if (m_stepReq) {
         m_stepReq = false;
         postDebugRequest();
     }
 }
-

@@ -64,6 +64,8 @@ public:
 
 private:
     int execute(int opcode);
+    bool hookStep();
+    int fetchSpecial(int& tag);
     void setAf(uint16_t value)
     {
         m_a = uint8_t(value >> 8);
