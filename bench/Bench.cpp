@@ -11,12 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "CpmStandIn.h"
-#include "Cpu8080.h"
-#include "Emulation.h"
 
 namespace {
 
@@ -25,15 +24,6 @@ int usage()
     std::fprintf(stderr, "usage: ovrix-bench cpm --cpu 8080 [--max-cycles N] PROGRAM.COM\n");
     return 2;
 }
-
-// The processor runs at the master frequency, so master ticks are processor cycles.
-const int64_t cpmFrequency = 2000000;
-
-struct BenchMemory : AddressableDevice {
-    uint8_t mem[65536] = {};
-    uint8_t readByte(int addr) override { return mem[addr & 0xFFFF]; }
-    void writeByte(int addr, uint8_t value) override { mem[addr & 0xFFFF] = value; }
-};
 
 int runCpm(const std::vector<std::string>& args)
 {
@@ -57,46 +47,27 @@ int runCpm(const std::vector<std::string>& args)
         return 2;
     }
 
-    Emulation* emulation = new Emulation;
-    emulation->setFrequency(cpmFrequency);
-
-    auto* memory = new BenchMemory;
-    memory->setName("ram");
-    auto* cpu = new Cpu8080;
-    cpu->setName("cpu");
-    cpu->attachAddrSpace(memory);
-    auto* bdos = new CpmBdosHook;
-    bdos->setName("bdos");
-    bdos->echo = true;
-    auto* stop = new CpmStopHook;
-    stop->setName("stop");
-    cpu->addHook(bdos);
-    cpu->addHook(stop);
-
-    prepareCpmPageZero(memory);
-    if (!loadCpmProgram(memory, fileName)) {
-        std::fprintf(stderr, "%s: file not found\n", fileName.c_str());
-        delete emulation;
+    CpmSystem cpm;
+    if (!cpm.build()) {
+        std::fprintf(stderr, "ovrix-bench: %s\n", cpm.error.c_str());
         return 1;
     }
-    cpu->setProperty("startAddr", EmuValuesList("0x100"));
-    cpu->reset();
+    if (!cpm.load(fileName)) {
+        std::fprintf(stderr, "%s: file not found\n", fileName.c_str());
+        return 1;
+    }
+    cpm.bdos->echo = true;
 
-    uint64_t startClock = cpu->getClock();
     auto start = std::chrono::steady_clock::now();
-    const uint64_t chunk = uint64_t(cpmFrequency) * 5; // five emulated seconds a pass
-    while (!stop->finished && (maxCycles == 0 || cpu->getClock() - startClock < maxCycles))
-        emulation->exec(maxCycles && maxCycles < chunk ? maxCycles : chunk);
+    bool finished = cpm.run(maxCycles ? maxCycles : UINT64_MAX);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    uint64_t cycles = (cpu->getClock() - startClock) / uint64_t(cpu->getKDiv());
+    uint64_t cycles = cpm.runCycles();
 
-    if (!bdos->output.empty() && bdos->output.back() != '\n')
+    if (!cpm.output().empty() && cpm.output().back() != '\n')
         std::printf("\n");
     std::printf("cycles=%llu seconds=%.3f mhz=%.1f\n", (unsigned long long)cycles, seconds,
                 seconds > 0 ? double(cycles) / seconds / 1e6 : 0.0);
     std::fflush(stdout);
-    bool finished = stop->finished;
-    delete emulation;
     return finished ? 0 : 1;
 }
 

@@ -15,6 +15,7 @@
 #include "Memory.h"
 
 // Processors and hooks
+#include "Cpu8080.h"
 #include "CpuHook.h"
 
 // Chips, sound and media
@@ -50,6 +51,7 @@ ObjectFactory::ObjectFactory()
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
 
     // Processors and hooks
+    reg("Cpu8080", Cpu8080::create);
     reg("Ret8080Hook", Ret8080Hook::create);
 
     // Chips, sound and media

@@ -5,13 +5,31 @@
 #include "CpuHook.h"
 #include "CpuWaits.h"
 #include "Emulation.h"
-
-// Until machine cores exist no object can be a PlatformCore, and the interrupt-enable
-// output has nobody to go to.
-#if __has_include("PlatformCore.h")
 #include "PlatformCore.h"
-#define OVRIX_HAVE_PLATFORM_CORE 1
-#endif
+
+namespace {
+
+// The object of that name when it is of class T, else null. An empty name names nothing
+// (it would otherwise find the first object that has no name yet).
+template <class T>
+T* findNamed(const std::string& objName)
+{
+    return objName.empty() ? nullptr : dynamic_cast<T*>(EmuObject::findObj(objName));
+}
+
+bool parseYesNo(const EmuValuesList& values, bool& flag)
+{
+    const std::string& text = values[0].asString();
+    if (text == "yes")
+        flag = true;
+    else if (text == "no")
+        flag = false;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
 
 Cpu::Cpu() = default;
 
@@ -27,17 +45,6 @@ bool Cpu::setFrequency(int64_t freq)
     return EmuObject::setFrequency(freq) && m_kDiv >= 1;
 }
 
-static bool parseYesNo(const EmuValuesList& values, bool& flag)
-{
-    const std::string& text = values[0].asString();
-    if (text == "yes")
-        flag = true;
-    else if (text == "no")
-        flag = false;
-    else
-        return false;
-    return true;
-}
 
 bool Cpu::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
@@ -45,19 +52,15 @@ bool Cpu::setProperty(const std::string& propertyName, const EmuValuesList& valu
         return true;
 
     if (propertyName == "addrSpace") {
-        attachAddrSpace(dynamic_cast<AddressableDevice*>(findObj(values[0].asString())));
+        attachAddrSpace(findNamed<AddressableDevice>(values[0].asString()));
         return true;
     }
     if (propertyName == "ioAddrSpace") {
-        attachIoAddrSpace(dynamic_cast<AddressableDevice*>(findObj(values[0].asString())));
+        attachIoAddrSpace(findNamed<AddressableDevice>(values[0].asString()));
         return true;
     }
     if (propertyName == "core") {
-#ifdef OVRIX_HAVE_PLATFORM_CORE
-        attachCore(dynamic_cast<PlatformCore*>(findObj(values[0].asString())));
-#else
-        attachCore(nullptr);
-#endif
+        attachCore(findNamed<PlatformCore>(values[0].asString()));
         return true;
     }
     if (propertyName == "startAddr") {
@@ -67,7 +70,7 @@ bool Cpu::setProperty(const std::string& propertyName, const EmuValuesList& valu
         return true;
     }
     if (propertyName == "addHook") {
-        if (CpuHook* hook = dynamic_cast<CpuHook*>(findObj(values[0].asString())))
+        if (CpuHook* hook = findNamed<CpuHook>(values[0].asString()))
             addHook(hook);
         return true;
     }
@@ -76,11 +79,11 @@ bool Cpu::setProperty(const std::string& propertyName, const EmuValuesList& valu
     if (propertyName == "debugOnIllegalCmd")
         return parseYesNo(values, m_debugOnIllegalCmd);
     if (propertyName == "cpuWaits") {
-        attachCpuWaits(dynamic_cast<CpuWaits*>(findObj(values[0].asString())));
+        attachCpuWaits(findNamed<CpuWaits>(values[0].asString()));
         return true;
     }
     if (propertyName == "cpuCycleWaits") {
-        attachCpuCycleWaits(dynamic_cast<CpuCycleWaits*>(findObj(values[0].asString())));
+        attachCpuCycleWaits(findNamed<CpuCycleWaits>(values[0].asString()));
         return true;
     }
     return false;
@@ -165,12 +168,8 @@ void Cpu::as_outputSlow(int addr, uint8_t value)
 
 void Cpu::coreInte(bool isActive)
 {
-#ifdef OVRIX_HAVE_PLATFORM_CORE
     if (m_core)
         m_core->inte(isActive);
-#else
-    (void)isActive;
-#endif
 }
 
 void Cpu::postDebugRequest()

@@ -4,10 +4,7 @@
 
 #include "Cpu.h"
 
-#if __has_include("TapeRedirector.h")
 #include "TapeRedirector.h"
-#define OVRIX_HAVE_TAPE_REDIRECTOR 1
-#endif
 
 CpuHook::CpuHook(int addr) : m_addr(addr)
 {
@@ -36,12 +33,8 @@ bool CpuHook::setProperty(const std::string& propertyName, const EmuValuesList& 
         return true;
     }
     if (propertyName == "tapeRedirector") {
-#ifdef OVRIX_HAVE_TAPE_REDIRECTOR
-        m_tapeRedirector = dynamic_cast<TapeRedirector*>(findObj(values[0].asString()));
-#else
-        // No tape redirector class is built in, so no object can be one.
-        m_tapeRedirector = nullptr;
-#endif
+        const std::string& objName = values[0].asString();
+        m_tapeRedirector = objName.empty() ? nullptr : dynamic_cast<TapeRedirector*>(findObj(objName));
         return true;
     }
     if (propertyName == "signature") {

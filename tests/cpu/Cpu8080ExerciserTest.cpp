@@ -1,63 +1,52 @@
+// The public 8080 exercisers under the CP/M stand-in; their expected results come from
+// real silicon.
+
 #include <gtest/gtest.h>
 
 #include "CpmStandIn.h"
-#include "Cpu8080.h"
-#include "Emulation.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct FlatMemory : AddressableDevice {
-    uint8_t mem[65536] = {};
-    uint8_t readByte(int addr) override { return mem[addr & 0xFFFF]; }
-    void writeByte(int addr, uint8_t value) override { mem[addr & 0xFFFF] = value; }
+struct ExerciserCase {
+    const char* file;
+    std::string expectedOutput;
 };
 
-std::string runCpm(const std::string& path, uint64_t maxTicks)
+void PrintTo(const ExerciserCase& c, std::ostream* os)
 {
-    Emulation* emulation = new Emulation;
-    emulation->setFrequency(2000000);
-    auto* mem = new FlatMemory;
-    auto* cpu = new Cpu8080;
-    cpu->attachAddrSpace(mem);
-    auto* bdos = new CpmBdosHook;
-    bdos->setName("bdos");
-    auto* stop = new CpmStopHook;
-    stop->setName("stop");
-    cpu->addHook(bdos);
-    cpu->addHook(stop);
-    prepareCpmPageZero(mem);
-    EXPECT_TRUE(loadCpmProgram(mem, path));
-    cpu->setProperty("startAddr", EmuValuesList("0x100"));
-    cpu->reset();
-    uint64_t done = 0;
-    while (!stop->finished && done < maxTicks) {
-        emulation->exec(10000000);
-        done += 10000000;
-    }
-    std::string out = bdos->output;
-    EXPECT_TRUE(stop->finished);
-    delete emulation;
-    return out;
+    *os << c.file;
 }
+
+class Cpu8080Exerciser : public ::testing::TestWithParam<ExerciserCase> {
+};
+
+TEST_P(Cpu8080Exerciser, PrintsTheExpectedText)
+{
+    OVRIX_REQUIRE_TESTDATA(path, std::string("cpu8080/") + GetParam().file);
+    CpmSystem cpm;
+    ASSERT_TRUE(cpm.build()) << cpm.error;
+    ASSERT_TRUE(cpm.load(path));
+    EXPECT_TRUE(cpm.run(2000000000)) << "the program did not reach its end";
+    EXPECT_EQ(cpm.output(), GetParam().expectedOutput);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Cpu8080Exerciser,
+    ::testing::Values(
+        ExerciserCase{"TST8080.COM",
+                      "MICROCOSM ASSOCIATES 8080/8085 CPU DIAGNOSTIC\r\n VERSION 1.0  (C) 1980\r\n\r\n"
+                      " CPU IS OPERATIONAL"},
+        ExerciserCase{"8080PRE.COM", "8080 Preliminary tests complete"},
+        // The six NULs are the program's own terminal padding.
+        ExerciserCase{"CPUTEST.COM",
+                      std::string(6, '\0') +
+                          "\r\nDIAGNOSTICS II V1.2 - CPU TEST\r\nCOPYRIGHT (C) 1981 - SUPERSOFT ASSOCIATES\r\n\n"
+                          "ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\nCPU IS 8080/8085\r\nBEGIN TIMING TEST\r\n\a\a"
+                          "END TIMING TEST\r\nCPU TESTS OK\r\n"}),
+    [](const ::testing::TestParamInfo<ExerciserCase>& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
 
 } // namespace
-
-TEST(Cpu8080Exerciser, Tst8080)
-{
-    OVRIX_REQUIRE_TESTDATA(path, "cpu8080/TST8080.COM");
-    std::string out = runCpm(path, 100000000);
-    printf("[%s]\n", out.c_str());
-}
-TEST(Cpu8080Exerciser, Pre)
-{
-    OVRIX_REQUIRE_TESTDATA(path, "cpu8080/8080PRE.COM");
-    std::string out = runCpm(path, 100000000);
-    printf("[%s]\n", out.c_str());
-}
-TEST(Cpu8080Exerciser, Cputest)
-{
-    OVRIX_REQUIRE_TESTDATA(path, "cpu8080/CPUTEST.COM");
-    std::string out = runCpm(path, 1000000000);
-    printf("[%s]\n", out.c_str());
-}
