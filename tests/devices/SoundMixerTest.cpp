@@ -33,6 +33,14 @@ struct ConstantSource : SoundSource {
     int getMinimumSampleValue() override { return minimum; }
 };
 
+std::string join(const std::vector<int>& values)
+{
+    std::string out;
+    for (int v : values)
+        out += std::to_string(v) + " ";
+    return out;
+}
+
 struct MixerFixture : ::testing::Test {
     Emulation* emulation = nullptr;
     SoundMixer* mixer = nullptr;
@@ -65,6 +73,38 @@ struct MixerFixture : ::testing::Test {
         mixer->syncronize();
     }
 
+    // A beeper toggled every halfWave master ticks, heard at the mixer's current period:
+    // full-scale samples while high, silence while low, the same on both channels.
+    void expectSquareWave(const std::string& name, uint64_t halfWave, int samplesPerHalfWave)
+    {
+        auto* beeper = new GeneralSoundSource;
+        beeper->initConnections();
+        advance(0);
+        // The wave starts with the mixer's next sample; that sample closes the window before
+        // the wave and is left out. Ties go to the mixer, registered first.
+        auto* wave = new SquareWave(beeper, halfWave);
+        TestHost::clearSamples();
+
+        const int halfWaves = 4;
+        uint64_t ticksPerSample = uint64_t(mixer->getTicksPerSample());
+        // Runs carry the previous run's overshoot: run on a little past the last half wave.
+        emulation->exec(ticksPerSample * uint64_t(samplesPerHalfWave * halfWaves) + 2 * halfWave);
+
+        std::vector<int> expected;
+        for (int h = 0; h < halfWaves; h++)
+            for (int s = 0; s < samplesPerHalfWave; s++)
+                expected.push_back(h % 2 == 0 ? 0x3FFF >> 2 : 0);
+        std::vector<int> left = leftSamples(1);
+        ASSERT_GE(left.size(), expected.size()) << name;
+        left.resize(expected.size());
+        EXPECT_EQ(join(left), join(expected)) << name;
+        for (const TestHost::Sample& sample : TestHost::samples())
+            ASSERT_EQ(sample.left, sample.right) << name;
+
+        delete wave;
+        delete beeper;
+    }
+
     std::vector<int> leftSamples(size_t from = 0) const
     {
         std::vector<int> out;
@@ -73,14 +113,6 @@ struct MixerFixture : ::testing::Test {
         return out;
     }
 };
-
-std::string join(const std::vector<int>& values)
-{
-    std::string out;
-    for (int v : values)
-        out += std::to_string(v) + " ";
-    return out;
-}
 
 } // namespace
 
@@ -106,33 +138,73 @@ TEST_F(MixerFixture, BeeperSquareWaveBecomesStereoSamplesAtEverySpeed)
     for (const Row& row : rows) {
         emulation->setFrequency(row.master);
         ASSERT_TRUE(mixer->setFrequency(row.effective)) << row.name;
-        auto* beeper = new GeneralSoundSource;
-        beeper->initConnections();
-        advance(0);
-        // The wave starts with the mixer's next sample; that sample closes the window before
-        // the wave and is left out. Ties go to the mixer, registered first.
-        auto* wave = new SquareWave(beeper, row.halfWave);
-        TestHost::clearSamples();
-
-        const int halfWaves = 4;
-        uint64_t ticksPerSample = uint64_t(row.effective / 48000);
-        // Runs carry the previous run's overshoot: run on a little past the last half wave.
-        emulation->exec(ticksPerSample * uint64_t(row.samplesPerHalfWave * halfWaves) + 2 * row.halfWave);
-
-        std::vector<int> expected;
-        for (int h = 0; h < halfWaves; h++)
-            for (int s = 0; s < row.samplesPerHalfWave; s++)
-                expected.push_back(h % 2 == 0 ? 0x3FFF >> 2 : 0);
-        std::vector<int> left = leftSamples(1);
-        ASSERT_GE(left.size(), expected.size()) << row.name;
-        left.resize(expected.size());
-        EXPECT_EQ(join(left), join(expected)) << row.name;
-        for (const TestHost::Sample& sample : TestHost::samples())
-            EXPECT_EQ(sample.left, sample.right) << row.name;
-
-        delete wave;
-        delete beeper;
+        expectSquareWave(row.name, row.halfWave, row.samplesPerHalfWave);
     }
+}
+
+namespace {
+
+// Host time passes as the machine runs: each operation costs the host some nanoseconds.
+struct HostLoad : ActiveDevice {
+    uint64_t step;
+    int64_t nanoseconds;
+    HostLoad(uint64_t ticks, int64_t ns) : step(ticks), nanoseconds(ns) {}
+    void operate() override
+    {
+        TestHost::advanceCounter(nanoseconds);
+        m_curClock += step;
+    }
+};
+
+} // namespace
+
+TEST_F(MixerFixture, RootSetsThePeriodAtNormalSpeedSpeedGradesAndFullThrottle)
+{
+    emulation->setSoundMixer(mixer);
+    struct Row { const char* name; int grade; int64_t ticksPerSample; int samplesPerHalfWave; };
+    const Row rows[] = {
+        {"normal speed", 0, 100, 24},
+        {"speed grade +12 (x2)", 12, 200, 12},
+        {"speed grade -12 (x1/2)", -12, 50, 48},
+    };
+    for (const Row& row : rows) {
+        emulation->setSpeedByGrade(row.grade);
+        EXPECT_EQ(mixer->getTicksPerSample(), row.ticksPerSample) << row.name;
+        expectSquareWave(row.name, 2400, row.samplesPerHalfWave);
+    }
+
+    // Full throttle: the root runs pass after pass for seven eighths of each 2 ms cycle and
+    // gives the mixer the average pass count times the master frequency. At 24 MHz and about
+    // 280 passes a sample period is far beyond 131072 master ticks.
+    emulation->setSpeedByGrade(0);
+    emulation->setFrequency(24000000);
+    emulation->fullThrottleOn();
+    auto* load = new HostLoad(48000, 6250);
+    for (int cycle = 0; cycle < 30; cycle++) {
+        TestHost::setCounter(1000000000 + int64_t(cycle) * 2000000);
+        emulation->mainLoopCycle();
+    }
+    delete load;
+    int passes = emulation->getAvgPasses();
+    ASSERT_GT(passes, 200);
+    EXPECT_EQ(mixer->getTicksPerSample(), passes * int64_t(24000000) / 48000);
+    ASSERT_GT(mixer->getTicksPerSample(), 131072);
+    expectSquareWave("full throttle", uint64_t(2 * mixer->getTicksPerSample()), 2);
+}
+
+TEST_F(MixerFixture, SampleRateOfZeroIsRefusedAndTheStreamKeepsItsPeriod)
+{
+    emulation->setSoundMixer(mixer);
+    emulation->setSampleRate(0);
+    EXPECT_EQ(mixer->getSampleRate(), 48000);
+    EXPECT_EQ(mixer->getTicksPerSample(), 100);
+    uint64_t start = mixer->getClock();
+    mixer->operate();
+    EXPECT_EQ(mixer->getClock() - start, 100u);
+
+    emulation->setSampleRate(44100);
+    EXPECT_EQ(mixer->getSampleRate(), 44100);
+    EXPECT_EQ(mixer->getTicksPerSample(), 4800000 / 44100);
 }
 
 TEST_F(MixerFixture, MasterVolumeScalesTheSumOrMeasuresFromTheMinimum)
