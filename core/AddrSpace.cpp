@@ -5,7 +5,7 @@
 
 #include "Memory.h"
 
-unsigned AddrSpace::s_layoutVersion = 1;
+AddrSpace* AddrSpace::s_firstSpace = nullptr;
 
 namespace {
 
@@ -18,9 +18,37 @@ AddressableDevice* findAddressableDevice(const EmuValue& value)
 
 // ---- AddrSpace ----
 
-AddrSpace::AddrSpace(uint8_t unmappedValue)
-    : m_unmappedValue(unmappedValue), m_pageTablesVersion(s_layoutVersion - 1)
+AddrSpace::AddrSpace(uint8_t unmappedValue) : m_unmappedValue(unmappedValue), m_nextSpace(s_firstSpace)
 {
+    s_firstSpace = this;
+    invalidatePageTables();
+}
+
+AddrSpace::~AddrSpace()
+{
+    for (AddrSpace** link = &s_firstSpace; *link; link = &(*link)->m_nextSpace)
+        if (*link == this) {
+            *link = m_nextSpace;
+            break;
+        }
+}
+
+void AddrSpace::memoryLayoutChanged()
+{
+    for (AddrSpace* space = s_firstSpace; space; space = space->m_nextSpace)
+        space->invalidatePageTables();
+}
+
+void AddrSpace::invalidatePageTables()
+{
+    // Every page takes the slow path, which rebuilds the tables first.
+    Page search = {};
+    search.kind = PageKind::Search;
+    for (unsigned p = 0; p < c_pageCount; ++p) {
+        m_readPages[p] = search;
+        m_writePages[p] = search;
+    }
+    m_pageTablesValid = false;
 }
 
 EmuObject* AddrSpace::create(const EmuValuesList&)
@@ -37,11 +65,13 @@ void AddrSpace::addRange(int first, int last, AddressableDevice* device, int off
 void AddrSpace::addReadRange(int first, int last, AddressableDevice* device, int offset)
 {
     addToTable(m_readTable, first, last, device, offset);
+    invalidatePageTables();
 }
 
 void AddrSpace::addWriteRange(int first, int last, AddressableDevice* device, int offset)
 {
     addToTable(m_writeTable, first, last, device, offset);
+    invalidatePageTables();
 }
 
 void AddrSpace::addToTable(RangeTable& table, int first, int last, AddressableDevice* device, int offset)
@@ -59,7 +89,6 @@ void AddrSpace::addToTable(RangeTable& table, int first, int last, AddressableDe
     table.sizes.insert(table.sizes.begin() + pos, int(size));
     table.offsets.insert(table.offsets.begin() + pos, offset);
     ++table.count;
-    memoryLayoutChanged();
 }
 
 int AddrSpace::candidateRange(const RangeTable& table, int a)
@@ -81,6 +110,10 @@ int AddrSpace::findRange(const RangeTable& table, int a)
 
 uint8_t AddrSpace::readByteByRanges(int a)
 {
+    if (!m_pageTablesValid && unsigned(a) < c_pagedSpaceSize) {
+        buildPageTables();
+        return AddrSpace::readByte(a); // masking a masked address changes nothing
+    }
     int i = findRange(m_readTable, a);
     if (i < 0)
         return m_unmappedValue;
@@ -91,6 +124,11 @@ uint8_t AddrSpace::readByteByRanges(int a)
 
 void AddrSpace::writeByteByRanges(int a, uint8_t value)
 {
+    if (!m_pageTablesValid && unsigned(a) < c_pagedSpaceSize) {
+        buildPageTables();
+        AddrSpace::writeByte(a, value);
+        return;
+    }
     int i = findRange(m_writeTable, a);
     if (i < 0)
         return;
@@ -101,7 +139,8 @@ void AddrSpace::writeByteByRanges(int a, uint8_t value)
 
 AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, bool forWrite)
 {
-    Page page;
+    Page page = {};
+    page.kind = PageKind::Search;
     int lastAddr = firstAddr + c_pageMask;
     int i = candidateRange(table, firstAddr);
     if (i != candidateRange(table, lastAddr))
@@ -146,7 +185,7 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
         data = rom->getDataPtr();
         memSize = rom->getSize();
     }
-    if (!data)
+    if (!data || tag != int16_t(tag))
         return page;
     int64_t firstIndex = -1;
     for (int k = 0; k <= c_pageMask; ++k) {
@@ -161,7 +200,7 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
     }
     page.kind = tagged ? PageKind::Direct : PageKind::DirectUntagged;
     page.data = data + firstIndex;
-    page.tag = tag;
+    page.tag = int16_t(tag);
     return page;
 }
 
@@ -172,7 +211,7 @@ void AddrSpace::buildPageTables()
         m_readPages[p] = resolvePage(m_readTable, firstAddr, false);
         m_writePages[p] = resolvePage(m_writeTable, firstAddr, true);
     }
-    m_pageTablesVersion = s_layoutVersion;
+    m_pageTablesValid = true;
 }
 
 bool AddrSpace::setRangeProperty(const EmuValuesList& values, bool read, bool write)

@@ -22,6 +22,7 @@ class AddrSpace : public AddressableDevice
 {
 public:
     explicit AddrSpace(uint8_t unmappedValue = 0xFF);
+    ~AddrSpace() override;
     static EmuObject* create(const EmuValuesList& parameters);
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
@@ -30,22 +31,18 @@ public:
     {
         int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
         if (unsigned(a) < c_pagedSpaceSize) {
-            if (m_pageTablesVersion != s_layoutVersion)
-                buildPageTables();
             const Page& page = m_writePages[unsigned(a) >> c_pageBits];
-            switch (page.kind) {
-            case PageKind::Direct:
+            if (page.kind == PageKind::Direct) {
                 m_lastTag = page.tag;
                 page.data[a & c_pageMask] = value;
                 return;
-            case PageKind::Device:
+            }
+            if (page.kind == PageKind::Device) {
                 page.device->writeByte(int(unsigned(a) + unsigned(page.delta)), value);
                 return;
-            case PageKind::Unmapped:
-                return;
-            default:
-                break;
             }
+            if (page.kind == PageKind::Unmapped)
+                return;
         }
         writeByteByRanges(a, value);
     }
@@ -54,22 +51,17 @@ public:
     {
         int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
         if (unsigned(a) < c_pagedSpaceSize) {
-            if (m_pageTablesVersion != s_layoutVersion)
-                buildPageTables();
             const Page& page = m_readPages[unsigned(a) >> c_pageBits];
-            switch (page.kind) {
-            case PageKind::Direct:
+            if (page.kind == PageKind::Direct) {
                 m_lastTag = page.tag;
                 return page.data[a & c_pageMask];
-            case PageKind::DirectUntagged:
-                return page.data[a & c_pageMask];
-            case PageKind::Device:
-                return page.device->readByte(int(unsigned(a) + unsigned(page.delta)));
-            case PageKind::Unmapped:
-                return m_unmappedValue;
-            default:
-                break;
             }
+            if (page.kind == PageKind::DirectUntagged)
+                return page.data[a & c_pageMask];
+            if (page.kind == PageKind::Device)
+                return page.device->readByte(int(unsigned(a) + unsigned(page.delta)));
+            if (page.kind == PageKind::Unmapped)
+                return m_unmappedValue;
         }
         return readByteByRanges(a);
     }
@@ -79,9 +71,9 @@ public:
     void addRange(int first, int last, AddressableDevice* device, int offset);
 
     // A memory that an address space may read or write directly changed how it decodes
-    // its addresses (mask, tag): every address space rebuilds its page tables before its
-    // next access.
-    static void memoryLayoutChanged() { ++s_layoutVersion; }
+    // its addresses (mask, tag): every address space rebuilds its page tables on its next
+    // access.
+    static void memoryLayoutChanged();
 
 protected:
     uint8_t m_unmappedValue;
@@ -96,14 +88,17 @@ private:
     };
 
     // Accesses below 64 KiB go through a page table built from the ranges; a page that
-    // the ranges split, and every address above, takes the ordered range search.
-    enum class PageKind : uint8_t { Unmapped, Device, Direct, DirectUntagged, Search };
+    // the ranges split, every address above, and every page while the tables wait to be
+    // rebuilt, take the ordered range search.
+    enum class PageKind : uint8_t { Search, Unmapped, Device, Direct, DirectUntagged };
     struct Page {
-        PageKind kind = PageKind::Search;
-        int tag = 0;
-        int delta = 0;                          // device address = address + delta
-        AddressableDevice* device = nullptr;
-        uint8_t* data = nullptr;                // Direct: byte of the page's first address
+        union {
+            AddressableDevice* device;          // Device
+            uint8_t* data;                      // Direct: byte of the page's first address
+        };
+        int delta;                              // Device: device address = address + delta
+        int16_t tag;                            // Direct: the RAM's tag
+        PageKind kind;
     };
     static constexpr unsigned c_pageBits = 8;
     static constexpr unsigned c_pageSize = 1u << c_pageBits;
@@ -118,6 +113,7 @@ private:
     static Page resolvePage(const RangeTable& table, int firstAddr, bool forWrite);
     bool setRangeProperty(const EmuValuesList& values, bool read, bool write);
     void buildPageTables();
+    void invalidatePageTables();
     uint8_t readByteByRanges(int a);
     void writeByteByRanges(int a, uint8_t value);
 
@@ -125,9 +121,10 @@ private:
     RangeTable m_writeTable;
     Page m_readPages[c_pageCount];
     Page m_writePages[c_pageCount];
-    unsigned m_pageTablesVersion;
+    bool m_pageTablesValid = false;
+    AddrSpace* m_nextSpace;                     // every address space, for invalidation
 
-    static unsigned s_layoutVersion;
+    static AddrSpace* s_firstSpace;
 };
 
 class AddrSpaceMapper : public AddressableDevice
