@@ -92,7 +92,8 @@ bool readInt(const std::string& text, int& value)
 
 } // namespace
 
-ConfigReader::ConfigReader(const std::string& fileName, const std::string& platformName)
+ConfigReader::ConfigReader(const std::string& fileName, const std::string& platformName,
+                           const std::string& optionsName)
     : m_curFileName(fileName)
 {
     if (!platformName.empty())
@@ -105,7 +106,7 @@ ConfigReader::ConfigReader(const std::string& fileName, const std::string& platf
 
     if (!platformName.empty()) {
         std::map<std::string, std::string> platformDefines;
-        palGetPlatformDefines(platformName, platformDefines);
+        palGetPlatformDefines(optionsName.empty() ? platformName : optionsName, platformDefines);
         for (const auto& define : platformDefines)
             m_symbols[define.first] = define.second;
     }

@@ -17,7 +17,10 @@ class ConfigReader : public EmuObject
 {
 public:
     // platformName empty: the objects get no name prefix (the main configuration file).
-    ConfigReader(const std::string& fileName, const std::string& platformName = "");
+    // optionsName: the catalogue name whose user options apply, when the prefix is that of
+    // a second copy of the platform ("rk86$1"); empty for the prefix itself.
+    ConfigReader(const std::string& fileName, const std::string& platformName = "",
+                 const std::string& optionsName = "");
     ~ConfigReader() override;
 
     // Carries out every statement; true when at least one object or property line was read.

@@ -20,7 +20,7 @@ int emuMain(int argc, char** argv)
     if (!cmdLine.getWarnings().empty())
         palMsgBox("Warnings:\n\n" + cmdLine.getWarnings() + "\nFor brief help: Ovrixqt --help", false);
 
-    new Emulation(&cmdLine); // reachable through g_emulation from here on
+    new Emulation(cmdLine); // reachable through g_emulation from here on
 
     palStart();
     palExecute();

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EmuConfig.h"
 #include "Pal.h"
+#include "Platform.h"
+#include "PrnWriter.h"
+#include "SoundMixer.h"
+#include "WavReader.h"
 
 Emulation* g_emulation = nullptr;
 
@@ -16,15 +21,27 @@ Emulation::Emulation(CmdLine* cmdLine) : m_cmdLine(cmdLine)
 
 Emulation::~Emulation()
 {
-    // Delete what the index still holds (objects of the main configuration), newest first.
-    while (m_objects.size() > 1) {
-        EmuObject* obj = m_objects.back();
-        if (obj == this) {
-            m_objects.pop_back();
-            continue;
-        }
-        delete obj; // its destructor removes it from the index
+    deleteAllPlatforms();
+    delete m_config;
+    m_config = nullptr;
+    delete m_wavReader;
+    m_wavReader = nullptr;
+
+    // What the index still holds: "prnWriter" and the objects of the main configuration.
+    // The mixer goes last, as any of them may still have a sound source registered with
+    // it. The index is re-read after each deletion: an object may delete others it owns.
+    EmuObject* ownMixer = m_ownsSoundMixer ? m_soundMixer : nullptr;
+    for (;;) {
+        auto it = std::find_if(m_objects.begin(), m_objects.end(),
+                               [this, ownMixer](EmuObject* obj) { return obj != this && obj != ownMixer; });
+        if (it == m_objects.end())
+            break;
+        delete *it; // its destructor takes it off the index
     }
+    m_prnWriter = nullptr;
+    m_soundMixer = nullptr;
+    delete ownMixer;
+
     m_objects.clear();
     g_emulation = nullptr;
 }
@@ -38,42 +55,94 @@ bool Emulation::setFrequency(int64_t freq)
     return true;
 }
 
+SoundMixer* Emulation::mixer() const
+{
+    return dynamic_cast<SoundMixer*>(m_soundMixer);
+}
+
+namespace {
+// "yes" or "no" into flag; false (flag unchanged) for any other word.
+bool setYesNo(const EmuValuesList& values, bool& flag)
+{
+    const std::string& value = values[0].asString();
+    if (value != "yes" && value != "no")
+        return false;
+    flag = value == "yes";
+    return true;
+}
+} // namespace
+
 bool Emulation::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (EmuObject::setProperty(propertyName, values))
         return true;
     if (propertyName == "maxFps") {
-        if (!values[0].isInt())
+        if (values.size() < 1 || !values[0].isInt())
             return false;
         setFrameRate(int(values[0].asInt()));
         return true;
     }
-    if (propertyName == "vsync") {
-        if (values[0].asString() == "yes")
-            setVsync(true);
-        else if (values[0].asString() == "no")
-            setVsync(false);
-        else
+    if (propertyName == "volume") {
+        if (values.size() < 1 || !values[0].isInt() || !mixer())
             return false;
+        mixer()->setVolume(int(values[0].asInt()));
+        return true;
+    }
+    if (propertyName == "vsync") {
+        bool vsync = m_vsync;
+        if (!setYesNo(values, vsync))
+            return false;
+        setVsync(vsync);
         return true;
     }
     if (propertyName == "sampleRate") {
-        if (!values[0].isInt())
+        if (values.size() < 1 || !values[0].isInt())
             return false;
         setSampleRate(int(values[0].asInt()));
         return true; // handled also when the host refuses the rate
     }
+    if (propertyName == "runPlatform") {
+        // A platform the command line started wins over the file's own choice.
+        if (!m_platformCreatedFromCmdLine)
+            runPlatform(values[0].asString());
+        return true;
+    }
+    if (propertyName == "processCmdLine") {
+        processCmdLine();
+        return true;
+    }
+    if (propertyName == "debug8080MnemoUpperCase")
+        return setYesNo(values, m_debug8080MnemoUpperCase);
+    if (propertyName == "debugZ80MnemoUpperCase")
+        return setYesNo(values, m_debugZ80MnemoUpperCase);
+    if (propertyName == "debugForceZ80Mnemonics")
+        return setYesNo(values, m_debugForceZ80Mnemonics);
+    if (propertyName == "debugSwapF5F9")
+        return setYesNo(values, m_debugSwapF5F9);
+    if (propertyName == "debugResetKeys")
+        return setYesNo(values, m_debugResetKeys);
     return false;
 }
 
 std::string Emulation::getPropertyStringValue(const std::string& propertyName)
 {
-    return EmuObject::getPropertyStringValue(propertyName);
-}
-
-void Emulation::addChild(EmuObject* child)
-{
-    (void)child;
+    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+    auto yesNo = [](bool flag) { return std::string(flag ? "yes" : "no"); };
+    if (propertyName == "volume")
+        return mixer() ? std::to_string(mixer()->getVolume()) : "";
+    if (propertyName == "debug8080MnemoUpperCase")
+        return yesNo(m_debug8080MnemoUpperCase);
+    if (propertyName == "debugZ80MnemoUpperCase")
+        return yesNo(m_debugZ80MnemoUpperCase);
+    if (propertyName == "debugForceZ80Mnemonics")
+        return yesNo(m_debugForceZ80Mnemonics);
+    if (propertyName == "debugSwapF5F9")
+        return yesNo(m_debugSwapF5F9);
+    if (propertyName == "debugResetKeys")
+        return yesNo(m_debugResetKeys);
+    return "";
 }
 
 void Emulation::addObject(EmuObject* obj)
@@ -92,10 +161,6 @@ EmuObject* Emulation::findObject(const std::string& objName) const
         if (obj->name() == objName)
             return obj;
     return nullptr;
-}
-
-void Emulation::restoreFocus()
-{
 }
 
 // ---- Scheduler ----
@@ -163,9 +228,10 @@ void Emulation::exec(uint64_t ticks, bool forced)
 void Emulation::showDebuggerForRequest()
 {
     m_overshoot = 0;
-    // TODO: Platform::showDebugger() for the first platform whose Platform::getCpu() is
-    // m_debugReqCpu, once the Platform class (core/Platform.h) is in the tree. The request
-    // stays pending either way; the debugger window clears it.
+    if (Platform* platform = platformByCpu(m_debugReqCpu))
+        platform->showDebugger();
+    else
+        m_debugReqCpu = nullptr; // no platform owns it: kept, it would stop every later run
 }
 
 // ---- Main-loop cycle ----
@@ -179,8 +245,8 @@ void Emulation::draw()
 
 void Emulation::drawPlatforms()
 {
-    // TODO: Platform::draw() for every platform of m_platformList, in list order, once
-    // the Platform class (core/Platform.h) is in the tree; the list is empty until then.
+    for (Platform* platform : m_platformList)
+        platform->draw();
 }
 
 void Emulation::mainLoopCycle()

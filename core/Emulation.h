@@ -14,12 +14,23 @@
 
 class Cpu;
 class CmdLine;
+class EmuConfig;
+class EmuWindow;
 class Platform;
+class PrnWriter;
+class SoundMixer;
+class WavReader;
+enum class PalKeyCode;
+enum class SysReq : int;
 
 class Emulation : public ParentObject
 {
 public:
+    // A bare root for tests: no global objects, no "ovrix.conf".
     explicit Emulation(CmdLine* cmdLine = nullptr);
+    // The program's root: creates "config", "soundMixer", "wavReader" and "prnWriter",
+    // reads "ovrix.conf" and starts a platform (or asks the host to quit).
+    explicit Emulation(CmdLine& cmdLine);
     ~Emulation() override;
 
     bool setFrequency(int64_t freq) override;
@@ -45,6 +56,38 @@ public:
     int getFrameRate() const { return m_maxFps; }
     CmdLine* getCmdLine() const { return m_cmdLine; }
     const std::list<Platform*>& getPlatforms() const { return m_platformList; }
+    const std::list<Platform*>& getPlatformList() const { return m_platformList; }
+
+    // Global objects (null in a bare root)
+    EmuConfig* getConfig() const { return m_config; }
+    WavReader* getWavReader() const { return m_wavReader; }
+    PrnWriter* getPrnWriter() const { return m_prnWriter; }
+
+    // Platforms
+    bool runPlatform(const std::string& objName);
+    void newPlatform(const std::string& objName);
+    void checkPlatforms();
+    Platform* platformByWindow(const EmuWindow* window) const;
+    Platform* platformByCpu(const Cpu* cpu) const;
+    Platform* getActivePlatform() const { return m_activePlatform; }
+    bool isPlatformCreatedFromCmdLine() const { return m_platformCreatedFromCmdLine; }
+    // Called by a platform's destructor: forgets every pointer into it.
+    void platformDeleted(Platform* platform);
+    void processCmdLine();
+    void sysReq(EmuWindow* window, SysReq request);
+
+    // Host events
+    void processKey(EmuWindow* window, PalKeyCode key, bool pressed, unsigned unicodeKey = 0);
+    void resetKeys(EmuWindow* window);
+    void dropFile(EmuWindow* window, const std::string& fileName);
+    void setWndFocus(EmuWindow* window);
+
+    // Debugger options, copied by the debugger window each time it draws
+    bool getDebug8080MnemoUpperCase() const { return m_debug8080MnemoUpperCase; }
+    bool getDebugZ80MnemoUpperCase() const { return m_debugZ80MnemoUpperCase; }
+    bool getDebugForceZ80Mnemonics() const { return m_debugForceZ80Mnemonics; }
+    bool getDebugSwapF5F9() const { return m_debugSwapF5F9; }
+    bool getDebugResetKeys() const { return m_debugResetKeys; }
 
     // Requests from objects
     void screenUpdateReq() { m_isScreenUpdateRequested = true; }
@@ -98,6 +141,10 @@ public:
     EmuObject* getSoundMixer() const { return m_soundMixer; }
 
 private:
+    void deleteAllPlatforms();
+    void choosePlatformRequest(EmuWindow* window, Platform* platform);
+    void chooseConfigurationRequest(EmuWindow* window, Platform* platform);
+    SoundMixer* mixer() const;
     void informSoundMixer(uint64_t freq);
     void drawPlatforms();
     void showDebuggerForRequest();
@@ -125,6 +172,18 @@ private:
     uint64_t m_curClock = 0;
     EmuObject* m_soundMixer = nullptr;
     CmdLine* m_cmdLine = nullptr;
+
+    EmuConfig* m_config = nullptr;
+    WavReader* m_wavReader = nullptr;
+    PrnWriter* m_prnWriter = nullptr;
+    bool m_ownsSoundMixer = false;
+    Platform* m_activePlatform = nullptr;
+    bool m_platformCreatedFromCmdLine = false;
+    bool m_debug8080MnemoUpperCase = true;
+    bool m_debugZ80MnemoUpperCase = false;
+    bool m_debugForceZ80Mnemonics = false;
+    bool m_debugSwapF5F9 = true;
+    bool m_debugResetKeys = true;
 
     // Bumped whenever a device leaves the scheduler list, so a run can tell whether the
     // device it just served still exists.

@@ -11,6 +11,7 @@
 // Emulation engine and machine framework
 #include "AddrSpace.h"
 #include "EmuWindow.h"
+#include "FileLoader.h"
 #include "KbdLayout.h"
 #include "Memory.h"
 
@@ -49,6 +50,7 @@ ObjectFactory::ObjectFactory()
     reg("KrKbdLayout", KrKbdLayout::create);
     reg("Kr04KbdLayout", KrKbdLayout::create);
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
+    reg("RkFileLoader", RkFileLoader::create);
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);

@@ -216,11 +216,14 @@ TEST_F(SchedulerFixture, DebugRequestStopsUnforcedRuns)
     // Stopped at its next check after the request; the overshoot is dropped.
     EXPECT_EQ(cpu.count, 4);
     EXPECT_EQ(emulation->getOvershoot(), 0u);
-    emulation->exec(100);
-    EXPECT_EQ(cpu.count, 4);
-    // Forced runs (program loaders) ignore it.
+    // No platform owns this processor, so no debugger can ever clear the request: it is
+    // dropped rather than left to stop every later run.
+    EXPECT_EQ(emulation->getDebugRequest(), nullptr);
+    // Forced runs (program loaders) ignore a pending request and leave it pending.
+    emulation->debugRequest(reinterpret_cast<Cpu*>(&cpu));
     emulation->exec(100, true);
     EXPECT_EQ(cpu.count, 14);
+    EXPECT_NE(emulation->getDebugRequest(), nullptr);
     emulation->debugRequest(nullptr);
     emulation->exec(100);
     EXPECT_EQ(cpu.count, 24);

@@ -1,0 +1,348 @@
+#include "FileLoader.h"
+
+#include <cstring>
+#include <memory>
+
+#include "Cpu.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "Pal.h"
+#include "Platform.h"
+#include "TapeRedirector.h"
+
+bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+
+    if (propertyName == "filter") {
+        m_filter = values[0].asString();
+        return true;
+    }
+    if (propertyName == "addrSpace") {
+        auto as = dynamic_cast<AddressableDevice*>(findObj(values[0].asString()));
+        if (!as)
+            return false;
+        attachAddrSpace(as);
+        return true;
+    }
+    if (propertyName == "tapeRedirector") {
+        auto tr = dynamic_cast<TapeRedirector*>(findObj(values[0].asString()));
+        if (!tr)
+            return false;
+        attachTapeRedirector(tr);
+        return true;
+    }
+    if (propertyName == "skipTicks") {
+        if (values.size() < 1 || !values[0].isInt())
+            return false;
+        m_skipTicks = int(values[0].asInt());
+        return true;
+    }
+    if (propertyName == "allowMultiblock") {
+        const std::string& value = values[0].asString();
+        if (value != "yes" && value != "no")
+            return false;
+        m_allowMultiblock = value == "yes";
+        return true;
+    }
+    if (propertyName == "loadFile" || propertyName == "loadRunFile") {
+        const std::string& fileName = values[0].asString();
+        if (fileName.empty())
+            return false;
+        return loadAndRemember(fileName, propertyName == "loadRunFile");
+    }
+    return false;
+}
+
+std::string FileLoader::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+
+    if (propertyName == "allowMultiblock")
+        return m_multiblockAvailable ? (m_allowMultiblock ? "yes" : "no") : "";
+    if (propertyName == "lastFile")
+        return m_lastFile;
+    return "";
+}
+
+bool FileLoader::loadAndRemember(const std::string& fileName, bool run)
+{
+    if (!loadFile(fileName, run))
+        return false;
+    m_lastFile = fileName;
+    if (m_platform)
+        m_platform->updateDebugger();
+    return true;
+}
+
+bool FileLoader::chooseAndLoadFile(bool run)
+{
+    PalWindow* window = nullptr;
+    if (m_platform && m_platform->getWindow())
+        window = m_platform->getWindow();
+    std::string fileName = palOpenFileDialog("Open file", m_filter, false, window);
+    if (g_emulation)
+        g_emulation->restoreFocus();
+    if (fileName.empty())
+        return true;
+    bool res = loadAndRemember(fileName, run);
+    if (!res)
+        emuLog << "Error loading file: " << fileName << "\n";
+    return res;
+}
+
+bool FileLoader::warmUpForRun()
+{
+    if (!m_platform || !g_emulation)
+        return false;
+    auto cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
+    if (!cpu)
+        return false;
+
+    m_platform->reset();
+    cpu->disableHooks();
+    // A paused machine still has to boot before the program is written, or the ROM would
+    // overwrite it (or never have initialised the hardware) when the pause ends.
+    bool wasPaused = g_emulation->getPausedState();
+    g_emulation->setPaused(false);
+    g_emulation->exec(uint64_t(cpu->getKDiv()) * uint64_t(m_skipTicks > 0 ? m_skipTicks : 0), true);
+    g_emulation->setPaused(wasPaused);
+    return true;
+}
+
+// ---- RK-86 family ----
+
+RkFileLoader::RkFileLoader()
+{
+    m_multiblockAvailable = true;
+}
+
+EmuObject* RkFileLoader::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new RkFileLoader;
+}
+
+bool RkFileLoader::loadFile(const std::string& fileName, bool run)
+{
+    int fileSizeInt = 0;
+    std::unique_ptr<uint8_t[]> buf(palReadFile(fileName, fileSizeInt, false));
+    if (!buf) {
+        emuLog << "File not found: " << fileName << "\n";
+        return false;
+    }
+    int64_t fileSize = fileSizeInt;
+    if (fileSize <= 8) {
+        emuLog << "RK program file too short (" << int(fileSize) << " bytes, at least 9 expected): " << fileName
+               << "\n";
+        return false;
+    }
+    if (!m_as) {
+        emuLog << "RK loader has no address space to load into: " << fileName << "\n";
+        return false;
+    }
+
+    const uint8_t* data = buf.get();
+    int64_t pos = data[0] == 0xE6 ? 1 : 0;
+    if ((data[pos] == 0xE6 && data[pos + 1] == 0xE6) || (data[pos] == 0xD3 && data[pos + 1] == 0xD3)) {
+        emuLog << "Not an RK program file (starts with a tape header of another format): " << fileName << "\n";
+        return false;
+    }
+    int start = (data[pos] << 8) | data[pos + 1];
+    int end = (data[pos + 2] << 8) | data[pos + 3];
+    pos += 4;
+
+    // The block length is taken modulo 64K, except that 0000-FFFF is the whole 64K and not 0.
+    int64_t len = int64_t(end) - start + 1;
+    if (len <= 0)
+        len += 0x10000;
+    int64_t bytesLeft = fileSize - pos;
+    if (bytesLeft <= len + 1) {
+        emuLog << "Damaged RK program file (" << int(len) << " data bytes announced, " << int(bytesLeft)
+               << " bytes left): " << fileName << "\n";
+        return false;
+    }
+
+    bool runPathTaken = run && warmUpForRun();
+    if (runPathTaken)
+        afterReset();
+
+    if (end >= start)
+        for (int addr = start; addr <= end; addr++)
+            m_as->writeByte(addr, data[pos++]);
+    else
+        pos += len;
+
+    // Trailer: filler up to a sync byte, the sync byte and two checksum bytes.
+    int64_t restPos = fileSize;
+    while (pos < fileSize && data[pos] != 0xE6)
+        pos++;
+    if (fileSize - pos >= 4) {
+        pos += 3;
+        if (m_allowMultiblock && m_tapeRedirector) {
+            while (pos < fileSize && data[pos] != 0xE6)
+                pos++;
+            restPos = pos;
+        }
+    }
+
+    if (runPathTaken) {
+        auto cpu = static_cast<Cpu8080Compatible*>(m_platform->getCpu());
+        cpu->enableHooks();
+        cpu->setPC(uint16_t(start));
+        if (m_allowMultiblock && m_tapeRedirector && restPos < fileSize) {
+            m_tapeRedirector->assignFile(fileName, "r");
+            m_tapeRedirector->openFile();
+            m_tapeRedirector->assignFile("", "r");
+            m_tapeRedirector->setFilePos(uint32_t(restPos));
+        }
+    }
+    return true;
+}
+
+// ---- Tape images ----
+
+namespace {
+const uint8_t c_casHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
+const uint8_t c_tsxSignature[8] = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A};
+} // namespace
+
+TapeFileParser::TapeFileParser(const uint8_t* data, int size) : m_data(data), m_size(size > 0 && data ? size : 0)
+{
+    if (m_size < 8)
+        m_format = Raw;
+    else if (std::memcmp(m_data, c_casHeader, 8) == 0)
+        m_format = MsxCas;
+    else if (std::memcmp(m_data, c_tsxSignature, 8) == 0)
+        m_format = Tsx;
+    else if (read16(0) == 19)
+        m_format = ZxTap;
+    else
+        m_format = Raw;
+}
+
+bool TapeFileParser::getNextBlock(int& start, int& length)
+{
+    switch (m_format) {
+    case MsxCas:
+        return nextCasBlock(start, length);
+    case Tsx:
+        return nextTsxBlock(start, length);
+    case ZxTap:
+        return nextTapBlock(start, length);
+    default:
+        return nextRawBlock(start, length);
+    }
+}
+
+bool TapeFileParser::isCasHeaderAt(int64_t pos) const
+{
+    return pos + 8 <= m_size && std::memcmp(m_data + pos, c_casHeader, 8) == 0;
+}
+
+bool TapeFileParser::nextRawBlock(int& start, int& length)
+{
+    start = m_blockPos;
+    length = m_size - m_blockPos;
+    m_blockPos = m_size;
+    return length != 0;
+}
+
+bool TapeFileParser::nextCasBlock(int& start, int& length)
+{
+    int64_t pos = (int64_t(m_blockPos) + 7) & ~int64_t(7);
+    for (;; pos += 8) {
+        if (pos + 8 > m_size) {
+            m_blockPos = m_size;
+            return false;
+        }
+        if (isCasHeaderAt(pos))
+            break;
+    }
+    start = int(pos + 8);
+    for (pos = start; pos + 8 <= m_size; pos += 8)
+        if (isCasHeaderAt(pos)) {
+            length = int(pos - start);
+            m_blockPos = int(pos);
+            return true;
+        }
+    length = m_size - start;
+    m_blockPos = m_size;
+    return true;
+}
+
+bool TapeFileParser::nextTsxBlock(int& start, int& length)
+{
+    int64_t pos = m_walkPos;
+    while (pos < m_size) {
+        int64_t left = m_size - pos;
+        switch (m_data[pos]) {
+        case 'Z':
+            if (left < 10 || std::memcmp(m_data + pos, c_tsxSignature, 8) != 0)
+                return false;
+            pos += 10;
+            break;
+        case 0x30: {
+            if (left < 2)
+                return false;
+            int64_t blockLen = 2 + int64_t(m_data[pos + 1]);
+            if (blockLen > left)
+                return false;
+            pos += blockLen;
+            break;
+        }
+        case 0x32: {
+            if (left < 3)
+                return false;
+            int64_t blockLen = 3 + int64_t(read16(pos + 1));
+            if (blockLen > left)
+                return false;
+            pos += blockLen;
+            break;
+        }
+        case 0x35: {
+            if (left < 21)
+                return false;
+            int64_t blockLen = 21 + int64_t(read32(pos + 17));
+            if (blockLen > left)
+                return false;
+            pos += blockLen;
+            break;
+        }
+        case 0x4B: {
+            if (left < 5)
+                return false;
+            int64_t dataLen = read32(pos + 1);
+            // Twelve bytes of parameters come first; a shorter block has no data part.
+            if (dataLen < 12 || 5 + dataLen > left)
+                return false;
+            start = int(pos + 17);
+            length = int(dataLen - 12);
+            m_walkPos = int(pos + 5 + dataLen);
+            return true;
+        }
+        default:
+            // A block of another kind has no length we know: the rest cannot be walked.
+            return false;
+        }
+        m_walkPos = int(pos);
+    }
+    return false;
+}
+
+bool TapeFileParser::nextTapBlock(int& start, int& length)
+{
+    int64_t pos = m_walkPos;
+    if (pos + 2 > m_size)
+        return false;
+    int64_t blockLen = read16(pos);
+    if (pos + 2 + blockLen > m_size)
+        return false;
+    start = int(pos + 2);
+    length = int(blockLen);
+    m_walkPos = int(pos + 2 + blockLen);
+    return true;
+}

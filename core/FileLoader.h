@@ -1,0 +1,102 @@
+// Program-file loaders: write a machine's program file straight into its memory and,
+// on request, reset the machine, let its ROM start up and jump to the program.
+// TapeFileParser finds the data blocks of raw, MSX CAS, TSX/TZX and ZX TAP images.
+
+#ifndef OVRIX_FILELOADER_H
+#define OVRIX_FILELOADER_H
+
+#include <cstdint>
+#include <string>
+
+#include "EmuObjects.h"
+
+class TapeRedirector;
+
+class FileLoader : public EmuObject
+{
+public:
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+    // True when the file was loaded (and, with run, started).
+    virtual bool loadFile(const std::string& fileName, bool run = false) = 0;
+
+    // Asks the host for a file; a cancelled dialog is no failure.
+    bool chooseAndLoadFile(bool run = false);
+
+    void attachAddrSpace(AddressableDevice* as) { m_as = as; }
+    void attachTapeRedirector(TapeRedirector* tapeRedirector) { m_tapeRedirector = tapeRedirector; }
+    void setFilter(const std::string& filter) { m_filter = filter; }
+    const std::string& getLastFile() const { return m_lastFile; }
+
+protected:
+    // Resets the machine and runs it, hooks off, for skip-ticks CPU cycles so that its
+    // ROM is up when the program is written. False without an 8080-compatible CPU.
+    bool warmUpForRun();
+
+    AddressableDevice* m_as = nullptr;
+    TapeRedirector* m_tapeRedirector = nullptr;
+    std::string m_filter;
+    int m_skipTicks = 2000000;
+    bool m_multiblockAvailable = false;
+    bool m_allowMultiblock = false;
+    std::string m_lastFile;
+
+private:
+    bool loadAndRemember(const std::string& fileName, bool run);
+};
+
+// RK-86 family tape files:
+//
+//   bytes           content
+//   optional 1      sync byte E6
+//   2               start address, high byte first
+//   2               end address (inclusive), high byte first
+//   end-start+1     data
+//   any             filler up to the next E6
+//   1 + 2           E6, checksum (not verified)
+//   rest            further blocks, each from a sync byte E6 (multiblock files)
+class RkFileLoader : public FileLoader
+{
+public:
+    RkFileLoader();
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool loadFile(const std::string& fileName, bool run = false) override;
+
+protected:
+    // Runs after the warm-up of a run, before the program is written.
+    virtual void afterReset() {}
+};
+
+class TapeFileParser
+{
+public:
+    enum Format { Raw = 0, MsxCas = 1, Tsx = 2, ZxTap = 3 };
+
+    TapeFileParser(const uint8_t* data, int size);
+
+    // The next data block as an offset into the image and a length; false when none is left.
+    bool getNextBlock(int& start, int& length);
+    int getFormat() const { return m_format; }
+
+private:
+    bool isCasHeaderAt(int64_t pos) const;
+    bool nextRawBlock(int& start, int& length);
+    bool nextCasBlock(int& start, int& length);
+    bool nextTsxBlock(int& start, int& length);
+    bool nextTapBlock(int& start, int& length);
+    uint32_t read16(int64_t pos) const { return m_data[pos] | (m_data[pos + 1] << 8); }
+    uint32_t read32(int64_t pos) const
+    {
+        return m_data[pos] | (m_data[pos + 1] << 8) | (m_data[pos + 2] << 16) | (uint32_t(m_data[pos + 3]) << 24);
+    }
+
+    const uint8_t* m_data;
+    int m_size;
+    int m_blockPos = 0;
+    int m_format = Raw;
+    int m_walkPos = 0;
+};
+
+#endif // OVRIX_FILELOADER_H

@@ -1,0 +1,332 @@
+#include "Platform.h"
+
+#include "ConfigReader.h"
+#include "Cpu.h"
+#include "CrtRenderer.h"
+#include "EmuConfig.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "FileLoader.h"
+#include "KbdLayout.h"
+#include "Keyboard.h"
+#include "Pal.h"
+#include "PlatformCore.h"
+#include "SysReq.h"
+
+namespace {
+std::string baseDirOf(const std::string& configFileName)
+{
+    size_t pos = configFileName.find_last_of("/\\");
+    return pos == std::string::npos ? std::string() : configFileName.substr(0, pos) + "/";
+}
+
+void refreshConfigView()
+{
+    if (g_emulation && g_emulation->getConfig())
+        g_emulation->getConfig()->updateConfig();
+}
+} // namespace
+
+Platform::Platform(const std::string& configFileName, const std::string& objName)
+    : m_baseDir(baseDirOf(configFileName)), m_objName(objName)
+{
+    // A second copy of a catalogue entry gets "$1", "$2", ... so that the objects of the
+    // two machines never share names; options and dialogs still go by m_objName.
+    std::string name = objName;
+    for (int n = 1; g_emulation && g_emulation->findObject(name); n++)
+        name = objName + "$" + std::to_string(n);
+    setName(name);
+
+    ConfigReader reader(configFileName, name, m_objName);
+    reader.processConfigFile(this);
+
+    findChildren();
+    init();
+    reset();
+    if (m_window)
+        m_window->show();
+}
+
+Platform::~Platform()
+{
+    shutdown();
+    // Nothing may keep pointing into this machine once it is gone: a debug request of its
+    // processor would otherwise stop every later scheduler run, and the active platform
+    // would be a dangling pointer for the next focus or chooser request.
+    if (g_emulation)
+        g_emulation->platformDeleted(this);
+    for (EmuObject* child : m_children)
+        delete child;
+    m_children.clear();
+}
+
+void Platform::findChildren()
+{
+    for (EmuObject* child : m_children) {
+        if (!m_window)
+            m_window = dynamic_cast<EmuWindow*>(child);
+        if (!m_cpu)
+            m_cpu = dynamic_cast<Cpu*>(child);
+        if (!m_core)
+            m_core = dynamic_cast<PlatformCore*>(child);
+        if (!m_kbdLayout)
+            m_kbdLayout = dynamic_cast<KbdLayout*>(child);
+        if (auto renderer = dynamic_cast<CrtRenderer*>(child)) {
+            if (!m_renderer)
+                m_renderer = renderer;
+            else if (!m_renderer2)
+                m_renderer2 = renderer;
+        }
+        if (!m_loader)
+            m_loader = dynamic_cast<FileLoader*>(child);
+        if (!m_configTabId)
+            if (auto tab = dynamic_cast<EmuConfigTab*>(child))
+                m_configTabId = tab->getTabId();
+        if (!m_keyboard)
+            m_keyboard = dynamic_cast<Keyboard*>(child);
+        if (auto group = dynamic_cast<EmuObjectGroup*>(child)) {
+            const std::string& childName = group->name();
+            size_t dot = childName.find_last_of('.');
+            if (dot != std::string::npos && childName.substr(dot) == ".tapeGrp")
+                m_tapeGrp = group;
+        }
+    }
+    if (m_kbdLayout && m_keyboard)
+        m_kbdLayout->setKeyboard(m_keyboard);
+}
+
+bool Platform::ownsObject(const EmuObject* obj) const
+{
+    for (const EmuObject* child : m_children)
+        if (child == obj)
+            return true;
+    return false;
+}
+
+void Platform::init()
+{
+    for (EmuObject* child : m_children)
+        child->init();
+}
+
+void Platform::shutdown()
+{
+    for (EmuObject* child : m_children)
+        child->shutdown();
+}
+
+void Platform::reset()
+{
+    for (EmuObject* child : m_children)
+        child->reset();
+}
+
+void Platform::addChild(EmuObject* child)
+{
+    if (child)
+        m_children.push_back(child);
+}
+
+bool Platform::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+
+    const std::string& value = values[0].asString();
+    if (propertyName == "helpFile") {
+        m_helpFile = value;
+        return true;
+    }
+    if (propertyName == "codePage") {
+        if (value != "rk" && value != "koi8")
+            return false;
+        m_codePage = value == "koi8" ? 1 : 0;
+        return true;
+    }
+    if (propertyName == "muteTape" || propertyName == "fastReset") {
+        if (value != "yes" && value != "no")
+            return false;
+        (propertyName == "muteTape" ? m_muteTape : m_fastReset) = value == "yes";
+        return true;
+    }
+    if (propertyName == "fastResetCpuTicks") {
+        if (!values[0].isInt())
+            return false;
+        m_fastResetCpuTicks = int(values[0].asInt());
+        return true;
+    }
+    return false;
+}
+
+std::string Platform::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+
+    if (propertyName == "helpFile")
+        return m_helpFile;
+    if (propertyName == "codePage")
+        return m_codePage == 1 ? "koi8" : "rk";
+    if (propertyName == "muteTape")
+        return m_muteTape ? "yes" : "no";
+    if (propertyName == "fastReset")
+        return m_fastResetCpuTicks == 0 ? "" : (m_fastReset ? "yes" : "no");
+    return "";
+}
+
+void Platform::draw()
+{
+    if (m_core)
+        m_core->draw();
+}
+
+void Platform::processKey(PalKeyCode key, bool pressed, unsigned unicodeKey)
+{
+    if (m_kbdLayout)
+        m_kbdLayout->processKey(key, pressed, unicodeKey);
+}
+
+void Platform::resetKeys()
+{
+    if (m_kbdLayout)
+        m_kbdLayout->resetKeys();
+}
+
+void Platform::mouseDrag(int x, int y)
+{
+    if (m_renderer)
+        m_renderer->mouseDrag(x, y);
+}
+
+bool Platform::loadFile(const std::string& fileName, bool run)
+{
+    if (!m_loader)
+        return false;
+    bool res = m_loader->loadFile(fileName, run);
+    updateDebugger();
+    return res;
+}
+
+void Platform::updateDebugger()
+{
+    // The debugger window comes with the debugger; until then there is nothing to refresh.
+}
+
+void Platform::updateScreenOnce()
+{
+    if (m_renderer)
+        m_renderer->updateScreenOnce();
+    updateDebugger();
+}
+
+void Platform::reqScreenUpdateForDebug()
+{
+    if (m_renderer)
+        m_renderer->prepareDebugScreen();
+    if (m_renderer2)
+        m_renderer2->prepareDebugScreen();
+}
+
+std::string Platform::getAllDebugInfo()
+{
+    std::string res;
+    for (EmuObject* child : m_children) {
+        std::string info = child->getDebugInfo();
+        if (info.empty())
+            continue;
+        if (!res.empty())
+            res += "\n\n";
+        res += info;
+    }
+    return res;
+}
+
+void Platform::showDebugger()
+{
+    // Opened by the debugger window, which is not part of the core yet: a request stays
+    // pending until something clears it, as it would while the debugger is open.
+}
+
+void Platform::fastReset()
+{
+    auto cpu = dynamic_cast<Cpu8080Compatible*>(m_cpu);
+    if (!m_fastReset || m_fastResetCpuTicks == 0 || !cpu || !g_emulation)
+        return;
+    cpu->disableHooks();
+    g_emulation->exec(uint64_t(cpu->getKDiv()) * uint64_t(m_fastResetCpuTicks), false);
+    cpu->enableHooks();
+}
+
+void Platform::sysReq(SysReq request)
+{
+    switch (request) {
+    case SysReq::Reset:
+        reset();
+        fastReset();
+        updateDebugger();
+        break;
+    case SysReq::Load:
+    case SysReq::LoadRun:
+        if (m_loader)
+            m_loader->chooseAndLoadFile(request == SysReq::LoadRun);
+        break;
+    case SysReq::Debug:
+        if (m_cpu && g_emulation)
+            g_emulation->debugRequest(m_cpu);
+        break;
+    case SysReq::LayoutQwerty:
+    case SysReq::LayoutJcuken:
+    case SysReq::LayoutSmart:
+        if (m_kbdLayout) {
+            const char* layout = request == SysReq::LayoutQwerty ? "qwerty"
+                                 : request == SysReq::LayoutJcuken ? "jcuken" : "smart";
+            m_kbdLayout->setProperty("layout", EmuValuesList(layout));
+            refreshConfigView();
+        }
+        break;
+    case SysReq::AltRenderer:
+        if (m_renderer) {
+            m_renderer->toggleRenderingMethod();
+            refreshConfigView();
+        }
+        break;
+    case SysReq::ColorMode:
+        if (m_renderer) {
+            m_renderer->toggleColorMode();
+            refreshConfigView();
+        }
+        break;
+    case SysReq::Crop:
+        if (m_renderer) {
+            m_renderer->toggleCropping();
+            refreshConfigView();
+        }
+        break;
+    case SysReq::CopyText:
+        if (m_renderer) {
+            const char* text = m_renderer->getTextScreen();
+            if (text)
+                palCopyTextToClipboard(text);
+        }
+        break;
+    case SysReq::FastReset:
+        if (m_fastResetCpuTicks != 0) {
+            m_fastReset = !m_fastReset;
+            refreshConfigView();
+        }
+        break;
+    case SysReq::TapeHook:
+        if (m_tapeGrp) {
+            std::string enabled = m_tapeGrp->getPropertyStringValue("enabled");
+            if (enabled == "yes" || enabled == "no") {
+                m_tapeGrp->setProperty("enabled", EmuValuesList(enabled == "yes" ? "no" : "yes"));
+                refreshConfigView();
+            }
+        }
+        break;
+    default:
+        // Disks, RAM disks and typing arrive with their devices.
+        break;
+    }
+}

@@ -1,0 +1,546 @@
+// A whole machine without any GUI: "ovrix.conf" with a catalogue of two platforms, a
+// minimal 8080 machine built from its configuration file, run under the scheduler, its
+// frames reaching the test host, keys reaching its matrix and program files its memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "CmdLine.h"
+#include "Cpu.h"
+#include "EmuCalls.h"
+#include "EmuConfig.h"
+#include "EmuKeys.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "FileLoader.h"
+#include "KbdLayout.h"
+#include "Keyboard.h"
+#include "ObjectFactory.h"
+#include "Pal.h"
+#include "Platform.h"
+#include "PlatformCore.h"
+#include "SysReq.h"
+#include "TestHost.h"
+#include "TestPlatformHost.h"
+#include "TestWindow.h"
+
+namespace {
+
+// 64 KB: a ROM image at 0000 (read-only), RAM above it. A reset clears the RAM, so a
+// test can tell whether the machine ran since.
+struct TestMemory : AddressableDevice {
+    std::vector<uint8_t> cells = std::vector<uint8_t>(0x10000, 0);
+    int romSize = 0;
+    TestMemory(const std::string& romFile, int size) : romSize(size)
+    {
+        int fileSize = 0;
+        uint8_t* image = palReadFile(romFile, fileSize);
+        if (image)
+            for (int i = 0; i < fileSize && i < romSize; i++)
+                cells[i] = image[i];
+        delete[] image;
+    }
+    static EmuObject* create(const EmuValuesList& values)
+    {
+        return new TestMemory(values[0].asString(), int(values[1].asInt()));
+    }
+    void reset() override { std::fill(cells.begin() + romSize, cells.end(), 0); }
+    uint8_t readByte(int addr) override { return cells[addr & 0xFFFF]; }
+    void writeByte(int addr, uint8_t value) override
+    {
+        if ((addr & 0xFFFF) >= romSize)
+            cells[addr & 0xFFFF] = value;
+    }
+};
+
+// The frame is 8 x 8 grey pixels, one per byte of 8000-803F.
+struct TestCore : PlatformCore {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(64);
+    int frameNo = 0;
+    static EmuObject* create(const EmuValuesList&) { return new TestCore; }
+    void draw() override
+    {
+        auto mem = dynamic_cast<TestMemory*>(EmuObject::findObj(m_platform->getName() + ".mem"));
+        if (!m_window || !mem)
+            return;
+        for (int i = 0; i < 64; i++)
+            pixels[i] = mem->cells[0x8000 + i] * 0x010101u;
+        EmuPixelData frame;
+        frame.width = 8;
+        frame.height = 8;
+        frame.pixelData = pixels.data();
+        frame.frameNo = ++frameNo;
+        m_window->drawFrame(frame);
+        m_window->endDraw();
+    }
+};
+
+// One key row: the byte at A000 has bit 0 set while A is held.
+struct TestKeyboard : Keyboard {
+    static EmuObject* create(const EmuValuesList&) { return new TestKeyboard; }
+    TestMemory* mem() { return dynamic_cast<TestMemory*>(EmuObject::findObj(m_platform->getName() + ".mem")); }
+    void resetKeys() override
+    {
+        if (mem())
+            mem()->cells[0xA000] = 0;
+    }
+    void processKey(EmuKey key, bool pressed) override
+    {
+        if (key == EmuKey::A && mem())
+            mem()->cells[0xA000] = pressed ? 1 : 0;
+    }
+};
+
+// Stands for a disk or RAM-disk image: keeps the file name the command line gives it.
+struct TestImage : EmuObject {
+    std::string fileName;
+    static EmuObject* create(const EmuValuesList&) { return new TestImage; }
+    bool setProperty(const std::string& name, const EmuValuesList& values) override
+    {
+        if (EmuObject::setProperty(name, values))
+            return true;
+        if (name != "fileName")
+            return false;
+        fileName = values[0].asString();
+        return true;
+    }
+    std::string getPropertyStringValue(const std::string& name) override
+    {
+        return name == "fileName" ? fileName : EmuObject::getPropertyStringValue(name);
+    }
+};
+
+bool haveCpu8080()
+{
+    return ObjectFactory::get()->isRegistered("Cpu8080");
+}
+
+void registerTestClasses()
+{
+    ObjectFactory::get()->reg("TestImage", TestImage::create);
+    ObjectFactory::get()->reg("TestMemory", TestMemory::create);
+    ObjectFactory::get()->reg("TestCore", TestCore::create);
+    ObjectFactory::get()->reg("TestKeyboard", TestKeyboard::create);
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    writeFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// Fills 8000-803F with 40, 3F, ... 01, then copies the key row at A000 to 8040 forever.
+const std::vector<uint8_t> c_rom = {
+    0x21, 0x00, 0x80,       // 0000 LXI H,8000
+    0x06, 0x40,             // 0003 MVI B,40
+    0x78,                   // 0005 MOV A,B
+    0x77,                   // 0006 MOV M,A
+    0x23,                   // 0007 INX H
+    0x05,                   // 0008 DCR B
+    0xC2, 0x05, 0x00,       // 0009 JNZ 0005
+    0x3A, 0x00, 0xA0,       // 000C LDA A000
+    0x32, 0x40, 0x80,       // 000F STA 8040
+    0xC3, 0x0C, 0x00,       // 0012 JMP 000C
+};
+
+const char* const c_machineConf = R"(# A minimal 8080 machine for the tests
+TestMemory mem = test80/rom.bin, 0x800
+Cpu8080 cpu
+cpu.frequency = 2000000
+cpu.startAddr = 0
+cpu.addrSpace = &mem
+EmuWindow window
+window.caption = "Test machine"
+ifdef OPT
+window.caption = "Test machine with option"
+endif
+TestCore core
+core.window = &window
+TestKeyboard keyboard
+RkKbdLayout kbdLayout
+kbdLayout.layout = qwerty
+RkFileLoader loader
+loader.addrSpace = &mem
+loader.skipTicks = 1000
+TestImage diskA
+TestImage hdd
+TestImage ramDisk
+)";
+
+struct PlatformFixture : ::testing::Test {
+    std::string base;
+    std::vector<std::string> args = {"ovrix"};
+    std::vector<const char*> argv;
+    CmdLine* cmdLine = nullptr;
+    Emulation* emulation = nullptr;
+
+    void SetUp() override
+    {
+        TestHost::reset();
+        TestPlatformHost::reset();
+        registerTestClasses();
+        base = TestHost::makeTempDir();
+        mkdir((base + "test80").c_str(), 0755);
+        mkdir((base + "nowin").c_str(), 0755);
+        TestHost::setBasePath(base);
+        writeFile(base + "test80/rom.bin", c_rom);
+        writeText(base + "test80/test80.conf", c_machineConf);
+        writeText(base + "nowin/nowin.conf", "TestMemory mem = none, 0\nCpu8080 cpu\n");
+    }
+    void TearDown() override
+    {
+        delete g_emulation;
+        delete cmdLine;
+        TestHost::reset();
+        TestPlatformHost::reset();
+    }
+    void writeMainConf(const std::string& tail)
+    {
+        writeText(base + "ovrix.conf", "emulation.frequency = 16000000\n"
+                                       "config.addPlatform = \"Test machine\", test80/test80.conf, test80, t80\n"
+                                       "config.addPlatform = \"No window\", nowin/nowin.conf, nowin, nw\n"
+                                       "config.addExtention = rk, test80\n" +
+                                           tail);
+    }
+    void start()
+    {
+        argv.clear();
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        cmdLine = new CmdLine(int(argv.size()), argv.data());
+        emulation = new Emulation(*cmdLine);
+    }
+    Platform* first() { return emulation->getPlatformList().empty() ? nullptr : emulation->getPlatformList().front(); }
+    TestMemory* mem(Platform* p) { return dynamic_cast<TestMemory*>(emulation->findObject(p->getName() + ".mem")); }
+    void run(double seconds) { emulation->exec(uint64_t(16000000 * seconds)); }
+};
+
+} // namespace
+
+TEST_F(PlatformFixture, BuildsRunsAndDrawsAMachineFromTheCatalogue)
+{
+    if (!haveCpu8080())
+        GTEST_SKIP() << "the 8080 core is not in the object factory";
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    ASSERT_EQ(emulation->getConfig()->getPlatformInfos().size(), 2u);
+    ASSERT_EQ(emulation->getPlatformList().size(), 1u);
+    Platform* p = first();
+    EXPECT_EQ(p->getName(), "test80");
+    ASSERT_NE(p->getWindow(), nullptr);
+    ASSERT_NE(p->getCpu(), nullptr);
+    ASSERT_NE(p->getCore(), nullptr);
+    ASSERT_NE(p->getKeyboard(), nullptr);
+    ASSERT_NE(p->getKbdLayout(), nullptr);
+    ASSERT_NE(p->getLoader(), nullptr);
+    EXPECT_EQ(p->getBaseDir(), "test80/");
+    EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
+
+    uint64_t before = emulation->getCurClock();
+    run(0.01);
+    EXPECT_GE(emulation->getCurClock(), before + 160000);
+    EXPECT_EQ(mem(p)->cells[0x8000], 0x40);
+    EXPECT_EQ(mem(p)->cells[0x803F], 0x01);
+
+    p->draw();
+    TestWindowState* shown = TestWindow::state(p->getWindow());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->image.present);
+    ASSERT_EQ(shown->image.width, 8);
+    EXPECT_EQ(shown->image.pixel(0, 0), 0x404040u);
+    EXPECT_EQ(shown->image.pixel(7, 7), 0x010101u);
+    EXPECT_TRUE(shown->visible);
+
+    // A host key reaches the matrix through the layout, and the program sees it.
+    emuKeyboard(p->getWindow(), PalKeyCode::A, true, 'a');
+    run(0.001);
+    EXPECT_EQ(mem(p)->cells[0x8040], 1);
+    emuResetKeys(p->getWindow());
+    run(0.001);
+    EXPECT_EQ(mem(p)->cells[0x8040], 0);
+}
+
+TEST_F(PlatformFixture, RkProgramLoadsAndRunsAndADamagedOneIsRefused)
+{
+    if (!haveCpu8080())
+        GTEST_SKIP() << "the 8080 core is not in the object factory";
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    Platform* p = first();
+    ASSERT_NE(p, nullptr);
+    // 9000: MVI A,77 / STA 8041 / HLT, with its trailer.
+    writeFile(base + "prog.rk", {0xE6, 0x90, 0x00, 0x90, 0x05, 0x3E, 0x77, 0x32, 0x41, 0x80, 0x76, 0x00, 0xE6, 0x12,
+                                 0x34});
+    writeFile(base + "bad.rk", {0x90, 0x00, 0x9F, 0xFF, 0x3E, 0x77, 0x32, 0x41, 0x80, 0x76});
+
+    // Paused: the warm-up still runs, or the program would meet an uninitialised machine.
+    emulation->sysReq(nullptr, SysReq::PauseOn);
+    EXPECT_TRUE(p->loadFile(base + "prog.rk", true));
+    EXPECT_TRUE(emulation->getPausedState());
+    EXPECT_EQ(mem(p)->cells[0x8000], 0x40); // the ROM ran after the reset
+    EXPECT_EQ(mem(p)->cells[0x9000], 0x3E);
+    auto cpu = dynamic_cast<Cpu8080Compatible*>(p->getCpu());
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_EQ(cpu->getPC(), 0x9000);
+    emulation->sysReq(nullptr, SysReq::PauseOff);
+    run(0.001);
+    EXPECT_EQ(mem(p)->cells[0x8041], 0x77);
+
+    TestHost::clearLog();
+    EXPECT_FALSE(p->loadFile(base + "bad.rk", true));
+    EXPECT_NE(TestHost::logText().find("Damaged RK program file"), std::string::npos) << TestHost::logText();
+    EXPECT_NE(TestHost::logText().find("bad.rk"), std::string::npos);
+    EXPECT_EQ(cpu->getPC() >= 0x9000 && cpu->getPC() <= 0x9006, true); // left running where it was
+}
+
+TEST_F(PlatformFixture, SecondCopyGetsItsOwnNamesAndStillTheUserOptions)
+{
+    TestHost::setPlatformDefines("test80", {{"OPT", "ON"}});
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    Platform* p1 = first();
+    ASSERT_NE(p1, nullptr);
+    ASSERT_TRUE(emulation->runPlatform("test80"));
+    ASSERT_EQ(emulation->getPlatformList().size(), 2u);
+    Platform* p2 = emulation->getPlatformList().back();
+    EXPECT_EQ(p2->getName(), "test80$1");
+    EXPECT_EQ(p2->getObjName(), "test80");
+    EXPECT_EQ(p2->getWindow()->getName(), "test80$1.window");
+    EXPECT_EQ(p1->getWindow()->getCaption(), "Test machine with option");
+    EXPECT_EQ(p2->getWindow()->getCaption(), "Test machine with option");
+    EXPECT_NE(mem(p1), mem(p2));
+}
+
+TEST_F(PlatformFixture, DeletedPlatformLeavesNoPointersBehind)
+{
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    Platform* p = first();
+    ASSERT_NE(p, nullptr);
+    emuFocusWnd(p->getWindow());
+    EXPECT_EQ(emulation->getActivePlatform(), p);
+    p->sysReq(SysReq::Debug);
+    EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
+
+    emulation->sysReq(p->getWindow(), SysReq::CloseWindow);
+    EXPECT_TRUE(emulation->getPlatformList().empty());
+    EXPECT_EQ(emulation->getActivePlatform(), nullptr);
+    EXPECT_EQ(emulation->getDebugRequest(), nullptr);
+    EXPECT_EQ(TestPlatformHost::quitRequests(), 1);
+    EXPECT_EQ(emulation->findObject("test80.cpu"), nullptr);
+}
+
+TEST_F(PlatformFixture, StartUpFailures)
+{
+    struct Case {
+        const char* what;
+        bool writeConf;
+        std::string tail;
+        std::string defaultPlatform;
+        std::string message; // "" for none
+        int quits;
+        size_t platforms;
+    };
+    const Case cases[] = {
+        {"no ovrix.conf", false, "", "", "Error: ovrix.conf not found!", 1, 0},
+        {"platform without a window", true, "emulation.runPlatform = nowin\n", "", "", 1, 0},
+        {"saved platform", true, "", "test80", "", 0, 1},
+        {"unknown saved platform, chooser cancelled", true, "", "zzz", "", 1, 0},
+        {"platform line unknown", true, "emulation.runPlatform = zzz\n", "test80", "", 0, 1},
+    };
+    for (const Case& c : cases) {
+        TestHost::reset();
+        TestPlatformHost::reset();
+        TestHost::setBasePath(base);
+        std::remove((base + "ovrix.conf").c_str());
+        if (c.writeConf)
+            writeMainConf(c.tail);
+        TestPlatformHost::setDefaultPlatform(c.defaultPlatform);
+        start();
+        EXPECT_EQ(emulation->getPlatformList().size(), c.platforms) << c.what;
+        EXPECT_EQ(TestPlatformHost::quitRequests(), c.quits) << c.what;
+        if (c.message.empty())
+            EXPECT_TRUE(TestPlatformHost::msgBoxes().empty()) << c.what;
+        else {
+            ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u) << c.what;
+            EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text, c.message) << c.what;
+            EXPECT_TRUE(TestPlatformHost::msgBoxes()[0].critical) << c.what;
+        }
+        delete emulation;
+        emulation = nullptr;
+        delete cmdLine;
+        cmdLine = nullptr;
+        EXPECT_EQ(g_emulation, nullptr) << c.what;
+    }
+}
+
+TEST_F(PlatformFixture, ChooserStartsThePickedPlatformAndNewPlatformReplaces)
+{
+    writeMainConf("");
+    TestPlatformHost::pushChooserAnswer({true, 0, false});
+    start();
+    ASSERT_EQ(emulation->getPlatformList().size(), 1u);
+    EXPECT_EQ(first()->getName(), "test80");
+
+    emuSelectPlatform("nowin");
+    EXPECT_TRUE(emulation->getPlatformList().empty());
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text,
+              "Error: Can't create platform, exiting.\nRun again to select another one.");
+}
+
+TEST_F(PlatformFixture, PropertiesOfEmulationAndPlatform)
+{
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    EXPECT_TRUE(emuSetPropertyValue("emulation", "volume", "3"));
+    EXPECT_EQ(emuGetPropertyValue("emulation", "volume"), "3");
+    EXPECT_EQ(emuGetPropertyValue("emulation", "debugSwapF5F9"), "yes");
+    EXPECT_TRUE(emuSetPropertyValue("emulation", "debugSwapF5F9", "no"));
+    EXPECT_FALSE(emuSetPropertyValue("emulation", "debugSwapF5F9", "maybe"));
+    EXPECT_EQ(emuGetPropertyValue("emulation", "debugSwapF5F9"), "no");
+    EXPECT_FALSE(emuSetPropertyValue("emulation", "vsync", "sometimes"));
+    EXPECT_FALSE(emuSetPropertyValue(".diskA", "fileName", "a.img"));
+    EXPECT_EQ(emuGetPropertyValue("nothing", "name"), "");
+    EXPECT_EQ(emulation->findObject("nothing"), nullptr);
+
+    EXPECT_EQ(emuGetPropertyValue("test80", "fastReset"), "");
+    EXPECT_TRUE(emuSetPropertyValue("test80", "fastResetCpuTicks", "100"));
+    EXPECT_EQ(emuGetPropertyValue("test80", "fastReset"), "no");
+    EXPECT_TRUE(emuSetPropertyValue("test80", "codePage", "koi8"));
+    EXPECT_FALSE(emuSetPropertyValue("test80", "codePage", "cp866"));
+    EXPECT_EQ(emuGetPropertyValue("test80", "codePage"), "koi8");
+    // One value, commas and all.
+    EXPECT_TRUE(emuSetPropertyValue("test80", "helpFile", "a, b"));
+    EXPECT_EQ(emuGetPropertyValue("test80", "helpFile"), "a, b");
+}
+
+namespace {
+struct CmdLineCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string before, after; // lines of ovrix.conf around "emulation.processCmdLine"
+    std::vector<std::string> platforms; // names of the running platforms, in order
+    bool fromCmdLine;
+    int progByte;    // 9000 of the first platform: 3E when the program was written
+    int runByte;     // 8041 after a short run: 77 when the program was started
+    std::vector<std::pair<std::string, std::string>> images; // object, file name
+};
+} // namespace
+
+TEST_F(PlatformFixture, CommandLineChoosesPlatformFileAndImages)
+{
+    if (!haveCpu8080())
+        GTEST_SKIP() << "the 8080 core is not in the object factory";
+    const std::vector<uint8_t> prog = {0xE6, 0x90, 0x00, 0x90, 0x05, 0x3E, 0x77, 0x32, 0x41,
+                                       0x80, 0x76, 0x00, 0xE6, 0x12, 0x34};
+    const std::string rl = "emulation.runPlatform = test80\n";
+    const CmdLineCase cases[] = {
+        {"platform option", {"-t80"}, "", "", {"test80"}, true, 0, 0, {}},
+        {"--platform", {"--platform", "test80"}, "", "", {"test80"}, true, 0, 0, {}},
+        {"unknown --platform starts nothing", {"--platform", "zzz"}, "", "", {}, false, 0, 0, {}},
+        {"bare file, capital extension: run", {"PROG.RK"}, "", "", {"test80"}, true, 0x3E, 0x77, {}},
+        {"-l loads without running", {"-l", "PROG.RK"}, "", "", {"test80"}, true, 0x3E, 0, {}},
+        {"--load wins over --run", {"--run", "PROG.RK", "--load", "PROG.RK"}, "", "", {"test80"}, true, 0x3E, 0, {}},
+        {"--run", {"--run", "PROG.RK"}, "", "", {"test80"}, true, 0x3E, 0x77, {}},
+        {"extension only in a folder name", {"dir.rk/prog"}, "", "", {}, false, 0, 0, {}},
+        {"--conf-file", {"--conf-file", "test80/test80.conf", "--disk-a", "a.img"}, "", "", {"userconfig"}, true, 0,
+         0, {{"userconfig.diskA", "a.img"}}},
+        {"--conf-file with a platform name", {"--conf-file", "test80/test80.conf", "--platform", "my"}, "", "",
+         {"my"}, true, 0, 0, {}},
+        {"disk options", {"-t80", "--disk-a", "a.img", "--hdd", "h.img", "--edd", "e.img"}, "", "", {"test80"}, true,
+         0, 0, {{"test80.diskA", "a.img"}, {"test80.hdd", "h.img"}, {"test80.ramDisk", "e.img"}}},
+        {"runPlatform line after a started platform is ignored", {"-t80"}, "", rl, {"test80"}, true, 0, 0, {}},
+        {"runPlatform line after a failed start runs", {"--platform", "nowin"}, "", rl, {"test80"}, false, 0, 0, {}},
+        {"images go to the running platform", {"--disk-a", "a.img"}, rl, "", {"test80"}, false, 0, 0,
+         {{"test80.diskA", "a.img"}}},
+        {"images go to the copy the command line started", {"-t80", "--disk-a", "b.img"}, rl, "",
+         {"test80", "test80$1"}, true, 0, 0, {{"test80$1.diskA", "b.img"}, {"test80.diskA", ""}}},
+    };
+    for (const CmdLineCase& c : cases) {
+        TestHost::reset();
+        TestPlatformHost::reset();
+        TestHost::setBasePath(base);
+        writeFile(base + "PROG.RK", prog);
+        writeMainConf(c.before + "emulation.processCmdLine = yes\n" + c.after);
+        args = {"ovrix"};
+        for (const std::string& a : c.args)
+            args.push_back(a == "PROG.RK" ? base + a : a);
+        start();
+        std::vector<std::string> names;
+        for (Platform* p : emulation->getPlatformList())
+            names.push_back(p->getName());
+        EXPECT_EQ(names, c.platforms) << c.what;
+        EXPECT_EQ(emulation->isPlatformCreatedFromCmdLine(), c.fromCmdLine) << c.what;
+        if (!names.empty()) {
+            EXPECT_EQ(mem(first()) ? mem(first())->cells[0x9000] : 0, c.progByte) << c.what;
+            run(0.001);
+            EXPECT_EQ(mem(first()) ? mem(first())->cells[0x8041] : 0, c.runByte) << c.what;
+        }
+        for (const auto& image : c.images)
+            EXPECT_EQ(emuGetPropertyValue(image.first, "fileName"), image.second) << c.what << " " << image.first;
+        delete emulation;
+        emulation = nullptr;
+        delete cmdLine;
+        cmdLine = nullptr;
+    }
+}
+
+TEST_F(PlatformFixture, PostConfObjectsBelongToThePlatform)
+{
+    writeText(base + "post.conf", "TestImage extra\nwindow.caption = \"After post-conf\"\n");
+    writeMainConf("emulation.processCmdLine = yes\n");
+    args = {"ovrix", "-t80", "--post-conf", "post.conf"};
+    start();
+    Platform* p = first();
+    ASSERT_NE(p, nullptr) << TestHost::logText();
+    EmuObject* extra = emulation->findObject("test80.extra");
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->getPlatform(), p);
+    EXPECT_TRUE(p->ownsObject(extra));
+    EXPECT_EQ(p->getWindow()->getCaption(), "After post-conf");
+    emulation->sysReq(p->getWindow(), SysReq::CloseWindow);
+    EXPECT_EQ(emulation->findObject("test80.extra"), nullptr);
+}
+
+TEST_F(PlatformFixture, HelpAndWarningsReachTheUser)
+{
+    writeMainConf("");
+    struct Case { std::vector<std::string> args; std::string box; } cases[] = {
+        {{"--help", "--foo"},
+         "Usage: Ovrixqt [options]\n\nOptions are:\n --platform <platform_name>\n --conf-file <conf_file>\n"
+         " --post-conf <post_conf_file>\n --run <file_to_run>\n --load <file_to_load>\n --disk-a <image_file>\n"
+         " --disk-b <image_file>\n --disk-c <image_file>\n --disk-d <image_file>\n --hdd <image_file>\n"
+         " --edd <image_file>\n --edd2 <image_file>\n\nFor more help see \"Ovrix v4 Manual.rtf\"\n"},
+        {{"--foo", "bar", "--load"},
+         "Warnings:\n\nUnknown option --foo\nNo parameter for option --load\n\nFor brief help: Ovrixqt --help"},
+        {{"--hdd", "a.img", "--hdd", "b.img", "--run", "a.rk", "b.rk"},
+         "Warnings:\n\nDuplicate option --hdd\nIgnoring -run\n\nFor brief help: Ovrixqt --help"},
+    };
+    for (const Case& c : cases) {
+        TestHost::reset();
+        TestPlatformHost::reset();
+        TestHost::setBasePath(base);
+        std::vector<std::string> all = {"ovrix"};
+        all.insert(all.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argvs;
+        for (std::string& a : all)
+            argvs.push_back(&a[0]);
+        EXPECT_EQ(emuMain(int(argvs.size()), argvs.data()), 0);
+        ASSERT_FALSE(TestPlatformHost::msgBoxes().empty()) << c.args[0];
+        EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text, c.box);
+        EXPECT_FALSE(TestPlatformHost::msgBoxes()[0].critical);
+        EXPECT_EQ(g_emulation, nullptr);
+    }
+}
