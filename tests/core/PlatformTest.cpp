@@ -114,11 +114,6 @@ struct TestImage : EmuObject {
     }
 };
 
-bool haveCpu8080()
-{
-    return ObjectFactory::get()->isRegistered("Cpu8080");
-}
-
 void registerTestClasses()
 {
     ObjectFactory::get()->reg("TestImage", TestImage::create);
@@ -230,8 +225,6 @@ struct PlatformFixture : ::testing::Test {
 
 TEST_F(PlatformFixture, BuildsRunsAndDrawsAMachineFromTheCatalogue)
 {
-    if (!haveCpu8080())
-        GTEST_SKIP() << "the 8080 core is not in the object factory";
     writeMainConf("emulation.runPlatform = test80\n");
     start();
     ASSERT_EQ(emulation->getConfig()->getPlatformInfos().size(), 2u);
@@ -273,8 +266,6 @@ TEST_F(PlatformFixture, BuildsRunsAndDrawsAMachineFromTheCatalogue)
 
 TEST_F(PlatformFixture, RkProgramLoadsAndRunsAndADamagedOneIsRefused)
 {
-    if (!haveCpu8080())
-        GTEST_SKIP() << "the 8080 core is not in the object factory";
     writeMainConf("emulation.runPlatform = test80\n");
     start();
     Platform* p = first();
@@ -441,8 +432,6 @@ struct CmdLineCase {
 
 TEST_F(PlatformFixture, CommandLineChoosesPlatformFileAndImages)
 {
-    if (!haveCpu8080())
-        GTEST_SKIP() << "the 8080 core is not in the object factory";
     const std::vector<uint8_t> prog = {0xE6, 0x90, 0x00, 0x90, 0x05, 0x3E, 0x77, 0x32, 0x41,
                                        0x80, 0x76, 0x00, 0xE6, 0x12, 0x34};
     const std::string rl = "emulation.runPlatform = test80\n";
