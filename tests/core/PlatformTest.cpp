@@ -11,6 +11,7 @@
 
 #include "CmdLine.h"
 #include "Cpu.h"
+#include "CrtRenderer.h"
 #include "EmuCalls.h"
 #include "EmuConfig.h"
 #include "EmuKeys.h"
@@ -24,6 +25,7 @@
 #include "Platform.h"
 #include "PlatformCore.h"
 #include "SysReq.h"
+#include "TapeRedirector.h"
 #include "TestHost.h"
 #include "TestPlatformHost.h"
 #include "TestWindow.h"
@@ -114,8 +116,33 @@ struct TestImage : EmuObject {
     }
 };
 
+// Records, when deleted, whether the mixer was still there.
+struct ShutdownProbe : EmuObject {
+    static int deleted;
+    static bool mixerAliveAtDeletion;
+    static EmuObject* create(const EmuValuesList&) { return new ShutdownProbe; }
+    ~ShutdownProbe() override
+    {
+        deleted++;
+        mixerAliveAtDeletion = EmuObject::findObj("soundMixer") != nullptr;
+    }
+};
+int ShutdownProbe::deleted = 0;
+bool ShutdownProbe::mixerAliveAtDeletion = false;
+
+// A renderer that only counts what the platform asks of it.
+struct CountingRenderer : CrtRenderer {
+    int toggles = 0;
+    static EmuObject* create(const EmuValuesList&) { return new CountingRenderer; }
+    void renderFrame() override {}
+    void toggleColorMode() override { toggles++; }
+    const char* getTextScreen() override { return "SCREEN"; }
+};
+
 void registerTestClasses()
 {
+    ObjectFactory::get()->reg("ShutdownProbe", ShutdownProbe::create);
+    ObjectFactory::get()->reg("CountingRenderer", CountingRenderer::create);
     ObjectFactory::get()->reg("TestImage", TestImage::create);
     ObjectFactory::get()->reg("TestMemory", TestMemory::create);
     ObjectFactory::get()->reg("TestCore", TestCore::create);
@@ -171,6 +198,13 @@ loader.skipTicks = 1000
 TestImage diskA
 TestImage hdd
 TestImage ramDisk
+TapeRedirector tape
+loader.tapeRedirector = &tape
+CountingRenderer renderer1
+CountingRenderer renderer2
+CountingRenderer renderer3
+EmuObjectGroup tapeGrp
+tapeGrp.addItem = &tape
 )";
 
 struct PlatformFixture : ::testing::Test {
@@ -532,4 +566,194 @@ TEST_F(PlatformFixture, HelpAndWarningsReachTheUser)
         EXPECT_FALSE(TestPlatformHost::msgBoxes()[0].critical);
         EXPECT_EQ(g_emulation, nullptr);
     }
+}
+
+TEST_F(PlatformFixture, FramesReachTheHostThroughTheMainLoop)
+{
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    Platform* p = first();
+    ASSERT_NE(p, nullptr);
+    TestHost::setCounter(1000000000);
+    for (int i = 0; i < 30; i++) { // 60 ms of host time at normal speed
+        TestHost::advanceCounter(2000000);
+        emuEmulationCycle();
+    }
+    EXPECT_GE(emulation->getCurClock(), uint64_t(16000000 * 0.055));
+    TestWindowState* shown = TestWindow::state(p->getWindow());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->image.present); // drawn once 1/30 s had passed without a request
+    EXPECT_EQ(shown->image.pixel(1, 0), 0x3F3F3Fu);
+}
+
+TEST_F(PlatformFixture, MultiblockFileContinuesThroughTheTapeRedirector)
+{
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    Platform* p = first();
+    ASSERT_NE(p, nullptr);
+    auto tape = dynamic_cast<TapeRedirector*>(emulation->findObject("test80.tape"));
+    ASSERT_NE(tape, nullptr);
+    // Block 1 at 9000, filler, then block 2 from its sync byte at offset 11.
+    const std::vector<uint8_t> file = {0x90, 0x00, 0x90, 0x00, 0x76, 0x00, 0xE6, 0x00, 0x00,
+                                       0x55, 0x55, 0xE6, 0xA0, 0x00, 0xA0, 0x00, 0x11};
+    writeFile(base + "multi.rk", file);
+
+    EXPECT_TRUE(p->loadFile(base + "multi.rk", true));
+    EXPECT_FALSE(tape->isOpen()); // multiblock loading is off
+
+    ASSERT_TRUE(emuSetPropertyValue("test80.loader", "allowMultiblock", "yes"));
+    EXPECT_TRUE(p->loadFile(base + "multi.rk", true));
+    EXPECT_TRUE(tape->isOpen());
+    EXPECT_EQ(tape->getOpenFileName(), base + "multi.rk");
+    EXPECT_EQ(tape->getPos(), 11u);
+    EXPECT_EQ(mem(p)->cells[0x9000], 0x76);
+}
+
+TEST_F(PlatformFixture, MainFileObjectsGoBeforeTheMixer)
+{
+    ShutdownProbe::deleted = 0;
+    writeMainConf("ShutdownProbe probe\nemulation.runPlatform = test80\n");
+    start();
+    EXPECT_EQ(emulation->getPlatformList().size(), 1u); // the probe is no platform
+    ASSERT_NE(emulation->findObject("probe"), nullptr);
+    delete emulation;
+    emulation = nullptr;
+    EXPECT_EQ(ShutdownProbe::deleted, 1);
+    EXPECT_TRUE(ShutdownProbe::mixerAliveAtDeletion);
+    EXPECT_EQ(g_emulation, nullptr);
+}
+
+TEST_F(PlatformFixture, PlatformRequests)
+{
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    Platform* p = first();
+    ASSERT_NE(p, nullptr);
+    auto r1 = dynamic_cast<CountingRenderer*>(p->getRenderer());
+    auto r2 = dynamic_cast<CountingRenderer*>(p->getRenderer2());
+    ASSERT_NE(r1, nullptr);
+    ASSERT_NE(r2, nullptr);
+    EXPECT_EQ(r1->getName(), "test80.renderer1");
+    EXPECT_EQ(r2->getName(), "test80.renderer2"); // the third is reached by nothing
+    ASSERT_EQ(p->getTapeGroup(), emulation->findObject("test80.tapeGrp"));
+
+    EmuWindow* w = p->getWindow();
+    int refreshes = TestHost::updateConfigCount();
+    emuSysReq(w, SysReq::ColorMode);
+    EXPECT_EQ(r1->toggles, 1);
+    EXPECT_EQ(r2->toggles, 0);
+    EXPECT_EQ(TestHost::updateConfigCount(), refreshes + 1);
+
+    emuSysReq(w, SysReq::LayoutSmart);
+    EXPECT_EQ(emuGetPropertyValue("test80.kbdLayout", "layout"), "smart");
+    emuSysReq(w, SysReq::LayoutJcuken);
+    EXPECT_EQ(emuGetPropertyValue("test80.kbdLayout", "layout"), "jcuken");
+
+    emuSysReq(w, SysReq::CopyText);
+    EXPECT_EQ(TestPlatformHost::clipboardText(), "SCREEN");
+
+    refreshes = TestHost::updateConfigCount();
+    emuSysReq(w, SysReq::FastReset); // no fast-reset ticks: nothing, not even a refresh
+    EXPECT_EQ(TestHost::updateConfigCount(), refreshes);
+    EXPECT_FALSE(p->getFastReset());
+    emuSetPropertyValue("test80", "fastResetCpuTicks", "5000");
+    emuSysReq(w, SysReq::FastReset);
+    EXPECT_TRUE(p->getFastReset());
+    // A fast reset runs the start-up code at once: the ROM has filled the screen again.
+    run(0.001);
+    mem(p)->cells[0x8000] = 0x99;
+    emuSysReq(w, SysReq::Reset);
+    EXPECT_EQ(mem(p)->cells[0x8000], 0x40);
+
+    // The tape group's hooks: a redirector has no "enabled", so nothing changes.
+    refreshes = TestHost::updateConfigCount();
+    emuSysReq(w, SysReq::TapeHook);
+    EXPECT_EQ(TestHost::updateConfigCount(), refreshes);
+
+    // Pause, and the debugger request that ends it.
+    emuSysReq(w, SysReq::Pause);
+    emuSysReq(w, SysReq::Pause);
+    EXPECT_FALSE(emulation->getPausedState());
+    emuSysReq(w, SysReq::PauseOff);
+    EXPECT_FALSE(emulation->getPausedState());
+    emuSysReq(w, SysReq::PauseOn);
+    EXPECT_EQ(emuGetEmulationSpeedFactor(), 0.0);
+    emuSysReq(w, SysReq::Debug);
+    EXPECT_FALSE(emulation->getPausedState());
+    EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
+    // The processor's platform owns the request: it stays until the debugger clears it.
+    uint64_t clock = p->getCpu()->getClock();
+    run(0.001);
+    EXPECT_EQ(p->getCpu()->getClock(), clock);
+    EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
+}
+
+TEST_F(PlatformFixture, ClosingChoosingAndReconfiguring)
+{
+    writeMainConf("emulation.runPlatform = test80\nemulation.runPlatform = test80\n");
+    start();
+    ASSERT_EQ(emulation->getPlatformList().size(), 2u);
+    Platform* second = emulation->getPlatformList().back();
+
+    // Closing one of two deletes only that one.
+    emuSysReq(second->getWindow(), SysReq::CloseWindow);
+    ASSERT_EQ(emulation->getPlatformList().size(), 1u);
+    EXPECT_EQ(TestPlatformHost::quitRequests(), 0);
+    Platform* p = first();
+
+    // The chooser with a new window keeps the current platform.
+    TestPlatformHost::pushChooserAnswer({true, 0, true});
+    emuSysReq(p->getWindow(), SysReq::ChoosePlatform);
+    ASSERT_EQ(emulation->getPlatformList().size(), 2u);
+    EXPECT_EQ(TestPlatformHost::chooserCalls().back(), 0);
+    EXPECT_EQ(emulation->getPlatformList().front(), p);
+
+    // Without one the chosen entry replaces the platform of the window.
+    TestPlatformHost::pushChooserAnswer({true, 0, false});
+    emuSysReq(p->getWindow(), SysReq::ChoosePlatform);
+    std::vector<std::string> names;
+    for (Platform* running : emulation->getPlatformList())
+        names.push_back(running->getName());
+    // A fresh machine under the name the replaced one gave up, after the kept copy.
+    EXPECT_EQ(names, (std::vector<std::string>{"test80$1", "test80"}));
+
+    // A cancelled configuration dialog changes nothing; an accepted one rebuilds the machine.
+    p = first();
+    std::string name = p->getName();
+    emuSysReq(p->getWindow(), SysReq::ChooseConfiguration);
+    EXPECT_EQ(first(), p);
+    TestPlatformHost::setChooseConfigurationAnswer(true);
+    emuSysReq(p->getWindow(), SysReq::ChooseConfiguration);
+    ASSERT_EQ(emulation->getPlatformList().size(), 2u);
+    EXPECT_EQ(emulation->getPlatformList().back()->getObjName(), "test80");
+
+    // Window requests stay with the window.
+    Platform* last = emulation->getPlatformList().back();
+    emuSysReq(last->getWindow(), SysReq::Scale2x);
+    EXPECT_EQ(emulation->getPlatformList().size(), 2u);
+
+    emuSysReq(first()->getWindow(), SysReq::CloseWindow);
+    emuSysReq(first()->getWindow(), SysReq::CloseWindow);
+    EXPECT_TRUE(emulation->getPlatformList().empty());
+    EXPECT_EQ(TestPlatformHost::quitRequests(), 1);
+}
+
+TEST_F(PlatformFixture, EventsForWindowsOfNoPlatformDoNothing)
+{
+    writeMainConf("emulation.runPlatform = test80\n");
+    start();
+    EmuWindow stray;
+    emuKeyboard(&stray, PalKeyCode::A, true, 'a');
+    emuKeyboard(nullptr, PalKeyCode::A, true, 'a');
+    emuResetKeys(&stray);
+    emuDropFile(&stray, (base + "PROG.RK").c_str());
+    emuFocusWnd(nullptr);
+    emuSysReq(nullptr, SysReq::Reset);
+    EXPECT_EQ(emuGetPlatform(nullptr), nullptr);
+    EXPECT_EQ(emuGetPlatform(first()->getWindow()), first());
+    EXPECT_EQ(emuGetPlatform(&stray), nullptr);
+    EXPECT_EQ(emuGetDebugger(nullptr), nullptr);
+    EXPECT_EQ(emulation->getPlatformList().size(), 1u);
+    EXPECT_EQ(emuGetPlatforms().size(), 2u);
 }
