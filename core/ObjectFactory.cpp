@@ -27,6 +27,7 @@
 #include "Ppi8255.h"
 
 // Machine models
+#include "Rk86.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -65,6 +66,15 @@ ObjectFactory::ObjectFactory()
     reg("Crt8275", Crt8275::create);
 
     // Machine models
+    reg("RkKeyboard", RkKeyboard::create);
+    reg("RkPpi8255Circuit", RkPpi8255Circuit::create);
+    reg("Kr03Ppi8255Circuit", Kr03Ppi8255Circuit::create);
+    reg("Rk86Core", Rk86Core::create);
+    reg("Rk86Renderer", Rk86Renderer::create);
+    reg("RkRivezirerRenderer", RkRivezirerRenderer::create);
+    reg("RkRamFontRenderer", RkRamFontRenderer::create);
+    reg("KrKeyboard", KrKeyboard::create);
+    reg("Kr04Keyboard", KrKeyboard::create);
 }
 
 ObjectFactory* ObjectFactory::get()

@@ -63,8 +63,6 @@ public:
     Rk86ColorMode getColorMode() const { return m_colorMode; }
 
 protected:
-    int getRequiredFontSize() override { return 1024; }
-
     Rk86ColorMode m_colorMode = Color1;
 };
 
