@@ -6,6 +6,7 @@
 #include "Dma8257.h"
 #include "Emulation.h"
 #include "Pal.h"
+#include "Platform.h"
 #include "PlatformCore.h"
 
 namespace {
@@ -139,7 +140,9 @@ bool Crt8275::setFrequency(int64_t freq)
 void Crt8275::init()
 {
     // The processor the DMA controller charges is the one whose clock paces the bursts.
-    Cpu* cpu = m_dma ? m_dma->getCpu() : nullptr;
+    Cpu* cpu = m_platform ? m_platform->getCpu() : nullptr;
+    if (!cpu && m_dma)
+        cpu = m_dma->getCpu();
     if (cpu)
         m_cpuKDiv = cpu->getKDiv();
     else if (m_dma)

@@ -6,6 +6,7 @@
 #include "Emulation.h"
 #include "EmuWindow.h"
 #include "Pal.h"
+#include "Platform.h"
 #include "SoundSource.h"
 #include "WavReader.h"
 
@@ -228,6 +229,8 @@ void RkRamFontRenderer::customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int 
     if (m_ramFont.empty()) {
         // The second half starts as a pattern until the program loads it.
         m_ramFont.assign(RAM_FONT_SIZE, 0x55);
+        // Without a font file the first half starts blank (a 1 bit is background).
+        std::fill(m_ramFont.begin(), m_ramFont.begin() + 1024, 0xFF);
         size_t n = std::min(m_font.size(), size_t(1024));
         std::copy(m_font.begin(), m_font.begin() + std::ptrdiff_t(n), m_ramFont.begin());
     }
@@ -515,6 +518,8 @@ EmuObject* RkPpi8255Circuit::create(const EmuValuesList& parameters)
 void RkPpi8255Circuit::init()
 {
     m_wavReader = findWavReader();
+    if (!m_core && m_platform)
+        m_core = m_platform->getCore();
 }
 
 bool RkPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
@@ -593,6 +598,8 @@ EmuObject* Kr03Ppi8255Circuit::create(const EmuValuesList& parameters)
 void Kr03Ppi8255Circuit::init()
 {
     m_wavReader = findWavReader();
+    if (!m_core && m_platform)
+        m_core = m_platform->getCore();
 }
 
 bool Kr03Ppi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
