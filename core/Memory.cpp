@@ -4,6 +4,7 @@
 #include <new>
 
 #include "AddrSpace.h"
+#include "Cpu8080.h"
 #include "Pal.h"
 
 namespace {
@@ -115,4 +116,21 @@ EmuObject* NullSpace::create(const EmuValuesList& parameters)
     if (!parameters[0].isInt())
         return nullptr;
     return new NullSpace(uint8_t(parameters[0].asInt() & 0xFF));
+}
+
+// ---- Cpu8080StatusWordSpace ----
+
+EmuObject* Cpu8080StatusWordSpace::create(const EmuValuesList& parameters)
+{
+    // Anything but an 8080 has no status word to read: refuse the line.
+    auto* cpu = dynamic_cast<Cpu8080*>(findObj(parameters[0].asString()));
+    if (!cpu)
+        return nullptr;
+    return new Cpu8080StatusWordSpace(cpu);
+}
+
+uint8_t Cpu8080StatusWordSpace::readByte(int addr)
+{
+    (void)addr;
+    return m_cpu->getStatusWord();
 }

@@ -46,6 +46,7 @@ ObjectFactory::ObjectFactory()
     reg("Ram", Ram::create);
     reg("Rom", Rom::create);
     reg("NullSpace", NullSpace::create);
+    reg("Cpu8080StatusWordSpace", Cpu8080StatusWordSpace::create);
     reg("RkKbdLayout", RkKbdLayout::create);
     reg("RkKeybLayout", RkKbdLayout::create);
     reg("KrKbdLayout", KrKbdLayout::create);
