@@ -8,6 +8,7 @@
 #include "EmuConfig.h"
 #include "Emulation.h"
 #include "Pal.h"
+#include "Platform.h"
 
 namespace {
 
@@ -16,25 +17,24 @@ const char* const kScreenshotFilter = "PNG files (*.png)|*.png|BMP files (*.bmp)
 
 // ---- What the window asks of its owner ----
 // The window reaches its platform and the host's option views only through these few
-// calls. Until the platform class lands the platform ones answer as for a window that no
-// platform owns.
+// calls; a window that no platform owns (the debugger's) answers for itself.
 
+// The catalogue name, not the "$n" name of a second copy: the host keeps settings by it.
 std::string ownerObjectName(Platform* platform)
 {
-    (void)platform;
-    return "";
+    return platform ? platform->getObjName() : "";
 }
 
 void ownerMouseDrag(Platform* platform, int x, int y)
 {
-    (void)platform;
-    (void)x;
-    (void)y;
+    if (platform)
+        platform->mouseDrag(x, y);
 }
 
 void ownerUpdateScreenOnce(Platform* platform)
 {
-    (void)platform;
+    if (platform)
+        platform->updateScreenOnce();
 }
 
 void refreshConfigView()

@@ -341,6 +341,7 @@ TEST_F(PlatformFixture, SecondCopyGetsItsOwnNamesAndStillTheUserOptions)
     Platform* p2 = emulation->getPlatformList().back();
     EXPECT_EQ(p2->getName(), "test80$1");
     EXPECT_EQ(p2->getObjName(), "test80");
+    EXPECT_EQ(p2->getWindow()->getPlatformObjectName(), "test80"); // the host keeps settings by it
     EXPECT_EQ(p2->getWindow()->getName(), "test80$1.window");
     EXPECT_EQ(p1->getWindow()->getCaption(), "Test machine with option");
     EXPECT_EQ(p2->getWindow()->getCaption(), "Test machine with option");
