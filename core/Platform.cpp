@@ -244,8 +244,11 @@ std::string Platform::getAllDebugInfo()
 
 void Platform::showDebugger()
 {
-    // Opened by the debugger window, which is not part of the core yet: a request stays
-    // pending until something clears it, as it would while the debugger is open.
+    // The debugger window, which would take the request over and clear it when the user
+    // lets the machine run, is not part of the core yet. Left pending, the request would
+    // stop every run for good, so the machine goes on as if the user had resumed at once.
+    if (g_emulation && g_emulation->getDebugRequest() == m_cpu)
+        g_emulation->debugRequest(nullptr);
 }
 
 void Platform::fastReset()

@@ -356,6 +356,17 @@ TEST_F(PlatformFixture, DeletedPlatformLeavesNoPointersBehind)
     ASSERT_NE(p, nullptr);
     emuFocusWnd(p->getWindow());
     EXPECT_EQ(emulation->getActivePlatform(), p);
+    EXPECT_TRUE(TestWindow::state(p->getWindow())->focused);
+    int raised = TestWindow::state(p->getWindow())->bringToFrontCalls;
+    emulation->restoreFocus(); // after a file dialog
+    EXPECT_EQ(TestWindow::state(p->getWindow())->bringToFrontCalls, raised + 1);
+
+    // A dropped file is loaded and run.
+    writeFile(base + "drop.rk", {0x90, 0x00, 0x90, 0x05, 0x3E, 0x77, 0x32, 0x41, 0x80, 0x76, 0x00, 0xE6, 0, 0});
+    emuDropFile(p->getWindow(), (base + "drop.rk").c_str());
+    run(0.001);
+    EXPECT_EQ(mem(p)->cells[0x8041], 0x77);
+
     p->sysReq(SysReq::Debug);
     EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
 
@@ -683,11 +694,12 @@ TEST_F(PlatformFixture, PlatformRequests)
     emuSysReq(w, SysReq::Debug);
     EXPECT_FALSE(emulation->getPausedState());
     EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
-    // The processor's platform owns the request: it stays until the debugger clears it.
+    // Without a debugger window to take the request over the machine goes on running.
     uint64_t clock = p->getCpu()->getClock();
     run(0.001);
-    EXPECT_EQ(p->getCpu()->getClock(), clock);
-    EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
+    EXPECT_EQ(emulation->getDebugRequest(), nullptr);
+    run(0.001);
+    EXPECT_GT(p->getCpu()->getClock(), clock);
 }
 
 TEST_F(PlatformFixture, ClosingChoosingAndReconfiguring)
