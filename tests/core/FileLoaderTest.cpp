@@ -6,7 +6,9 @@
 
 #include "Emulation.h"
 #include "FileLoader.h"
+#include "Pal.h"
 #include "TestHost.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -175,5 +177,28 @@ TEST(TapeFileParser, FindsTheBlocksOfEachFormat)
             EXPECT_EQ(length, b.length) << c.what;
         }
         EXPECT_FALSE(parser.getNextBlock(start, length)) << c.what;
+    }
+}
+
+TEST_F(LoaderFixture, RealRkProgramsLoadAtTheirAddresses)
+{
+    struct Case { const char* file; int start, end; } cases[] = {
+        {"rk86/BASIC.RK", 0x0000, 0x1FFF},
+        {"rk86/PITON.RK", 0x1100, 0x1289},
+        {"rk86/TETRIS1.RKR", 0x0000, 0x04FF},
+        {"rk86/CHESS.GAM", 0x0000, 0x7100}, // with a leading sync byte
+    };
+    for (const Case& c : cases) {
+        OVRIX_REQUIRE_TESTDATA(path, c.file);
+        memory->cells.assign(0x10000, -1);
+        memory->writes = 0;
+        ASSERT_TRUE(loader->loadFile(path, false)) << c.file << ": " << TestHost::logText();
+        EXPECT_EQ(memory->writes, c.end - c.start + 1) << c.file;
+        int size = 0;
+        uint8_t* image = palReadFile(path, size, false);
+        int dataStart = image[0] == 0xE6 ? 5 : 4;
+        for (int a = c.start; a <= c.end; a++)
+            ASSERT_EQ(memory->cells[a], image[dataStart + a - c.start]) << c.file << " at " << a;
+        delete[] image;
     }
 }
