@@ -169,6 +169,7 @@ void Emulation::registerActiveDevice(IActive* device)
 {
     m_activeDevicesList.push_back(device);
     m_nActiveDevices = int(m_activeDevicesList.size());
+    ++m_listVersion;
 }
 
 void Emulation::unregisterActiveDevice(IActive* device)
@@ -176,7 +177,7 @@ void Emulation::unregisterActiveDevice(IActive* device)
     m_activeDevicesList.erase(std::remove(m_activeDevicesList.begin(), m_activeDevicesList.end(), device),
                               m_activeDevicesList.end());
     m_nActiveDevices = int(m_activeDevicesList.size());
-    ++m_unregisterCount;
+    ++m_listVersion;
 }
 
 void Emulation::exec(uint64_t ticks, bool forced)
@@ -185,22 +186,37 @@ void Emulation::exec(uint64_t ticks, bool forced)
         return;
 
     uint64_t target = m_curClock + ticks - m_overshoot;
+    bool stoppedForDebugger = forced ? runScheduler<true>(target) : runScheduler<false>(target);
+    if (stoppedForDebugger) {
+        showDebuggerForRequest();
+        return;
+    }
+    m_overshoot = m_curClock - target;
+
+    if (m_debugReqCpu && !forced)
+        showDebuggerForRequest();
+}
+
+// The innermost loop of the program: one pass per instruction of every processor.
+template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
+{
+    IActive* lastServed = nullptr;
+    uint64_t lastServedClock = 0;
+    unsigned listVersion = m_listVersion;
     while (m_curClock < target) {
-        if (m_debugReqCpu && !forced) {
-            showDebuggerForRequest();
-            return;
-        }
+        if (!t_forced && m_debugReqCpu)
+            return true;
 
         // Devices may join or leave the list inside operate(): read it afresh every pass.
-        IActive* const* devices = m_activeDevicesList.data();
-        int nDevices = m_nActiveDevices;
+        IActive* const* device = m_activeDevicesList.data();
+        IActive* const* end = device + m_nActiveDevices;
         IActive* next = nullptr;
         uint64_t nextClock = UINT64_MAX; // a device parked at the maximum is never picked
-        for (int i = 0; i < nDevices; ++i) {
-            IActive* device = devices[i];
-            if (!device->m_isSuspended && device->m_curClock < nextClock) {
-                next = device;
-                nextClock = device->m_curClock;
+        for (; device != end; ++device) {
+            uint64_t clock = (*device)->m_curClock;
+            if (clock < nextClock && !(*device)->m_isSuspended) {
+                next = *device;
+                nextClock = clock;
             }
         }
         if (!next) {
@@ -209,20 +225,24 @@ void Emulation::exec(uint64_t ticks, bool forced)
             break;
         }
 
+        // A step that left the device's clock where it was would have it served at the
+        // same instant forever and freeze the program: such a step costs one tick. (The
+        // list version tells a new device at a freed address from the one served.)
+        if (next == lastServed && nextClock <= lastServedClock && listVersion == m_listVersion) {
+            next->m_curClock = m_curClock + 1;
+            lastServed = nullptr;
+            continue;
+        }
+
         // A device may be behind (woken with an old clock): it catches up, time stays.
         if (nextClock > m_curClock)
             m_curClock = nextClock;
-        unsigned unregisterCount = m_unregisterCount;
+        lastServed = next;
+        lastServedClock = nextClock;
+        listVersion = m_listVersion;
         next->operate();
-        // A step that leaves the device's clock where it was would be served again at the
-        // same instant forever and freeze the program; it costs at least one tick.
-        if (unregisterCount == m_unregisterCount && next->m_curClock <= nextClock && !next->m_isSuspended)
-            next->m_curClock = m_curClock + 1;
     }
-    m_overshoot = m_curClock - target;
-
-    if (m_debugReqCpu && !forced)
-        showDebuggerForRequest();
+    return false;
 }
 
 void Emulation::showDebuggerForRequest()

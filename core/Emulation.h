@@ -146,6 +146,8 @@ private:
     void chooseConfigurationRequest(EmuWindow* window, Platform* platform);
     SoundMixer* mixer() const;
     void informSoundMixer(uint64_t freq);
+    // Serves devices until the target time; true when it stopped for a debug request.
+    template <bool t_forced> bool runScheduler(uint64_t target);
     void drawPlatforms();
     void showDebuggerForRequest();
 
@@ -185,9 +187,8 @@ private:
     bool m_debugSwapF5F9 = true;
     bool m_debugResetKeys = true;
 
-    // Bumped whenever a device leaves the scheduler list, so a run can tell whether the
-    // device it just served still exists.
-    unsigned m_unregisterCount = 0;
+    // Bumped whenever a device joins or leaves the scheduler list.
+    unsigned m_listVersion = 0;
     // Full-throttle passes per cycle, averaged over about three cycles. Kept fractional
     // so that the average settles on the pass count instead of below it.
     double m_avgNn = 1.0;
