@@ -22,6 +22,14 @@ const uint8_t ST_FO = 0x01;
 const uint64_t NEVER = UINT64_MAX;
 const uint16_t ALL_LINES = 0xFFFF;
 
+// Field attributes 10UR GGBH, kept in the low six bits.
+const uint8_t ATTR_U = 0x20;
+const uint8_t ATTR_R = 0x10;
+const uint8_t ATTR_GPA1 = 0x08;
+const uint8_t ATTR_GPA0 = 0x04;
+const uint8_t ATTR_B = 0x02;
+const uint8_t ATTR_H = 0x01;
+
 // Character attributes 11CCCCBH, by CCCC: lines above the underline line suppressed,
 // lines below it suppressed, underline line lit.
 struct CharAttrEntry {
@@ -377,7 +385,6 @@ void Crt8275::stopDmaEngine()
 
 void Crt8275::resumeDmaEngine()
 {
-    m_isBurstSpacePending = false;
     resume();
 }
 
@@ -388,12 +395,11 @@ void Crt8275::clearRowFetch()
     m_burstCounter = 0;
     m_isFifoNext = false;
     m_isStopDmaPending = false;
-    m_isBurstSpacePending = false;
 }
 
 void Crt8275::startFrame()
 {
-    m_fieldU = m_fieldR = m_fieldB = m_fieldH = m_fieldGpa0 = m_fieldGpa1 = false;
+    m_fieldAttr = 0;
     m_isEndOfScreen = false;
     m_isDmaUnderrun = false;
     m_isEndOfScreenDma = false;
@@ -443,34 +449,32 @@ void Crt8275::nextRow()
 
 void Crt8275::operate()
 {
-    if (m_isBurstSpacePending) {
-        m_isBurstSpacePending = false;
-        m_curClock += uint64_t(m_burstSpace) * uint64_t(m_kDiv);
-        return;
-    }
-
-    bool isFirstInBurst = m_burstCounter == 0;
-    bool isLastInBurst = m_burstCounter == m_burstCount - 1;
-    uint8_t value = 0;
-    if (!m_dma || !m_dma->dmaRequest(m_dmaChannel, value, isFirstInBurst ? m_curClock : 0)) {
-        m_status |= ST_DU;
-        m_isDmaUnderrun = true;
-        stopDmaEngine();
-        return;
-    }
-
-    storeByte(value, isLastInBurst);
-
-    if (!isSuspended()) {
-        m_curClock += uint64_t(isFirstInBurst ? 8 : 4) * uint64_t(m_cpuKDiv);
-        if (isLastInBurst) {
-            uint64_t kDiv = uint64_t(m_kDiv);
-            m_curClock = (m_curClock + kDiv - 1) / kDiv * kDiv;
+    // A whole burst in one event: the 8257 holds the bus for all its cycles, so nothing
+    // else can happen between them; the burst space follows as part of the same step.
+    for (;;) {
+        bool isFirstInBurst = m_burstCounter == 0;
+        bool isLastInBurst = m_burstCounter == m_burstCount - 1;
+        uint8_t value = 0;
+        if (!m_dma || !m_dma->dmaRequest(m_dmaChannel, value, isFirstInBurst ? m_curClock : 0)) {
+            m_status |= ST_DU;
+            m_isDmaUnderrun = true;
+            stopDmaEngine();
+            return;
         }
+
+        storeByte(value, isLastInBurst);
+        bool isRunning = !isSuspended();
+        if (isRunning) {
+            m_curClock += uint64_t(isFirstInBurst ? 8 : 4) * uint64_t(m_cpuKDiv);
+            if (isLastInBurst) {
+                uint64_t kDiv = uint64_t(m_kDiv);
+                m_curClock = (m_curClock + kDiv - 1) / kDiv * kDiv + uint64_t(m_burstSpace) * kDiv;
+            }
+        }
+        m_burstCounter = (m_burstCounter + 1) % m_burstCount;
+        if (!isRunning || m_burstCounter == 0)
+            return;
     }
-    m_burstCounter = (m_burstCounter + 1) % m_burstCount;
-    if (m_burstCounter == 0 && m_burstSpace != 0)
-        m_isBurstSpacePending = true;
 }
 
 void Crt8275::storeByte(uint8_t value, bool isLastInBurst)
@@ -520,16 +524,6 @@ void Crt8275::storeByte(uint8_t value, bool isLastInBurst)
 
 // ---- Decoding ----
 
-void Crt8275::setFieldAttributes(uint8_t attr)
-{
-    m_fieldU = attr & 0x20;
-    m_fieldR = attr & 0x10;
-    m_fieldGpa1 = attr & 0x08;
-    m_fieldGpa0 = attr & 0x04;
-    m_fieldB = attr & 0x02;
-    m_fieldH = attr & 0x01;
-}
-
 void Crt8275::decodeRow()
 {
     Crt8275Frame* frame = m_decodeFrame;
@@ -544,89 +538,89 @@ void Crt8275::decodeRow()
     if (m_curRow < 0 || m_curRow >= Crt8275Frame::MAX_ROWS)
         return;
     Crt8275Symbol* row = frame->symbols[m_curRow];
+    const int nChars = m_nCharsPerRow;
 
+    // Locals throughout: the symbol stores could otherwise alias the chip's own flags.
     const bool blinkPhase = (m_frameCounter >> 4) & 1;
     const uint16_t underlineBit = lineBit(m_underlineLine);
-    const uint16_t lastLineBit = lineBit(m_nLines - 1);
     const uint16_t allLines = ALL_LINES;
-    bool isEndOfRow = false;
+    const uint16_t ordinaryVsp = m_underlineLine > 7 ? uint16_t(lineBit(0) | lineBit(m_nLines - 1)) : 0;
+    const bool isTransparent = m_isTransparentAttr;
+    uint8_t attr = m_fieldAttr;
     int fifoReadPos = 0;
+    int i = 0;
 
-    for (int i = 0; i < m_nCharsPerRow; i++) {
-        Crt8275Symbol& sym = row[i];
-        sym.charAttrBits32Clear = false;
-        if (m_isEndOfScreen || isEndOfRow || !m_isDisplayEnabled || m_isDmaUnderrun) {
-            sym.chr = 0;
-            sym.rvv = sym.hglt = sym.gpa0 = sym.gpa1 = false;
-            sym.lineAttributes.vsp = allLines;
-            sym.lineAttributes.lten = 0;
-            continue;
-        }
+    if (!m_isEndOfScreen && m_isDisplayEnabled && !m_isDmaUnderrun) {
+        for (; i < nChars; i++) {
+            Crt8275Symbol& sym = row[i];
+            uint8_t c = m_rowBuf[i % ROW_BUFFER_SIZE];
+            if (isTransparent && (c & 0xC0) == 0x80) {
+                attr = c & 0x3F;
+                c = m_fifo[fifoReadPos];
+                fifoReadPos = (fifoReadPos + 1) % FIFO_SIZE;
+            }
+            const bool fieldBlinkOff = (attr & ATTR_B) && blinkPhase;
+            sym.chr = c & 0x7F;
+            sym.hglt = attr & ATTR_H;
+            sym.gpa0 = attr & ATTR_GPA0;
+            sym.gpa1 = attr & ATTR_GPA1;
+            sym.charAttrBits32Clear = false;
 
-        uint8_t c = m_rowBuf[i % ROW_BUFFER_SIZE];
-        if (m_isTransparentAttr && (c & 0xC0) == 0x80) {
-            setFieldAttributes(c);
-            c = m_fifo[fifoReadPos];
-            fifoReadPos = (fifoReadPos + 1) % FIFO_SIZE;
-        }
-        sym.chr = c & 0x7F;
-
-        if (!(c & 0x80)) { // ordinary character
-            sym.rvv = m_fieldR;
-            sym.hglt = m_fieldH;
-            sym.gpa0 = m_fieldGpa0;
-            sym.gpa1 = m_fieldGpa1;
-            uint16_t vsp = (m_fieldB && blinkPhase) ? allLines : 0;
-            if (m_underlineLine > 7)
-                vsp |= lineBit(0) | lastLineBit;
-            sym.lineAttributes.vsp = vsp;
-            sym.lineAttributes.lten = (m_fieldU && !(m_fieldB && blinkPhase)) ? underlineBit : 0;
-        } else if ((c & 0xC0) == 0x80) { // field attribute, non-transparent mode
-            setFieldAttributes(c);
-            sym.rvv = false;
-            sym.hglt = m_fieldH;
-            sym.gpa0 = m_fieldGpa0;
-            sym.gpa1 = m_fieldGpa1;
-            sym.lineAttributes.vsp = allLines;
-            sym.lineAttributes.lten = 0;
-        } else if ((c & 0xF0) != 0xF0) { // character attribute 11CCCCBH
-            const CharAttrEntry& entry = CHAR_ATTRS[(c >> 2) & 0x0F];
-            bool blink = c & 0x02;
-            uint16_t above = uint16_t(underlineBit - 1);
-            uint16_t below = uint16_t(allLines & ~(above | underlineBit));
-            uint16_t vsp = 0;
-            if (entry.vspAbove || (blink && blinkPhase))
-                vsp |= above;
-            if (entry.vspBelow || (blink && blinkPhase))
-                vsp |= below;
-            uint16_t lten = 0;
-            if (blink && blinkPhase)
-                vsp |= underlineBit;
-            else if (entry.ltenUnderline)
-                lten = underlineBit;
-            sym.lineAttributes.vsp = vsp;
-            sym.lineAttributes.lten = lten;
-            sym.rvv = m_fieldR;
-            sym.hglt = c & 0x01;
-            sym.gpa0 = m_fieldGpa0;
-            sym.gpa1 = m_fieldGpa1;
-            sym.charAttrBits32Clear = ((c >> 2) & 3) == 0;
-        } else { // special codes: End of Row, End of Screen (and their Stop DMA forms)
-            if (c & 0x02)
-                m_isEndOfScreen = true;
-            else
-                isEndOfRow = true;
-            sym.rvv = m_fieldR;
-            sym.hglt = m_fieldH;
-            sym.gpa0 = m_fieldGpa0;
-            sym.gpa1 = m_fieldGpa1;
-            sym.lineAttributes.vsp = allLines;
-            sym.lineAttributes.lten = m_fieldU ? underlineBit : 0;
+            if (!(c & 0x80)) { // ordinary character
+                sym.rvv = attr & ATTR_R;
+                sym.lineAttributes.vsp = fieldBlinkOff ? allLines : ordinaryVsp;
+                sym.lineAttributes.lten = ((attr & ATTR_U) && !fieldBlinkOff) ? underlineBit : 0;
+            } else if ((c & 0xC0) == 0x80) { // field attribute, non-transparent mode
+                attr = c & 0x3F;
+                sym.rvv = false;
+                sym.hglt = attr & ATTR_H;
+                sym.gpa0 = attr & ATTR_GPA0;
+                sym.gpa1 = attr & ATTR_GPA1;
+                sym.lineAttributes.vsp = allLines;
+                sym.lineAttributes.lten = 0;
+            } else if ((c & 0xF0) != 0xF0) { // character attribute 11CCCCBH
+                const CharAttrEntry& entry = CHAR_ATTRS[(c >> 2) & 0x0F];
+                const bool blinkOff = (c & 0x02) && blinkPhase;
+                const uint16_t above = uint16_t(underlineBit - 1);
+                const uint16_t below = uint16_t(allLines & ~(above | underlineBit));
+                uint16_t vsp = 0;
+                if (entry.vspAbove || blinkOff)
+                    vsp |= above;
+                if (entry.vspBelow || blinkOff)
+                    vsp |= below;
+                uint16_t lten = 0;
+                if (blinkOff)
+                    vsp |= underlineBit;
+                else if (entry.ltenUnderline)
+                    lten = underlineBit;
+                sym.lineAttributes.vsp = vsp;
+                sym.lineAttributes.lten = lten;
+                sym.rvv = attr & ATTR_R;
+                sym.hglt = c & 0x01;
+                sym.charAttrBits32Clear = ((c >> 2) & 3) == 0;
+            } else { // special codes: End of Row, End of Screen (and their Stop DMA forms)
+                sym.rvv = attr & ATTR_R;
+                sym.lineAttributes.vsp = allLines;
+                sym.lineAttributes.lten = (attr & ATTR_U) ? underlineBit : 0;
+                ++i;
+                if (c & 0x02)
+                    m_isEndOfScreen = true;
+                break; // the rest of the row is blank
+            }
         }
     }
+    for (; i < nChars; i++) {
+        Crt8275Symbol& sym = row[i];
+        sym.chr = 0;
+        sym.rvv = sym.hglt = sym.gpa0 = sym.gpa1 = false;
+        sym.charAttrBits32Clear = false;
+        sym.lineAttributes.vsp = allLines;
+        sym.lineAttributes.lten = 0;
+    }
+    m_fieldAttr = attr;
 
     if (m_isDisplayEnabled && m_curRow == frame->cursorRow && frame->cursorPos < ROW_BUFFER_SIZE &&
-        frame->cursorPos < m_nCharsPerRow) {
+        frame->cursorPos < nChars) {
         Crt8275Symbol& sym = row[frame->cursorPos];
         bool cursorPhase = (m_frameCounter >> 3) & 1;
         if (frame->cursorUnderline) {

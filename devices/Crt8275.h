@@ -102,7 +102,7 @@ public:
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 
-    // The DMA engine: one transferred byte (or one burst space) per call.
+    // The DMA engine: one burst (and the space after it) per call.
     void operate() override;
 
     void attachCore(PlatformCore* core);
@@ -146,7 +146,6 @@ private:
 
     void storeByte(uint8_t value, bool isLastInBurst);
     void decodeRow();
-    void setFieldAttributes(uint8_t attr);
 
     Dma8257* m_dma = nullptr;
     int m_dmaChannel = 0;
@@ -190,19 +189,13 @@ private:
     int m_curRow = 0;
     int m_charsFetched = 0;
     int m_burstCounter = 0;
-    bool m_isBurstSpacePending = false;
     bool m_isFifoNext = false;      // the previous byte was a field attribute in transparent mode
     bool m_isStopDmaPending = false;
     bool m_isEndOfScreenDma = false;
     bool m_isDmaUnderrun = false;
 
     // Decoding
-    bool m_fieldU = false;
-    bool m_fieldR = false;
-    bool m_fieldB = false;
-    bool m_fieldH = false;
-    bool m_fieldGpa0 = false;
-    bool m_fieldGpa1 = false;
+    uint8_t m_fieldAttr = 0; // current field attributes: U R GPA1 GPA0 B H in bits 5-0
     int m_frameCounter = 0;
     bool m_isEndOfScreen = false;
 

@@ -1,0 +1,271 @@
+// The RK-86 with its real monitor ROM and character generator, built from a platform
+// configuration through the same platform code the program uses, run headless.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CmdLine.h"
+#include "Cpu.h"
+#include "CrtRenderer.h"
+#include "EmuCalls.h"
+#include "EmuKeys.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "Pal.h"
+#include "Platform.h"
+#include "TestHost.h"
+#include "TestPlatformHost.h"
+#include "TestSupport.h"
+
+namespace {
+
+const char* const c_rk86Conf = R"(# RK-86 for the tests: ROM and font come from the test data
+Ram ram = 0x8000
+Rom rom = $ROM, 0x800
+rom.addrMask = 0x7FF
+Ppi8255 ppi1
+Ppi8255 ppi2
+Crt8275 crt
+Dma8257 dma
+AddrSpace addrSpace
+addrSpace.range      = &ram,  0x0000, 0x7FFF
+addrSpace.range      = &ppi1, 0x8000, 0x9FFF
+addrSpace.range      = &ppi2, 0xA000, 0xBFFF
+addrSpace.range      = &crt,  0xC000, 0xDFFF
+addrSpace.writeRange = &dma,  0xE000, 0xFFFF
+addrSpace.readRange  = &rom,  0xE000, 0xFFFF
+Cpu8080 cpu
+cpu.frequency = 1777778
+cpu.startAddr = 0xF800
+cpu.addrSpace = &addrSpace
+EmuWindow window
+window.caption = "RK-86"
+Rk86Core core
+core.window = &window
+cpu.core = &core
+dma.frequency = 1777778
+dma.addrSpace = &addrSpace
+dma.cpu = &cpu
+# the monitor programs its screen fetches as writes: the board swaps MEMR and MEMW
+dma.swapRW = yes
+crt.frequency = 1333333
+crt.dma = &dma, 2
+crt.core = &core
+Rk86Renderer crtRenderer
+crtRenderer.font = $FONT
+crtRenderer.crt = &crt
+core.crtRenderer = &crtRenderer
+GeneralSoundSource beepSoundSource
+core.beepSoundSource = &beepSoundSource
+RkKeyboard keyboard
+RkPpi8255Circuit ppiCircuit
+ppiCircuit.rkKeyboard = &keyboard
+ppi1.circuit = &ppiCircuit
+RkKbdLayout kbdLayout
+kbdLayout.layout = qwerty
+RkFileLoader loader
+loader.addrSpace = &addrSpace
+)";
+
+void writeText(const std::string& path, const std::string& text)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t pos; (pos = text.find(from)) != std::string::npos;)
+        text.replace(pos, from.size(), to);
+    return text;
+}
+
+// A PNG with stored (uncompressed) deflate blocks: enough for a person to look at a frame.
+void writePng(const std::string& path, const EmuPixelData& frame)
+{
+    auto crc32 = [](const std::vector<uint8_t>& data, size_t from) {
+        uint32_t crc = 0xFFFFFFFF;
+        for (size_t i = from; i < data.size(); i++) {
+            crc ^= data[i];
+            for (int k = 0; k < 8; k++)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+        return ~crc;
+    };
+    auto be32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            out.push_back(uint8_t(v >> s));
+    };
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        be32(png, uint32_t(data.size()));
+        std::vector<uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        png.insert(png.end(), body.begin(), body.end());
+        be32(png, crc32(body, 0));
+    };
+    std::vector<uint8_t> header;
+    be32(header, uint32_t(frame.width));
+    be32(header, uint32_t(frame.height));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit RGB
+    chunk("IHDR", header);
+
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < frame.height; y++) {
+        raw.push_back(0);
+        for (int x = 0; x < frame.width; x++) {
+            uint32_t p = frame.pixelData[y * frame.width + x];
+            raw.insert(raw.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+        }
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    for (size_t pos = 0; pos < raw.size() || pos == 0; pos += 65535) {
+        size_t len = std::min(raw.size() - pos, size_t(65535));
+        z.push_back(pos + len >= raw.size() ? 1 : 0);
+        z.insert(z.end(), {uint8_t(len), uint8_t(len >> 8), uint8_t(~len), uint8_t(~len >> 8)});
+        z.insert(z.end(), raw.begin() + std::ptrdiff_t(pos), raw.begin() + std::ptrdiff_t(pos + len));
+        if (len == 0)
+            break;
+    }
+    be32(z, (b << 16) | a);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(png.data(), 1, png.size(), f);
+    fclose(f);
+}
+
+PalKeyCode keyFor(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return PalKeyCode(int(PalKeyCode::A) + (c - 'A'));
+    if (c >= '1' && c <= '9')
+        return PalKeyCode(int(PalKeyCode::Digit1) + (c - '1'));
+    switch (c) {
+    case '0': return PalKeyCode::Digit0;
+    case ',': return PalKeyCode::Comma;
+    case ' ': return PalKeyCode::Space;
+    case '\n': return PalKeyCode::Enter;
+    default: return PalKeyCode::None;
+    }
+}
+
+struct Rk86Fixture : ::testing::Test {
+    std::string base;
+    std::vector<const char*> argv = {"ovrix"};
+    CmdLine* cmdLine = nullptr;
+    Emulation* emulation = nullptr;
+    Platform* platform = nullptr;
+
+    void TearDown() override
+    {
+        delete g_emulation;
+        delete cmdLine;
+        TestHost::reset();
+        TestPlatformHost::reset();
+    }
+    void start(const std::string& rom, const std::string& font)
+    {
+        TestHost::reset();
+        TestPlatformHost::reset();
+        base = TestHost::makeTempDir();
+        TestHost::setBasePath(base);
+        writeText(base + "rk86.conf", replaced(replaced(c_rk86Conf, "$ROM", rom), "$FONT", font));
+        writeText(base + "ovrix.conf", "emulation.frequency = 16000000\n"
+                                       "config.addPlatform = \"RK-86\", rk86.conf, rk86, rk\n"
+                                       "emulation.runPlatform = rk86\n");
+        cmdLine = new CmdLine(int(argv.size()), argv.data());
+        emulation = new Emulation(*cmdLine);
+        ASSERT_EQ(emulation->getPlatformList().size(), 1u) << TestHost::logText();
+        platform = emulation->getPlatformList().front();
+    }
+    void run(double seconds) { emulation->exec(uint64_t(16000000 * seconds)); }
+    std::string screen()
+    {
+        const char* text = platform->getRenderer() ? platform->getRenderer()->getTextScreen() : nullptr;
+        return text ? text : "";
+    }
+    void type(const std::string& text)
+    {
+        for (char c : text) {
+            emuKeyboard(platform->getWindow(), keyFor(c), true, unsigned(c == '\n' ? '\r' : c));
+            run(0.06);
+            emuKeyboard(platform->getWindow(), keyFor(c), false, 0);
+            run(0.06);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(Rk86Fixture, MonitorShowsItsTitleAndPrompt)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    start(rom, font);
+    run(1.0);
+    std::string text = screen();
+    EXPECT_NE(text.find("\xD0\xA0\xD0\x90\xD0\x94\xD0\x98\xD0\x9E-86\xD0\xA0\xD0\x9A"), std::string::npos) << text;
+    EXPECT_NE(text.find("-->"), std::string::npos) << text;
+
+    // The monitor's 8275 programming: 78 x 30 cells of 6 x 10 pixels, grey on black.
+    EmuPixelData frame = platform->getRenderer()->getPixelData();
+    ASSERT_NE(frame.pixelData, nullptr);
+    EXPECT_EQ(frame.width, 468);
+    EXPECT_EQ(frame.height, 300);
+    EXPECT_NEAR(frame.aspectRatio, 7.363636363636363 / 6 / (16.0 / 12), 1e-9);
+    int grey = 0, other = 0;
+    for (int i = 0; i < frame.width * frame.height; i++) {
+        uint32_t p = frame.pixelData[i];
+        if (p == 0xC0C0C0)
+            ++grey;
+        else if (p != 0)
+            ++other;
+    }
+    EXPECT_GT(grey, 100);
+    EXPECT_EQ(other, 0);
+    writePng("rk86-monitor.png", frame);
+    EXPECT_EQ(platform->getRenderer()->getPropertyStringValue("crtMode"), "78\xC3\x97" "30\xC3\x97" "10@50.01Hz");
+}
+
+TEST_F(Rk86Fixture, MonitorEchoesKeysAndDumpsMemory)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    start(rom, font);
+    run(1.0);
+    type("D0,1F\n");
+    run(0.5);
+    std::string text = screen();
+    EXPECT_NE(text.find("-->D0,1F"), std::string::npos) << text;
+    EXPECT_NE(text.find("0000"), std::string::npos) << text;
+    EXPECT_NE(text.find("0010"), std::string::npos) << text;
+}
+
+TEST_F(Rk86Fixture, BasicLoadsAndRuns)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(basic, "rk86/BASIC.RK");
+    start(rom, font);
+    run(1.0);
+    ASSERT_TRUE(platform->loadFile(basic, false));
+    type("G0\n");
+    run(1.0);
+    std::string text = screen();
+    // BASIC clears the screen and greets with its name and its own prompt.
+    EXPECT_EQ(text.find("-->"), std::string::npos) << text;
+    EXPECT_NE(text.find("BASIC\n ==>"), std::string::npos) << text;
+}
+
