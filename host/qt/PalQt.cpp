@@ -2,8 +2,10 @@
 
 #include "PalQt.h"
 
+#include "EmuCalls.h"
 #include "Pal.h"
 #include "PalWindow.h"
+#include "PlatformInfo.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,11 +13,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace {
 
@@ -24,6 +28,35 @@ std::string basePath;
 std::string logStr;
 bool isRunning = false;
 bool dontRun = false;
+bool vsync = true;
+int sampleRate = 48000;
+
+// The emulation pump: every 2 ms the pending events are handled, then one emulation cycle
+// runs, which measures for itself how much host time has passed.
+QTimer* pumpTimer = nullptr;
+bool pumpPaused = false;
+
+void onPumpTimer()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!pumpPaused)
+        emuEmulationCycle();
+}
+
+// Modal host dialogs stop the pump, so that no emulation step runs inside them.
+void pausePump()
+{
+    pumpPaused = true;
+    if (pumpTimer)
+        pumpTimer->stop();
+}
+
+void resumePump()
+{
+    pumpPaused = false;
+    if (pumpTimer && isRunning)
+        pumpTimer->start();
+}
 
 QString fromUtf8(const std::string& text)
 {
@@ -58,8 +91,18 @@ bool palQtInit(int& argc, char** argv)
     QSettings::setDefaultFormat(QSettings::IniFormat);
 
     QSettings settings;
+    vsync = settings.value("system/vsync", "yes").toString() == "yes";
+    // A settings file is user input: a rate that is no number, 0 or absurd falls back to the
+    // default rather than reaching the mixer's divisions.
+    bool isNumber = false;
+    int rate = settings.value("system/sampleRate", 48000).toInt(&isNumber);
+    sampleRate = isNumber && rate >= 8000 && rate <= 192000 ? rate : 48000;
     if (settings.value("system/fusionStyle").toString() == "yes")
         QApplication::setStyle(QStyleFactory::create("Fusion"));
+
+    pumpTimer = new QTimer(application);
+    pumpTimer->setInterval(2);
+    QObject::connect(pumpTimer, &QTimer::timeout, onPumpTimer);
 
     basePath = toUtf8(programDir) + "/";
     return true;
@@ -67,6 +110,7 @@ bool palQtInit(int& argc, char** argv)
 
 void palQtQuit()
 {
+    pumpTimer = nullptr; // owned by the application
     delete application;
     application = nullptr;
 }
@@ -83,7 +127,10 @@ bool palInit(int& argc, char** argv)
 
 void palStart()
 {
+    emuSetPropertyValue("emulation", "vsync", vsync ? "yes" : "no");
+    emuSetPropertyValue("emulation", "sampleRate", std::to_string(sampleRate));
     isRunning = true;
+    pumpTimer->start();
 }
 
 void palExecute()
@@ -225,12 +272,15 @@ std::string palOpenFileDialog(const std::string& title, const std::string& filte
         dialog.selectNameFilter(lastFilter);
 
     std::string result;
+    pausePump();
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         result = toUtf8(dialog.selectedFiles().first());
         settings.setValue(dirKey, dialog.directory().absolutePath());
         settings.setValue(filterKey, dialog.selectedNameFilter());
     }
+    resumePump();
     settings.endGroup();
+    emuResetKeys(window);
     return result;
 }
 
@@ -240,19 +290,30 @@ void palMsgBox(const std::string& msg, bool critical)
     box.exec();
 }
 
-// The platform chooser and the hardware-options dialog are not in this host yet: both
-// answer as if the user cancelled.
+// The platform chooser in its plainest form, a list of the catalogue's names.
 bool palChoosePlatform(std::vector<PlatformInfo>& platforms, int& pos, bool& newWindow, bool setDefault,
                        PalWindow* window)
 {
-    (void)platforms;
-    (void)pos;
-    (void)newWindow;
     (void)setDefault;
     (void)window;
-    return false;
+    QStringList names;
+    for (const PlatformInfo& info : platforms)
+        names << fromUtf8(info.platformName);
+    if (names.isEmpty())
+        return false;
+    bool confirmed = false;
+    pausePump();
+    QString chosen = QInputDialog::getItem(nullptr, "Ovrix", QObject::tr("Platform:"), names,
+                                           pos >= 0 && pos < names.size() ? pos : 0, false, &confirmed);
+    resumePump();
+    if (!confirmed)
+        return false;
+    pos = int(names.indexOf(chosen));
+    newWindow = false;
+    return pos >= 0;
 }
 
+// The hardware-options dialog is not in this host yet: it answers as if the user cancelled.
 bool palChooseConfiguration(const std::string& platformName, PalWindow* window)
 {
     (void)platformName;

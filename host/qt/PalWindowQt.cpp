@@ -4,7 +4,9 @@
 
 #include "PalWindow.h"
 
+#include "EmuCalls.h"
 #include "Pal.h"
+#include "SysReq.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,6 +37,13 @@ public:
     QImage picture() { return grab().toImage(); }
 
 protected:
+    // The core decides what closing means (the platform goes, the program may end).
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        emuSysReq(palWindow, SysReq::CloseWindow);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
