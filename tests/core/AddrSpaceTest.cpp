@@ -329,3 +329,99 @@ TEST_F(AddrSpaceFixture, CreateFunctionsReadTheirArguments)
     delete as;
     delete dev;
 }
+
+// Whatever shortcut the address space takes, it must decode exactly as the ordered range
+// search does. Random tables of RAMs (masked or not, some on odd offsets) and plain devices,
+// compared at every address against a direct reading of the rules.
+TEST_F(AddrSpaceFixture, RandomTablesDecodeAsTheRangeSearch)
+{
+    struct Range {
+        int first, last, offset;
+        AddressableDevice* device;
+    };
+    uint32_t seed = 12345;
+    auto random = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Ram*> rams;
+        std::vector<Range> table; // in the order the rules keep it
+        AddrSpace as;
+        Probe probe(0x70);
+        int nRanges = 1 + random(8);
+        for (int r = 0; r < nRanges; ++r) {
+            AddressableDevice* device = &probe;
+            if (random(3) != 0) {
+                Ram* ram = new Ram(unsigned(0x100 << random(9)));
+                for (unsigned i = 0; i < ram->getSize(); ++i)
+                    ram->writeByte(int(i), uint8_t(i * 7 + unsigned(r)));
+                if (random(2))
+                    ram->setProperty("addrMask", values({std::to_string(ram->getSize() - 1)}));
+                if (random(2))
+                    ram->setProperty("tag", values({std::to_string(1 + r)}));
+                rams.push_back(ram);
+                device = ram;
+            }
+            // Starts and ends on, or a byte or two beside, page boundaries, where the
+            // shortcuts have their edges; now and then anywhere.
+            static const int c_edges[] = {0, 0, 1, 2, -1, -2};
+            int first = random(5) == 0 ? random(0x10000) : random(0x100) * 0x100 + c_edges[random(6)];
+            int last = first + random(0x40) * 0x100 + 0xFF + c_edges[random(6)];
+            if (random(8) == 0)
+                last = first - 1 - random(0x200); // covers nothing, hides what follows
+            int offset = random(3) == 0 ? random(0x1000) : 0;
+            as.addRange(first, last, device, offset);
+            size_t pos = 0;
+            while (pos < table.size() && table[pos].first <= first)
+                ++pos;
+            table.insert(table.begin() + long(pos), Range{first, last, offset, device});
+        }
+        auto reference = [&](int a, int& tag) -> int {
+            size_t i = 0;
+            while (i < table.size() && table[i].first <= a)
+                ++i;
+            tag = 0;
+            if (i == 0)
+                return 0xFF;
+            const Range& r = table[i - 1];
+            if (a - r.first >= r.last - r.first + 1)
+                return 0xFF;
+            return r.device->readByteEx(a - r.first + r.offset, tag);
+        };
+        int mismatches = 0;
+        for (int a = -2; a < 0x10100 && mismatches < 5; ++a) {
+            int expectedTag = 0, tag = -1;
+            int expected = reference(a, expectedTag);
+            int got = as.readByteEx(a, tag);
+            if (got != expected || tag != expectedTag) {
+                ++mismatches;
+                ADD_FAILURE() << std::hex << "address " << a << ": read " << got << " tag " << tag
+                              << ", expected " << expected << " tag " << expectedTag;
+            }
+        }
+        // Writes land where the search says: write through the space, read back directly.
+        for (int k = 0; k < 2000; ++k) {
+            int a = random(0x10000);
+            uint8_t value = uint8_t(random(256));
+            as.writeByte(a, value);
+            size_t i = 0;
+            while (i < table.size() && table[i].first <= a)
+                ++i;
+            if (i == 0 || a - table[i - 1].first > table[i - 1].last - table[i - 1].first)
+                continue;
+            const Range& r = table[i - 1];
+            if (r.device == &probe)
+                continue;
+            auto* ram = static_cast<Ram*>(r.device);
+            int deviceAddr = a - r.first + r.offset;
+            int p = ram->getAddrMask() ? int(unsigned(deviceAddr) & ram->getAddrMask()) : deviceAddr;
+            if (unsigned(p) < ram->getSize()) {
+                EXPECT_EQ(ram->getDataPtr()[p], value) << std::hex << a;
+            }
+        }
+        for (Ram* ram : rams)
+            delete ram;
+    }
+}
