@@ -2,6 +2,8 @@
 
 #include "EmuConfig.h"
 #include "Emulation.h"
+#include "Pal.h"
+#include "TestHost.h"
 #include "TestPlatformHost.h"
 
 namespace {
@@ -154,4 +156,14 @@ TEST_F(ConfigFixture, ItemOfAMissingObjectIsNotSelected)
     selector.addItem("yes", "On");
     EXPECT_FALSE(selector.getItems()[0].selected); // "" would equal the empty reading
     EXPECT_FALSE(selector.getItems()[1].selected);
+}
+
+TEST_F(ConfigFixture, RunFileNameGoesToTheHostAsAFullName)
+{
+    std::string basePath = palGetBasePath();
+    TestHost::setBasePath("/opt/ovrix/");
+    EXPECT_TRUE(set(config, "runFileName", {"ovrixqt"}));
+    EXPECT_EQ(TestPlatformHost::runFileName(), "/opt/ovrix/ovrixqt");
+    TestHost::setBasePath(basePath);
+    EXPECT_FALSE(set(config, "noSuchProperty", {"x"}));
 }

@@ -214,8 +214,11 @@ struct PlatformFixture : ::testing::Test {
     CmdLine* cmdLine = nullptr;
     Emulation* emulation = nullptr;
 
+    std::string savedBasePath;
+
     void SetUp() override
     {
+        savedBasePath = palGetBasePath();
         TestHost::reset();
         TestPlatformHost::reset();
         registerTestClasses();
@@ -233,6 +236,7 @@ struct PlatformFixture : ::testing::Test {
         delete cmdLine;
         TestHost::reset();
         TestPlatformHost::reset();
+        TestHost::setBasePath(savedBasePath);
     }
     void writeMainConf(const std::string& tail)
     {
