@@ -1,6 +1,7 @@
 #include "Cpu.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "CpuHook.h"
 #include "CpuWaits.h"
@@ -133,6 +134,18 @@ void Cpu::attachAddrSpace(AddressableDevice* addrSpace)
 {
     m_addrSpace = addrSpace;
     updateMemoryPath();
+}
+
+void Cpu::updateMemoryPath()
+{
+    // Only an address space of exactly this class: a derived one decodes in its own way.
+    m_plainAddrSpace = m_addrSpace && typeid(*m_addrSpace) == typeid(AddrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
+    if (!m_addrSpace || m_cpuCycleWaits)
+        m_memoryPath = MemoryPath::Slow;
+    else if (m_plainAddrSpace)
+        m_memoryPath = MemoryPath::PlainAddrSpace;
+    else
+        m_memoryPath = MemoryPath::Device;
 }
 
 void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)

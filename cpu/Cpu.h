@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AddrSpace.h"
 #include "EmuObjects.h"
 
 // For the few helpers of the instruction step that must not stay calls.
@@ -69,13 +70,17 @@ public:
     // unconnected bus (0xFF) and its writes go nowhere.
     OVRIX_ALWAYS_INLINE uint8_t as_input(int addr)
     {
-        if (!m_slowMemoryPath)
+        if (m_memoryPath == MemoryPath::PlainAddrSpace)
+            return m_plainAddrSpace->AddrSpace::readByte(addr);
+        if (m_memoryPath == MemoryPath::Device)
             return m_addrSpace->readByte(addr);
         return as_inputSlow(addr);
     }
     OVRIX_ALWAYS_INLINE void as_output(int addr, uint8_t value)
     {
-        if (!m_slowMemoryPath)
+        if (m_memoryPath == MemoryPath::PlainAddrSpace)
+            m_plainAddrSpace->AddrSpace::writeByte(addr, value);
+        else if (m_memoryPath == MemoryPath::Device)
             m_addrSpace->writeByte(addr, value);
         else
             as_outputSlow(addr, value);
@@ -104,11 +109,14 @@ protected:
 private:
     uint8_t as_inputSlow(int addr);
     void as_outputSlow(int addr, uint8_t value);
-    void updateMemoryPath() { m_slowMemoryPath = !m_addrSpace || m_cpuCycleWaits; }
+    void updateMemoryPath();
 
-    // Set while an access needs more than one virtual call: no memory space, or a
-    // per-access wait-state policy.
-    bool m_slowMemoryPath = true;
+    // How an access reaches memory. Most machines give the processor a plain address
+    // space: its decoder is then called directly and inlined, without the virtual call.
+    // Without a memory space, or with a per-access wait-state policy, the slow path.
+    enum class MemoryPath : uint8_t { PlainAddrSpace, Device, Slow };
+    MemoryPath m_memoryPath = MemoryPath::Slow;
+    AddrSpace* m_plainAddrSpace = nullptr;
 };
 
 class Cpu8080Compatible : public Cpu

@@ -84,25 +84,15 @@ public:
     bool finished = false;
 };
 
-// 64 KiB of plain memory, until the address-space classes are in the tree.
-class CpmMemory : public AddressableDevice
-{
-public:
-    static EmuObject* create(const EmuValuesList&) { return new CpmMemory; }
-    uint8_t readByte(int addr) override { return m_data[addr & 0xFFFF]; }
-    void writeByte(int addr, uint8_t value) override { m_data[addr & 0xFFFF] = value; }
-
-private:
-    uint8_t m_data[0x10000] = {};
-};
-
 // The stand-in as a machine's configuration file describes it. The processor runs at the
 // master frequency, so master ticks are processor cycles.
 constexpr int64_t cpmFrequency = 2000000;
 inline const char* cpmConfiguration()
 {
     return "# CP/M stand-in: 64 KiB of RAM, an 8080 starting at the program, two hooks\n"
-           "CpmMemory mem\n"
+           "Ram ram = 0x10000\n"
+           "AddrSpace mem\n"
+           "mem.range = ram, 0, 0xFFFF\n"
            "Cpu8080 cpu\n"
            "cpu.addrSpace = mem\n"
            "cpu.startAddr = 0x100\n"
@@ -141,7 +131,6 @@ public:
     // False (and the reason in error) when the configuration does not give the stand-in.
     bool build(const std::string& configText = cpmConfiguration())
     {
-        ObjectFactory::get()->reg("CpmMemory", CpmMemory::create);
         ObjectFactory::get()->reg("CpmBdosHook", CpmBdosHook::create);
         ObjectFactory::get()->reg("CpmStopHook", CpmStopHook::create);
         char pattern[] = "/tmp/ovrix-cpm-XXXXXX";
