@@ -1,9 +1,11 @@
-// The RK-86 with its real monitor ROM and character generator, built from a platform
-// configuration through the same platform code the program uses, run headless.
+// The RK-86 with its real monitor ROM and character generator, built from the program's
+// own ovrix.conf and rk86/rk86.conf through the same platform code the program uses, run
+// headless. The user's files are put where the README tells the user to put them.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -22,54 +24,6 @@
 
 namespace {
 
-const char* const c_rk86Conf = R"(# RK-86 for the tests: ROM and font come from the test data
-Ram ram = 0x8000
-Rom rom = $ROM, 0x800
-rom.addrMask = 0x7FF
-Ppi8255 ppi1
-Ppi8255 ppi2
-Crt8275 crt
-Dma8257 dma
-AddrSpace addrSpace
-addrSpace.range      = &ram,  0x0000, 0x7FFF
-addrSpace.range      = &ppi1, 0x8000, 0x9FFF
-addrSpace.range      = &ppi2, 0xA000, 0xBFFF
-addrSpace.range      = &crt,  0xC000, 0xDFFF
-addrSpace.writeRange = &dma,  0xE000, 0xFFFF
-addrSpace.readRange  = &rom,  0xE000, 0xFFFF
-Cpu8080 cpu
-cpu.frequency = 1777778
-cpu.startAddr = 0xF800
-cpu.addrSpace = &addrSpace
-EmuWindow window
-window.caption = "RK-86"
-Rk86Core core
-core.window = &window
-cpu.core = &core
-dma.frequency = 1777778
-dma.addrSpace = &addrSpace
-dma.cpu = &cpu
-# the monitor programs its screen fetches as writes: the board swaps MEMR and MEMW
-dma.swapRW = yes
-crt.frequency = 1333333
-crt.dma = &dma, 2
-crt.core = &core
-Rk86Renderer crtRenderer
-crtRenderer.font = $FONT
-crtRenderer.crt = &crt
-core.crtRenderer = &crtRenderer
-GeneralSoundSource beepSoundSource
-core.beepSoundSource = &beepSoundSource
-RkKeyboard keyboard
-RkPpi8255Circuit ppiCircuit
-ppiCircuit.rkKeyboard = &keyboard
-ppi1.circuit = &ppiCircuit
-RkKbdLayout kbdLayout
-kbdLayout.layout = qwerty
-RkFileLoader loader
-loader.addrSpace = &addrSpace
-)";
-
 void writeText(const std::string& path, const std::string& text)
 {
     FILE* f = fopen(path.c_str(), "wb");
@@ -78,10 +32,16 @@ void writeText(const std::string& path, const std::string& text)
     fclose(f);
 }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to)
+std::string readFile(const std::string& path)
 {
-    for (size_t pos; (pos = text.find(from)) != std::string::npos;)
-        text.replace(pos, from.size(), to);
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    fclose(f);
     return text;
 }
 
@@ -181,16 +141,20 @@ struct Rk86Fixture : ::testing::Test {
         TestPlatformHost::reset();
         base = TestHost::makeTempDir();
         TestHost::setBasePath(base);
-        writeText(base + "rk86.conf", replaced(replaced(c_rk86Conf, "$ROM", rom), "$FONT", font));
-        writeText(base + "ovrix.conf", "emulation.frequency = 16000000\n"
-                                       "config.addPlatform = \"RK-86\", rk86.conf, rk86, rk\n"
-                                       "emulation.runPlatform = rk86\n");
+        mkdir((base + "rk86").c_str(), 0755);
+        const std::string data = OVRIX_DATA_DIR;
+        writeText(base + "ovrix.conf", readFile(data + "/ovrix.conf") + "emulation.runPlatform = rk86\n");
+        writeText(base + "rk86/rk86.conf", readFile(data + "/rk86/rk86.conf"));
+        writeText(base + "rk86/mon32.bin", readFile(rom));
+        writeText(base + "rk86/font.bin", readFile(font));
         cmdLine = new CmdLine(int(argv.size()), argv.data());
         emulation = new Emulation(*cmdLine);
         ASSERT_EQ(emulation->getPlatformList().size(), 1u) << TestHost::logText();
         platform = emulation->getPlatformList().front();
+        // Keys by position: the tests type Latin capitals and digits.
+        ASSERT_TRUE(emuSetPropertyValue("rk86.kbdLayout", "layout", "qwerty"));
     }
-    void run(double seconds) { emulation->exec(uint64_t(16000000 * seconds)); }
+    void run(double seconds) { emulation->exec(uint64_t(double(emulation->getFrequency()) * seconds)); }
     std::string screen()
     {
         const char* text = platform->getRenderer() ? platform->getRenderer()->getTextScreen() : nullptr;
