@@ -37,6 +37,9 @@ Cpu::Cpu() = default;
 Cpu::~Cpu()
 {
     detachAllHooks();
+    // A request from a processor that no longer exists would stop every run for good.
+    if (g_emulation && g_emulation->getDebugRequest() == this)
+        g_emulation->debugRequest(nullptr);
 }
 
 bool Cpu::setFrequency(int64_t freq)

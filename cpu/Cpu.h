@@ -125,7 +125,11 @@ public:
     Cpu8080Compatible();
     ~Cpu8080Compatible() override;
 
-    void hrq(int ticks) override { m_curClock += uint64_t(int64_t(ticks)); }
+    void hrq(int ticks) override
+    {
+        if (ticks > 0)
+            m_curClock += uint64_t(ticks);
+    }
     void addHook(CpuHook* hook) override;
     void removeHook(CpuHook* hook) override;
 

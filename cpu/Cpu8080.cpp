@@ -1,5 +1,4 @@
 #include "Cpu8080.h"
-#pragma GCC optimize("no-devirtualize-speculatively")
 
 #include "CpuWaits.h"
 #include "Emulation.h"
@@ -306,10 +305,10 @@ void Cpu8080::ret()
 
 int Cpu8080::i8080_execute(int opcode)
 {
-    return execute(opcode);
+    return execute(uint8_t(opcode));
 }
 
-OVRIX_ALWAYS_INLINE int Cpu8080::execute(int opcode)
+OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
 {
     m_statusWord = 0x82;
     int clocks;
@@ -553,7 +552,7 @@ bool Cpu8080::hookStep()
 
 // The opcode of a step with a wait-state policy or in the halted state; tag is the tag of
 // the device that serves the opcode address.
-int Cpu8080::fetchSpecial(int& tag)
+uint8_t Cpu8080::fetchSpecial(int& tag)
 {
     if (m_cpuWaits && m_addrSpace)
         m_addrSpace->readByteEx(m_pc, tag);
@@ -571,7 +570,7 @@ void Cpu8080::operate()
         return;
 
     int tag = 0;
-    int opcode = (!m_cpuWaits && !m_isHalted) ? fetch8() : fetchSpecial(tag);
+    uint8_t opcode = (!m_cpuWaits && !m_isHalted) ? fetch8() : fetchSpecial(tag);
     int clocks = execute(opcode);
     if (m_cpuWaits)
         clocks += m_cpuWaits->getCpuWaitStates(tag, opcode, clocks);

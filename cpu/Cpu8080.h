@@ -63,9 +63,9 @@ public:
     bool isEiPending() const { return m_eiDelay > 0; }
 
 private:
-    int execute(int opcode);
+    int execute(uint8_t opcode);
     bool hookStep();
-    int fetchSpecial(int& tag);
+    uint8_t fetchSpecial(int& tag);
     void setAf(uint16_t value)
     {
         m_a = uint8_t(value >> 8);

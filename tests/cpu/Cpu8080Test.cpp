@@ -483,6 +483,17 @@ TEST_F(Cpu8080Core, StepRequestStopsAfterOneInstruction)
     EXPECT_EQ(emulation->getDebugRequest(), nullptr) << "only once";
 }
 
+TEST_F(Cpu8080Core, ADeletedProcessorLeavesNoDebugRequestBehind)
+{
+    cpu->setStepReq();
+    step();
+    ASSERT_EQ(emulation->getDebugRequest(), cpu);
+    delete cpu;
+    cpu = nullptr;
+    mem->cpu = nullptr;
+    EXPECT_EQ(emulation->getDebugRequest(), nullptr);
+}
+
 // ---- Clock and configuration ----
 
 TEST_F(Cpu8080Core, BusMasterTimeDelaysTheNextInstruction)
@@ -490,6 +501,8 @@ TEST_F(Cpu8080Core, BusMasterTimeDelaysTheNextInstruction)
     uint64_t clock = cpu->getClock();
     cpu->hrq(37);
     EXPECT_EQ(cpu->getClock(), clock + 37);
+    cpu->hrq(-5);
+    EXPECT_EQ(cpu->getClock(), clock + 37) << "time is never given back";
 }
 
 TEST_F(Cpu8080Core, AFrequencyGivingNoDividerIsRefused)
