@@ -1,11 +1,15 @@
-// The Qt host: start-up and shutdown, settings location, time, dialogs, clipboard and log.
+// The Qt host: start-up and shutdown, the settings store, time and audio, dialogs, the
+// clipboard and the log.
 
 #include "PalQt.h"
 
+#include "EmuAudioIoDevice.h"
 #include "EmuCalls.h"
+#include "HostSettings.h"
 #include "Pal.h"
 #include "PalWindow.h"
 #include "PlatformInfo.h"
+#include "RenderHelper.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,49 +18,57 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStringList>
 #include <QStyleFactory>
-#include <QTimer>
+#include <QSurfaceFormat>
+#include <QTranslator>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+using AudioOutput = QAudioSink;
+#else
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
+#include <QAudioOutput>
+#include <QTextCodec>
+using AudioOutput = QAudioOutput;
+#endif
+
+#include <cstdio>
 
 namespace {
 
 QApplication* application = nullptr;
+QTranslator* translator = nullptr;
+AudioOutput* audio = nullptr;
+EmuAudioIoDevice* audioDevice = nullptr;
 std::string basePath;
-std::string logStr;
+HostOptions hostOptions;
 bool isRunning = false;
 bool dontRun = false;
-bool vsync = true;
-int sampleRate = 48000;
 
-// The emulation pump: every 2 ms the pending events are handled, then one emulation cycle
-// runs, which measures for itself how much host time has passed.
-QTimer* pumpTimer = nullptr;
-bool pumpPaused = false;
+// Log text not yet ended by a line feed.
+std::string logStr;
 
-void onPumpTimer()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (!pumpPaused)
-        emuEmulationCycle();
-}
+// A program that ends without palQuit (exit() from deep inside) still shows its last log
+// line. The toolkit's message output may be gone by then, so this goes to stderr directly.
+struct LogFlushAtExit {
+    ~LogFlushAtExit()
+    {
+        if (!logStr.empty()) {
+            std::fprintf(stderr, "%s\n", logStr.c_str());
+            logStr.clear();
+        }
+    }
+} logFlushAtExit;
 
-// Modal host dialogs stop the pump, so that no emulation step runs inside them.
-void pausePump()
-{
-    pumpPaused = true;
-    if (pumpTimer)
-        pumpTimer->stop();
-}
-
-void resumePump()
-{
-    pumpPaused = false;
-    if (pumpTimer && isRunning)
-        pumpTimer->start();
-}
+const int defaultSampleRate = 48000;
 
 QString fromUtf8(const std::string& text)
 {
@@ -69,18 +81,41 @@ std::string toUtf8(const QString& text)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+void startAudio()
+{
+    audioDevice = new EmuAudioIoDevice;
+    audioDevice->start();
+
+    QAudioFormat format;
+    format.setSampleRate(hostOptions.sampleRate);
+    format.setChannelCount(2);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    format.setSampleFormat(QAudioFormat::Int16);
+    format.setChannelConfig(QAudioFormat::ChannelConfigStereo);
+    QAudioDevice device = QMediaDevices::defaultAudioOutput();
+#else
+    format.setSampleSize(16);
+    format.setSampleType(QAudioFormat::SignedInt);
+    format.setByteOrder(QAudioFormat::LittleEndian);
+    format.setCodec("audio/pcm");
+    QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+#endif
+    // Without an output the emulation runs silently: the buffer fills up and drops the rest.
+    if (device.isNull()) {
+        palLog("audio: no output device, sound is off\n");
+        return;
+    }
+    audio = new AudioOutput(device, format);
+    audio->setBufferSize(hostOptions.sampleRate / 5); // 50 ms of 16-bit stereo
+    audio->start(audioDevice);
+}
+
 } // namespace
 
 // ---- Life cycle and configuration ----
 
-bool palQtInit(int& argc, char** argv)
+void palQtSetSettingsLocation(const QString& programDir)
 {
-    (void)argc;
-    // The toolkit sees the program name only, so that it takes none of the user's options.
-    static int qtArgc = 1;
-    application = new QApplication(qtArgc, argv);
-
-    QString programDir = QCoreApplication::applicationDirPath();
     if (QDir(programDir + "/_settings").exists()) {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, programDir);
         QCoreApplication::setOrganizationName("_settings");
@@ -89,28 +124,100 @@ bool palQtInit(int& argc, char** argv)
     }
     QCoreApplication::setApplicationName("ovrix");
     QSettings::setDefaultFormat(QSettings::IniFormat);
+}
 
-    QSettings settings;
-    vsync = settings.value("system/vsync", "yes").toString() == "yes";
-    // A settings file is user input: a rate that is no number, 0 or absurd falls back to the
-    // default rather than reaching the mixer's divisions.
+bool palQtIsValidSampleRate(int sampleRate)
+{
+    return sampleRate >= 8000 && sampleRate <= 192000;
+}
+
+HostOptions palQtReadHostOptions()
+{
+    HostOptions options;
+    HostSettings settings;
+    settings.beginGroup("system");
+
+    if (!settings.contains("locale"))
+        settings.setValue("locale", "system");
+    options.locale = settings.value("locale").toString();
+
+    if (!settings.contains("vsync"))
+        settings.setValue("vsync", "yes");
+    options.vsync = settings.value("vsync").toString() == "yes";
+
+    if (!settings.contains("sampleRate"))
+        settings.setValue("sampleRate", defaultSampleRate);
+    // The mixer divides by the rate and the audio output is opened with it: a bad value must
+    // not stop every start.
+    QString rateText = settings.value("sampleRate").toString();
     bool isNumber = false;
-    int rate = settings.value("system/sampleRate", 48000).toInt(&isNumber);
-    sampleRate = isNumber && rate >= 8000 && rate <= 192000 ? rate : 48000;
-    if (settings.value("system/fusionStyle").toString() == "yes")
+    int rate = rateText.toInt(&isNumber);
+    if (isNumber && palQtIsValidSampleRate(rate)) {
+        options.sampleRate = rate;
+    } else {
+        palLog(toUtf8(settings.fileName()) + ": system/sampleRate: expected a rate from 8000 to 192000, found \"" +
+               toUtf8(rateText) + "\"; using 48000\n");
+        options.sampleRate = defaultSampleRate;
+    }
+
+    if (!settings.contains("fusionStyle"))
+        settings.setValue("fusionStyle", "no");
+    options.fusionStyle = settings.value("fusionStyle").toString() == "yes";
+
+    settings.endGroup();
+    return options;
+}
+
+bool palQtInit(int& argc, char** argv)
+{
+    (void)argc;
+    // The toolkit sees the program name only, so that it takes none of the user's options.
+    static int qtArgc = 1;
+    application = new QApplication(qtArgc, argv);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // File names are UTF-8 whatever the locale says, as they always are under Qt 6.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+#endif
+
+    QString programDir = QCoreApplication::applicationDirPath();
+    palQtSetSettingsLocation(programDir);
+    hostOptions = palQtReadHostOptions();
+
+    if (hostOptions.fusionStyle)
         QApplication::setStyle(QStyleFactory::create("Fusion"));
 
-    pumpTimer = new QTimer(application);
-    pumpTimer->setInterval(2);
-    QObject::connect(pumpTimer, &QTimer::timeout, onPumpTimer);
+    QSurfaceFormat format;
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setSwapInterval(hostOptions.vsync ? 1 : 0);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    g_renderHelper = new RenderHelper;
 
     basePath = toUtf8(programDir) + "/";
+
+    QString locale = hostOptions.locale;
+    if (locale == "system")
+        locale = QLocale::system().name();
+    translator = new QTranslator;
+    // The standard search also finds ovrix_ru for ru_RU; without a file the texts stay English.
+    if (translator->load("ovrix_" + locale, ":/translations"))
+        QCoreApplication::installTranslator(translator);
     return true;
 }
 
 void palQtQuit()
 {
-    pumpTimer = nullptr; // owned by the application
+    if (audio)
+        audio->stop();
+    delete audio;
+    audio = nullptr;
+    delete audioDevice;
+    audioDevice = nullptr;
+    delete g_renderHelper;
+    g_renderHelper = nullptr;
+    delete translator;
+    translator = nullptr;
+    palQtFlushLog();
     delete application;
     application = nullptr;
 }
@@ -127,10 +234,11 @@ bool palInit(int& argc, char** argv)
 
 void palStart()
 {
-    emuSetPropertyValue("emulation", "vsync", vsync ? "yes" : "no");
-    emuSetPropertyValue("emulation", "sampleRate", std::to_string(sampleRate));
+    emuSetPropertyValue("emulation", "vsync", hostOptions.vsync ? "yes" : "no");
+    emuSetPropertyValue("emulation", "sampleRate", std::to_string(hostOptions.sampleRate));
+    startAudio();
     isRunning = true;
-    pumpTimer->start();
+    g_renderHelper->start();
 }
 
 void palExecute()
@@ -160,7 +268,7 @@ void palGetPalDefines(std::list<std::string>& defines)
 void palGetPlatformDefines(const std::string& platformName, std::map<std::string, std::string>& definesMap)
 {
     std::string group = platformName.substr(0, platformName.find('.'));
-    QSettings settings;
+    HostSettings settings;
     settings.beginGroup(fromUtf8(group) + "-config");
     const QStringList keys = settings.childKeys();
     for (const QString& key : keys)
@@ -170,7 +278,7 @@ void palGetPlatformDefines(const std::string& platformName, std::map<std::string
 
 std::string palGetDefaultPlatform()
 {
-    QSettings settings;
+    HostSettings settings;
     return toUtf8(settings.value("system/platform", "").toString());
 }
 
@@ -179,7 +287,11 @@ std::string palGetBasePath()
     return basePath;
 }
 
-void palUpdateConfig() {}
+void palUpdateConfig()
+{
+    if (g_renderHelper)
+        g_renderHelper->updateConfig();
+}
 
 // ---- Time and audio ----
 
@@ -198,15 +310,19 @@ int64_t palGetCounterFreq()
     return 1000000000;
 }
 
-// Samples have nowhere to go until the audio output exists.
 void palPlaySample(int16_t left, int16_t right)
 {
-    (void)left;
-    (void)right;
+    if (audioDevice)
+        audioDevice->addSample(left, right);
+}
+
+EmuAudioIoDevice* palQtGetAudioDevice()
+{
+    return audioDevice;
 }
 
 // Vertical sync and the sample rate are applied at start-up only: a change counts from the
-// next start.
+// next start. A rate the audio output cannot run at is refused, so the mixer keeps its own.
 bool palSetVsync(bool vsync)
 {
     (void)vsync;
@@ -215,8 +331,7 @@ bool palSetVsync(bool vsync)
 
 bool palSetSampleRate(int sampleRate)
 {
-    (void)sampleRate;
-    return true;
+    return palQtIsValidSampleRate(sampleRate);
 }
 
 // ---- Dialogs, messages, clipboard and log ----
@@ -249,7 +364,7 @@ QString palQtConvertFileFilter(const std::string& filter)
 
 std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window)
 {
-    QSettings settings;
+    HostSettings settings;
     settings.beginGroup("dirs");
     QString prefix = window ? fromUtf8(window->getPlatformObjectName()) + "/" : QString("system/");
     QString dirKey = prefix + (write ? "saveDir" : "openDir");
@@ -266,27 +381,35 @@ std::string palOpenFileDialog(const std::string& title, const std::string& filte
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFiles);
     }
-    dialog.setNameFilter(filters);
+    // A first pair without patterns leaves a leading separator; it is no filter to offer.
+    dialog.setNameFilters(filters.split(";;", Qt::SkipEmptyParts));
     dialog.setDirectory(lastDir);
     if (!lastFilter.isEmpty() && filters.contains(lastFilter))
         dialog.selectNameFilter(lastFilter);
 
     std::string result;
-    pausePump();
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    bool accepted;
+    {
+        PumpPause pumpPause;
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (accepted && !dialog.selectedFiles().isEmpty()) {
         result = toUtf8(dialog.selectedFiles().first());
         settings.setValue(dirKey, dialog.directory().absolutePath());
         settings.setValue(filterKey, dialog.selectedNameFilter());
     }
-    resumePump();
     settings.endGroup();
     emuResetKeys(window);
     return result;
 }
 
+// The emulation stays still behind a message box: it is often shown from inside an
+// emulation step or a change of the machine, which must not be re-entered by further steps
+// from the box's own event loop.
 void palMsgBox(const std::string& msg, bool critical)
 {
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Information, "Ovrix", fromUtf8(msg));
+    PumpPause pumpPause;
     box.exec();
 }
 
@@ -302,10 +425,12 @@ bool palChoosePlatform(std::vector<PlatformInfo>& platforms, int& pos, bool& new
     if (names.isEmpty())
         return false;
     bool confirmed = false;
-    pausePump();
-    QString chosen = QInputDialog::getItem(nullptr, "Ovrix", QObject::tr("Platform:"), names,
-                                           pos >= 0 && pos < names.size() ? pos : 0, false, &confirmed);
-    resumePump();
+    QString chosen;
+    {
+        PumpPause pumpPause;
+        chosen = QInputDialog::getItem(nullptr, "Ovrix", QObject::tr("Platform:"), names,
+                                       pos >= 0 && pos < names.size() ? pos : 0, false, &confirmed);
+    }
     if (!confirmed)
         return false;
     pos = int(names.indexOf(chosen));
@@ -339,6 +464,14 @@ void palLog(const std::string& text)
         qDebug().noquote() << fromUtf8(logStr.substr(0, pos));
         logStr.erase(0, pos + 1);
     }
+}
+
+void palQtFlushLog()
+{
+    if (logStr.empty())
+        return;
+    qDebug().noquote() << fromUtf8(logStr);
+    logStr.clear();
 }
 
 // ---- Hooks of a configuration window this host does not have ----

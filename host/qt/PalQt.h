@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class EmuAudioIoDevice;
 class QApplication;
 
 bool palQtInit(int& argc, char** argv);
@@ -15,8 +16,34 @@ void palQtQuit();
 // The application object, from palQtInit to palQtQuit.
 QApplication* getApplication();
 
+// The host options of settings group "system", as start-up reads them.
+struct HostOptions {
+    QString locale = "system";
+    bool vsync = true;
+    int sampleRate = 48000;
+    bool fusionStyle = false;
+};
+
+// Where the settings store lives: the INI file in a "_settings" folder of the program's
+// directory when that folder exists (a portable installation), else the user's own
+// settings location. Fixes the names every later store opens with.
+void palQtSetSettingsLocation(const QString& programDir);
+
+// Reads the host options from the store, writing each missing key back with its default.
+// A sample rate that is no number or out of range is reported and replaced by 48000.
+HostOptions palQtReadHostOptions();
+
+// The audio output runs at this rate; anything else is refused.
+bool palQtIsValidSampleRate(int sampleRate);
+
 // The core's file filter, "Description (*.a)|*.a;*.b|...", as the file dialog's name
 // filters, "Description (*.a *.b);;...".
 QString palQtConvertFileFilter(const std::string& filter);
+
+// Writes the log's last line even when no line feed ended it. palQtQuit does this too.
+void palQtFlushLog();
+
+// The audio buffer; null before palStart.
+EmuAudioIoDevice* palQtGetAudioDevice();
 
 #endif // OVRIX_PALQT_H

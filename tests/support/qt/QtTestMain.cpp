@@ -6,6 +6,7 @@
 #include "Pal.h"
 
 #include <QByteArray>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,12 @@ int main(int argc, char** argv)
     // Test discovery and plain runs need no display; tests that want one set the platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The user's own settings are never read or written by a test: the per-user settings
+    // location is a folder of this run's own.
+    QTemporaryDir userConfigDir;
+    if (!userConfigDir.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", userConfigDir.path().toLocal8Bit());
     if (!palInit(argc, argv))
         return 1;
     int result = RUN_ALL_TESTS();

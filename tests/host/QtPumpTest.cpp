@@ -1,0 +1,184 @@
+// The emulation pump: pauses nest, a pause before the start keeps it stopped, and every
+// modal dialog of the host (message boxes too) holds it still while it is open. The file
+// dialog remembers its folder and filter per platform and per direction.
+
+#include <gtest/gtest.h>
+
+#include "HostSettings.h"
+#include "Pal.h"
+#include "PalQt.h"
+#include "PalWindow.h"
+#include "RenderHelper.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs the check on the modal dialog once its event loop is running, then closes it.
+void whenDialogOpens(std::function<void(QDialog*)> check)
+{
+    QTimer::singleShot(0, [check] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        check(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+struct NamedWindow : PalWindow {
+    std::string name;
+    explicit NamedWindow(std::string platformName) : name(std::move(platformName)) {}
+    void mouseDrag(int, int) override {}
+    std::string getPlatformObjectName() override { return name; }
+    void calcDstRect(int, int, double, int, int, int& dstWidth, int& dstHeight, int& dstX, int& dstY) override
+    {
+        dstWidth = dstHeight = dstX = dstY = 0;
+    }
+};
+
+} // namespace
+
+TEST(QtPump, PausesNestAndNothingRunsBeforeTheStart)
+{
+    RenderHelper pump;
+    pump.pause();
+    pump.resume();
+    EXPECT_FALSE(pump.isTimerActive()); // not started yet
+
+    pump.start();
+    EXPECT_TRUE(pump.isTimerActive());
+    pump.pause();
+    pump.pause();
+    pump.resume();
+    EXPECT_TRUE(pump.isPaused());
+    EXPECT_FALSE(pump.isTimerActive());
+    pump.resume();
+    EXPECT_FALSE(pump.isPaused());
+    EXPECT_TRUE(pump.isTimerActive());
+
+    pump.resume(); // one too many changes nothing
+    pump.pause();
+    EXPECT_FALSE(pump.isTimerActive());
+}
+
+TEST(QtPump, AStartDuringAPauseWaitsForItsEnd)
+{
+    RenderHelper pump;
+    pump.pause();
+    pump.start();
+    EXPECT_FALSE(pump.isTimerActive());
+    pump.resume();
+    EXPECT_TRUE(pump.isTimerActive());
+}
+
+TEST(QtPump, AMessageBoxHoldsThePumpStill)
+{
+    ASSERT_NE(g_renderHelper, nullptr);
+    g_renderHelper->start();
+    bool checked = false;
+    whenDialogOpens([&](QDialog* box) {
+        EXPECT_EQ(box->windowTitle(), "Ovrix");
+        EXPECT_TRUE(g_renderHelper->isPaused());
+        EXPECT_FALSE(g_renderHelper->isTimerActive());
+        checked = true;
+    });
+    palMsgBox("rk86/mon32.bin: file not found", true);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(g_renderHelper->isPaused());
+    EXPECT_TRUE(g_renderHelper->isTimerActive());
+}
+
+struct QtFileDialog : ::testing::Test {
+    QTemporaryDir programDir;
+    QTemporaryDir files;
+    void SetUp() override
+    {
+        ASSERT_TRUE(programDir.isValid());
+        ASSERT_TRUE(files.isValid());
+        ASSERT_TRUE(QDir(programDir.path()).mkdir("_settings"));
+        palQtSetSettingsLocation(programDir.path());
+        for (const char* folder : {"open", "save", "other"})
+            ASSERT_TRUE(QDir(files.path()).mkdir(folder));
+    }
+    void TearDown() override
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        palQtSetSettingsLocation(QCoreApplication::applicationDirPath());
+    }
+
+    // Opens the dialog and picks fileName (cancels when it is empty); returns the answer and
+    // what the dialog showed when it opened.
+    std::string choose(const QString& fileName, bool isSave, PalWindow* window, QString* shownDir = nullptr,
+                       QString* shownFilter = nullptr, QStringList* shownFilters = nullptr)
+    {
+        whenDialogOpens([=](QDialog* dialog) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(fileDialog, nullptr);
+            EXPECT_TRUE(g_renderHelper->isPaused());
+            if (shownDir)
+                *shownDir = fileDialog->directory().absolutePath();
+            if (shownFilter)
+                *shownFilter = fileDialog->selectedNameFilter();
+            if (shownFilters)
+                *shownFilters = fileDialog->nameFilters();
+            if (!fileName.isEmpty()) {
+                fileDialog->setDirectory(QFileInfo(fileName).absolutePath());
+                fileDialog->selectNameFilter("BMP files (*.bmp)");
+                fileDialog->selectFile(QFileInfo(fileName).fileName());
+                dialog->accept(); // QDialog::accept: public there, and virtual
+            }
+        });
+        return palOpenFileDialog("Choose", "PNG files|*.png|BMP files|*.bmp", isSave, window);
+    }
+};
+
+TEST_F(QtFileDialog, FoldersAreRememberedPerPlatformAndDirection)
+{
+    QString openFile = files.path() + "/open/picture.bmp";
+    QFile(openFile).open(QIODevice::WriteOnly);
+    QString saveFile = files.path() + "/save/new.bmp";
+
+    NamedWindow rk86("rk86");
+    NamedWindow orion("orion");
+    EXPECT_EQ(choose(openFile, false, &rk86), openFile.toStdString());
+    EXPECT_EQ(choose(saveFile, true, &rk86), saveFile.toStdString());
+    EXPECT_EQ(choose(QString(), false, nullptr), ""); // cancelled: nothing stored
+
+    HostSettings settings;
+    settings.beginGroup("dirs");
+    EXPECT_EQ(settings.value("rk86/openDir").toString(), files.path() + "/open");
+    EXPECT_EQ(settings.value("rk86/saveDir").toString(), files.path() + "/save");
+    EXPECT_EQ(settings.value("rk86/openFilter").toString(), "BMP files (*.bmp)");
+    EXPECT_FALSE(settings.contains("orion/openDir"));
+    EXPECT_FALSE(settings.contains("system/openDir"));
+    settings.endGroup();
+
+    // The next dialog of the same platform and direction starts where the last one ended.
+    QString shownDir, shownFilter;
+    QStringList shownFilters;
+    choose(QString(), false, &rk86, &shownDir, &shownFilter, &shownFilters);
+    EXPECT_EQ(shownDir, files.path() + "/open");
+    EXPECT_EQ(shownFilter, "BMP files (*.bmp)");
+    EXPECT_EQ(shownFilters, (QStringList{"PNG files (*.png)", "BMP files (*.bmp)"}));
+    choose(QString(), true, &rk86, &shownDir);
+    EXPECT_EQ(shownDir, files.path() + "/save");
+
+    // Without a window the "system/" keys are used.
+    QString otherFile = files.path() + "/other/x.bmp";
+    QFile(otherFile).open(QIODevice::WriteOnly);
+    EXPECT_EQ(choose(otherFile, false, nullptr), otherFile.toStdString());
+    EXPECT_EQ(HostSettings().value("dirs/system/openDir").toString(), files.path() + "/other");
+    EXPECT_FALSE(g_renderHelper->isPaused());
+}
