@@ -550,18 +550,24 @@ bool Cpu8080::hookStep()
     return true;
 }
 
-// The opcode of a step with a wait-state policy or in the halted state; tag is the tag of
-// the device that serves the opcode address.
-uint8_t Cpu8080::fetchSpecial(int& tag)
+// A step with a wait-state policy or in the halted state, off the plain path.
+void Cpu8080::operateSpecial()
 {
+    int tag = 0;
     if (m_cpuWaits && m_addrSpace)
         m_addrSpace->readByteEx(m_pc, tag);
+    uint8_t opcode;
     if (m_isHalted) {
         // The halted processor makes no fetch; it stays on its HLT.
         m_pc = uint16_t(m_pc + 1);
-        return 0x76;
+        opcode = 0x76;
+    } else {
+        opcode = fetch8();
     }
-    return fetch8();
+    int clocks = i8080_execute(opcode);
+    if (m_cpuWaits)
+        clocks += m_cpuWaits->getCpuWaitStates(tag, opcode, clocks);
+    m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
 }
 
 void Cpu8080::operate()
@@ -569,12 +575,10 @@ void Cpu8080::operate()
     if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
         return;
 
-    int tag = 0;
-    uint8_t opcode = (!m_cpuWaits && !m_isHalted) ? fetch8() : fetchSpecial(tag);
-    int clocks = execute(opcode);
-    if (m_cpuWaits)
-        clocks += m_cpuWaits->getCpuWaitStates(tag, opcode, clocks);
-    m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
+    if (!m_cpuWaits && !m_isHalted)
+        m_curClock += uint64_t(int64_t(m_kDiv) * execute(fetch8()));
+    else
+        operateSpecial();
 
     if (m_stepReq) {
         m_stepReq = false;

@@ -65,7 +65,7 @@ public:
 private:
     int execute(uint8_t opcode);
     bool hookStep();
-    uint8_t fetchSpecial(int& tag);
+    void operateSpecial();
     void setAf(uint16_t value)
     {
         m_a = uint8_t(value >> 8);
