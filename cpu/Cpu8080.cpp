@@ -240,27 +240,26 @@ void Cpu8080::ret()
     m_statusWord = 0xA2;
 }
 
-
 // MOV dst,r for the six registers and A (5 states) and MOV dst,M (7 states).
-#define MOV_ROW(base, dst)                                                                   \
+#define MOV_ROW(base, dst)                                                                  \
     case base + 0: dst = m_b; clocks = 5; break;                                            \
     case base + 1: dst = m_c; clocks = 5; break;                                            \
     case base + 2: dst = m_d; clocks = 5; break;                                            \
     case base + 3: dst = m_e; clocks = 5; break;                                            \
     case base + 4: dst = m_h; clocks = 5; break;                                            \
     case base + 5: dst = m_l; clocks = 5; break;                                            \
-    case base + 6: dst = rd(hl()); clocks = 7; break;                                    \
+    case base + 6: dst = rd(hl()); clocks = 7; break;                                       \
     case base + 7: dst = m_a; clocks = 5; break;
 
 // ALU op r (4 states) and op M (7 states).
-#define ALU_ROW(base, OP)                                                                    \
+#define ALU_ROW(base, OP)                                                                   \
     case base + 0: OP(m_b); clocks = 4; break;                                              \
     case base + 1: OP(m_c); clocks = 4; break;                                              \
     case base + 2: OP(m_d); clocks = 4; break;                                              \
     case base + 3: OP(m_e); clocks = 4; break;                                              \
     case base + 4: OP(m_h); clocks = 4; break;                                              \
     case base + 5: OP(m_l); clocks = 4; break;                                              \
-    case base + 6: OP(rd(hl())); clocks = 7; break;                                      \
+    case base + 6: OP(rd(hl())); clocks = 7; break;                                         \
     case base + 7: OP(m_a); clocks = 4; break;
 
 #define OP_ADD(v) add(v, 0)
@@ -273,34 +272,34 @@ void Cpu8080::ret()
 #define OP_CMP(v) sub(v, 0, false)
 
 // INR r, DCR r (5 states), MVI r (7 states).
-#define INR_DCR_MVI(base, r)                                                                 \
+#define INR_DCR_MVI(base, r)                                                                \
     case base + 4: r = inr(r); clocks = 5; break;                                           \
     case base + 5: r = dcr(r); clocks = 5; break;                                           \
     case base + 6: r = fetch8(); clocks = 7; break;
 
-#define COND_BRANCHES(base, cond)                                                            \
-    case base + 0:                                                                           \
-        if (cond) {                                                                          \
-            m_pc = pop();                                                                    \
-            clocks = 11;                                                                     \
-        } else {                                                                             \
-            clocks = 5;                                                                      \
-        }                                                                                    \
-        break;                                                                               \
-    case base + 2:                                                                           \
-        if (cond)                                                                            \
-            m_pc = fetch16();                                                                \
-        else                                                                                 \
-            m_pc = uint16_t(m_pc + 2);                                                       \
-        clocks = 10;                                                                         \
-        break;                                                                               \
+#define COND_BRANCHES(base, cond)                                                           \
+    case base + 0:                                                                          \
+        if (cond) {                                                                         \
+            m_pc = pop();                                                                   \
+            clocks = 11;                                                                    \
+        } else {                                                                            \
+            clocks = 5;                                                                     \
+        }                                                                                   \
+        break;                                                                              \
+    case base + 2:                                                                          \
+        if (cond)                                                                           \
+            m_pc = fetch16();                                                               \
+        else                                                                                \
+            m_pc = uint16_t(m_pc + 2);                                                      \
+        clocks = 10;                                                                        \
+        break;                                                                              \
     case base + 4: clocks = call(cond); break;
 
-#define RST(base, n)                                                                         \
-    case base + 7:                                                                           \
-        push(m_pc);                                                                          \
-        m_pc = (n) * 8;                                                                      \
-        clocks = 11;                                                                         \
+#define RST(base, n)                                                                        \
+    case base + 7:                                                                          \
+        push(m_pc);                                                                         \
+        m_pc = (n) * 8;                                                                     \
+        clocks = 11;                                                                        \
         break;
 
 int Cpu8080::i8080_execute(int opcode)
