@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
 
 #include <dirent.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -229,4 +231,23 @@ TEST_F(QtHostSettings, AProgramFolderWithACyrillicNameFindsItsSettingsFolder)
     palQtReadHostOptions();
     EXPECT_TRUE(QFile::exists(programFolder + "/_settings/ovrix.ini"));
     EXPECT_EQ(HostSettings().fileName(), programFolder + "/_settings/ovrix.ini");
+}
+
+// The test program started the host as the program does, with a fresh per-user store.
+TEST(QtHostStartUp, SurfacesAreDoubleBufferedAndSyncedByDefault)
+{
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    EXPECT_EQ(format.swapBehavior(), QSurfaceFormat::DoubleBuffer);
+    EXPECT_EQ(format.swapInterval(), 1);
+    EXPECT_EQ(QCoreApplication::applicationName(), "ovrix");
+    EXPECT_EQ(QCoreApplication::organizationName(), "Ovrix");
+    std::list<std::string> defines;
+    palGetPalDefines(defines);
+    EXPECT_EQ(defines, std::list<std::string>{"QT"});
+}
+
+TEST(QtHostStartUp, TheClipboardCarriesUtf8BothWays)
+{
+    palCopyTextToClipboard("Привет, РК-86\n");
+    EXPECT_EQ(palGetTextFromClipboard(), "Привет, РК-86\n");
 }
