@@ -1,6 +1,8 @@
 #include "Crt8275.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Cpu.h"
 #include "Dma8257.h"
@@ -121,6 +123,7 @@ Crt8275::Crt8275()
 {
     m_raster = new Crt8275Raster(this);
     m_frames = new Crt8275Frame[2];
+    m_rowCache = new RowDecodeCache[2][Crt8275Frame::MAX_ROWS];
     m_displayFrame = &m_frames[0];
     m_decodeFrame = &m_frames[1];
     reset();
@@ -136,6 +139,7 @@ Crt8275::~Crt8275()
 {
     delete m_raster;
     delete[] m_frames;
+    delete[] m_rowCache;
 }
 
 bool Crt8275::setFrequency(int64_t freq)
@@ -450,12 +454,21 @@ void Crt8275::nextRow()
 void Crt8275::operate()
 {
     // A whole burst in one event: the 8257 holds the bus for all its cycles, so nothing
-    // else can happen between them; the burst space follows as part of the same step.
+    // else can happen between them; the burst space follows as part of the same step,
+    // and the processor is charged for the burst at its end.
+    if (!m_dma) {
+        m_status |= ST_DU;
+        m_isDmaUnderrun = true;
+        stopDmaEngine();
+        return;
+    }
+    uint64_t charge = 0;
     for (;;) {
         bool isFirstInBurst = m_burstCounter == 0;
         bool isLastInBurst = m_burstCounter == m_burstCount - 1;
         uint8_t value = 0;
-        if (!m_dma || !m_dma->dmaRequest(m_dmaChannel, value, isFirstInBurst ? m_curClock : 0)) {
+        if (!m_dma->dmaCycle(m_dmaChannel, value, isFirstInBurst ? m_curClock : 0, charge)) {
+            m_dma->chargeCpu(charge);
             m_status |= ST_DU;
             m_isDmaUnderrun = true;
             stopDmaEngine();
@@ -471,9 +484,12 @@ void Crt8275::operate()
                 m_curClock = (m_curClock + kDiv - 1) / kDiv * kDiv + uint64_t(m_burstSpace) * kDiv;
             }
         }
-        m_burstCounter = (m_burstCounter + 1) % m_burstCount;
-        if (!isRunning || m_burstCounter == 0)
+        if (++m_burstCounter == m_burstCount)
+            m_burstCounter = 0;
+        if (!isRunning || m_burstCounter == 0) {
+            m_dma->chargeCpu(charge);
             return;
+        }
     }
 }
 
@@ -488,7 +504,7 @@ void Crt8275::storeByte(uint8_t value, bool isLastInBurst)
     if (m_isFifoNext) {
         m_isFifoNext = false;
         m_fifo[m_fifoWritePos] = value & 0x7F;
-        m_fifoWritePos = (m_fifoWritePos + 1) % FIFO_SIZE;
+        m_fifoWritePos = (m_fifoWritePos + 1) & (FIFO_SIZE - 1);
         if (m_fifoWritePos == 0)
             m_status |= ST_FO;
         if (m_charsFetched >= m_nCharsPerRow)
@@ -501,7 +517,9 @@ void Crt8275::storeByte(uint8_t value, bool isLastInBurst)
         return;
     }
 
-    m_rowBuf[m_charsFetched % ROW_BUFFER_SIZE] = value;
+    // Rows longer than the buffer wrap round it (at most 128 characters: one wrap).
+    int bufPos = m_charsFetched < ROW_BUFFER_SIZE ? m_charsFetched : m_charsFetched - ROW_BUFFER_SIZE;
+    m_rowBuf[bufPos] = value;
     ++m_charsFetched;
     bool isRowComplete = m_charsFetched >= m_nCharsPerRow;
 
@@ -540,6 +558,36 @@ void Crt8275::decodeRow()
     Crt8275Symbol* row = frame->symbols[m_curRow];
     const int nChars = m_nCharsPerRow;
 
+    // A blank row (end of screen, display off, underrun) depends on nothing but its length.
+    const bool isBlankRow = m_isEndOfScreen || !m_isDisplayEnabled || m_isDmaUnderrun;
+    const bool isCursorRow = m_isDisplayEnabled && m_curRow == frame->cursorRow;
+    RowDecodeInput input;
+    std::memset(&input, 0, sizeof input);
+    if (!isBlankRow) {
+        std::memcpy(input.rowBuf, m_rowBuf, size_t(std::min(nChars, int(ROW_BUFFER_SIZE))));
+        if (m_isTransparentAttr)
+            std::memcpy(input.fifo, m_fifo, sizeof input.fifo);
+        input.nLines = int16_t(m_nLines);
+        input.underlineLine = int16_t(m_underlineLine);
+        input.fieldAttr = m_fieldAttr;
+        input.flags = uint8_t((m_isTransparentAttr ? 1 : 0) | (((m_frameCounter >> 4) & 1) << 1));
+    }
+    input.nChars = int16_t(nChars);
+    if (isCursorRow) {
+        input.underlineLine = int16_t(m_underlineLine);
+        input.cursorPos = int16_t(frame->cursorPos);
+        input.flags |= uint8_t(0x04 | (frame->cursorUnderline ? 0x08 : 0) | (frame->cursorBlinking ? 0x10 : 0) |
+                               (((m_frameCounter >> 3) & 1) << 5));
+    }
+    input.flags |= isBlankRow ? 0x80 : 0;
+    RowDecodeCache& cache = m_rowCache[frame == &m_frames[0] ? 0 : 1][m_curRow];
+    if (cache.isValid && std::memcmp(&cache.input, &input, sizeof input) == 0) {
+        m_fieldAttr = cache.fieldAttrAfter;
+        m_isEndOfScreen = cache.isEndOfScreenAfter;
+        return;
+    }
+    cache.input = input;
+
     // Locals throughout: the symbol stores could otherwise alias the chip's own flags.
     const bool blinkPhase = (m_frameCounter >> 4) & 1;
     const uint16_t underlineBit = lineBit(m_underlineLine);
@@ -548,16 +596,19 @@ void Crt8275::decodeRow()
     const bool isTransparent = m_isTransparentAttr;
     uint8_t attr = m_fieldAttr;
     int fifoReadPos = 0;
+    int bufPos = 0;
     int i = 0;
 
-    if (!m_isEndOfScreen && m_isDisplayEnabled && !m_isDmaUnderrun) {
+    if (!isBlankRow) {
         for (; i < nChars; i++) {
             Crt8275Symbol& sym = row[i];
-            uint8_t c = m_rowBuf[i % ROW_BUFFER_SIZE];
+            uint8_t c = m_rowBuf[bufPos];
+            if (++bufPos == ROW_BUFFER_SIZE)
+                bufPos = 0;
             if (isTransparent && (c & 0xC0) == 0x80) {
                 attr = c & 0x3F;
                 c = m_fifo[fifoReadPos];
-                fifoReadPos = (fifoReadPos + 1) % FIFO_SIZE;
+                fifoReadPos = (fifoReadPos + 1) & (FIFO_SIZE - 1);
             }
             const bool fieldBlinkOff = (attr & ATTR_B) && blinkPhase;
             sym.chr = c & 0x7F;
@@ -618,9 +669,11 @@ void Crt8275::decodeRow()
         sym.lineAttributes.lten = 0;
     }
     m_fieldAttr = attr;
+    cache.fieldAttrAfter = m_fieldAttr;
+    cache.isEndOfScreenAfter = m_isEndOfScreen;
+    cache.isValid = true;
 
-    if (m_isDisplayEnabled && m_curRow == frame->cursorRow && frame->cursorPos < ROW_BUFFER_SIZE &&
-        frame->cursorPos < nChars) {
+    if (isCursorRow && frame->cursorPos < ROW_BUFFER_SIZE && frame->cursorPos < nChars) {
         Crt8275Symbol& sym = row[frame->cursorPos];
         bool cursorPhase = (m_frameCounter >> 3) & 1;
         if (frame->cursorUnderline) {

@@ -202,6 +202,24 @@ private:
     Crt8275Frame* m_frames;
     Crt8275Frame* m_displayFrame;
     Crt8275Frame* m_decodeFrame;
+
+    // Everything a row's decoding depends on, and the state it leaves. Most rows are
+    // decoded from the same input frame after frame; such a row in a frame buffer that
+    // already holds its decoding is left as it is.
+    struct RowDecodeInput {
+        uint8_t rowBuf[ROW_BUFFER_SIZE];
+        uint8_t fifo[FIFO_SIZE];
+        int16_t nChars, nLines, underlineLine, cursorPos;
+        uint8_t fieldAttr;
+        uint8_t flags; // display, transparent, blink phase, cursor phase/row/kind
+    };
+    struct RowDecodeCache {
+        bool isValid = false;
+        RowDecodeInput input;
+        uint8_t fieldAttrAfter;
+        bool isEndOfScreenAfter;
+    };
+    RowDecodeCache (*m_rowCache)[Crt8275Frame::MAX_ROWS]; // per frame buffer
 };
 
 #endif // OVRIX_CRT8275_H

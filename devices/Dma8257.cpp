@@ -7,12 +7,6 @@
 
 namespace {
 
-const uint8_t MODE_TC_STOP = 0x40;
-const uint8_t MODE_AUTOLOAD = 0x80;
-const uint16_t COUNT_MASK = 0x3FFF;
-const uint16_t TRANSFER_WRITE = 0x4000;
-const uint16_t TRANSFER_READ = 0x8000;
-
 std::string hex4(unsigned value)
 {
     char buf[8];
@@ -96,45 +90,19 @@ uint8_t Dma8257::readByte(int addr)
 
 bool Dma8257::dmaRequest(int channel, uint8_t& value, uint64_t time)
 {
-    channel &= 3;
-    if (!(m_modeReg & (1 << channel)))
+    uint64_t charge = 0;
+    if (!dmaCycle(channel, value, time, charge))
         return false;
-
-    bool autoload = m_modeReg & MODE_AUTOLOAD;
-    if (channel == 2 && autoload && (m_count[2] & COUNT_MASK) == COUNT_MASK) {
-        m_address[2] = m_address[3];
-        m_count[2] = m_count[3];
-    }
-
-    uint16_t count = m_count[channel];
-    m_count[channel] = (count & ~COUNT_MASK) | ((count - 1) & COUNT_MASK);
-
-    uint16_t transfer = count & (TRANSFER_READ | TRANSFER_WRITE);
-    if (m_swapRW && (transfer == TRANSFER_READ || transfer == TRANSFER_WRITE))
-        transfer ^= TRANSFER_READ | TRANSFER_WRITE;
-    if (m_addrSpace) {
-        if (transfer == TRANSFER_WRITE)
-            m_addrSpace->writeByte(m_address[channel], value);
-        else if (transfer == TRANSFER_READ)
-            value = m_addrSpace->readByte(m_address[channel]);
-    }
-    m_address[channel]++;
-
-    if ((m_count[channel] & COUNT_MASK) == COUNT_MASK) {
-        m_statusReg |= uint8_t(1 << channel);
-        if ((m_modeReg & MODE_TC_STOP) && !(channel == 2 && autoload))
-            m_modeReg &= uint8_t(~(1 << channel));
-    }
-
-    if (m_cpu) {
-        uint64_t charge = 4 * uint64_t(m_kDiv);
-        uint64_t cpuKDiv = uint64_t(m_cpu->getKDiv());
-        if (time != 0 && cpuKDiv > 0 && time % cpuKDiv != 0)
-            charge += cpuKDiv - time % cpuKDiv;
-        m_cpu->hrq(int(charge));
-        m_stolenTicks += charge;
-    }
+    chargeCpu(charge);
     return true;
+}
+
+void Dma8257::chargeCpu(uint64_t charge)
+{
+    if (!m_cpu || charge == 0)
+        return;
+    m_cpu->hrq(int(charge));
+    m_stolenTicks += charge;
 }
 
 void Dma8257::calcDmaPercentage()

@@ -17,9 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Cpu.h"
 #include "EmuObjects.h"
-
-class Cpu;
 
 class Dma8257 : public AddressableDevice
 {
@@ -39,6 +38,10 @@ public:
     // requester's clock on the first cycle of a burst (the bus is taken at the next
     // processor clock boundary), 0 on the following ones.
     bool dmaRequest(int channel, uint8_t& value, uint64_t time = 0);
+    // The same cycle without charging the processor: the bus time is added to charge, for
+    // a requester that makes a whole burst in one step and hands it over with chargeCpu.
+    bool dmaCycle(int channel, uint8_t& value, uint64_t time, uint64_t& charge);
+    void chargeCpu(uint64_t charge);
 
     uint8_t getMR() const { return m_modeReg; }
     void attachAddrSpace(AddressableDevice* addrSpace) { m_addrSpace = addrSpace; }
@@ -46,6 +49,12 @@ public:
     Cpu* getCpu() const { return m_cpu; }
 
 private:
+    static constexpr uint8_t MODE_TC_STOP = 0x40;
+    static constexpr uint8_t MODE_AUTOLOAD = 0x80;
+    static constexpr uint16_t COUNT_MASK = 0x3FFF;
+    static constexpr uint16_t TRANSFER_WRITE = 0x4000;
+    static constexpr uint16_t TRANSFER_READ = 0x8000;
+
     void calcDmaPercentage();
 
     AddressableDevice* m_addrSpace = nullptr;
@@ -66,5 +75,47 @@ private:
     float m_percentage = 0;
     int m_percentageReads = 0;
 };
+
+// Inline: the 8275 makes one of these for every character of every row.
+inline bool Dma8257::dmaCycle(int channel, uint8_t& value, uint64_t time, uint64_t& charge)
+{
+    channel &= 3;
+    if (!(m_modeReg & (1 << channel)))
+        return false;
+
+    bool autoload = m_modeReg & MODE_AUTOLOAD;
+    if (channel == 2 && autoload && (m_count[2] & COUNT_MASK) == COUNT_MASK) {
+        m_address[2] = m_address[3];
+        m_count[2] = m_count[3];
+    }
+
+    uint16_t count = m_count[channel];
+    m_count[channel] = (count & ~COUNT_MASK) | ((count - 1) & COUNT_MASK);
+
+    uint16_t transfer = count & (TRANSFER_READ | TRANSFER_WRITE);
+    if (m_swapRW && (transfer == TRANSFER_READ || transfer == TRANSFER_WRITE))
+        transfer ^= TRANSFER_READ | TRANSFER_WRITE;
+    if (m_addrSpace) {
+        if (transfer == TRANSFER_WRITE)
+            m_addrSpace->writeByte(m_address[channel], value);
+        else if (transfer == TRANSFER_READ)
+            value = m_addrSpace->readByte(m_address[channel]);
+    }
+    m_address[channel]++;
+
+    if ((m_count[channel] & COUNT_MASK) == COUNT_MASK) {
+        m_statusReg |= uint8_t(1 << channel);
+        if ((m_modeReg & MODE_TC_STOP) && !(channel == 2 && autoload))
+            m_modeReg &= uint8_t(~(1 << channel));
+    }
+
+    if (m_cpu) {
+        uint64_t cpuKDiv = uint64_t(m_cpu->getKDiv());
+        charge += 4 * uint64_t(m_kDiv);
+        if (time != 0 && cpuKDiv > 0 && time % cpuKDiv != 0)
+            charge += cpuKDiv - time % cpuKDiv;
+    }
+    return true;
+}
 
 #endif // OVRIX_DMA8257_H

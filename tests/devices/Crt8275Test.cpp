@@ -205,9 +205,12 @@ TEST_F(CrtFixture, DmaBurstsChargeTheProcessor)
 {
     setUp78x30();
     runFrames(3);
-    // Every visible row is fetched once a frame: 78 x 30 cycles of 4 DMA clocks at least.
-    EXPECT_GE(cpu->hrqCalls, 3 * 78 * 30 - 78);
-    EXPECT_GE(cpu->charged, int64_t(cpu->hrqCalls) * 4 * CPU_KDIV);
+    // Every visible row is fetched once a frame: 78 x 30 cycles of 4 DMA clocks at least,
+    // charged once a burst of 8.
+    EXPECT_GE(cpu->charged, int64_t(3 * 78 * 30 - 78) * 4 * CPU_KDIV);
+    EXPECT_LE(cpu->charged, int64_t(3 * 78 * 30 + 78) * 5 * CPU_KDIV);
+    EXPECT_GE(cpu->hrqCalls, (3 * 78 * 30 - 78) / 8);
+    EXPECT_LE(cpu->hrqCalls, (3 * 78 * 30 + 78) / 8 + 3 * 30);
 }
 
 TEST_F(CrtFixture, PresetCountersStopsTheRasterUntilTheNextCommand)
@@ -388,4 +391,41 @@ TEST_F(CrtFixture, FewerRowsProgrammedMidFrameDoNotRunAway)
     runFrames(3);
     EXPECT_GE(core->vrtcStarts.size(), before + 5) << "frames of 11 rows keep coming";
     EXPECT_EQ(crt->getFrame().nRows, 10);
+}
+
+TEST_F(CrtFixture, RowsFollowTheScreenFrameAfterFrame)
+{
+    put(0, 0, "ABC");
+    setUp78x30(0xA3); // non-blinking block cursor, at 0,0 from the set-up
+    runFrames(2.5);
+    EXPECT_EQ(rowText(0, 0, 3), "ABC");
+    EXPECT_TRUE(sym(0, 0).rvv);
+
+    put(0, 0, "XYZ");
+    crt->writeByte(1, 0x80);
+    crt->writeByte(0, 2);
+    crt->writeByte(0, 0);
+    runFrames(2);
+    EXPECT_EQ(rowText(0, 0, 3), "XYZ");
+    EXPECT_FALSE(sym(0, 0).rvv) << "the cursor has left";
+    EXPECT_TRUE(sym(0, 2).rvv);
+}
+
+TEST_F(CrtFixture, BlinkingFieldFollowsTheFrameCounter)
+{
+    // 0x82: field attribute with blink, in non-transparent mode; characters blink with
+    // bit 4 of the frame counter: 16 frames shown, 16 blank.
+    put(2, 0, std::string("\x82") + "AB");
+    setUp78x30(0xD3);
+    int shown = 0, blank = 0;
+    for (int i = 0; i < 64; i++) {
+        runFrames(1);
+        if (sym(2, 1).lineAttributes.vsp == 0xFFFF)
+            ++blank;
+        else
+            ++shown;
+    }
+    EXPECT_NEAR(shown, 32, 2);
+    EXPECT_NEAR(blank, 32, 2);
+    EXPECT_EQ(sym(2, 1).chr, 'A');
 }
