@@ -214,7 +214,7 @@ void Cpu8080Compatible::releaseHookTable()
         delete m_hookTable[addr];
         m_hookTable[addr] = nullptr;
     }
-    std::fill(std::begin(m_hookBitmap), std::end(m_hookBitmap), 0);
+    std::fill(std::begin(m_hasHook), std::end(m_hasHook), 0);
 }
 
 void Cpu8080Compatible::addHook(CpuHook* hook)
@@ -224,7 +224,7 @@ void Cpu8080Compatible::addHook(CpuHook* hook)
     if (!m_hookTable[addr])
         m_hookTable[addr] = new std::vector<CpuHook*>;
     m_hookTable[addr]->push_back(hook);
-    m_hookBitmap[addr >> 6] |= uint64_t(1) << (addr & 63);
+    m_hasHook[addr] = 1;
 }
 
 void Cpu8080Compatible::removeHook(CpuHook* hook)
@@ -238,7 +238,7 @@ void Cpu8080Compatible::removeHook(CpuHook* hook)
     if (list->empty()) {
         delete list;
         m_hookTable[addr] = nullptr;
-        m_hookBitmap[addr >> 6] &= ~(uint64_t(1) << (addr & 63));
+        m_hasHook[addr] = 0;
     }
 }
 

@@ -178,7 +178,7 @@ public:
 
 protected:
     // Cheap test run before every instruction: is any hook filed at this address?
-    bool hasHookAt(uint16_t addr) const { return (m_hookBitmap[addr >> 6] >> (addr & 63)) & 1; }
+    bool hasHookAt(uint16_t addr) const { return m_hasHook[addr] != 0; }
     // Runs the hooks at addr in order until one takes the instruction over (true).
     bool runHooks(uint16_t addr);
 
@@ -186,7 +186,7 @@ private:
     void releaseHookTable();
 
     std::unique_ptr<std::vector<CpuHook*>*[]> m_hookTable;
-    uint64_t m_hookBitmap[65536 / 64] = {};
+    uint8_t m_hasHook[65536] = {};
 };
 
 #endif // OVRIX_CPU_H
