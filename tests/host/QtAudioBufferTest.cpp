@@ -5,8 +5,10 @@
 #include "EmuAudioIoDevice.h"
 #include "Pal.h"
 #include "PalQt.h"
+#include "RenderHelper.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -131,15 +133,28 @@ TEST_F(QtAudioBuffer, TheOutputIsToldThereIsAlwaysDataAndCannotWrite)
     EXPECT_FALSE(device->isWritable());
 }
 
-// This machine may have no audio output at all: the host must start and run all the same,
-// the buffer filling up and dropping what the output does not take.
-TEST(QtAudio, SamplesQueueOnceTheHostHasStartedWithOrWithoutAnOutput)
+// The host's whole life in one test, as the program lives it when the core asks to quit
+// before the start (an empty catalogue): the start still brings up audio and the pump, and
+// the event loop is not entered. This machine may have no audio output at all: the host
+// must start and run all the same, the buffer filling up and dropping what no output takes.
+TEST(QtHostLifeCycle, AQuitBeforeTheStartSkipsTheLoopAndSamplesQueueWithOrWithoutAnOutput)
 {
     ASSERT_EQ(palQtGetAudioDevice(), nullptr);
     palPlaySample(100, -100); // before the start: nowhere to go
+
+    palRequestForQuit();
     palStart();
     EmuAudioIoDevice* device = palQtGetAudioDevice();
     ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(g_renderHelper->isTimerActive());
+    bool loopRan = false;
+    QTimer::singleShot(0, [&loopRan] {
+        loopRan = true;
+        QCoreApplication::quit();
+    });
+    palExecute();
+    EXPECT_FALSE(loopRan);
+
     int64_t held = device->getFrameCount();
     EXPECT_LE(held, EmuAudioIoDevice::backlogFrames); // only what the output may have padded
     for (int i = 0; i < 2 * EmuAudioIoDevice::bufferFrames; ++i)
@@ -151,5 +166,6 @@ TEST(QtAudio, SamplesQueueOnceTheHostHasStartedWithOrWithoutAnOutput)
     QEventLoop loop;
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
+    EXPECT_TRUE(loopRan);
     EXPECT_LE(device->getFrameCount(), EmuAudioIoDevice::bufferFrames);
 }
