@@ -143,12 +143,7 @@ void Cpu::updateMemoryPath()
 {
     // Only an address space of exactly this class: a derived one decodes in its own way.
     m_plainAddrSpace = m_addrSpace && typeid(*m_addrSpace) == typeid(AddrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
-    if (!m_addrSpace || m_cpuCycleWaits)
-        m_memoryPath = MemoryPath::Slow;
-    else if (m_plainAddrSpace)
-        m_memoryPath = MemoryPath::PlainAddrSpace;
-    else
-        m_memoryPath = MemoryPath::Device;
+    m_memoryPath = m_plainAddrSpace && !m_cpuCycleWaits ? MemoryPath::PlainAddrSpace : MemoryPath::Other;
 }
 
 void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)

@@ -72,16 +72,12 @@ public:
     {
         if (m_memoryPath == MemoryPath::PlainAddrSpace)
             return m_plainAddrSpace->AddrSpace::readByte(addr);
-        if (m_memoryPath == MemoryPath::Device)
-            return m_addrSpace->readByte(addr);
         return as_inputSlow(addr);
     }
     OVRIX_ALWAYS_INLINE void as_output(int addr, uint8_t value)
     {
         if (m_memoryPath == MemoryPath::PlainAddrSpace)
             m_plainAddrSpace->AddrSpace::writeByte(addr, value);
-        else if (m_memoryPath == MemoryPath::Device)
-            m_addrSpace->writeByte(addr, value);
         else
             as_outputSlow(addr, value);
     }
@@ -112,10 +108,10 @@ private:
     void updateMemoryPath();
 
     // How an access reaches memory. Most machines give the processor a plain address
-    // space: its decoder is then called directly and inlined, without the virtual call.
-    // Without a memory space, or with a per-access wait-state policy, the slow path.
-    enum class MemoryPath : uint8_t { PlainAddrSpace, Device, Slow };
-    MemoryPath m_memoryPath = MemoryPath::Slow;
+    // space: its decoder is then called directly, without the virtual call. Any other
+    // device, no memory space or a per-access wait-state policy take the call below.
+    enum class MemoryPath : uint8_t { PlainAddrSpace, Other };
+    MemoryPath m_memoryPath = MemoryPath::Other;
     AddrSpace* m_plainAddrSpace = nullptr;
 };
 
