@@ -6,6 +6,8 @@
 //       line, "cycles=<emulated cycles> seconds=<host seconds> mhz=<emulated MHz>";
 //       exits 0 when the program ran to its end. --max-cycles N stops after about N
 //       emulated cycles (exit 1: the program did not reach its end).
+//
+//   ovrix-bench machine ... : a whole machine from its configuration (BenchMachine.cpp).
 
 #include <chrono>
 #include <cstdio>
@@ -17,11 +19,15 @@
 
 #include "CpmStandIn.h"
 
+int runMachine(const std::vector<std::string>& args);
+
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ovrix-bench cpm --cpu 8080 [--max-cycles N] PROGRAM.COM\n");
+    std::fprintf(stderr, "usage: ovrix-bench cpm --cpu 8080 [--max-cycles N] PROGRAM.COM\n"
+                         "       ovrix-bench machine --data DIR --platform NAME --seconds N [--keys TEXT] [--text] "
+                         "[--png FILE]\n");
     return 2;
 }
 
@@ -78,6 +84,7 @@ struct Mode {
 
 const Mode modes[] = {
     {"cpm", runCpm},
+    {"machine", runMachine},
 };
 
 } // namespace

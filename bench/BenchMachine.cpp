@@ -1,0 +1,170 @@
+// ovrix-bench machine: builds a platform from a program directory's ovrix.conf exactly as
+// the program does, runs it at full throttle for a number of emulated seconds, optionally
+// typing on its keyboard, and reports the emulated speed.
+//
+//   ovrix-bench machine --data DIR --platform NAME --seconds N [--keys TEXT] [--text]
+//                       [--png FILE]
+//       NAME is the platform's catalogue option word; DIR is taken as the program's
+//       directory (configurations and the user's ROM files). TEXT is typed on the way,
+//       "\n" standing for Enter. --text prints the screen text, --png writes the last
+//       frame. The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CmdLine.h"
+#include "CrtRenderer.h"
+#include "EmuCalls.h"
+#include "EmuKeys.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "Pal.h"
+#include "Platform.h"
+#include "PngWriter.h"
+#include "TestHost.h"
+
+int runMachine(const std::vector<std::string>& args);
+
+namespace {
+
+int machineUsage()
+{
+    std::fprintf(stderr, "usage: ovrix-bench machine --data DIR --platform NAME --seconds N [--keys TEXT] [--text] "
+                         "[--png FILE]\n");
+    return 2;
+}
+
+// The host key that types a character, with the character the host would send along.
+PalKeyCode keyFor(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return PalKeyCode(int(PalKeyCode::A) + (c - 'A'));
+    if (c >= 'a' && c <= 'z')
+        return PalKeyCode(int(PalKeyCode::A) + (c - 'a'));
+    if (c >= '1' && c <= '9')
+        return PalKeyCode(int(PalKeyCode::Digit1) + (c - '1'));
+    switch (c) {
+    case '0': return PalKeyCode::Digit0;
+    case '\n': return PalKeyCode::Enter;
+    case ' ': return PalKeyCode::Space;
+    case ',': return PalKeyCode::Comma;
+    case '.': return PalKeyCode::Period;
+    case '/': return PalKeyCode::Slash;
+    case '-': return PalKeyCode::Minus;
+    case '=': return PalKeyCode::Equals;
+    case ';': return PalKeyCode::Semicolon;
+    case '\'': return PalKeyCode::Apostrophe;
+    case '[': return PalKeyCode::LeftBracket;
+    case ']': return PalKeyCode::RightBracket;
+    case '\\': return PalKeyCode::Backslash;
+    default: return PalKeyCode::None;
+    }
+}
+
+std::string unescape(const std::string& text)
+{
+    std::string res;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            res += '\n';
+            ++i;
+        } else {
+            res += text[i];
+        }
+    }
+    return res;
+}
+
+} // namespace
+
+int runMachine(const std::vector<std::string>& args)
+{
+    std::string dataDir, platformName, keys, pngFile;
+    double seconds = -1;
+    bool printText = false;
+    for (size_t i = 0; i < args.size(); i++) {
+        bool hasValue = i + 1 < args.size();
+        if (args[i] == "--data" && hasValue)
+            dataDir = args[++i];
+        else if (args[i] == "--platform" && hasValue)
+            platformName = args[++i];
+        else if (args[i] == "--seconds" && hasValue)
+            seconds = std::atof(args[++i].c_str());
+        else if (args[i] == "--keys" && hasValue)
+            keys = unescape(args[++i]);
+        else if (args[i] == "--png" && hasValue)
+            pngFile = args[++i];
+        else if (args[i] == "--text")
+            printText = true;
+        else
+            return machineUsage();
+    }
+    if (dataDir.empty() || platformName.empty() || seconds < 0)
+        return machineUsage();
+
+    TestHost::setBasePath(dataDir);
+    std::string option = "-" + platformName;
+    const char* argv[] = {"ovrix-bench", option.c_str()};
+    CmdLine cmdLine(2, argv);
+    Emulation* emulation = new Emulation(cmdLine);
+    if (emulation->getPlatformList().empty()) {
+        std::fprintf(stderr, "ovrix-bench: %sovrix.conf: no platform \"%s\" could be built\n%s",
+                     palGetBasePath().c_str(), platformName.c_str(), TestHost::logText().c_str());
+        delete emulation;
+        return 1;
+    }
+    Platform* platform = emulation->getPlatformList().front();
+    int64_t frequency = emulation->getFrequency();
+
+    // Keys go in while the machine runs: each held for 60 ms and released for 60 ms, so
+    // that a ROM's keyboard scan with its debouncing sees every one. Typing starts after
+    // half a second, when a monitor has come up.
+    const double keyTime = 0.06;
+    double emulated = 0;
+    auto runFor = [&](double s) {
+        if (s <= 0)
+            return;
+        emulation->exec(uint64_t(double(frequency) * s));
+        emulated += s;
+    };
+    auto start = std::chrono::steady_clock::now();
+    double typeAt = std::min(0.5, seconds);
+    runFor(typeAt);
+    for (char c : keys) {
+        if (emulated + 2 * keyTime > seconds)
+            break;
+        PalKeyCode key = keyFor(c);
+        unsigned unicode = c == '\n' ? '\r' : unsigned(uint8_t(c));
+        emuKeyboard(platform->getWindow(), key, true, unicode);
+        runFor(keyTime);
+        emuKeyboard(platform->getWindow(), key, false, 0);
+        runFor(keyTime);
+    }
+    runFor(seconds - emulated);
+    double hostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    int result = 0;
+    CrtRenderer* renderer = platform->getRenderer();
+    if (printText) {
+        const char* text = renderer ? renderer->getTextScreen() : nullptr;
+        std::printf("%s", text ? text : "");
+    }
+    if (!pngFile.empty()) {
+        EmuPixelData frame;
+        if (renderer)
+            frame = renderer->getPixelData();
+        if (!writePng(pngFile, frame)) {
+            std::fprintf(stderr, "%s: cannot write the frame\n", pngFile.c_str());
+            result = 1;
+        }
+    }
+    std::printf("emulated=%.3f host=%.3f speed=%.1f\n", emulated, hostSeconds,
+                hostSeconds > 0 ? emulated / hostSeconds : 0.0);
+    std::fflush(stdout);
+    delete emulation;
+    return result;
+}
