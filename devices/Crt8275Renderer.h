@@ -47,6 +47,10 @@ public:
     virtual uint32_t getUnicodeSymbol(uint8_t chr, bool gpa0, bool gpa1, bool hglt);
 
     void attachCrt(Crt8275* crt) { m_crt = crt; }
+    // Which of its fonts a machine renderer's glyph hooks use; machine cores and circuits
+    // that switch character generators set it.
+    void setFontSelect(int fontSelect) { m_fontSelect = fontSelect; }
+    int getFontSelect() const { return m_fontSelect; }
     std::string getCrtMode();
 
 protected:
@@ -61,6 +65,7 @@ protected:
     void trimImage(int cellWidth, int cellHeight);
 
     Crt8275* m_crt = nullptr;
+    int m_fontSelect = 0;
 
     int fntCharHeight = 0;
     int fntCharWidth = 0;

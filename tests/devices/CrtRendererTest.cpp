@@ -413,3 +413,21 @@ TEST_F(Crt8275RendererFixture, MouseSetsTheLightPen)
     EXPECT_EQ(rig->crt.readByte(0), 4);
     EXPECT_EQ(rig->crt.readByte(1) & 0x10, 0x10);
 }
+
+TEST_F(Crt8275RendererFixture, DebugRedrawOnlyWhileTheFormatMatchesTheLastFrame)
+{
+    ClockOnlyCpu holder;
+    rig->program(78, 30, 1, 10, 9, 0x80, 8);
+    rig->runFrames(2.5);
+    int frameNo = frame().frameNo;
+    emulation->debugRequest(&holder);
+    renderer->prepareDebugScreen();
+    EXPECT_EQ(renderer->getPixelData().frameNo, frameNo + 1) << "redrawn for the debugger";
+
+    // Reprogrammed since the last frame: the frame in hand would not match the registers.
+    rig->crt.writeByte(1, 0x00);
+    rig->crt.writeByte(0, 0x3F);
+    renderer->prepareDebugScreen();
+    EXPECT_EQ(renderer->getPixelData().frameNo, frameNo + 1);
+    emulation->debugRequest(nullptr);
+}

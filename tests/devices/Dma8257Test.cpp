@@ -184,3 +184,20 @@ TEST_F(DmaFixture, DebugInfoListsEnabledChannels)
     dma->dmaRequest(2, value, 0);
     EXPECT_EQ(dma->getDebugInfo(), "DMA i8257:\nCh 2: R AL\nA:76D1/76D0\nC:0922/0923\n");
 }
+
+TEST_F(DmaFixture, PercentageOfStolenTimeEveryThirdRead)
+{
+    dma->setFrequency(16000000 / 10);
+    dma->attachCpu(cpu);
+    program(0, 0, 0x8FFF);
+    dma->writeByte(8, 0x01);
+    cpu->setClock(1000);
+    EXPECT_EQ(dma->getPropertyStringValue("percentage"), "") << "the first read only starts the count";
+    cpu->setClock(cpu->getClock() + 4000); // the processor's own time goes on
+    uint8_t value;
+    for (int i = 0; i < 10; i++)
+        dma->dmaRequest(0, value, 0); // 10 x 40 ticks stolen
+    EXPECT_EQ(dma->getPropertyStringValue("percentage"), "");
+    EXPECT_EQ(dma->getPropertyStringValue("percentage"), "");
+    EXPECT_EQ(dma->getPropertyStringValue("percentage"), "9.1") << "400 of 4400 ticks";
+}
