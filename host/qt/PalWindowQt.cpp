@@ -1,208 +1,133 @@
-// PalWindow on the Qt host, in its plainest form: each attached window draws into a widget
-// with QPainter. Emulator windows share one top-level widget, a debugger window gets its
-// own. The OpenGL display, shaders and the main window with its menus replace this.
+// PalWindow on the Qt host: each core window is shown in a MainWindow. All emulator
+// windows share one, made by the first of them, which outlives its windows (a platform
+// change detaches the old window and attaches the new one); every debugger window gets a
+// main window of its own and deletes it with itself.
 
 #include "PalWindow.h"
 
-#include "EmuCalls.h"
-#include "Pal.h"
-#include "SysReq.h"
-
-#include <QApplication>
-#include <QClipboard>
-#include <QCloseEvent>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QWidget>
-
-#include <map>
+#include "MainWindow.h"
+#include "PaintWidget.h"
 
 namespace {
-
-class PalDisplay : public QWidget
-{
-public:
-    PalWindow* palWindow = nullptr;
-    QColor fillColor = Qt::black;
-    QImage image;
-    double imageAspect = 1.0;
-    QImage overlay;
-    double overlayAspect = 1.0;
-    bool smooth = true;
-
-    PalDisplay() { resize(800, 600); }
-
-    // The picture as the user sees it, for screenshots.
-    QImage picture() { return grab().toImage(); }
-
-protected:
-    // The core decides what closing means (the platform goes, the program may end).
-    void closeEvent(QCloseEvent* event) override
-    {
-        event->ignore();
-        emuSysReq(palWindow, SysReq::CloseWindow);
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), fillColor);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        drawScaled(painter, image, imageAspect);
-        drawScaled(painter, overlay, overlayAspect);
-    }
-
-private:
-    void drawScaled(QPainter& painter, const QImage& source, double aspect)
-    {
-        if (source.isNull() || !palWindow)
-            return;
-        int dstWidth = 0, dstHeight = 0, dstX = 0, dstY = 0;
-        palWindow->calcDstRect(source.width(), source.height(), aspect, width(), height(), dstWidth, dstHeight,
-                               dstX, dstY);
-        painter.drawImage(QRect(dstX, dstY, dstWidth, dstHeight), source);
-    }
-};
-
-PalDisplay* g_sharedDisplay = nullptr;
-std::map<const PalWindow*, PalDisplay*> g_displays;
-
-PalDisplay* displayOf(const PalWindow* window)
-{
-    auto it = g_displays.find(window);
-    return it == g_displays.end() ? nullptr : it->second;
-}
-
+MainWindow* qtWindow = nullptr;
 } // namespace
 
 PalWindow::PalWindow() = default;
 
 PalWindow::~PalWindow()
 {
-    PalDisplay* display = displayOf(this);
-    if (!display)
+    if (!m_mainWindow)
         return;
-    g_displays.erase(this);
-    // The window type is read from the field: virtual calls no longer reach the derived class here.
-    if (m_windowType == PalWindowType::Debugger) {
-        delete display;
-    } else {
-        display->palWindow = nullptr;
-        display->image = QImage();
-        display->overlay = QImage();
-    }
+    // The type is read from the field: virtual calls no longer reach the derived class here.
+    if (m_windowType == PalWindowType::Debugger)
+        delete m_mainWindow;
+    else
+        m_mainWindow->setPalWindow(nullptr);
+    m_mainWindow = nullptr;
 }
 
 void PalWindow::initPalWindow()
 {
-    if (displayOf(this))
+    if (m_mainWindow)
         return;
-    PalDisplay* display;
-    if (getWindowType() == PalWindowType::Debugger) {
-        display = new PalDisplay;
-    } else {
-        if (!g_sharedDisplay)
-            g_sharedDisplay = new PalDisplay;
-        display = g_sharedDisplay;
-    }
-    display->palWindow = this;
-    g_displays[this] = display;
+    if (!qtWindow)
+        qtWindow = new MainWindow(nullptr);
+    m_mainWindow = getWindowType() == PalWindowType::Debugger ? new MainWindow(nullptr) : qtWindow;
+    m_mainWindow->setClientSize(0, 0);
+    m_mainWindow->getPaintWidget()->setSmoothingAndShaderFile(SmoothingType::Sharp, QString());
+    m_mainWindow->setPalWindow(this);
 }
 
 void PalWindow::applyParams()
 {
-    PalDisplay* display = displayOf(this);
-    if (!display)
+    if (!m_mainWindow)
         return;
     const PalWindowParams& p = m_params;
     PalWindowParams& q = m_prevParams;
 
     if (p.style == PalWindowStyle::FullScreen) {
-        if (q.style != PalWindowStyle::FullScreen && p.visible)
-            display->showFullScreen();
+        if (q.style != PalWindowStyle::FullScreen)
+            m_mainWindow->setFullScreen(true);
     } else {
-        if (q.style == PalWindowStyle::FullScreen && display->isFullScreen())
-            display->showNormal();
-        if (p.style == PalWindowStyle::Fixed && p.width > 0 && p.height > 0 &&
-            (p.width != q.width || p.height != q.height || q.style != PalWindowStyle::Fixed))
-            display->resize(p.width, p.height);
+        if (q.style == PalWindowStyle::FullScreen)
+            m_mainWindow->setFullScreen(false);
+        if (p.style == PalWindowStyle::Fixed) {
+            if (p.width != q.width || p.height != q.height || q.style != PalWindowStyle::Fixed)
+                m_mainWindow->setClientSize(p.width, p.height);
+        } else if (q.style != PalWindowStyle::Resizable) {
+            m_mainWindow->setClientSize(0, 0);
+        }
     }
     if (p.title != q.title)
-        display->setWindowTitle(QString::fromUtf8(p.title.c_str()));
-    display->smooth = p.smoothing != SmoothingType::Nearest;
+        m_mainWindow->setWindowTitle(QString::fromUtf8(p.title.c_str()));
+    if (p.smoothing != q.smoothing || p.shader != q.shader)
+        m_mainWindow->setSmoothingAndShader(p.smoothing, p.shader);
+    if (p.desaturate != q.desaturate)
+        m_mainWindow->getPaintWidget()->setGreyscale(p.desaturate);
     if (p.visible != q.visible) {
-        if (!p.visible)
-            display->hide();
-        else if (p.style == PalWindowStyle::FullScreen)
-            display->showFullScreen();
+        if (p.visible)
+            m_mainWindow->showWindow();
         else
-            display->show();
+            m_mainWindow->hideWindow();
     }
-    q = p;
+
+    q.style = p.style;
+    q.title = p.title;
+    q.visible = p.visible;
+    q.smoothing = p.smoothing;
+    q.shader = p.shader;
+    q.desaturate = p.desaturate;
+    if (p.style != PalWindowStyle::FullScreen) {
+        q.width = p.width;
+        q.height = p.height;
+    }
 }
 
 void PalWindow::drawFill(unsigned color)
 {
-    PalDisplay* display = displayOf(this);
-    if (!display)
+    if (!m_mainWindow)
         return;
-    display->fillColor = QColor::fromRgb(QRgb(color & 0xFFFFFF));
-    display->image = QImage();
-    display->overlay = QImage();
+    m_mainWindow->checkIfWindowIsVisible();
+    m_mainWindow->getPaintWidget()->colorFill(QColor::fromRgb(QRgb(0xFF000000u | color)));
 }
 
 void PalWindow::drawImage(const uint32_t* pixels, int width, int height, double aspectRatio, bool isOverlay,
                           bool useAlpha)
 {
-    PalDisplay* display = displayOf(this);
-    if (!display || !pixels || width <= 0 || height <= 0)
+    if (!m_mainWindow)
         return;
-    QImage view(reinterpret_cast<const uchar*>(pixels), width, height, width * 4,
-                useAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    (isOverlay ? display->overlay : display->image) = view.copy();
-    (isOverlay ? display->overlayAspect : display->imageAspect) = aspectRatio;
+    m_mainWindow->getPaintWidget()->drawImage(pixels, width, height, aspectRatio, isOverlay, useAlpha);
 }
 
 void PalWindow::drawEnd()
 {
-    if (PalDisplay* display = displayOf(this))
-        display->update();
+    if (m_mainWindow)
+        m_mainWindow->getPaintWidget()->update();
 }
 
 void PalWindow::getSize(int& width, int& height)
 {
-    if (PalDisplay* display = displayOf(this)) {
-        width = display->width();
-        height = display->height();
-    }
+    if (!m_mainWindow)
+        return;
+    width = m_mainWindow->getPaintWidget()->width();
+    height = m_mainWindow->getPaintWidget()->height();
 }
 
 void PalWindow::bringToFront()
 {
-    if (PalDisplay* display = displayOf(this)) {
-        display->raise();
-        display->activateWindow();
-    }
+    if (!m_mainWindow)
+        return;
+    m_mainWindow->activateWindow();
+    m_mainWindow->raise();
 }
 
 void PalWindow::screenshotRequest(const std::string& fileName)
 {
-    PalDisplay* display = displayOf(this);
-    if (!display)
-        return;
-    QImage picture = display->picture();
-    if (fileName.empty())
-        QGuiApplication::clipboard()->setImage(picture);
-    else if (!picture.save(QString::fromUtf8(fileName.c_str())))
-        emuLog << fileName << ": the screenshot could not be written\n";
+    if (m_mainWindow)
+        m_mainWindow->getPaintWidget()->screenshot(QString::fromUtf8(fileName.c_str()));
 }
 
-void PalWindow::maximize()
-{
-    if (PalDisplay* display = displayOf(this))
-        display->showMaximized();
-}
+void PalWindow::maximize() {}
 
 void PalWindow::focusChanged(bool focused)
 {

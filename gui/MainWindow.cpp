@@ -1,0 +1,1648 @@
+// The main window: frame, sizing, full screen, saved position, key translation, drops,
+// and the emulator's menus, toolbar and command slots. The menus follow the core and
+// never lead it: every command goes to the core and the check marks are read back.
+
+#include "MainWindow.h"
+
+#include "EmuCalls.h"
+#include "Pal.h"
+#include "PaintWidget.h"
+#include "SysReq.h"
+
+#if __has_include("RenderHelper.h")
+#include "RenderHelper.h"
+#define OVRIX_HAVE_RENDERHELPER 1
+#endif
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+const int minClientWidth = 120;
+const int minClientHeight = 75;
+const int recentFileCount = 7;
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+std::string toUtf8(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+QKeySequence keySequence(Qt::KeyboardModifiers modifiers, Qt::Key key)
+{
+#if OVRIX_QT_MAJOR >= 6
+    return QKeySequence(QKeyCombination(modifiers, key));
+#else
+    return QKeySequence(int(modifiers) | int(key));
+#endif
+}
+
+// Alt+K also as Meta+K: on some desktops the window manager takes Alt combinations.
+QList<QKeySequence> altKeys(Qt::Key key, bool shift = false)
+{
+    Qt::KeyboardModifiers base = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    return {keySequence(base | Qt::AltModifier, key), keySequence(base | Qt::MetaModifier, key)};
+}
+
+void setToolButtonPopup(QToolBar* toolBar, QAction* action)
+{
+    if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+} // namespace
+
+// ---- QToolButtonWA ----
+
+void QToolButtonWA::paintEvent(QPaintEvent* event)
+{
+    (void)event;
+    QPainter painter(this);
+#if OVRIX_QT_MAJOR >= 6
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+#endif
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~QStyleOptionToolButton::HasMenu;
+    style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, this);
+}
+
+// ---- Frame ----
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
+{
+    for (int drive = 0; drive < 4; ++drive) {
+        QString letter = QString(QChar('a' + drive));
+        m_diskOnIcons[drive] = QIcon(":/icons/disk_" + letter + ".png");
+        m_diskOffIcons[drive] = QIcon(":/icons/disk_" + letter + "_off.png");
+    }
+    m_hddOnIcon = QIcon(":/icons/hdd_on.png");
+    m_hddOffIcon = QIcon(":/icons/hdd.png");
+    m_eddOnIcon = QIcon(":/icons/edd_on.png");
+    m_eddOffIcon = QIcon(":/icons/edd.png");
+    m_edd2OnIcon = QIcon(":/icons/edd2_on.png");
+    m_edd2OffIcon = QIcon(":/icons/edd2.png");
+
+#ifdef OVRIX_HAVE_RENDERHELPER
+    if (g_renderHelper)
+        g_renderHelper->addWindow(this);
+#endif
+
+    setAcceptDrops(true);
+    m_paintWidget = new PaintWidget(this);
+    setCentralWidget(m_paintWidget);
+    m_paintWidget->setFocusPolicy(Qt::StrongFocus);
+
+    m_fpsTimer.setInterval(250);
+    connect(&m_fpsTimer, &QTimer::timeout, this, &MainWindow::onFpsTimer);
+    m_fpsTimer.start();
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &MainWindow::onQuit);
+
+    QColor background = palette().color(QPalette::Window);
+    int grey = (11 * background.red() + 16 * background.green() + 5 * background.blue()) / 32;
+    m_darkTheme = grey <= 127;
+    m_smNearestIcon = themeIcon("sm_nearest");
+    m_smBilinearIcon = themeIcon("sm_bilinear");
+    m_smSharpIcon = themeIcon("sm_sharp");
+    m_presetIcon = themeIcon("preset");
+    const char* const scaleNames[7] = {"1x", "2x", "3x", "4x", "5x", "15x", "25x"};
+    for (int k = 0; k < 7; ++k)
+        m_scaleIcons[k] = themeIcon(scaleNames[k]);
+    m_resizableIcon = themeIcon("resizable");
+    m_shaderIcon = themeIcon("shader");
+}
+
+MainWindow::~MainWindow()
+{
+#ifdef OVRIX_HAVE_RENDERHELPER
+    if (g_renderHelper)
+        g_renderHelper->removeWindow(this);
+#endif
+}
+
+QIcon MainWindow::themeIcon(const char* name) const
+{
+    return QIcon(QString(":/icons/") + name + (m_darkTheme ? "-dark.png" : ".png"));
+}
+
+void MainWindow::setPalWindow(PalWindow* window)
+{
+    if (window)
+        m_windowType = int(window->getWindowType());
+
+    if (!m_frontEndBuilt && window && m_windowType == int(PalWindowType::Emulator)) {
+        m_frontEndBuilt = true;
+        createActions();
+        fillPlatformListMenu();
+        fillShaderListMenu();
+    }
+
+    m_palWindow = window;
+    if (window) {
+        m_everAttached = true;
+        m_platformObjectName = window->getPlatformObjectName();
+        m_platformGroup = m_platformObjectName.substr(0, m_platformObjectName.find('.'));
+    }
+
+    if (window && m_windowType == int(PalWindowType::Emulator)) {
+        tuneMenu();
+        if (m_fullScreen)
+            setFullScreen(false);
+        adjustClientSize();
+        updateConfig();
+        m_detached = false;
+        QSettings settings;
+        if (m_clientWidth == 0 && m_clientHeight == 0 && settings.contains("window/width") &&
+            settings.contains("window/height")) {
+            m_clientWidth = settings.value("window/width").toInt();
+            m_clientHeight = settings.value("window/height").toInt();
+            adjustClientSize();
+            m_clientWidth = 0;
+            m_clientHeight = 0;
+            adjustClientSize();
+        }
+    } else if (window && m_windowType == int(PalWindowType::Debugger)) {
+        createDebugActions();
+        m_paintWidget->setHideCursor(false);
+        m_detached = false;
+    } else if (!window) {
+        if (m_windowType == int(PalWindowType::Emulator)) {
+            savePosition();
+            m_detached = true;
+        }
+        m_windowType = 0;
+        m_platformObjectName.clear();
+        m_platformGroup.clear();
+    }
+}
+
+void MainWindow::showWindow()
+{
+    if (isVisible())
+        return;
+    if (m_firstShow) {
+        m_firstShow = false;
+        if (m_windowType == int(PalWindowType::Debugger)) {
+            show();
+            return;
+        }
+        // The emulator window is placed now and shown by its first frame.
+        QSettings settings;
+        settings.beginGroup("window");
+        if (settings.contains("left") && settings.contains("top")) {
+            int left = settings.value("left").toInt();
+            int top = settings.value("top").toInt();
+            if (left == 0)
+                left = 16;
+            if (top == 0)
+                top = 32;
+            if (m_clientWidth == 0 && m_clientHeight == 0 && settings.contains("width") &&
+                settings.contains("height")) {
+                fixWidgetSize(m_paintWidget, settings.value("width").toInt(), settings.value("height").toInt());
+                layout()->setSizeConstraint(QLayout::SetFixedSize);
+                adjustSize();
+                releaseWidgetSize(m_paintWidget);
+                layout()->setSizeConstraint(QLayout::SetNoConstraint);
+                releaseWidgetSize(this);
+            }
+            setGeometry(left, top, width(), height());
+        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = screen->availableGeometry();
+            QRect frame = frameGeometry();
+            move(area.left() + (area.width() - frame.width()) / 3, area.top() + (area.height() - frame.height()) / 3);
+        }
+        settings.endGroup();
+        return;
+    }
+    if (!m_hiddenGeometry.isNull()) {
+        // Under X11 a window shown at the geometry it was hidden with may stay where the
+        // window manager last put it; a one-pixel move first makes it take the position.
+        if (QGuiApplication::platformName() == "xcb") {
+            setGeometry(m_hiddenGeometry.translated(1, 0));
+            show();
+            setGeometry(m_hiddenGeometry);
+        } else {
+            setGeometry(m_hiddenGeometry);
+            show();
+        }
+    } else {
+        show();
+    }
+}
+
+void MainWindow::hideWindow()
+{
+    if (!isVisible())
+        return;
+    m_hiddenGeometry = geometry();
+    hide();
+}
+
+void MainWindow::checkIfWindowIsVisible()
+{
+    if (isVisible() || m_detached)
+        return;
+    adjustClientSize();
+    show();
+}
+
+void MainWindow::setClientSize(int width, int height)
+{
+    if (width != 0 && width < minClientWidth)
+        width = minClientWidth;
+    if (height != 0 && height < minClientHeight)
+        height = minClientHeight;
+
+    if (m_windowType == int(PalWindowType::Emulator)) {
+        QSettings settings;
+        bool preserve = settings.value("system/preserveSize").toString() == "yes";
+        if (width != 0 || height != 0) {
+            if (!preserve)
+                savePosition();
+        } else if (preserve && settings.contains("window/width") && settings.contains("window/height")) {
+            m_clientWidth = settings.value("window/width").toInt();
+            m_clientHeight = settings.value("window/height").toInt();
+            adjustClientSize();
+        }
+    }
+    m_clientWidth = width;
+    m_clientHeight = height;
+    adjustClientSize();
+}
+
+void MainWindow::fixWidgetSize(QWidget* widget, int width, int height)
+{
+    widget->setMinimumSize(width, height);
+    widget->setMaximumSize(width, height);
+}
+
+void MainWindow::releaseWidgetSize(QWidget* widget)
+{
+    widget->setMinimumSize(0, 0);
+    widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void MainWindow::adjustClientSize()
+{
+    if (m_detached)
+        return;
+    bool resizable = m_clientWidth == 0 && m_clientHeight == 0;
+    if (!resizable && !m_fullScreen) {
+        fixWidgetSize(m_paintWidget, m_clientWidth, m_clientHeight);
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        adjustSize();
+        if (m_statusBar)
+            m_statusBar->setSizeGripEnabled(false);
+        return;
+    }
+    fixWidgetSize(m_paintWidget, m_paintWidget->width(), m_paintWidget->height());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    if (!m_fullScreen)
+        adjustSize();
+    releaseWidgetSize(m_paintWidget);
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    releaseWidgetSize(this);
+    if (m_statusBar)
+        m_statusBar->setSizeGripEnabled(resizable);
+}
+
+void MainWindow::setFullScreen(bool on)
+{
+    bool barsVisible = !on && !(m_fullwindowAction && m_fullwindowAction->isChecked());
+    if (QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setVisible(barsVisible);
+    if (m_statusBar)
+        m_statusBar->setVisible(barsVisible);
+    if (m_toolBar)
+        m_toolBar->setVisible(barsVisible);
+
+    if (on) {
+        m_normalGeometry = geometry();
+        layout()->setSizeConstraint(QLayout::SetNoConstraint);
+        releaseWidgetSize(this);
+        showFullScreen();
+    } else {
+        showNormal();
+        if (geometry() != m_normalGeometry && !m_normalGeometry.isNull())
+            setGeometry(m_normalGeometry);
+    }
+    m_fullScreen = on;
+    adjustClientSize();
+}
+
+void MainWindow::setSmoothingAndShader(SmoothingType smoothing, const std::string& shaderName)
+{
+    QString shaderFile;
+    if (!shaderName.empty() && shaderName != "none")
+        shaderFile = fromUtf8(palMakeFullFileName("shaders/" + shaderName + ".glsl"));
+    m_paintWidget->setSmoothingAndShaderFile(smoothing, shaderFile);
+}
+
+void MainWindow::incFrameCount()
+{
+    int64_t now = palGetCounter();
+    if (m_frameCount == 0)
+        m_firstFrameTime = now;
+    m_lastFrameTime = now;
+    ++m_frameCount;
+}
+
+void MainWindow::onFpsTimer()
+{
+    if (m_windowType != int(PalWindowType::Emulator))
+        return;
+    m_fpsTick = (m_fpsTick + 1) % 4;
+    if (m_fpsTick == 0)
+        m_frameCount = 0;
+}
+
+void MainWindow::savePosition()
+{
+    if (!m_everAttached || m_windowType != int(PalWindowType::Emulator) || !isVisible() || m_fullScreen)
+        return;
+    QSettings settings;
+    settings.beginGroup("window");
+    QRect client = geometry();
+    if (client.x() != 0 || client.y() != 0) {
+        settings.setValue("left", client.x());
+        settings.setValue("top", client.y());
+    }
+    settings.endGroup();
+    bool preserve = settings.value("system/preserveSize").toString() == "yes";
+    if ((m_clientWidth == 0 && m_clientHeight == 0) || !preserve) {
+        settings.setValue("window/width", m_paintWidget->width());
+        settings.setValue("window/height", m_paintWidget->height());
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    savePosition();
+    event->ignore();
+    // The core decides what closes: a platform's window takes its platform with it.
+    emuSysReq(m_palWindow, SysReq::CloseWindow);
+}
+
+void MainWindow::onQuit()
+{
+    savePosition();
+}
+
+// ---- Keys, mouse and drops ----
+
+PalKeyCode MainWindow::translateKey(int qtKey, bool keypad)
+{
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return PalKeyCode(int(PalKeyCode::A) + (qtKey - Qt::Key_A));
+    if (qtKey >= Qt::Key_1 && qtKey <= Qt::Key_9)
+        return PalKeyCode(int(PalKeyCode::Digit1) + (qtKey - Qt::Key_1));
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return PalKeyCode(int(PalKeyCode::F1) + (qtKey - Qt::Key_F1));
+
+    switch (qtKey) {
+    case Qt::Key_Exclam: return PalKeyCode::Digit1;
+    case Qt::Key_At: return PalKeyCode::Digit2;
+    case Qt::Key_NumberSign: return PalKeyCode::Digit3;
+    case Qt::Key_Dollar: return PalKeyCode::Digit4;
+    case Qt::Key_Percent: return PalKeyCode::Digit5;
+    case Qt::Key_AsciiCircum: return PalKeyCode::Digit6;
+    case Qt::Key_Ampersand: return PalKeyCode::Digit7;
+    case Qt::Key_Asterisk: return keypad ? PalKeyCode::NumStar : PalKeyCode::Digit8;
+    case Qt::Key_ParenLeft: return PalKeyCode::Digit9;
+    case Qt::Key_0:
+    case Qt::Key_ParenRight: return PalKeyCode::Digit0;
+    case Qt::Key_Return: return PalKeyCode::Enter;
+    case Qt::Key_Escape: return PalKeyCode::Esc;
+    case Qt::Key_Backspace: return PalKeyCode::Backspace;
+    case Qt::Key_Tab: return PalKeyCode::Tab;
+    case Qt::Key_Space: return PalKeyCode::Space;
+    case Qt::Key_Underscore: return PalKeyCode::Minus;
+    case Qt::Key_Minus: return keypad ? PalKeyCode::NumMinus : PalKeyCode::Minus;
+    case Qt::Key_Equal: return PalKeyCode::Equals;
+    case Qt::Key_Plus: return keypad ? PalKeyCode::NumPlus : PalKeyCode::Equals;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return PalKeyCode::LeftBracket;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return PalKeyCode::RightBracket;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return PalKeyCode::Backslash;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return PalKeyCode::Semicolon;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return PalKeyCode::Apostrophe;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return PalKeyCode::Backquote;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return PalKeyCode::Comma;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return PalKeyCode::Period;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return keypad ? PalKeyCode::NumSlash : PalKeyCode::Slash;
+    case Qt::Key_CapsLock: return PalKeyCode::CapsLock;
+    case Qt::Key_ScrollLock: return PalKeyCode::ScrollLock;
+    case Qt::Key_Pause: return PalKeyCode::Pause;
+    case Qt::Key_Insert: return keypad ? PalKeyCode::Num0 : PalKeyCode::Insert;
+    case Qt::Key_Home: return keypad ? PalKeyCode::Num7 : PalKeyCode::Home;
+    case Qt::Key_PageUp: return keypad ? PalKeyCode::Num9 : PalKeyCode::PageUp;
+    case Qt::Key_Delete: return keypad ? PalKeyCode::NumPoint : PalKeyCode::Delete;
+    case Qt::Key_End: return keypad ? PalKeyCode::Num1 : PalKeyCode::End;
+    case Qt::Key_PageDown: return keypad ? PalKeyCode::Num3 : PalKeyCode::PageDown;
+    case Qt::Key_Right: return keypad ? PalKeyCode::Num6 : PalKeyCode::Right;
+    case Qt::Key_Left: return keypad ? PalKeyCode::Num4 : PalKeyCode::Left;
+    case Qt::Key_Down: return keypad ? PalKeyCode::Num2 : PalKeyCode::Down;
+    case Qt::Key_Up: return keypad ? PalKeyCode::Num8 : PalKeyCode::Up;
+    case Qt::Key_NumLock: return PalKeyCode::NumLock;
+    case Qt::Key_Enter: return PalKeyCode::NumEnter;
+    case Qt::Key_Clear: return PalKeyCode::Num5;
+    case Qt::Key_Shift: return PalKeyCode::LShift;
+    case Qt::Key_Control: return PalKeyCode::LCtrl;
+    case Qt::Key_Alt: return PalKeyCode::LAlt;
+    case Qt::Key_Meta: return PalKeyCode::LMeta;
+    case Qt::Key_Menu: return PalKeyCode::Menu;
+    default: return PalKeyCode::None;
+    }
+}
+
+PalKeyCode MainWindow::translateKey(QKeyEvent* event)
+{
+    return translateKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+    if (event->key() == Qt::Key_End && !keypad) {
+        emuSysReq(m_palWindow, (event->modifiers() & Qt::AltModifier) ? SysReq::FullThrottle : SysReq::ForwardOn);
+        return;
+    }
+    QString text = event->text();
+    unsigned character = text.isEmpty() ? 0 : text.at(0).unicode();
+    emuKeyboard(m_palWindow, translateKey(event), true, character);
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+    if (event->key() == Qt::Key_End && !keypad) {
+        emuSysReq(m_palWindow, SysReq::ForwardOff);
+        return;
+    }
+    QString text = event->text();
+    unsigned character = text.isEmpty() ? 0 : text.at(0).unicode();
+    emuKeyboard(m_palWindow, translateKey(event), false, character);
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    (void)next;
+    return false;
+}
+
+void MainWindow::mouseClick(int x, int y, PalMouseKey key)
+{
+    if (m_palWindow && m_windowType == int(PalWindowType::Debugger))
+        m_palWindow->mouseClick(x, y, key);
+}
+
+void MainWindow::mouseDrag(int x, int y)
+{
+    if (m_palWindow && m_windowType == int(PalWindowType::Emulator))
+        m_palWindow->mouseDrag(x, y);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().size() == 1)
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty())
+        return;
+    std::string path = toUtf8(urls.first().toLocalFile());
+    emuDropFile(m_palWindow, path.c_str());
+}
+
+// ---- Actions, menus and toolbar ----
+
+QAction* MainWindow::newAction(QMenu* menu, const QString& text, void (MainWindow::*slot)(), bool addToWindow)
+{
+    auto* action = new QAction(text, this);
+    if (menu)
+        menu->addAction(action);
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    if (addToWindow)
+        addAction(action);
+    return action;
+}
+
+QMenu* MainWindow::newSubmenu(QMenu* parent, const QString& text)
+{
+    QMenu* menu = new QMenu(text, this);
+    if (parent)
+        parent->addMenu(menu);
+    return menu;
+}
+
+void MainWindow::createRecentFileActions(QMenu* menu, QList<QAction*>& list, void (MainWindow::*slot)())
+{
+    for (int k = 0; k < recentFileCount; ++k) {
+        QAction* action = newAction(menu, QString(), slot, false);
+        action->setVisible(false);
+        list.append(action);
+    }
+}
+
+void MainWindow::createDiskMenu(QMenu* fileMenu, int drive)
+{
+    struct DiskEntry {
+        const char* menuText;
+        const char* selectText;
+        Qt::Key key;
+        bool shift;
+        const char* tooltip;
+        void (MainWindow::*select)();
+        void (MainWindow::*unmount)();
+        void (MainWindow::*readOnly)();
+        void (MainWindow::*autoMount)();
+        void (MainWindow::*lastFiles)();
+    };
+    static const DiskEntry entries[5] = {
+        {QT_TR_NOOP("Disk A"), QT_TR_NOOP("Select disk A image..."), Qt::Key_A, false,
+         QT_TR_NOOP("Load disk A image (Alt-A)"), &MainWindow::onDiskA, &MainWindow::onUnmountDiskA,
+         &MainWindow::onReadOnlyDiskA, &MainWindow::onAutoMountDiskA, &MainWindow::onDiskALastFiles},
+        {QT_TR_NOOP("Disk B"), QT_TR_NOOP("Select disk B image..."), Qt::Key_B, false,
+         QT_TR_NOOP("Load disk B image (Alt-B)"), &MainWindow::onDiskB, &MainWindow::onUnmountDiskB,
+         &MainWindow::onReadOnlyDiskB, &MainWindow::onAutoMountDiskB, &MainWindow::onDiskBLastFiles},
+        {QT_TR_NOOP("Disk C"), QT_TR_NOOP("Select disk C image..."), Qt::Key_C, true,
+         QT_TR_NOOP("Load disk C image (Shift-Alt-C)"), &MainWindow::onDiskC, &MainWindow::onUnmountDiskC,
+         &MainWindow::onReadOnlyDiskC, &MainWindow::onAutoMountDiskC, &MainWindow::onDiskCLastFiles},
+        {QT_TR_NOOP("Disk D"), QT_TR_NOOP("Select disk D image..."), Qt::Key_D, true,
+         QT_TR_NOOP("Load disk D image (Shift-Alt-D)"), &MainWindow::onDiskD, &MainWindow::onUnmountDiskD,
+         &MainWindow::onReadOnlyDiskD, &MainWindow::onAutoMountDiskD, &MainWindow::onDiskDLastFiles},
+        {QT_TR_NOOP("HDD/CF"), QT_TR_NOOP("Select HDD/CF image..."), Qt::Key_H, true,
+         QT_TR_NOOP("Load HDD/CF image (Shift-Alt-H)"), &MainWindow::onHdd, &MainWindow::onUnmountHdd,
+         &MainWindow::onReadOnlyHdd, &MainWindow::onAutoMountHdd, &MainWindow::onHddLastFiles},
+    };
+    const DiskEntry& entry = entries[drive];
+    QMenu* menu = newSubmenu(fileMenu, tr(entry.menuText));
+    QAction* select = newAction(menu, tr(entry.selectText), entry.select);
+    select->setShortcuts(altKeys(entry.key, entry.shift));
+    QAction* unmount = newAction(menu, tr("Unmount"), entry.unmount, false);
+    menu->addSeparator();
+    QAction* readOnly = newAction(menu, tr("Read only"), entry.readOnly, false);
+    readOnly->setCheckable(true);
+    QAction* autoMount = newAction(menu, tr("Auto mount on startup"), entry.autoMount, false);
+    autoMount->setCheckable(true);
+    menu->addSeparator();
+
+    QAction* sub = menu->menuAction();
+    sub->setIcon(drive < 4 ? m_diskOffIcons[drive] : m_hddOffIcon);
+    sub->setToolTip(tr(entry.tooltip));
+    connect(sub, &QAction::triggered, this, entry.select);
+
+    if (drive < 4) {
+        m_diskMenus[drive] = menu;
+        m_diskSelectActions[drive] = select;
+        m_diskUnmountActions[drive] = unmount;
+        m_diskReadOnlyActions[drive] = readOnly;
+        m_diskAutoMountActions[drive] = autoMount;
+        createRecentFileActions(menu, m_diskLastFilesActions[drive], entry.lastFiles);
+    } else {
+        m_hddMenu = menu;
+        m_hddSelectAction = select;
+        m_hddUnmountAction = unmount;
+        m_hddReadOnlyAction = readOnly;
+        m_hddAutoMountAction = autoMount;
+        createRecentFileActions(menu, m_hddLastFilesActions, entry.lastFiles);
+    }
+}
+
+void MainWindow::createRamDiskMenu(QMenu* fileMenu, int disk)
+{
+    bool second = disk == 1;
+    QMenu* menu = newSubmenu(fileMenu, second ? tr("RAM Disk 2 (EDD2)") : tr("RAM Disk (EDD)"));
+    QAction* load = newAction(menu, second ? tr("Load and assign RAM Disk 2 image...") :
+                                             tr("Load and assign RAM Disk image..."),
+                              second ? &MainWindow::onEdd2 : &MainWindow::onEdd);
+    load->setShortcuts(altKeys(Qt::Key_E, second));
+    QAction* saveAs = newAction(menu, tr("Save as..."), second ? &MainWindow::onEdd2SaveAs : &MainWindow::onEddSaveAs,
+                                false);
+    menu->addSeparator();
+    QAction* save = newAction(menu, tr("Save"), second ? &MainWindow::onEdd2Save : &MainWindow::onEddSave, false);
+    save->setShortcuts(altKeys(Qt::Key_O, second));
+    menu->addSeparator();
+    QAction* autoLoad = newAction(menu, tr("Auto load on startup"),
+                                  second ? &MainWindow::onEdd2AutoLoad : &MainWindow::onEddAutoLoad, false);
+    autoLoad->setCheckable(true);
+    QAction* autoSave = newAction(menu, tr("Auto save on exit"),
+                                  second ? &MainWindow::onEdd2AutoSave : &MainWindow::onEddAutoSave, false);
+    autoSave->setCheckable(true);
+    menu->addSeparator();
+    QAction* unassign = newAction(menu, tr("Unassign"), second ? &MainWindow::onEdd2Unassign : &MainWindow::onEddUnassign,
+                                  false);
+    menu->addSeparator();
+    createRecentFileActions(menu, second ? m_edd2LastFilesActions : m_eddLastFilesActions,
+                            second ? &MainWindow::onEdd2LastFiles : &MainWindow::onEddLastFiles);
+
+    QAction* sub = menu->menuAction();
+    sub->setIcon(second ? m_edd2OffIcon : m_eddOffIcon);
+    sub->setToolTip(second ? tr("Load and assign RAM Disk 2 image (Shift-Alt-E)") :
+                             tr("Load and assign RAM Disk image (Alt-E)"));
+    connect(sub, &QAction::triggered, this, second ? &MainWindow::onEdd2 : &MainWindow::onEdd);
+
+    (second ? m_edd2Menu : m_eddMenu) = menu;
+    m_eddLoadActions[disk] = load;
+    m_eddSaveAsActions[disk] = saveAs;
+    m_eddSaveActions[disk] = save;
+    m_eddAutoLoadActions[disk] = autoLoad;
+    m_eddAutoSaveActions[disk] = autoSave;
+    m_eddUnassignActions[disk] = unassign;
+}
+
+void MainWindow::createActions()
+{
+    QMenuBar* bar = menuBar();
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolBar->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_toolBar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    QMenu* fileMenu = bar->addMenu(tr("File"));
+    QMenu* platformMenu = bar->addMenu(tr("Platform"));
+    QMenu* settingsMenu = bar->addMenu(tr("Settings"));
+    QMenu* viewMenu = bar->addMenu(tr("View"));
+    QMenu* helpMenu = bar->addMenu(tr("Help"));
+
+    // File
+    m_loadRunMenu = newSubmenu(fileMenu, tr("Load && Run"));
+    newAction(m_loadRunMenu, tr("Open file..."), &MainWindow::onLoadRun)->setShortcuts(altKeys(Qt::Key_F3));
+    m_loadRunMenu->addSeparator();
+    createRecentFileActions(m_loadRunMenu, m_loadRunLastFilesActions, &MainWindow::onLoadRunLastFiles);
+    m_loadRunMenu->menuAction()->setIcon(QIcon(":/icons/open_run.png"));
+    m_loadRunMenu->menuAction()->setToolTip(tr("Load file and run (Alt-F3)"));
+    connect(m_loadRunMenu->menuAction(), &QAction::triggered, this, &MainWindow::onLoadRun);
+
+    m_loadMenu = newSubmenu(fileMenu, tr("Load"));
+    newAction(m_loadMenu, tr("Open file..."), &MainWindow::onLoad)->setShortcuts(altKeys(Qt::Key_L));
+    m_loadMenu->addSeparator();
+    createRecentFileActions(m_loadMenu, m_loadLastFilesActions, &MainWindow::onLoadLastFiles);
+    m_loadMenu->menuAction()->setIcon(QIcon(":/icons/open.png"));
+    m_loadMenu->menuAction()->setToolTip(tr("Load file (Alt-L)"));
+    connect(m_loadMenu->menuAction(), &QAction::triggered, this, &MainWindow::onLoad);
+
+    m_loadWavAction = newAction(fileMenu, tr("Load WAV..."), &MainWindow::onLoadWav);
+    m_loadWavAction->setIcon(QIcon(":/icons/open_wav.png"));
+    m_loadWavAction->setShortcuts(altKeys(Qt::Key_W));
+    m_loadWavAction->setToolTip(tr("Load and play (or stop playing) WAV file (Alt-W)"));
+    fileMenu->addSeparator();
+    for (int drive = 0; drive < 4; ++drive)
+        createDiskMenu(fileMenu, drive);
+    m_diskSeparator = fileMenu->addSeparator();
+    createDiskMenu(fileMenu, 4);
+    m_hddSeparator = fileMenu->addSeparator();
+    createRamDiskMenu(fileMenu, 0);
+    createRamDiskMenu(fileMenu, 1);
+    m_exitSeparator = fileMenu->addSeparator();
+    m_exitAction = newAction(fileMenu, tr("Exit"), &MainWindow::onExit);
+    m_exitAction->setShortcuts(altKeys(Qt::Key_X));
+    m_exitAction->setToolTip(tr("Exit (Alt-X)"));
+
+    // Platform
+    m_platformListMenu = newSubmenu(platformMenu, tr("Platform"));
+    QAction* platformSub = m_platformListMenu->menuAction();
+    platformSub->setIcon(QIcon(":/icons/computer.png"));
+    platformSub->setShortcuts(altKeys(Qt::Key_F9));
+    platformSub->setToolTip(tr("Select platform (Alt-F9)"));
+    connect(platformSub, &QAction::triggered, this, &MainWindow::onPlatform);
+    addAction(platformSub);
+    m_platformConfigAction = newAction(platformMenu, tr("Platform configuration..."), &MainWindow::onPlatformConfig);
+    m_platformConfigAction->setIcon(QIcon(":/icons/config.png"));
+    m_platformConfigAction->setShortcuts(altKeys(Qt::Key_F8));
+    m_platformConfigAction->setToolTip(tr("Configure current platform (Alt-F8)"));
+    platformMenu->addSeparator();
+    m_resetAction = newAction(platformMenu, tr("Reset"), &MainWindow::onReset);
+    m_resetAction->setIcon(QIcon(":/icons/reset.png"));
+    m_resetAction->setShortcuts(altKeys(Qt::Key_F11));
+    m_resetAction->setToolTip(tr("Reset (Alt-F11)"));
+    m_pauseAction = newAction(platformMenu, tr("Pause"), &MainWindow::onPause);
+    m_pauseAction->setIcon(QIcon(":/icons/pause.png"));
+    m_pauseAction->setCheckable(true);
+    m_pauseAction->setShortcuts(QList<QKeySequence>{keySequence(Qt::NoModifier, Qt::Key_Pause)} + altKeys(Qt::Key_P));
+    m_pauseAction->setToolTip(tr("Pause (Pause, Alt-P)"));
+    platformMenu->addSeparator();
+    m_speedUpAction = newAction(platformMenu, tr("Speed up"), &MainWindow::onSpeedUp);
+    m_speedUpAction->setShortcuts(altKeys(Qt::Key_PageUp));
+    m_speedUpAction->setToolTip(tr("Speed up (Alt-PgUp)"));
+    m_speedDownAction = newAction(platformMenu, tr("Speed down"), &MainWindow::onSpeedDown);
+    m_speedDownAction->setShortcuts(altKeys(Qt::Key_PageDown));
+    m_speedDownAction->setToolTip(tr("Speed down (Alt-PgDn)"));
+    m_speedUpFineAction = newAction(platformMenu, tr("Speed up (fine)"), &MainWindow::onSpeedUpFine);
+    m_speedUpFineAction->setShortcuts(altKeys(Qt::Key_Up));
+    m_speedUpFineAction->setToolTip(tr("Fine speed up (Alt-Up)"));
+    m_speedDownFineAction = newAction(platformMenu, tr("Speed down (fine)"), &MainWindow::onSpeedDownFine);
+    m_speedDownFineAction->setShortcuts(altKeys(Qt::Key_Down));
+    m_speedDownFineAction->setToolTip(tr("Fine speed down (Alt-Down)"));
+    m_speedNormalAction = newAction(platformMenu, tr("Normal speed"), &MainWindow::onSpeedNormal);
+    m_speedNormalAction->setShortcuts(altKeys(Qt::Key_Home));
+    m_speedNormalAction->setToolTip(tr("Normal speed (Alt-Home)"));
+    platformMenu->addSeparator();
+    m_debugAction = newAction(platformMenu, tr("Debug..."), &MainWindow::onDebug);
+    m_debugAction->setIcon(themeIcon("debug"));
+    m_debugAction->setShortcuts(altKeys(Qt::Key_D));
+    m_debugAction->setToolTip(tr("Debug (Alt-D)"));
+
+    m_forwardButton = new QToolButton(this);
+    m_forwardButton->setFocusPolicy(Qt::NoFocus);
+    m_forwardButton->setIcon(QIcon(":/icons/forward.png"));
+    m_forwardButton->setToolTip(tr("Fast forward (End)"));
+    connect(m_forwardButton, &QToolButton::pressed, this, &MainWindow::onForwardOn);
+    connect(m_forwardButton, &QToolButton::released, this, &MainWindow::onForwardOff);
+    m_fullThrottleButton = new QToolButton(this);
+    m_fullThrottleButton->setFocusPolicy(Qt::NoFocus);
+    m_fullThrottleButton->setIcon(QIcon(":/icons/full_throttle.png"));
+    m_fullThrottleButton->setToolTip(tr("Full Throttle (Alt-End)"));
+    connect(m_fullThrottleButton, &QToolButton::pressed, this, &MainWindow::onFullThrottleOn);
+    connect(m_fullThrottleButton, &QToolButton::released, this, &MainWindow::onForwardOff);
+
+    // Settings
+    m_settingsAction = newAction(settingsMenu, tr("Emulator settings..."), &MainWindow::onSettings);
+    m_settingsAction->setIcon(QIcon(":/icons/settings.png"));
+    m_settingsAction->setShortcuts(altKeys(Qt::Key_F12));
+    m_settingsAction->setToolTip(tr("Emulator settings (Alt-F12)"));
+    settingsMenu->addSeparator();
+
+    m_layoutMenu = newSubmenu(settingsMenu, tr("Keyboard layout"));
+    m_layoutGroup = new QActionGroup(this);
+    m_qwertyAction = newAction(m_layoutMenu, "Qwerty", &MainWindow::onQwerty);
+    m_qwertyAction->setShortcuts(altKeys(Qt::Key_Q));
+    m_qwertyAction->setToolTip("Qwerty (Alt-Q)");
+    m_jcukenAction = newAction(m_layoutMenu, tr("Jcuken"), &MainWindow::onJcuken);
+    m_jcukenAction->setShortcuts(altKeys(Qt::Key_J));
+    m_jcukenAction->setToolTip(tr("Jcuken (Alt-J)"));
+    m_smartAction = newAction(m_layoutMenu, tr("Smart"), &MainWindow::onSmart);
+    m_smartAction->setShortcuts(altKeys(Qt::Key_K));
+    m_smartAction->setToolTip(tr("Smart (Alt-K)"));
+    for (QAction* action : {m_qwertyAction, m_jcukenAction, m_smartAction}) {
+        action->setCheckable(true);
+        m_layoutGroup->addAction(action);
+    }
+    m_layoutToolButton = new QToolButtonWA(this);
+    m_layoutToolButton->setFocusPolicy(Qt::NoFocus);
+    m_layoutToolButton->setIcon(themeIcon("keyboard"));
+    m_layoutToolButton->setToolTip(tr("Keyboard layout"));
+    m_layoutToolButton->setMenu(m_layoutMenu);
+    m_layoutToolButton->setPopupMode(QToolButton::InstantPopup);
+
+    m_printerCaptureAction = newAction(settingsMenu, tr("Printer capture"), &MainWindow::onPrinterCapture);
+    m_printerCaptureAction->setIcon(QIcon(":/icons/printer.png"));
+    m_printerCaptureAction->setCheckable(true);
+    m_printerCaptureAction->setShortcuts(altKeys(Qt::Key_P, true));
+    m_printerCaptureAction->setToolTip(tr("Capture printer output (Shift-Alt-P)"));
+    m_tapeHookAction = newAction(settingsMenu, tr("Tape hook"), &MainWindow::onTapeHook);
+    m_tapeHookAction->setIcon(QIcon(":/icons/tape.png"));
+    m_tapeHookAction->setCheckable(true);
+    m_tapeHookAction->setShortcuts(altKeys(Qt::Key_T));
+    m_tapeHookAction->setToolTip(tr("Tape hook (Alt-T)"));
+    m_muteTapeAction = newAction(settingsMenu, tr("Mute tape output"), &MainWindow::onMuteTape, false);
+    m_muteTapeAction->setIcon(QIcon(":/icons/mute_tape.png"));
+    m_muteTapeAction->setCheckable(true);
+    m_muteTapeAction->setToolTip(tr("Mute tape output"));
+
+    m_colorMenu = newSubmenu(settingsMenu, tr("Color mode"));
+    QAction* colorSub = m_colorMenu->menuAction();
+    colorSub->setIcon(QIcon(":/icons/colormode.png"));
+    colorSub->setShortcuts(altKeys(Qt::Key_C));
+    colorSub->setToolTip(tr("Color mode (Alt-C)"));
+    connect(colorSub, &QAction::triggered, this, &MainWindow::onColorMode);
+    addAction(colorSub);
+    m_colorGroup = new QActionGroup(this);
+    struct ColorEntry {
+        QString text;
+        const char* icon;
+        const char* data;
+    };
+    const ColorEntry colorEntries[6] = {
+        {tr("Black && white original"), ":/icons/bw.png", "original"},
+        {tr("Black && white"), ":/icons/bw.png", "mono"},
+        {"Color 1", ":/icons/color.png", nullptr},
+        {"Color 2", ":/icons/color.png", nullptr},
+        {"Color 3", ":/icons/color.png", nullptr},
+        {tr("Grayscale"), ":/icons/gray.png", "grayscale"},
+    };
+    for (int k = 0; k < 6; ++k) {
+        QAction* action = newAction(m_colorMenu, colorEntries[k].text, &MainWindow::onColorSelect, false);
+        action->setIcon(QIcon(colorEntries[k].icon));
+        action->setCheckable(true);
+        if (colorEntries[k].data)
+            action->setData(QString(colorEntries[k].data));
+        m_colorGroup->addAction(action);
+        m_colorModeActions[k] = action;
+    }
+
+    m_cropAction = newAction(settingsMenu, tr("Visible area"), &MainWindow::onCrop);
+    m_cropAction->setIcon(themeIcon("crop"));
+    m_cropAction->setCheckable(true);
+    m_cropAction->setShortcuts(altKeys(Qt::Key_V));
+    m_cropAction->setToolTip(tr("Show only visible area (Alt-V)"));
+    m_aspectAction = newAction(settingsMenu, tr("Aspect"), &MainWindow::onAspect);
+    m_aspectAction->setIcon(themeIcon("aspect"));
+    m_aspectAction->setCheckable(true);
+    m_aspectAction->setShortcuts(altKeys(Qt::Key_R));
+    m_aspectAction->setToolTip(tr("Original aspect ratio (Alt-R)"));
+    m_wideScreenAction = newAction(settingsMenu, tr("Wide screen (16:9)"), &MainWindow::onWideScreen);
+    m_wideScreenAction->setIcon(themeIcon("wide"));
+    m_wideScreenAction->setCheckable(true);
+    m_wideScreenAction->setShortcuts(altKeys(Qt::Key_N));
+    m_wideScreenAction->setToolTip(tr("Wide screen (16:9) (Alt-N)"));
+
+    m_smoothingMenu = newSubmenu(settingsMenu, tr("Smoothing / postprocessing"));
+    QAction* smoothingSub = m_smoothingMenu->menuAction();
+    smoothingSub->setIcon(QIcon(":/icons/smooth.png"));
+    smoothingSub->setShortcuts(altKeys(Qt::Key_S));
+    smoothingSub->setToolTip(tr("Smoothing mode (Alt-S)"));
+    connect(smoothingSub, &QAction::triggered, this, &MainWindow::onSmoothing);
+    addAction(smoothingSub);
+    m_smoothingGroup = new QActionGroup(this);
+    m_smoothingNearestAction = newAction(m_smoothingMenu, tr("Nearest"), &MainWindow::onSmoothingSelect, false);
+    m_smoothingNearestAction->setIcon(m_smNearestIcon);
+    m_smoothingNearestAction->setData(QString("nearest"));
+    m_smoothingSharpAction = newAction(m_smoothingMenu, tr("Sharp (pixel edges)"), &MainWindow::onSmoothingSelect,
+                                       false);
+    m_smoothingSharpAction->setIcon(m_smSharpIcon);
+    m_smoothingSharpAction->setData(QString("sharp"));
+    m_smoothingBilinearAction = newAction(m_smoothingMenu, tr("Bilinear"), &MainWindow::onSmoothingSelect, false);
+    m_smoothingBilinearAction->setIcon(m_smBilinearIcon);
+    m_smoothingBilinearAction->setData(QString("bilinear"));
+    m_smoothingCustomAction = newAction(m_smoothingMenu, tr("Custom shader"), &MainWindow::onSmoothingSelect, false);
+    m_smoothingCustomAction->setIcon(m_shaderIcon);
+    m_smoothingCustomAction->setData(QString("custom"));
+    m_smoothingMenu->addSeparator();
+    m_desaturateAction = newAction(m_smoothingMenu, tr("Desaturate"), &MainWindow::onDesaturate, false);
+    m_desaturateAction->setCheckable(true);
+    m_smoothingMenu->addSeparator();
+    m_shaderMenu = newSubmenu(m_smoothingMenu, tr("Custom shaders"));
+    m_shaderMenu->menuAction()->setIcon(m_shaderIcon);
+    for (QAction* action : {m_smoothingNearestAction, m_smoothingSharpAction, m_smoothingBilinearAction,
+                            m_smoothingCustomAction, m_shaderMenu->menuAction()}) {
+        action->setCheckable(true);
+        m_smoothingGroup->addAction(action);
+    }
+
+    m_fontAction = newAction(settingsMenu, tr("Font"), &MainWindow::onFont);
+    m_fontAction->setIcon(themeIcon("font"));
+    m_fontAction->setCheckable(true);
+    m_fontAction->setShortcuts(altKeys(Qt::Key_F));
+    m_fontAction->setToolTip(tr("Advanced font (Alt-F)"));
+    m_fastResetAction = newAction(settingsMenu, tr("Fast Reset"), &MainWindow::onFastReset);
+    m_fastResetAction->setIcon(QIcon(":/icons/fast_reset.png"));
+    m_fastResetAction->setCheckable(true);
+    m_fastResetAction->setShortcuts(altKeys(Qt::Key_U));
+    m_fastResetAction->setToolTip(tr("Fast Reset (Alt-U)"));
+    m_muteAction = newAction(settingsMenu, tr("Mute"), &MainWindow::onMute);
+    m_muteAction->setIcon(themeIcon("mute"));
+    m_muteAction->setCheckable(true);
+    m_muteAction->setShortcuts(altKeys(Qt::Key_M));
+    m_muteAction->setToolTip(tr("Mute (Alt-M)"));
+
+    m_presetMenu = newSubmenu(settingsMenu, tr("Window size"));
+    QAction* presetSub = m_presetMenu->menuAction();
+    presetSub->setIcon(m_presetIcon);
+    presetSub->setToolTip(tr("Window size"));
+    connect(presetSub, &QAction::triggered, this, &MainWindow::onPreset);
+    addAction(presetSub);
+    m_presetGroup = new QActionGroup(this);
+    struct ScaleEntry {
+        const char* text;
+        Qt::Key key;
+        void (MainWindow::*slot)();
+        QAction** member;
+    };
+    const ScaleEntry scaleEntries[7] = {
+        {QT_TR_NOOP("Fixed: 1x"), Qt::Key_1, &MainWindow::on1x, &m_1xAction},
+        {QT_TR_NOOP("Fixed: 2x"), Qt::Key_2, &MainWindow::on2x, &m_2xAction},
+        {QT_TR_NOOP("Fixed: 3x"), Qt::Key_3, &MainWindow::on3x, &m_3xAction},
+        {QT_TR_NOOP("Fixed: 4x"), Qt::Key_4, &MainWindow::on4x, &m_4xAction},
+        {QT_TR_NOOP("Fixed: 5x"), Qt::Key_5, &MainWindow::on5x, &m_5xAction},
+        {QT_TR_NOOP("Fixed: 1.5x"), Qt::Key_8, &MainWindow::on15x, &m_15xAction},
+        {QT_TR_NOOP("Fixed: 2.5x"), Qt::Key_9, &MainWindow::on25x, &m_25xAction},
+    };
+    for (int k = 0; k < 7; ++k) {
+        if (k == 5)
+            m_presetMenu->addSeparator();
+        QAction* action = newAction(m_presetMenu, tr(scaleEntries[k].text), scaleEntries[k].slot);
+        action->setShortcuts(altKeys(scaleEntries[k].key));
+        action->setIcon(m_scaleIcons[k]);
+        *scaleEntries[k].member = action;
+    }
+    m_presetMenu->addSeparator();
+    m_fitAction = newAction(m_presetMenu, tr("Resizable"), &MainWindow::onFit);
+    m_fitAction->setShortcuts(altKeys(Qt::Key_0));
+    m_fitAction->setIcon(m_resizableIcon);
+    for (QAction* action : {m_1xAction, m_2xAction, m_3xAction, m_4xAction, m_5xAction, m_15xAction, m_25xAction,
+                            m_fitAction}) {
+        action->setCheckable(true);
+        m_presetGroup->addAction(action);
+    }
+
+    settingsMenu->addSeparator();
+    m_autoSaveAction = newAction(settingsMenu, tr("Auto save settings"), nullptr, false);
+    m_autoSaveAction->setCheckable(true);
+    m_autoSaveAction->setChecked(true);
+    m_autoSaveAction->setEnabled(false);
+    settingsMenu->addSeparator();
+    settingsMenu->addSeparator();
+    QMenu* resetMenu = newSubmenu(settingsMenu, tr("Reset settings"));
+    newAction(resetMenu, tr("Current platform and common settings..."), &MainWindow::onResetPlatform, false);
+    newAction(resetMenu, tr("All settings..."), &MainWindow::onResetAll, false);
+
+    // View
+    viewMenu->addSeparator();
+    m_screenshotAction = newAction(viewMenu, tr("Take screenshot..."), &MainWindow::onScreenshot);
+    m_screenshotAction->setIcon(QIcon(":/icons/screenshot.png"));
+    m_screenshotAction->setShortcuts(altKeys(Qt::Key_H));
+    m_screenshotAction->setToolTip(tr("Take screenshot (Alt-H)"));
+    m_copyImageAction = newAction(viewMenu, tr("Copy screenshot"), &MainWindow::onCopyImage);
+    m_copyImageAction->setShortcuts(altKeys(Qt::Key_Insert));
+    m_copyImageAction->setToolTip(tr("Copy screenshot to clipboard (Alt-Ins)"));
+    m_copyTextAction = newAction(viewMenu, tr("Copy text screen"), &MainWindow::onCopyText);
+    m_copyTextAction->setShortcuts(altKeys(Qt::Key_Insert, true));
+    m_pasteAction = newAction(viewMenu, tr("Paste text"), &MainWindow::onPaste);
+    m_pasteAction->setShortcuts(altKeys(Qt::Key_V, true));
+    viewMenu->addSeparator();
+    m_fullscreenAction = newAction(viewMenu, tr("Fullscreen mode"), &MainWindow::onFullscreen);
+    m_fullscreenAction->setCheckable(true);
+    m_fullscreenAction->setShortcuts(altKeys(Qt::Key_Return));
+    m_fullwindowAction = newAction(viewMenu, tr("Full-windowed mode"), &MainWindow::onFullwindow);
+    m_fullwindowAction->setCheckable(true);
+    m_fullwindowAction->setShortcuts(altKeys(Qt::Key_Backslash));
+
+    // Help
+    m_platformHelpAction = newAction(helpMenu, tr("Platform help..."), &MainWindow::onPlatformHelp, false);
+    m_platformHelpAction->setShortcuts(altKeys(Qt::Key_F1));
+    m_platformHelpAction->setToolTip(tr("Show help on current platform"));
+    helpMenu->addSeparator();
+    m_aboutAction = newAction(helpMenu, tr("About..."), &MainWindow::onAbout, false);
+    m_aboutAction->setToolTip(tr("About"));
+
+    // Toolbar
+    m_toolBar->addAction(m_loadRunMenu->menuAction());
+    m_toolBar->addAction(m_loadMenu->menuAction());
+    m_toolBar->addSeparator();
+    for (QMenu* menu : m_diskMenus)
+        m_toolBar->addAction(menu->menuAction());
+    m_toolBar->addAction(m_hddMenu->menuAction());
+    m_toolBar->addAction(m_eddMenu->menuAction());
+    m_toolBar->addAction(m_edd2Menu->menuAction());
+    m_toolBarEddSeparator = m_toolBar->addSeparator();
+    m_toolBar->addAction(platformSub);
+    m_toolBar->addAction(m_platformConfigAction);
+    m_toolBar->addAction(m_resetAction);
+    m_toolBar->addAction(m_pauseAction);
+    m_toolBar->addWidget(m_forwardButton);
+    m_toolBar->addWidget(m_fullThrottleButton);
+    m_toolBar->addAction(m_debugAction);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(m_settingsAction);
+    m_toolBar->addAction(m_screenshotAction);
+    m_toolBar->addSeparator();
+    m_toolBar->addWidget(m_layoutToolButton);
+    m_toolBar->addAction(m_tapeHookAction);
+    m_toolBar->addAction(colorSub);
+    m_toolBar->addAction(m_cropAction);
+    m_toolBar->addAction(m_aspectAction);
+    m_toolBar->addAction(smoothingSub);
+    m_toolBar->addAction(m_fontAction);
+    m_toolBar->addAction(presetSub);
+    m_toolBar->addAction(m_fastResetAction);
+    m_toolBar->addAction(m_muteAction);
+    for (QAction* action : m_toolBar->actions())
+        if (action->menu())
+            setToolButtonPopup(m_toolBar, action);
+}
+
+void MainWindow::createDebugActions()
+{
+    QMenuBar* bar = menuBar();
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The debugger's own command menus come with the debugger window; the window entries
+    // work on any core window.
+    QMenu* windowMenu = bar->addMenu(tr("Window"));
+    m_1xAction = newAction(windowMenu, "1x", &MainWindow::on1x);
+    m_1xAction->setShortcuts(altKeys(Qt::Key_1));
+    m_1xAction->setIcon(m_scaleIcons[0]);
+    m_2xAction = newAction(windowMenu, "2x", &MainWindow::on2x);
+    m_2xAction->setShortcuts(altKeys(Qt::Key_2));
+    m_2xAction->setIcon(m_scaleIcons[1]);
+    m_3xAction = newAction(windowMenu, "3x", &MainWindow::on3x);
+    m_3xAction->setShortcuts(altKeys(Qt::Key_3));
+    m_3xAction->setIcon(m_scaleIcons[2]);
+    m_fitAction = newAction(windowMenu, tr("Fit"), &MainWindow::onFit);
+    m_fitAction->setShortcuts(altKeys(Qt::Key_0));
+    m_fitAction->setIcon(m_resizableIcon);
+    windowMenu->addSeparator();
+    m_fullscreenAction = newAction(windowMenu, tr("Fullscreen mode"), &MainWindow::onFullscreen);
+    m_fullscreenAction->setCheckable(true);
+    m_fullscreenAction->setShortcuts(altKeys(Qt::Key_Return));
+    m_fullwindowAction = newAction(windowMenu, tr("Hide menu and buttons"), &MainWindow::onFullwindow);
+    m_fullwindowAction->setCheckable(true);
+    m_fullwindowAction->setShortcuts(altKeys(Qt::Key_Backslash));
+}
+
+void MainWindow::fillPlatformListMenu()
+{
+    std::vector<PlatformInfo>& platforms = emuGetPlatforms();
+    QMap<QString, int> groupCounts;
+    for (const PlatformInfo& info : platforms) {
+        QString name = fromUtf8(info.objName);
+        ++groupCounts[name.left(name.indexOf('.'))];
+    }
+    QMap<QString, QMenu*> groupMenus;
+    for (const PlatformInfo& info : platforms) {
+        QString name = fromUtf8(info.objName);
+        QString displayName = fromUtf8(info.platformName);
+        m_platformNames[name] = displayName;
+        QString group = name.left(name.indexOf('.'));
+        QMenu* menu = m_platformListMenu;
+        if (groupCounts[group] > 1) {
+            if (!groupMenus.contains(group))
+                groupMenus[group] = newSubmenu(m_platformListMenu, group);
+            menu = groupMenus[group];
+        }
+        QAction* action = newAction(menu, displayName, &MainWindow::onPlatformSelect, false);
+        action->setData(name);
+        if (menu != m_platformListMenu && !name.contains('.')) {
+            QFont font = action->font();
+            font.setBold(true);
+            action->setFont(font);
+            int bracket = displayName.indexOf('(');
+            menu->setTitle((bracket < 0 ? displayName : displayName.left(bracket)).trimmed());
+        }
+    }
+}
+
+void MainWindow::fillShaderListMenu()
+{
+    QDir dir(fromUtf8(palMakeFullFileName("shaders")));
+    const QStringList files = dir.entryList(QStringList() << "*.glsl", QDir::NoFilter, QDir::Name);
+    auto* group = new QActionGroup(m_shaderMenu);
+    QAction* off = newAction(m_shaderMenu, tr("Off"), &MainWindow::onShaderSelect, false);
+    off->setData(QString("none"));
+    off->setCheckable(true);
+    group->addAction(off);
+    m_shaderMenu->addSeparator();
+    for (const QString& file : files) {
+        QString name = file.left(file.lastIndexOf('.'));
+        QAction* action = newAction(m_shaderMenu, name, &MainWindow::onShaderSelect, false);
+        action->setData(name);
+        action->setCheckable(true);
+        group->addAction(action);
+        m_shaderList.append(name);
+    }
+}
+
+void MainWindow::tuneMenu() {}
+
+void MainWindow::updateConfig()
+{
+    if (m_windowType != int(PalWindowType::Emulator))
+        return;
+    updateActions();
+}
+
+void MainWindow::updateActions()
+{
+    if (!m_frontEndBuilt || !m_palWindow)
+        return;
+    std::string window = objectName("window");
+    std::string smoothing = emuGetPropertyValue(window, "smoothing");
+    m_smoothingNearestAction->setChecked(smoothing == "nearest");
+    m_smoothingSharpAction->setChecked(smoothing == "sharp");
+    m_smoothingBilinearAction->setChecked(smoothing == "bilinear");
+    m_smoothingCustomAction->setChecked(smoothing == "custom");
+    m_desaturateAction->setChecked(emuGetPropertyValue(window, "desaturate") == "yes");
+    m_aspectAction->setChecked(emuGetPropertyValue(window, "aspectCorrection") == "yes");
+    m_wideScreenAction->setChecked(emuGetPropertyValue(window, "wideScreen") != "no" &&
+                                   !emuGetPropertyValue(window, "wideScreen").empty());
+    m_pauseAction->setChecked(emuGetEmulationSpeedFactor() == 0.0);
+}
+
+// ---- Command slots ----
+
+void MainWindow::sendRequest(int request)
+{
+    emuSysReq(m_palWindow, SysReq(request));
+}
+
+std::string MainWindow::objectName(const char* object) const
+{
+    std::string platform = m_palWindow ? m_palWindow->getPlatformObjectName() : std::string();
+    return platform + "." + object;
+}
+
+void MainWindow::setProperty(const char* object, const char* property, const std::string& value)
+{
+    emuSetPropertyValue(objectName(object), property, value);
+}
+
+void MainWindow::setSwitch(const char* object, const char* property, QAction* action)
+{
+    setProperty(object, property, action && action->isChecked() ? "yes" : "no");
+}
+
+void MainWindow::applyAndStore()
+{
+    updateConfig();
+    saveConfig();
+}
+
+std::string MainWindow::senderText() const
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    return action ? toUtf8(action->text()) : std::string();
+}
+
+std::string MainWindow::senderData() const
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    return action ? toUtf8(action->data().toString()) : std::string();
+}
+
+// The options are written by the settings dialog, which keeps them at run time; without
+// one there is nothing to store.
+void MainWindow::saveConfig() {}
+
+void MainWindow::onReset() { sendRequest(int(SysReq::Reset)); }
+
+void MainWindow::onPause()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    bool checked = action ? action->isChecked() : (m_pauseAction && m_pauseAction->isChecked());
+    sendRequest(int(checked ? SysReq::PauseOn : SysReq::PauseOff));
+}
+
+void MainWindow::onSpeedUp() { sendRequest(int(SysReq::SpeedUp)); }
+void MainWindow::onSpeedDown() { sendRequest(int(SysReq::SpeedDown)); }
+void MainWindow::onSpeedUpFine() { sendRequest(int(SysReq::SpeedUpFine)); }
+void MainWindow::onSpeedDownFine() { sendRequest(int(SysReq::SpeedDownFine)); }
+void MainWindow::onSpeedNormal() { sendRequest(int(SysReq::SpeedNormal)); }
+void MainWindow::onMute() { sendRequest(int(SysReq::Mute)); }
+void MainWindow::onForwardOn() { sendRequest(int(SysReq::ForwardOn)); }
+void MainWindow::onForwardOff() { sendRequest(int(SysReq::ForwardOff)); }
+void MainWindow::onFullThrottleOn() { sendRequest(int(SysReq::FullThrottle)); }
+void MainWindow::onDebug() { sendRequest(int(SysReq::Debug)); }
+
+void MainWindow::onQwerty()
+{
+    sendRequest(int(SysReq::LayoutQwerty));
+    saveConfig();
+}
+
+// Unlike the other two layouts, this one is not stored.
+void MainWindow::onJcuken() { sendRequest(int(SysReq::LayoutJcuken)); }
+
+void MainWindow::onSmart()
+{
+    sendRequest(int(SysReq::LayoutSmart));
+    saveConfig();
+}
+
+void MainWindow::onColorMode()
+{
+    sendRequest(int(SysReq::ColorMode));
+    saveConfig();
+}
+
+void MainWindow::on1x()
+{
+    sendRequest(int(SysReq::Scale1x));
+    saveConfig();
+}
+
+void MainWindow::on2x()
+{
+    sendRequest(int(SysReq::Scale2x));
+    saveConfig();
+}
+
+void MainWindow::on3x()
+{
+    sendRequest(int(SysReq::Scale3x));
+    saveConfig();
+}
+
+void MainWindow::on4x()
+{
+    sendRequest(int(SysReq::Scale4x));
+    saveConfig();
+}
+
+void MainWindow::on5x()
+{
+    sendRequest(int(SysReq::Scale5x));
+    saveConfig();
+}
+
+void MainWindow::on15x()
+{
+    sendRequest(int(SysReq::Scale1_5x));
+    saveConfig();
+}
+
+void MainWindow::on25x()
+{
+    sendRequest(int(SysReq::Scale2_5x));
+    saveConfig();
+}
+
+void MainWindow::onFit()
+{
+    sendRequest(int(SysReq::Fit));
+    saveConfig();
+}
+
+void MainWindow::onFullscreen() { sendRequest(int(SysReq::FullScreen)); }
+void MainWindow::onExit() { sendRequest(int(SysReq::Exit)); }
+void MainWindow::onLoadWav() { sendRequest(int(SysReq::LoadWav)); }
+
+void MainWindow::onCrop()
+{
+    sendRequest(int(SysReq::Crop));
+    saveConfig();
+}
+
+void MainWindow::onAspect()
+{
+    sendRequest(int(SysReq::AspectCorrection));
+    saveConfig();
+}
+
+void MainWindow::onWideScreen()
+{
+    sendRequest(int(SysReq::WideScreen));
+    saveConfig();
+}
+
+void MainWindow::onFont()
+{
+    sendRequest(int(SysReq::AltRenderer));
+    saveConfig();
+}
+
+void MainWindow::onSmoothing()
+{
+    sendRequest(int(SysReq::Smoothing));
+    saveConfig();
+}
+
+void MainWindow::onPlatform() { sendRequest(int(SysReq::ChoosePlatform)); }
+void MainWindow::onPlatformConfig() { sendRequest(int(SysReq::ChooseConfiguration)); }
+
+void MainWindow::onFastReset()
+{
+    sendRequest(int(SysReq::FastReset));
+    applyAndStore();
+}
+
+void MainWindow::onScreenshot() { sendRequest(int(SysReq::Screenshot)); }
+void MainWindow::onCopyText() { sendRequest(int(SysReq::CopyText)); }
+void MainWindow::onPaste() { sendRequest(int(SysReq::Paste)); }
+void MainWindow::onEddSave() { sendRequest(int(SysReq::EddSave)); }
+void MainWindow::onEdd2Save() { sendRequest(int(SysReq::Edd2Save)); }
+
+void MainWindow::onTapeHook()
+{
+    setSwitch("tapeGrp", "enabled", m_tapeHookAction);
+    applyAndStore();
+}
+
+void MainWindow::onMuteTape()
+{
+    setSwitch("tapeSoundSource", "muted", m_muteTapeAction);
+    applyAndStore();
+}
+
+void MainWindow::onFullwindow()
+{
+    bool visible = !(m_fullwindowAction && m_fullwindowAction->isChecked()) && !m_fullScreen;
+    if (QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setVisible(visible);
+    if (m_statusBar)
+        m_statusBar->setVisible(visible);
+    if (m_toolBar)
+        m_toolBar->setVisible(visible);
+    if (m_clientWidth != 0 && m_clientHeight != 0 && !m_detached)
+        adjustClientSize();
+}
+
+// The settings dialog comes with the options it edits; until then there is nothing to show.
+void MainWindow::onSettings() {}
+
+void MainWindow::onAbout()
+{
+    m_paintWidget->pauseCursorTimer(true);
+    QMessageBox::about(this, tr("About"), tr("Ovrix: an emulator of 8-bit home computers"));
+    m_paintWidget->pauseCursorTimer(false);
+}
+
+void MainWindow::onCopyImage()
+{
+    m_paintWidget->screenshot(QString());
+}
+
+// ---- Media, loading and printer ----
+
+void MainWindow::onLoad() { sendRequest(int(SysReq::Load)); }
+void MainWindow::onLoadRun() { sendRequest(int(SysReq::LoadRun)); }
+
+void MainWindow::onLoadLastFiles()
+{
+    setProperty("loader", "loadFile", senderText());
+}
+
+void MainWindow::onLoadRunLastFiles()
+{
+    setProperty("loader", "loadRunFile", senderText());
+}
+
+void MainWindow::onDiskA() { sendRequest(int(SysReq::DiskA)); }
+void MainWindow::onDiskB() { sendRequest(int(SysReq::DiskB)); }
+void MainWindow::onDiskC() { sendRequest(int(SysReq::DiskC)); }
+void MainWindow::onDiskD() { sendRequest(int(SysReq::DiskD)); }
+void MainWindow::onHdd() { sendRequest(int(SysReq::Hdd)); }
+
+void MainWindow::onUnmountDiskA()
+{
+    setProperty("diskA", "fileName", "");
+    applyAndStore();
+}
+
+void MainWindow::onUnmountDiskB()
+{
+    setProperty("diskB", "fileName", "");
+    applyAndStore();
+}
+
+void MainWindow::onUnmountDiskC()
+{
+    setProperty("diskC", "fileName", "");
+    applyAndStore();
+}
+
+void MainWindow::onUnmountDiskD()
+{
+    setProperty("diskD", "fileName", "");
+    applyAndStore();
+}
+
+void MainWindow::onUnmountHdd()
+{
+    setProperty("hdd", "fileName", "");
+    applyAndStore();
+}
+
+void MainWindow::onReadOnlyDiskA()
+{
+    setSwitch("diskA", "readOnly", m_diskReadOnlyActions[0]);
+    applyAndStore();
+}
+
+void MainWindow::onReadOnlyDiskB()
+{
+    setSwitch("diskB", "readOnly", m_diskReadOnlyActions[1]);
+    applyAndStore();
+}
+
+void MainWindow::onReadOnlyDiskC()
+{
+    setSwitch("diskC", "readOnly", m_diskReadOnlyActions[2]);
+    applyAndStore();
+}
+
+void MainWindow::onReadOnlyDiskD()
+{
+    setSwitch("diskD", "readOnly", m_diskReadOnlyActions[3]);
+    applyAndStore();
+}
+
+void MainWindow::onReadOnlyHdd()
+{
+    setSwitch("hdd", "readOnly", m_hddReadOnlyAction);
+    applyAndStore();
+}
+
+void MainWindow::onAutoMountDiskA()
+{
+    setSwitch("diskA", "autoMount", m_diskAutoMountActions[0]);
+    applyAndStore();
+}
+
+void MainWindow::onAutoMountDiskB()
+{
+    setSwitch("diskB", "autoMount", m_diskAutoMountActions[1]);
+    applyAndStore();
+}
+
+void MainWindow::onAutoMountDiskC()
+{
+    setSwitch("diskC", "autoMount", m_diskAutoMountActions[2]);
+    applyAndStore();
+}
+
+void MainWindow::onAutoMountDiskD()
+{
+    setSwitch("diskD", "autoMount", m_diskAutoMountActions[3]);
+    applyAndStore();
+}
+
+void MainWindow::onAutoMountHdd()
+{
+    setSwitch("hdd", "autoMount", m_hddAutoMountAction);
+    applyAndStore();
+}
+
+void MainWindow::onDiskALastFiles()
+{
+    setProperty("diskA", "fileName", senderText());
+    applyAndStore();
+}
+
+void MainWindow::onDiskBLastFiles()
+{
+    setProperty("diskB", "fileName", senderText());
+    applyAndStore();
+}
+
+void MainWindow::onDiskCLastFiles()
+{
+    setProperty("diskC", "fileName", senderText());
+    applyAndStore();
+}
+
+void MainWindow::onDiskDLastFiles()
+{
+    setProperty("diskD", "fileName", senderText());
+    applyAndStore();
+}
+
+void MainWindow::onHddLastFiles()
+{
+    setProperty("hdd", "fileName", senderText());
+    applyAndStore();
+}
+
+void MainWindow::onEdd() { sendRequest(int(SysReq::EddOpen)); }
+void MainWindow::onEdd2() { sendRequest(int(SysReq::Edd2Open)); }
+void MainWindow::onEddSaveAs() { sendRequest(int(SysReq::EddSaveAs)); }
+void MainWindow::onEdd2SaveAs() { sendRequest(int(SysReq::Edd2SaveAs)); }
+
+void MainWindow::onEddUnassign()
+{
+    setProperty("ramDisk", "fileName", "");
+    applyAndStore();
+}
+
+void MainWindow::onEdd2Unassign()
+{
+    setProperty("ramDisk2", "fileName", "");
+    applyAndStore();
+}
+
+void MainWindow::onEddAutoLoad()
+{
+    setSwitch("ramDisk", "autoLoad", m_eddAutoLoadActions[0]);
+    applyAndStore();
+}
+
+void MainWindow::onEdd2AutoLoad()
+{
+    setSwitch("ramDisk2", "autoLoad", m_eddAutoLoadActions[1]);
+    applyAndStore();
+}
+
+void MainWindow::onEddAutoSave()
+{
+    setSwitch("ramDisk", "autoSave", m_eddAutoSaveActions[0]);
+    applyAndStore();
+}
+
+void MainWindow::onEdd2AutoSave()
+{
+    setSwitch("ramDisk2", "autoSave", m_eddAutoSaveActions[1]);
+    applyAndStore();
+}
+
+void MainWindow::onEddLastFiles()
+{
+    setProperty("ramDisk", "fileName", senderText());
+    applyAndStore();
+}
+
+void MainWindow::onEdd2LastFiles()
+{
+    setProperty("ramDisk2", "fileName", senderText());
+    applyAndStore();
+}
+
+void MainWindow::onPrinterCapture()
+{
+    bool checked = m_printerCaptureAction && m_printerCaptureAction->isChecked();
+    sendRequest(int(checked ? SysReq::PrinterCaptureOn : SysReq::PrinterCaptureOff));
+    updateConfig();
+}
+
+// ---- Display options ----
+
+void MainWindow::onColorSelect()
+{
+    setProperty("crtRenderer", "colorMode", senderData());
+    applyAndStore();
+}
+
+void MainWindow::onPreset()
+{
+    std::string style = emuGetPropertyValue(objectName("window"), "windowStyle");
+    if (style == "resizable") {
+        setProperty("window", "windowStyle", "autosize");
+        setProperty("window", "frameScale", "fixed");
+    } else if (style == "autosize") {
+        setProperty("window", "windowStyle", "resizable");
+        setProperty("window", "frameScale", "fit");
+    }
+    applyAndStore();
+}
+
+void MainWindow::onSmoothingSelect()
+{
+    setProperty("window", "smoothing", senderData());
+    applyAndStore();
+}
+
+void MainWindow::onShaderSelect()
+{
+    std::string shader = senderData();
+    setProperty("window", "shader", shader);
+    setProperty("window", "smoothing", shader != "none" ? "custom" : "sharp");
+    applyAndStore();
+}
+
+void MainWindow::onDesaturate()
+{
+    setSwitch("window", "desaturate", m_desaturateAction);
+    applyAndStore();
+}
+
+void MainWindow::onPlatformSelect()
+{
+    std::string name = senderData();
+    QSettings settings;
+    settings.setValue("system/platform", fromUtf8(name));
+    emuSelectPlatform(name);
+}
+
+// The help window and the settings reset come with the dialogs they open.
+void MainWindow::onPlatformHelp() {}
+void MainWindow::onResetPlatform() {}
+void MainWindow::onResetAll() {}

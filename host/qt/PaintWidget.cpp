@@ -1,0 +1,531 @@
+// The OpenGL display. One program serves nearest, bilinear and sharp scaling: they differ
+// only by the texture filter and the "sharp" uniform. A user shader file holds both stages
+// and picks one by testing VERTEX or FRAGMENT.
+
+#include "PaintWidget.h"
+
+#include "MainWindow.h"
+#include "Pal.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLShader>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QOpenGLVertexArrayObject>
+#include <QPainter>
+#include <QVector2D>
+#include <QWheelEvent>
+
+namespace {
+
+// x, y, u, v; drawn as a triangle fan. The image's first row (v = 0) is at the top.
+const GLfloat vertexData[16] = {
+    1.0f, -1.0f, 1.0f, 1.0f,
+    -1.0f, -1.0f, 0.0f, 1.0f,
+    -1.0f, 1.0f, 0.0f, 0.0f,
+    1.0f, 1.0f, 1.0f, 0.0f,
+};
+
+const char* const precisionHeader =
+    "#ifdef GL_ES\n"
+    "precision mediump float;\n"
+    "#endif\n";
+
+const char* const builtinVertexSource =
+    "attribute vec2 VertexCoord;\n"
+    "attribute vec2 TexCoord;\n"
+    "uniform vec2 TextureSize;\n"
+    "uniform vec2 OutputSize;\n"
+    "varying vec2 vTexCoord;\n"
+    "varying vec2 prescale;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_Position = vec4(VertexCoord, 0.0, 1.0);\n"
+    "    vTexCoord = TexCoord * TextureSize;\n"
+    "    prescale = ceil(OutputSize / TextureSize);\n"
+    "}\n";
+
+// Sharp: inside each texel the central part keeps the texel's colour; only a band of
+// 0.5 / prescale texel at each boundary blends with the neighbour. Bilinear samples a
+// little inside the texel so that exact 1:1 output does not land on texel edges.
+// Greyscale takes the luminance in linear light and encodes it back to sRGB.
+const char* const builtinFragmentSource =
+    "uniform sampler2D texture1;\n"
+    "uniform vec2 TextureSize;\n"
+    "uniform bool sharp;\n"
+    "uniform bool grayscale;\n"
+    "varying vec2 vTexCoord;\n"
+    "varying vec2 prescale;\n"
+    "float toLinear(float c)\n"
+    "{\n"
+    "    return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4);\n"
+    "}\n"
+    "float toSrgb(float y)\n"
+    "{\n"
+    "    return y <= 0.0031308 ? 12.92 * y : 1.055 * pow(y, 1.0 / 2.4) - 0.055;\n"
+    "}\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 color;\n"
+    "    if (sharp) {\n"
+    "        vec2 t0 = floor(vTexCoord);\n"
+    "        vec2 s = fract(vTexCoord);\n"
+    "        vec2 region = 0.5 - 0.5 / prescale;\n"
+    "        vec2 c = s - 0.5;\n"
+    "        vec2 f = (c - clamp(c, -region, region)) * prescale + 0.5;\n"
+    "        color = texture2D(texture1, min(t0 + f, TextureSize - 0.5) / TextureSize);\n"
+    "    } else {\n"
+    "        color = texture2D(texture1, (vTexCoord + 0.002) / TextureSize);\n"
+    "    }\n"
+    "    if (grayscale) {\n"
+    "        float y = 0.212655 * toLinear(color.r) + 0.715158 * toLinear(color.g)\n"
+    "                  + 0.072187 * toLinear(color.b);\n"
+    "        float v = toSrgb(y);\n"
+    "        color = vec4(v, v, v, color.a);\n"
+    "    }\n"
+    "    gl_FragColor = color;\n"
+    "}\n";
+
+const int hideCursorIntervalMs = 3500;
+
+QPoint eventPos(QMouseEvent* event)
+{
+#if OVRIX_QT_MAJOR >= 6
+    QPointF pos = event->position();
+#else
+    QPointF pos = event->localPos();
+#endif
+    return QPoint(int(pos.x()), int(pos.y()));
+}
+
+int roundAway(double value)
+{
+    return int(std::lround(value));
+}
+
+} // namespace
+
+PaintWidget::PaintWidget(QWidget* parent) : QOpenGLWidget(parent), m_vertexBuffer(QOpenGLBuffer::VertexBuffer)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setMouseTracking(true);
+    m_imageRect = rect();
+    m_hideCursorTimer.setInterval(hideCursorIntervalMs);
+    connect(&m_hideCursorTimer, &QTimer::timeout, this, &PaintWidget::onHideCursorTimer);
+    m_hideCursorTimer.start();
+}
+
+PaintWidget::~PaintWidget()
+{
+    if (context() && context()->isValid()) {
+        makeCurrent();
+        delete m_program;
+        m_program = nullptr;
+        delete m_vertexArray;
+        m_vertexArray = nullptr;
+        m_vertexBuffer.destroy();
+        doneCurrent();
+    }
+}
+
+MainWindow* PaintWidget::mainWindow() const
+{
+    return qobject_cast<MainWindow*>(parentWidget());
+}
+
+void PaintWidget::drawImage(const uint32_t* pixels, int width, int height, double aspectRatio, bool isOverlay,
+                            bool useAlpha)
+{
+    m_overlay = QImage();
+    m_overlayPixels.clear();
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    size_t count = size_t(width) * size_t(height);
+    if (isOverlay || useAlpha) {
+        m_overlayPixels.assign(pixels, pixels + count);
+        m_overlay = QImage(reinterpret_cast<const uchar*>(m_overlayPixels.data()), width, height, width * 4,
+                           useAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        m_overlayUsesAlpha = useAlpha;
+    } else {
+        m_image = QImage();
+        m_imagePixels.assign(pixels, pixels + count);
+        m_image = QImage(reinterpret_cast<const uchar*>(m_imagePixels.data()), width, height, width * 4,
+                         QImage::Format_RGB32);
+        m_aspectRatio = aspectRatio;
+    }
+}
+
+void PaintWidget::colorFill(QColor color)
+{
+    m_fillColor = color;
+    m_image = QImage();
+    m_imagePixels.clear();
+}
+
+void PaintWidget::setSmoothingAndShaderFile(SmoothingType smoothing, const QString& shaderFile)
+{
+    if (smoothing != m_smoothing || shaderFile != m_shaderFileName)
+        m_rebuildPending = true;
+    m_smoothing = smoothing;
+    m_shaderFileName = shaderFile;
+    recreateProgramIfNeeded();
+}
+
+void PaintWidget::setHideCursor(bool on)
+{
+    m_hideCursor = on;
+    if (on) {
+        m_hideCursorTimer.start();
+    } else {
+        m_hideCursorTimer.stop();
+        m_cursorHidden = false;
+        setCursor(Qt::ArrowCursor);
+    }
+}
+
+void PaintWidget::pauseCursorTimer(bool paused)
+{
+    if (!m_hideCursor)
+        return;
+    if (paused) {
+        m_hidingSuspended = true;
+        m_hideCursorTimer.stop();
+        m_cursorHidden = false;
+        setCursor(Qt::ArrowCursor);
+    } else {
+        m_hidingSuspended = false;
+        m_hideCursorTimer.start();
+    }
+}
+
+void PaintWidget::onHideCursorTimer()
+{
+    m_hideCursorTimer.stop();
+    m_cursorHidden = true;
+    setCursor(Qt::BlankCursor);
+}
+
+void PaintWidget::screenshot(const QString& fileName)
+{
+    QImage frame = grabFramebuffer();
+    QImage picture = frame.copy(m_imageRect);
+    if (fileName.isEmpty())
+        QGuiApplication::clipboard()->setImage(picture);
+    else
+        picture.save(fileName);
+}
+
+void PaintWidget::mouseDrag(int x, int y)
+{
+    if (MainWindow* window = mainWindow())
+        window->mouseDrag(x, y);
+}
+
+void PaintWidget::initializeGL()
+{
+    initializeOpenGLFunctions();
+    // A new context (the widget moved to another top-level window) needs everything again.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        delete m_program;
+        m_program = nullptr;
+        delete m_vertexArray;
+        m_vertexArray = nullptr;
+        m_vertexBuffer.destroy();
+        delete m_vertexShader;
+        m_vertexShader = nullptr;
+        delete m_fragmentShader;
+        m_fragmentShader = nullptr;
+        deleteCustomShaders();
+        m_glReady = false;
+        m_rebuildPending = true;
+        doneCurrent();
+    });
+
+    m_vertexArray = new QOpenGLVertexArrayObject;
+    if (m_vertexArray->create())
+        m_vertexArray->bind();
+    m_vertexBuffer.create();
+    m_vertexBuffer.bind();
+    m_vertexBuffer.allocate(vertexData, int(sizeof(vertexData)));
+
+    QByteArray header = context()->isOpenGLES() ? QByteArray(precisionHeader) : QByteArray();
+    m_vertexShader = new QOpenGLShader(QOpenGLShader::Vertex, this);
+    if (!m_vertexShader->compileSourceCode(header + builtinVertexSource))
+        emuLog << "Display: built-in vertex shader does not compile: " << m_vertexShader->log().toStdString()
+               << "\n";
+    m_fragmentShader = new QOpenGLShader(QOpenGLShader::Fragment, this);
+    if (!m_fragmentShader->compileSourceCode(header + builtinFragmentSource))
+        emuLog << "Display: built-in fragment shader does not compile: "
+               << m_fragmentShader->log().toStdString() << "\n";
+
+    m_mvpMatrix.setToIdentity();
+    m_rebuildPending = true;
+    recreateProgramIfNeeded();
+}
+
+void PaintWidget::deleteCustomShaders()
+{
+    delete m_customVertexShader;
+    m_customVertexShader = nullptr;
+    delete m_customFragmentShader;
+    m_customFragmentShader = nullptr;
+}
+
+void PaintWidget::recreateProgramIfNeeded()
+{
+    if (!m_rebuildPending || !context() || !context()->isValid() || !m_vertexShader)
+        return;
+    makeCurrent();
+    m_rebuildPending = false;
+    deleteCustomShaders();
+
+    if (m_smoothing == SmoothingType::Custom) {
+        m_customShader = true;
+        m_customVertexShader = new QOpenGLShader(QOpenGLShader::Vertex, this);
+        m_customFragmentShader = new QOpenGLShader(QOpenGLShader::Fragment, this);
+        bool result = false;
+        QFile file(m_shaderFileName);
+        if (!m_shaderFileName.isEmpty() && file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QByteArray versionLine;
+            QByteArray body;
+            while (!file.atEnd()) {
+                QByteArray line = file.readLine();
+                if (line.startsWith("#version")) {
+                    versionLine = line;
+                    if (!versionLine.endsWith('\n'))
+                        versionLine += '\n';
+                } else {
+                    body += line;
+                }
+            }
+            result = m_customVertexShader->compileSourceCode(versionLine + "#define VERTEX\n" + body);
+            if (!result) {
+                emuLog << m_shaderFileName.toStdString() << ": vertex shader does not compile: "
+                       << m_customVertexShader->log().toStdString() << "\n";
+            } else {
+                result = m_customFragmentShader->compileSourceCode(versionLine + "#define FRAGMENT\n" + body);
+                if (!result)
+                    emuLog << m_shaderFileName.toStdString() << ": fragment shader does not compile: "
+                           << m_customFragmentShader->log().toStdString() << "\n";
+            }
+            if (result)
+                result = createProgram(m_customVertexShader, m_customFragmentShader);
+        } else {
+            emuLog << m_shaderFileName.toStdString() << ": shader file not found\n";
+        }
+        m_customShader = result;
+        m_glReady = result;
+    } else {
+        m_customShader = false;
+        // Without a working program the display draws through the painter instead, and
+        // says so once per rebuild.
+        m_glReady = createProgram(m_vertexShader, m_fragmentShader);
+        if (!m_glReady)
+            emuLog << "Display: the built-in shader program failed, drawing without shaders\n";
+    }
+}
+
+bool PaintWidget::createProgram(QOpenGLShader* vertexShader, QOpenGLShader* fragmentShader)
+{
+    delete m_program;
+    m_program = new QOpenGLShaderProgram;
+    if (!vertexShader->isCompiled() || !fragmentShader->isCompiled()) {
+        delete m_program;
+        m_program = nullptr;
+        return false;
+    }
+    m_program->addShader(vertexShader);
+    m_program->addShader(fragmentShader);
+    m_program->bindAttributeLocation("VertexCoord", 0);
+    m_program->bindAttributeLocation("TexCoord", 1);
+    if (!m_program->link()) {
+        emuLog << "Display: shader program does not link: " << m_program->log().toStdString() << "\n";
+        delete m_program;
+        m_program = nullptr;
+        return false;
+    }
+    m_program->bind();
+    if (m_vertexArray && m_vertexArray->isCreated())
+        m_vertexArray->bind();
+    m_vertexBuffer.bind();
+    m_program->enableAttributeArray(0);
+    m_program->enableAttributeArray(1);
+    m_program->setAttributeBuffer(0, GL_FLOAT, 0, 2, 16);
+    m_program->setAttributeBuffer(1, GL_FLOAT, 8, 2, 16);
+    m_program->setUniformValue("MVPMatrix", m_mvpMatrix);
+    return true;
+}
+
+void PaintWidget::paintGL()
+{
+    glClearColor(GLfloat(m_fillColor.red() / 255.0), GLfloat(m_fillColor.green() / 255.0),
+                 GLfloat(m_fillColor.blue() / 255.0), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    MainWindow* window = mainWindow();
+    if (!m_glReady) {
+        if (m_customShader || m_smoothing == SmoothingType::Custom || m_image.isNull() || !window)
+            return;
+        // The built-in program is missing: show the picture anyway, scaled by the painter.
+        PalWindow* palWindow = window->getPalWindow();
+        if (!palWindow || window->getWindowType() == 0)
+            return;
+        int dstWidth, dstHeight, dstX, dstY;
+        palWindow->calcDstRect(m_image.width(), m_image.height(), m_aspectRatio, width(), height(), dstWidth,
+                               dstHeight, dstX, dstY);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smoothing != SmoothingType::Nearest);
+        QRect target(dstX, dstY, dstWidth, dstHeight);
+        painter.drawImage(target, m_greyscale ? m_image.convertToFormat(QImage::Format_Grayscale8) : m_image);
+        if (!m_overlay.isNull())
+            painter.drawImage(target, m_overlay);
+        painter.end();
+        qreal ratio = devicePixelRatioF();
+        m_imageRect = QRect(roundAway(dstX * ratio), roundAway(dstY * ratio), roundAway(dstWidth * ratio),
+                            roundAway(dstHeight * ratio));
+        window->incFrameCount();
+        return;
+    }
+
+    if (m_vertexArray && m_vertexArray->isCreated())
+        m_vertexArray->bind();
+    m_vertexBuffer.bind();
+    m_program->bind();
+    m_program->enableAttributeArray(0);
+    m_program->enableAttributeArray(1);
+    m_program->setAttributeBuffer(0, GL_FLOAT, 0, 2, 16);
+    m_program->setAttributeBuffer(1, GL_FLOAT, 8, 2, 16);
+
+    if (!m_image.isNull()) {
+        glDisable(GL_BLEND);
+        paintImageGL(m_image);
+        if (!m_overlay.isNull()) {
+            glEnable(GL_BLEND);
+            if (m_overlayUsesAlpha) {
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                glBlendColor(0.0f, 0.0f, 0.0f, 0.5f);
+                glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+            }
+            // The frame stays opaque: the window compositor must not see through it.
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+            paintImageGL(m_overlay);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDisable(GL_BLEND);
+        }
+    }
+    m_program->release();
+
+    if (window)
+        window->incFrameCount();
+}
+
+void PaintWidget::paintImageGL(const QImage& image)
+{
+    MainWindow* window = mainWindow();
+    PalWindow* palWindow = window ? window->getPalWindow() : nullptr;
+    if (!palWindow || window->getWindowType() == 0)
+        return;
+
+    int dstWidth, dstHeight, dstX, dstY;
+    palWindow->calcDstRect(m_image.width(), m_image.height(), m_aspectRatio, width(), height(), dstWidth,
+                           dstHeight, dstX, dstY);
+    qreal ratio = devicePixelRatioF();
+    m_imageRect = QRect(roundAway(dstX * ratio), roundAway(dstY * ratio), roundAway(dstWidth * ratio),
+                        roundAway(dstHeight * ratio));
+    // Destination rectangles are centred vertically, so the offset from the top serves as
+    // the offset from the bottom too.
+    glViewport(m_imageRect.x(), m_imageRect.y(), m_imageRect.width(), m_imageRect.height());
+
+    m_program->setUniformValue("TextureSize", QVector2D(float(image.width()), float(image.height())));
+    m_program->setUniformValue("InputSize", QVector2D(float(image.width()), float(image.height())));
+    m_program->setUniformValue("OutputSize", QVector2D(float(dstWidth), float(dstHeight)));
+    if (!m_customShader)
+        m_program->setUniformValue("sharp", GLint(m_smoothing == SmoothingType::Sharp));
+    m_program->setUniformValue("grayscale", GLint(m_greyscale));
+
+    QOpenGLTexture texture(image, QOpenGLTexture::DontGenerateMipMaps);
+    QOpenGLTexture::Filter filter =
+        m_smoothing == SmoothingType::Nearest ? QOpenGLTexture::Nearest : QOpenGLTexture::Linear;
+    texture.setMinMagFilters(filter, filter);
+    texture.setWrapMode(QOpenGLTexture::ClampToEdge);
+    texture.bind(0);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    texture.release(0);
+}
+
+void PaintWidget::mousePressEvent(QMouseEvent* event)
+{
+    QPoint pos = eventPos(event);
+    MainWindow* window = mainWindow();
+    if (!window)
+        return;
+    if (event->button() == Qt::LeftButton)
+        window->mouseClick(pos.x(), pos.y(), PalMouseKey::LeftClick);
+    window->mouseDrag(pos.x(), pos.y());
+}
+
+void PaintWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPoint pos = eventPos(event);
+    MainWindow* window = mainWindow();
+    if (window && event->button() == Qt::LeftButton)
+        window->mouseClick(pos.x(), pos.y(), PalMouseKey::LeftDoubleClick);
+}
+
+void PaintWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    QPoint pos = eventPos(event);
+    MainWindow* window = mainWindow();
+    if (window && (event->buttons() & Qt::LeftButton))
+        window->mouseDrag(pos.x(), pos.y());
+    if (m_hideCursor && !m_hidingSuspended) {
+        if (m_cursorHidden) {
+            m_cursorHidden = false;
+            setCursor(Qt::ArrowCursor);
+        }
+        m_hideCursorTimer.start();
+    }
+}
+
+void PaintWidget::wheelEvent(QWheelEvent* event)
+{
+    QPointF pos = event->position();
+    MainWindow* window = mainWindow();
+    if (window)
+        window->mouseClick(int(pos.x()), int(pos.y()),
+                           event->angleDelta().y() > 0 ? PalMouseKey::WheelUp : PalMouseKey::WheelDown);
+}
+
+#if OVRIX_QT_MAJOR >= 6
+void PaintWidget::enterEvent(QEnterEvent* event)
+#else
+void PaintWidget::enterEvent(QEvent* event)
+#endif
+{
+    (void)event;
+    if (m_hidingSuspended && m_hideCursor) {
+        m_hidingSuspended = false;
+        m_hideCursorTimer.start();
+    }
+}
+
+void PaintWidget::leaveEvent(QEvent* event)
+{
+    (void)event;
+    if (m_hideCursor && !m_hidingSuspended) {
+        m_hidingSuspended = true;
+        m_hideCursorTimer.stop();
+        m_cursorHidden = false;
+        setCursor(Qt::ArrowCursor);
+    }
+}
