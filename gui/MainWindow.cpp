@@ -498,11 +498,21 @@ PalKeyCode MainWindow::translateKey(QKeyEvent* event)
     return translateKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
 }
 
+SysReq MainWindow::keyRequest(int qtKey, Qt::KeyboardModifiers modifiers, bool pressed)
+{
+    // The keypad's End (Num Lock off) is an emulated key like any other.
+    if (qtKey != Qt::Key_End || (modifiers & Qt::KeypadModifier))
+        return SysReq::None;
+    if (!pressed)
+        return SysReq::ForwardOff;
+    return (modifiers & Qt::AltModifier) ? SysReq::FullThrottle : SysReq::ForwardOn;
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event)
 {
-    bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
-    if (event->key() == Qt::Key_End && !keypad) {
-        emuSysReq(m_palWindow, (event->modifiers() & Qt::AltModifier) ? SysReq::FullThrottle : SysReq::ForwardOn);
+    SysReq request = keyRequest(event->key(), event->modifiers(), true);
+    if (request != SysReq::None) {
+        emuSysReq(m_palWindow, request);
         return;
     }
     QString text = event->text();
@@ -512,9 +522,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event)
 {
-    bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
-    if (event->key() == Qt::Key_End && !keypad) {
-        emuSysReq(m_palWindow, SysReq::ForwardOff);
+    SysReq request = keyRequest(event->key(), event->modifiers(), false);
+    if (request != SysReq::None) {
+        emuSysReq(m_palWindow, request);
         return;
     }
     QString text = event->text();
@@ -1154,7 +1164,8 @@ void MainWindow::updateConfig()
 
 void MainWindow::updateActions()
 {
-    if (!m_frontEndBuilt || !m_palWindow)
+    // Every object answers "name": an empty answer means no platform runs behind this window.
+    if (!m_frontEndBuilt || emuGetPropertyValue(m_platformObjectName, "name").empty())
         return;
     std::string window = objectName("window");
     std::string smoothing = emuGetPropertyValue(window, "smoothing");

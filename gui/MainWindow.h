@@ -22,6 +22,7 @@
 
 #include "EmuKeys.h"
 #include "PalWindow.h"
+#include "SysReq.h"
 
 class PaintWidget;
 class QAction;
@@ -74,6 +75,8 @@ public:
     // The key code of a host key: from the key and the keypad flag alone.
     static PalKeyCode translateKey(int qtKey, bool keypad);
     static PalKeyCode translateKey(QKeyEvent* event);
+    // The request a key sends in place of reaching the machine (End: fast forward), else None.
+    static SysReq keyRequest(int qtKey, Qt::KeyboardModifiers modifiers, bool pressed);
 
     bool isDetached() const { return m_detached; }
     bool isFullScreenMode() const { return m_fullScreen; }

@@ -125,15 +125,29 @@ PaintWidget::PaintWidget(QWidget* parent) : QOpenGLWidget(parent), m_vertexBuffe
 
 PaintWidget::~PaintWidget()
 {
-    if (context() && context()->isValid()) {
+    if (context()) {
+        // The context outlives this part of the object: it must not call back into it.
+        disconnect(context(), nullptr, this, nullptr);
         makeCurrent();
-        delete m_program;
-        m_program = nullptr;
-        delete m_vertexArray;
-        m_vertexArray = nullptr;
-        m_vertexBuffer.destroy();
+        cleanupGL();
         doneCurrent();
     }
+}
+
+void PaintWidget::cleanupGL()
+{
+    delete m_program;
+    m_program = nullptr;
+    delete m_vertexArray;
+    m_vertexArray = nullptr;
+    m_vertexBuffer.destroy();
+    delete m_vertexShader;
+    m_vertexShader = nullptr;
+    delete m_fragmentShader;
+    m_fragmentShader = nullptr;
+    deleteCustomShaders();
+    m_glReady = false;
+    m_rebuildPending = true;
 }
 
 MainWindow* PaintWidget::mainWindow() const
@@ -235,18 +249,7 @@ void PaintWidget::initializeGL()
     // A new context (the widget moved to another top-level window) needs everything again.
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
         makeCurrent();
-        delete m_program;
-        m_program = nullptr;
-        delete m_vertexArray;
-        m_vertexArray = nullptr;
-        m_vertexBuffer.destroy();
-        delete m_vertexShader;
-        m_vertexShader = nullptr;
-        delete m_fragmentShader;
-        m_fragmentShader = nullptr;
-        deleteCustomShaders();
-        m_glReady = false;
-        m_rebuildPending = true;
+        cleanupGL();
         doneCurrent();
     });
 

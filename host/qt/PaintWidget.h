@@ -76,6 +76,7 @@ private:
     bool createProgram(QOpenGLShader* vertexShader, QOpenGLShader* fragmentShader);
     void paintImageGL(const QImage& image);
     void deleteCustomShaders();
+    void cleanupGL();
     MainWindow* mainWindow() const;
 
     bool m_customShader = false;

@@ -1,0 +1,304 @@
+// The OpenGL display checked on its pixels: nearest, bilinear and sharp scaling, greyscale,
+// the overlay, and custom shader files. These need a window system with OpenGL (an X
+// display with Mesa, for example Xvfb). The test programs run on the offscreen platform,
+// which has none for this widget, so DisplayOnX runs the pixel tests again in a child
+// process on the X display named by DISPLAY; without a display everything is skipped.
+
+#include <gtest/gtest.h>
+
+#include "MainWindow.h"
+#include "PaintWidget.h"
+#include "PalWindow.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool openGlAvailable()
+{
+    static const bool available = [] {
+        QString platform = QGuiApplication::platformName();
+        if (platform == "offscreen" || platform == "minimal")
+            return false;
+        QOpenGLContext context;
+        return context.create();
+    }();
+    return available;
+}
+
+// A debugger-type window: a main window of its own and no emulator menus. The picture is
+// scaled by `scale` horizontally and vertically and centred.
+struct ScaledWindow : PalWindow {
+    explicit ScaledWindow(double scale) : scale(scale)
+    {
+        m_windowType = PalWindowType::Debugger;
+        m_params.style = PalWindowStyle::Fixed;
+        m_params.width = 160;
+        m_params.height = 80;
+        m_params.visible = true;
+    }
+    void mouseDrag(int, int) override {}
+    std::string getPlatformObjectName() override { return std::string(); }
+    void calcDstRect(int srcWidth, int srcHeight, double, int wndWidth, int wndHeight, int& dstWidth, int& dstHeight,
+                     int& dstX, int& dstY) override
+    {
+        dstWidth = int(std::lround(srcWidth * scale));
+        dstHeight = int(std::lround(srcHeight * scale));
+        dstX = (wndWidth - dstWidth) / 2;
+        dstY = (wndHeight - dstHeight) / 2;
+    }
+    void setSmoothing(SmoothingType smoothing) { m_params.smoothing = smoothing; }
+    void setDesaturate(bool on) { m_params.desaturate = on; }
+
+    double scale;
+};
+
+class DisplayPixels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!openGlAvailable())
+            GTEST_SKIP() << "needs a window system with OpenGL; DisplayOnX runs these on the X display";
+    }
+
+    std::unique_ptr<ScaledWindow> open(double scale, SmoothingType smoothing, bool desaturate = false)
+    {
+        auto window = std::make_unique<ScaledWindow>(scale);
+        window->setSmoothing(smoothing);
+        window->setDesaturate(desaturate);
+        window->initPalWindow();
+        window->applyParams();
+        return window;
+    }
+
+    static PaintWidget* display(ScaledWindow& window) { return window.getMainWindow()->getPaintWidget(); }
+
+    // The frame as drawn, the whole display widget.
+    static QImage frame(ScaledWindow& window)
+    {
+        window.drawEnd();
+        QCoreApplication::processEvents();
+        return display(window)->grabFramebuffer();
+    }
+
+    // Red channel along the middle row of the picture, from its left edge.
+    static std::vector<int> redRow(const QImage& image, int left, int y, int count)
+    {
+        std::vector<int> row;
+        for (int x = left; x < left + count; ++x)
+            row.push_back(qRed(image.pixel(x, y)));
+        return row;
+    }
+};
+
+// Two texels, black then white.
+const uint32_t blackWhite[2] = {0x000000, 0xFFFFFF};
+
+} // namespace
+
+TEST_F(DisplayPixels, NearestKeepsEveryTexelWhole)
+{
+    auto window = open(7.5, SmoothingType::Nearest);
+    window->drawFill(0x0000FF);
+    window->drawImage(blackWhite, 2, 1, 1.0);
+    QImage image = frame(*window);
+    ASSERT_TRUE(display(*window)->isGlReady());
+    // 15 x 8 (7.5 rounds to 8), centred
+    QRect rect = display(*window)->getImageRect();
+    ASSERT_EQ(rect, QRect(72, 36, 15, 8));
+    std::vector<int> row = redRow(image, rect.x(), rect.y() + 4, rect.width());
+    for (int x = 0; x < 15; ++x)
+        EXPECT_TRUE(row[size_t(x)] == 0 || row[size_t(x)] == 255) << "pixel " << x << " = " << row[size_t(x)];
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[6], 0);
+    EXPECT_EQ(row[8], 255);
+    EXPECT_EQ(row[14], 255);
+    EXPECT_EQ(qBlue(image.pixel(rect.x() - 2, rect.y() + 4)), 255) << "the fill around the picture";
+}
+
+TEST_F(DisplayPixels, BilinearBlendsAcrossTheWholeTexel)
+{
+    auto window = open(7.5, SmoothingType::Bilinear);
+    window->drawImage(blackWhite, 2, 1, 1.0);
+    QImage image = frame(*window);
+    QRect rect = display(*window)->getImageRect();
+    std::vector<int> row = redRow(image, rect.x(), rect.y() + 4, rect.width());
+    // Pixel 6 samples at 0.867 texel: 37 % of the way from the black texel's centre.
+    EXPECT_NEAR(row[6], 94, 4);
+    EXPECT_NEAR(row[7], 128, 4);
+    EXPECT_NEAR(row[8], 162, 4);
+    EXPECT_LE(row[0], 2);   // the black texel's own centre region
+    EXPECT_GE(row[14], 253);
+}
+
+TEST_F(DisplayPixels, SharpBlendsOnlyAtTheTexelBoundary)
+{
+    auto window = open(7.5, SmoothingType::Sharp);
+    window->drawImage(blackWhite, 2, 1, 1.0);
+    QImage image = frame(*window);
+    QRect rect = display(*window)->getImageRect();
+    std::vector<int> row = redRow(image, rect.x(), rect.y() + 4, rect.width());
+    // The pixel centred on the boundary is the half-way mix; its neighbours keep their texels.
+    EXPECT_NEAR(row[7], 128, 4);
+    for (int x : {0, 3, 5, 6})
+        EXPECT_LE(row[size_t(x)], 2) << "pixel " << x;
+    for (int x : {8, 9, 11, 14})
+        EXPECT_GE(row[size_t(x)], 253) << "pixel " << x;
+}
+
+TEST_F(DisplayPixels, SharpAtAnIntegerScaleEqualsNearest)
+{
+    for (SmoothingType smoothing : {SmoothingType::Sharp, SmoothingType::Nearest}) {
+        auto window = open(8.0, smoothing);
+        window->drawImage(blackWhite, 2, 1, 1.0);
+        QImage image = frame(*window);
+        QRect rect = display(*window)->getImageRect();
+        std::vector<int> row = redRow(image, rect.x(), rect.y() + 4, rect.width());
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(row[size_t(x)], x < 8 ? 0 : 255) << "smoothing " << int(smoothing) << " pixel " << x;
+    }
+}
+
+TEST_F(DisplayPixels, GreyscaleIsTheLuminanceInLinearLight)
+{
+    // sRGB primaries: Y = 0.2127 (red), 0.7152 (green), 0.0722 (blue), encoded back to sRGB.
+    const uint32_t primaries[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080};
+    const int expectedGrey[4] = {127, 220, 76, 128};
+    auto window = open(10.0, SmoothingType::Nearest, true);
+    window->drawImage(primaries, 4, 1, 1.0);
+    QImage image = frame(*window);
+    QRect rect = display(*window)->getImageRect();
+    for (int k = 0; k < 4; ++k) {
+        QRgb pixel = image.pixel(rect.x() + 10 * k + 5, rect.y() + 5);
+        EXPECT_NEAR(qRed(pixel), expectedGrey[k], 2) << "texel " << k;
+        EXPECT_EQ(qRed(pixel), qGreen(pixel)) << "texel " << k;
+        EXPECT_EQ(qRed(pixel), qBlue(pixel)) << "texel " << k;
+    }
+}
+
+TEST_F(DisplayPixels, FillWithoutANewImageShowsOnlyTheFill)
+{
+    auto window = open(4.0, SmoothingType::Nearest);
+    const uint32_t white = 0xFFFFFF;
+    window->drawImage(&white, 1, 1, 1.0);
+    window->drawImage(&white, 1, 1, 1.0, true, false); // an overlay over it
+    window->drawFill(0x00FF00);
+    QImage image = frame(*window);
+    EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(DisplayPixels, OverlayBlendsByAlphaOrAtHalf)
+{
+    const uint32_t black = 0x000000;
+    const uint32_t halfWhite = 0x40FFFFFF; // alpha 64
+    {
+        auto window = open(4.0, SmoothingType::Nearest);
+        window->drawImage(&black, 1, 1, 1.0);
+        window->drawImage(&halfWhite, 1, 1, 1.0, true, true);
+        QImage image = frame(*window);
+        EXPECT_NEAR(qRed(image.pixel(80, 40)), 64, 2) << "the overlay's own alpha";
+    }
+    {
+        auto window = open(4.0, SmoothingType::Nearest);
+        window->drawImage(&black, 1, 1, 1.0);
+        window->drawImage(&halfWhite, 1, 1, 1.0, true, false);
+        QImage image = frame(*window);
+        EXPECT_NEAR(qRed(image.pixel(80, 40)), 128, 2) << "an opaque overlay at half strength";
+    }
+}
+
+TEST_F(DisplayPixels, CustomShaderFileDrawsAndAMissingOneLeavesTheFill)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // No #version line: each stage starts with its define.
+    const char* shader =
+        "#ifdef VERTEX\n"
+        "attribute vec2 VertexCoord;\n"
+        "attribute vec2 TexCoord;\n"
+        "uniform mat4 MVPMatrix;\n"
+        "varying vec2 uv;\n"
+        "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); uv = TexCoord; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "uniform sampler2D tex;\n"
+        "varying vec2 uv;\n"
+        "void main() { gl_FragColor = vec4(1.0) - texture2D(tex, uv); }\n"
+        "#endif\n";
+    QString fileName = dir.path() + "/invert.glsl";
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(shader);
+    file.close();
+
+    auto window = open(4.0, SmoothingType::Nearest);
+    const uint32_t black = 0x000000;
+    window->drawFill(0x0000FF);
+    window->drawImage(&black, 1, 1, 1.0);
+    display(*window)->setSmoothingAndShaderFile(SmoothingType::Custom, fileName);
+    QImage image = frame(*window);
+    EXPECT_TRUE(display(*window)->isGlReady());
+    EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0xFFFFFFu) << "black inverted by the file's fragment stage";
+
+    display(*window)->setSmoothingAndShaderFile(SmoothingType::Custom, dir.path() + "/missing.glsl");
+    image = frame(*window);
+    EXPECT_FALSE(display(*window)->isGlReady());
+    EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0x0000FFu) << "only the fill";
+
+    display(*window)->setSmoothingAndShaderFile(SmoothingType::Nearest, QString());
+    image = frame(*window);
+    EXPECT_TRUE(display(*window)->isGlReady());
+    EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0x000000u);
+}
+
+TEST_F(DisplayPixels, ScreenshotIsCutToThePicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto window = open(2.0, SmoothingType::Nearest);
+    std::vector<uint32_t> pixels(10 * 5, 0xFF0000);
+    window->drawFill(0x0000FF);
+    window->drawImage(pixels.data(), 10, 5, 1.0);
+    frame(*window);
+    std::string fileName = dir.path().toStdString() + "/shot.png";
+    window->screenshotRequest(fileName);
+    QImage shot(QString::fromStdString(fileName));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(20, 10));
+    EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shot.pixel(19, 9) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(DisplayOnX, PixelTestsPassOnTheXDisplay)
+{
+    if (openGlAvailable())
+        GTEST_SKIP() << "this process has OpenGL: the pixel tests ran here";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.value("DISPLAY").isEmpty())
+        GTEST_SKIP() << "no X display (DISPLAY is not set): start Xvfb to check the display's pixels";
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("QT_QPA_OFFSCREEN_NO_GLX");
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DisplayPixels.*"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(120000));
+    QByteArray output = child.readAll();
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    if (output.contains("[  SKIPPED ]"))
+        GTEST_SKIP() << "no OpenGL on the X display:\n" << output.constData();
+}
