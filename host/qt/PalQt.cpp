@@ -3,11 +3,14 @@
 
 #include "PalQt.h"
 
+#include "ChoosePlatformDialog.h"
 #include "EmuAudioIoDevice.h"
 #include "EmuCalls.h"
 #include "HostSettings.h"
+#include "MainWindow.h"
 #include "Pal.h"
 #include "PalWindow.h"
+#include "PlatformConfigDialog.h"
 #include "PlatformInfo.h"
 #include "RenderHelper.h"
 
@@ -17,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -413,37 +415,19 @@ void palMsgBox(const std::string& msg, bool critical)
     box.exec();
 }
 
-// The platform chooser in its plainest form, a list of the catalogue's names.
 bool palChoosePlatform(std::vector<PlatformInfo>& platforms, int& pos, bool& newWindow, bool setDefault,
                        PalWindow* window)
 {
-    (void)setDefault;
-    (void)window;
-    QStringList names;
-    for (const PlatformInfo& info : platforms)
-        names << fromUtf8(info.platformName);
-    if (names.isEmpty())
-        return false;
-    bool confirmed = false;
-    QString chosen;
-    {
-        PumpPause pumpPause;
-        chosen = QInputDialog::getItem(nullptr, "Ovrix", QObject::tr("Platform:"), names,
-                                       pos >= 0 && pos < names.size() ? pos : 0, false, &confirmed);
-    }
-    if (!confirmed)
-        return false;
-    pos = int(names.indexOf(chosen));
-    newWindow = false;
-    return pos >= 0;
+    ChoosePlatformDialog dialog(window ? window->getMainWindow() : nullptr);
+    PumpPause pumpPause;
+    return dialog.execute(platforms, pos, newWindow, QString(), setDefault);
 }
 
-// The hardware-options dialog is not in this host yet: it answers as if the user cancelled.
 bool palChooseConfiguration(const std::string& platformName, PalWindow* window)
 {
-    (void)platformName;
-    (void)window;
-    return false;
+    PlatformConfigDialog dialog(window ? window->getMainWindow() : nullptr);
+    PumpPause pumpPause;
+    return dialog.configure(fromUtf8(platformName));
 }
 
 void palCopyTextToClipboard(const char* text)
