@@ -10,10 +10,14 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -28,23 +32,24 @@ std::vector<PlatformInfo> catalogue()
     };
 }
 
-// The user's own settings keys that these tests change, put back afterwards.
+// Each test has a settings file of its own: test processes run side by side, and the
+// user's own settings stay untouched.
 class ChoosePlatform : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (const QString& key : keys)
-            saved.append(settings.value(key));
+        QDir base = QFileInfo(QSettings().fileName()).absoluteDir();
+        base.cdUp();
+        originalBase = base.absolutePath();
+        ASSERT_TRUE(folder.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+        store = std::make_unique<QSettings>();
     }
     void TearDown() override
     {
-        for (int k = 0; k < keys.size(); ++k) {
-            if (saved[k].isValid())
-                settings.setValue(keys[k], saved[k]);
-            else
-                settings.remove(keys[k]);
-        }
+        store.reset();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, originalBase);
     }
 
     // Runs the dialog and presses a button (or double-clicks a row) as soon as it shows.
@@ -55,17 +60,17 @@ protected:
         return dialog.execute(platforms, index, newWindow);
     }
 
-    QSettings settings;
-    const QStringList keys = {"system/selectedPlatformsOnly", "system/enabledPlatforms", "system/platform"};
-    QVariantList saved;
+    QTemporaryDir folder;
+    QString originalBase;
+    std::unique_ptr<QSettings> store;
 };
 
 } // namespace
 
 TEST_F(ChoosePlatform, RowsBaseMachinesInBoldAndTheChoiceStoredAsDefault)
 {
-    settings.remove("system/selectedPlatformsOnly");
-    settings.setValue("system/platform", "orion");
+    store->remove("system/selectedPlatformsOnly");
+    store->setValue("system/platform", "orion");
     auto platforms = catalogue();
     ChoosePlatformDialog dialog;
     int index = 3;
@@ -87,13 +92,13 @@ TEST_F(ChoosePlatform, RowsBaseMachinesInBoldAndTheChoiceStoredAsDefault)
     EXPECT_TRUE(chosen);
     EXPECT_EQ(index, 1);
     EXPECT_FALSE(newWindow);
-    EXPECT_EQ(settings.value("system/platform").toString(), QString("rk86.sd"));
+    EXPECT_EQ(store->value("system/platform").toString(), QString("rk86.sd"));
 }
 
 TEST_F(ChoosePlatform, CancelAndAnUntickedBoxChangeNothing)
 {
-    settings.remove("system/selectedPlatformsOnly");
-    settings.setValue("system/platform", "orion");
+    store->remove("system/selectedPlatformsOnly");
+    store->setValue("system/platform", "orion");
     auto platforms = catalogue();
     {
         ChoosePlatformDialog dialog;
@@ -113,13 +118,13 @@ TEST_F(ChoosePlatform, CancelAndAnUntickedBoxChangeNothing)
         }));
         EXPECT_EQ(index, 4);
     }
-    EXPECT_EQ(settings.value("system/platform").toString(), QString("orion"));
+    EXPECT_EQ(store->value("system/platform").toString(), QString("orion"));
 }
 
 TEST_F(ChoosePlatform, OnlyEnabledGroupsAreOffered)
 {
-    settings.setValue("system/selectedPlatformsOnly", "yes");
-    settings.setValue("system/enabledPlatforms", QStringList{"rk86"});
+    store->setValue("system/selectedPlatformsOnly", "yes");
+    store->setValue("system/enabledPlatforms", QStringList{"rk86"});
     auto platforms = catalogue();
     ChoosePlatformDialog dialog;
     int index = 0;
@@ -132,7 +137,7 @@ TEST_F(ChoosePlatform, OnlyEnabledGroupsAreOffered)
         dialog.reject();
     });
 
-    settings.setValue("system/enabledPlatforms", QStringList());
+    store->setValue("system/enabledPlatforms", QStringList());
     ChoosePlatformDialog none;
     run(none, platforms, index, newWindow, [&] {
         EXPECT_FALSE(none.okPushButton()->isEnabled());
@@ -143,7 +148,7 @@ TEST_F(ChoosePlatform, OnlyEnabledGroupsAreOffered)
 
 TEST_F(ChoosePlatform, AnEmptyCatalogueOrABadPreselectionChoosesNothing)
 {
-    settings.remove("system/selectedPlatformsOnly");
+    store->remove("system/selectedPlatformsOnly");
     std::vector<PlatformInfo> empty;
     ChoosePlatformDialog dialog;
     int index = 0;
