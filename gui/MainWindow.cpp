@@ -7,12 +7,8 @@
 #include "EmuCalls.h"
 #include "Pal.h"
 #include "PaintWidget.h"
-#include "SysReq.h"
-
-#if __has_include("RenderHelper.h")
 #include "RenderHelper.h"
-#define OVRIX_HAVE_RENDERHELPER 1
-#endif
+#include "SysReq.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -112,10 +108,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_edd2OnIcon = QIcon(":/icons/edd2_on.png");
     m_edd2OffIcon = QIcon(":/icons/edd2.png");
 
-#ifdef OVRIX_HAVE_RENDERHELPER
     if (g_renderHelper)
         g_renderHelper->addWindow(this);
-#endif
 
     setAcceptDrops(true);
     m_paintWidget = new PaintWidget(this);
@@ -144,10 +138,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
-#ifdef OVRIX_HAVE_RENDERHELPER
     if (g_renderHelper)
         g_renderHelper->removeWindow(this);
-#endif
 }
 
 QIcon MainWindow::themeIcon(const char* name) const
