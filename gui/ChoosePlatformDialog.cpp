@@ -1,11 +1,12 @@
 #include "ChoosePlatformDialog.h"
 
+#include "HostSettings.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -61,7 +62,7 @@ bool ChoosePlatformDialog::execute(std::vector<PlatformInfo>& platforms, int& in
 {
     (void)text;
     (void)flag;
-    QSettings settings;
+    HostSettings settings;
     settings.beginGroup("system");
     bool onlyEnabled = settings.value("selectedPlatformsOnly").toString() == "yes";
     QStringList enabled = settings.value("enabledPlatforms").toStringList();

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 
 #include "EmuCalls.h"
+#include "HostSettings.h"
 #include "Pal.h"
 #include "PaintWidget.h"
 #include "RenderHelper.h"
@@ -29,7 +30,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
-#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionToolButton>
@@ -173,7 +173,7 @@ void MainWindow::setPalWindow(PalWindow* window)
         adjustClientSize();
         updateConfig();
         m_detached = false;
-        QSettings settings;
+        HostSettings settings;
         if (m_clientWidth == 0 && m_clientHeight == 0 && settings.contains("window/width") &&
             settings.contains("window/height")) {
             m_clientWidth = settings.value("window/width").toInt();
@@ -209,7 +209,7 @@ void MainWindow::showWindow()
             return;
         }
         // The emulator window is placed now and shown by its first frame.
-        QSettings settings;
+        HostSettings settings;
         settings.beginGroup("window");
         if (settings.contains("left") && settings.contains("top")) {
             int left = settings.value("left").toInt();
@@ -276,7 +276,7 @@ void MainWindow::setClientSize(int width, int height)
         height = minClientHeight;
 
     if (m_windowType == int(PalWindowType::Emulator)) {
-        QSettings settings;
+        HostSettings settings;
         bool preserve = settings.value("system/preserveSize").toString() == "yes";
         if (width != 0 || height != 0) {
             if (!preserve)
@@ -382,7 +382,7 @@ void MainWindow::savePosition()
 {
     if (!m_everAttached || m_windowType != int(PalWindowType::Emulator) || !isVisible() || m_fullScreen)
         return;
-    QSettings settings;
+    HostSettings settings;
     settings.beginGroup("window");
     QRect client = geometry();
     if (client.x() != 0 || client.y() != 0) {
@@ -1640,7 +1640,7 @@ void MainWindow::onDesaturate()
 void MainWindow::onPlatformSelect()
 {
     std::string name = senderData();
-    QSettings settings;
+    HostSettings settings;
     settings.setValue("system/platform", fromUtf8(name));
     emuSelectPlatform(name);
 }

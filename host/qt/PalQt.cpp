@@ -83,6 +83,12 @@ std::string toUtf8(const QString& text)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+// A dialog asked for on behalf of a core window opens over that window's main window.
+QWidget* dialogParent(PalWindow* window)
+{
+    return window ? window->getMainWindow() : nullptr;
+}
+
 void startAudio()
 {
     audioDevice = new EmuAudioIoDevice;
@@ -375,7 +381,7 @@ std::string palOpenFileDialog(const std::string& title, const std::string& filte
     QString lastFilter = settings.value(filterKey, "").toString();
 
     QString filters = palQtConvertFileFilter(filter);
-    QFileDialog dialog(nullptr, fromUtf8(title));
+    QFileDialog dialog(dialogParent(window), fromUtf8(title));
     if (write) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -418,14 +424,14 @@ void palMsgBox(const std::string& msg, bool critical)
 bool palChoosePlatform(std::vector<PlatformInfo>& platforms, int& pos, bool& newWindow, bool setDefault,
                        PalWindow* window)
 {
-    ChoosePlatformDialog dialog(window ? window->getMainWindow() : nullptr);
+    ChoosePlatformDialog dialog(dialogParent(window));
     PumpPause pumpPause;
     return dialog.execute(platforms, pos, newWindow, QString(), setDefault);
 }
 
 bool palChooseConfiguration(const std::string& platformName, PalWindow* window)
 {
-    PlatformConfigDialog dialog(window ? window->getMainWindow() : nullptr);
+    PlatformConfigDialog dialog(dialogParent(window));
     PumpPause pumpPause;
     return dialog.configure(fromUtf8(platformName));
 }

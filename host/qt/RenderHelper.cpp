@@ -1,6 +1,8 @@
 #include "RenderHelper.h"
 
 #include "EmuCalls.h"
+#include "MainWindow.h"
+#include "PaintWidget.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +29,9 @@ void RenderHelper::pause()
     if (m_pauseDepth++ > 0)
         return;
     m_timer.stop();
+    // The pointer stays visible over a dialog.
+    for (MainWindow* window : m_windows)
+        window->getPaintWidget()->pauseCursorTimer(true);
 }
 
 void RenderHelper::resume()
@@ -35,6 +40,8 @@ void RenderHelper::resume()
         return;
     if (m_started)
         m_timer.start();
+    for (MainWindow* window : m_windows)
+        window->getPaintWidget()->pauseCursorTimer(false);
 }
 
 void RenderHelper::addWindow(MainWindow* mainWindow)
@@ -47,7 +54,13 @@ void RenderHelper::removeWindow(MainWindow* mainWindow)
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), mainWindow), m_windows.end());
 }
 
-void RenderHelper::updateConfig() {}
+void RenderHelper::updateConfig()
+{
+    // A window's refresh may open or close other windows: walk a copy.
+    const std::vector<MainWindow*> windows = m_windows;
+    for (MainWindow* window : windows)
+        window->updateConfig();
+}
 
 void RenderHelper::onTimer()
 {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "HostSettings.h"
+#include "MainWindow.h"
+#include "PaintWidget.h"
 #include "Pal.h"
 #include "PalQt.h"
 #include "PalWindow.h"
+#include "PlatformInfo.h"
 #include "RenderHelper.h"
 
 #include <QApplication>
@@ -95,6 +98,58 @@ TEST(QtPump, AMessageBoxHoldsThePumpStill)
     });
     palMsgBox("rk86/mon32.bin: file not found", true);
     EXPECT_TRUE(checked);
+    EXPECT_FALSE(g_renderHelper->isPaused());
+    EXPECT_TRUE(g_renderHelper->isTimerActive());
+}
+
+TEST(QtPump, APauseKeepsThePointerOfEveryMainWindowVisible)
+{
+    MainWindow first(nullptr);
+    MainWindow second(nullptr);
+    RenderHelper* pump = g_renderHelper;
+    pump->pause();
+    for (MainWindow* window : {&first, &second}) {
+        EXPECT_FALSE(window->getPaintWidget()->isHideCursorTimerActive());
+        EXPECT_FALSE(window->getPaintWidget()->isCursorHidden());
+    }
+    pump->resume();
+    for (MainWindow* window : {&first, &second})
+        EXPECT_TRUE(window->getPaintWidget()->isHideCursorTimerActive());
+}
+
+TEST(QtPump, AWindowThatIsGoneIsNotTouched)
+{
+    auto* window = new MainWindow(nullptr);
+    delete window;
+    g_renderHelper->pause();
+    g_renderHelper->resume();
+    g_renderHelper->updateConfig();
+    SUCCEED();
+}
+
+TEST(QtPump, ThePlatformChooserHoldsThePumpAndOpensOverTheWindow)
+{
+    g_renderHelper->start();
+    std::vector<PlatformInfo> platforms(2);
+    platforms[0].platformName = "RK-86";
+    platforms[0].objName = "rk86";
+    platforms[1].platformName = "Orion-128";
+    platforms[1].objName = "orion";
+    NamedWindow window("rk86");
+    window.initPalWindow();
+    ASSERT_NE(window.getMainWindow(), nullptr);
+
+    bool checked = false;
+    whenDialogOpens([&](QDialog* dialog) {
+        EXPECT_TRUE(g_renderHelper->isPaused());
+        EXPECT_EQ(dialog->parentWidget(), static_cast<QWidget*>(window.getMainWindow()));
+        checked = true;
+    });
+    int pos = 1;
+    bool newWindow = true;
+    EXPECT_FALSE(palChoosePlatform(platforms, pos, newWindow, false, &window)); // cancelled
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(pos, 1);
     EXPECT_FALSE(g_renderHelper->isPaused());
     EXPECT_TRUE(g_renderHelper->isTimerActive());
 }
