@@ -429,3 +429,21 @@ TEST_F(CrtFixture, BlinkingFieldFollowsTheFrameCounter)
     EXPECT_NEAR(blank, 32, 2);
     EXPECT_EQ(sym(2, 1).chr, 'A');
 }
+
+TEST_F(CrtFixture, SixteenthFifoCharacterOfARowIsAnOverrun)
+{
+    struct Case { int attributes; bool overrun; } cases[] = {{15, false}, {16, true}};
+    for (const Case& c : cases) {
+        std::string row;
+        for (int i = 0; i < c.attributes; i++)
+            row += std::string("\x80") + "A";
+        put(0, 0, row);
+        programDma(SCREEN, 78 * 30 + c.attributes);
+        programCrt();
+        runFrames(2.5);
+        crt->readByte(1);
+        runFrames(1);
+        EXPECT_EQ((crt->readByte(1) & 0x01) != 0, c.overrun) << c.attributes;
+        EXPECT_EQ(sym(0, 0).chr, 'A');
+    }
+}
