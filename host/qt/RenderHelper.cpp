@@ -5,6 +5,7 @@
 #include "PaintWidget.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -56,10 +57,12 @@ void RenderHelper::removeWindow(MainWindow* mainWindow)
 
 void RenderHelper::updateConfig()
 {
-    // A window's refresh may open or close other windows: walk a copy.
-    const std::vector<MainWindow*> windows = m_windows;
-    for (MainWindow* window : windows)
-        window->updateConfig();
+    // A window's refresh may open or close other windows: walk guarded copies.
+    std::vector<QPointer<MainWindow>> windows(m_windows.begin(), m_windows.end());
+    for (const QPointer<MainWindow>& window : windows) {
+        if (window)
+            window->updateConfig();
+    }
 }
 
 void RenderHelper::onTimer()
