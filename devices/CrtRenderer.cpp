@@ -278,7 +278,8 @@ std::string TextCrtRenderer::getPropertyStringValue(const std::string& propertyN
     std::string res = CrtRenderer::getPropertyStringValue(propertyName);
     if (!res.empty())
         return res;
-    if (propertyName == "altRenderer")
+    // A renderer without the alternative method has no such option to show.
+    if (propertyName == "altRenderer" && m_isAltRenderAllowed)
         return m_isAltRender ? "yes" : "no";
     return "";
 }
