@@ -60,6 +60,7 @@ struct ScaledWindow : PalWindow {
     }
     void setSmoothing(SmoothingType smoothing) { m_params.smoothing = smoothing; }
     void setDesaturate(bool on) { m_params.desaturate = on; }
+    PalWindowParams& params() { return m_params; }
 
     double scale;
 };
@@ -279,6 +280,34 @@ TEST_F(DisplayPixels, ScreenshotIsCutToThePicture)
     EXPECT_EQ(shot.size(), QSize(20, 10));
     EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(shot.pixel(19, 9) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(DisplayPixels, FixedSizeIsTheDisplaySizeAndResizableFollowsTheWindow)
+{
+    auto window = open(1.0, SmoothingType::Nearest);
+    MainWindow* mainWindow = window->getMainWindow();
+    window->params().width = 320;
+    window->params().height = 240;
+    window->applyParams();
+    QCoreApplication::processEvents();
+    int width = 0, height = 0;
+    window->getSize(width, height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 240);
+    EXPECT_EQ(mainWindow->minimumSize(), mainWindow->maximumSize()) << "a fixed window cannot be resized";
+
+    window->params().style = PalWindowStyle::Resizable;
+    window->applyParams();
+    QCoreApplication::processEvents();
+    window->getSize(width, height);
+    EXPECT_EQ(width, 320) << "the resizable window keeps its size";
+    EXPECT_EQ(height, 240);
+    EXPECT_NE(mainWindow->minimumSize(), mainWindow->maximumSize());
+    mainWindow->resize(mainWindow->width() + 100, mainWindow->height() + 50);
+    QCoreApplication::processEvents();
+    window->getSize(width, height);
+    EXPECT_EQ(width, 420);
+    EXPECT_EQ(height, 290);
 }
 
 TEST(DisplayOnX, PixelTestsPassOnTheXDisplay)

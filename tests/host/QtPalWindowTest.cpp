@@ -192,3 +192,4 @@ TEST(QtPalWindow, MouseActionsGoOnlyWhereTheyBelong)
     EXPECT_TRUE(emulator.clicks.empty());
     EXPECT_EQ(emulator.drags, std::vector<int>{3004});
 }
+
