@@ -28,11 +28,17 @@
 namespace {
 
 // Runs the check on the modal dialog once its event loop is running, then closes it.
-void whenDialogOpens(std::function<void(QDialog*)> check)
+void whenDialogOpens(std::function<void(QDialog*)> check, int triesLeft = 100)
 {
-    QTimer::singleShot(0, [check] {
+    QTimer::singleShot(10, [check, triesLeft] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+        if (!dialog) {
+            if (triesLeft > 0)
+                whenDialogOpens(check, triesLeft - 1);
+            else
+                ADD_FAILURE() << "no modal dialog opened";
+            return;
+        }
         check(dialog);
         if (dialog->isVisible())
             dialog->reject();
