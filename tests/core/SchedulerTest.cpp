@@ -297,21 +297,26 @@ TEST_F(SchedulerFixture, SpeedGrades)
         EXPECT_EQ(mixer.frequencies.back(), int64_t(1000000 * c.factor)) << c.grade;
     }
 
+    enum Request { Up, Down, UpFine, DownFine, Normal };
     struct Step {
-        void (Emulation::*request)();
+        Request request;
         int from;
         int to;
     };
     const Step steps[] = {
-        {&Emulation::speedUp, 0, 4},          {&Emulation::speedUp, 44, 48},
-        {&Emulation::speedUp, 48, 48},        {&Emulation::speedDown, -44, -48},
-        {&Emulation::speedDown, 3, -1},       {&Emulation::speedUpFine, 47, 48},
-        {&Emulation::speedUpFine, 48, 48},    {&Emulation::speedDownFine, -48, -48},
-        {&Emulation::speedDownFine, 0, -1},   {&Emulation::speedNormal, 17, 0},
+        {Up, 0, 4},           {Up, 44, 48},        {Up, 48, 48},     {Down, -44, -48},
+        {Down, 3, -1},        {UpFine, 47, 48},    {UpFine, 48, 48}, {DownFine, -48, -48},
+        {DownFine, 0, -1},    {Normal, 17, 0},
     };
     for (const Step& s : steps) {
         emulation->setSpeedByGrade(s.from);
-        (emulation->*s.request)();
+        switch (s.request) {
+        case Up: emulation->speedUp(); break;
+        case Down: emulation->speedDown(); break;
+        case UpFine: emulation->speedUpFine(); break;
+        case DownFine: emulation->speedDownFine(); break;
+        case Normal: emulation->speedNormal(); break;
+        }
         EXPECT_EQ(emulation->getSpeedGrade(), s.to) << s.from;
     }
 }
