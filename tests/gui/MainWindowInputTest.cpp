@@ -1,0 +1,159 @@
+// Mouse and drop input of the main window and its display: clicks reach only debugger
+// windows, drags only emulator windows, one dropped file is taken and two are refused, and
+// the pointer is hidden only while hiding is on.
+
+#include <gtest/gtest.h>
+
+#include "MainWindow.h"
+#include "PaintWidget.h"
+#include "PalWindow.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <vector>
+
+namespace {
+
+struct RecordingWindow : PalWindow {
+    explicit RecordingWindow(PalWindowType type) { m_windowType = type; }
+    void mouseClick(int x, int y, PalMouseKey key) override { clicks.push_back({x, y, int(key)}); }
+    void mouseDrag(int x, int y) override { drags.push_back({x, y, 0}); }
+    std::string getPlatformObjectName() override { return "test"; }
+    void calcDstRect(int srcWidth, int srcHeight, double, int, int, int& dstWidth, int& dstHeight, int& dstX,
+                     int& dstY) override
+    {
+        dstWidth = srcWidth;
+        dstHeight = srcHeight;
+        dstX = 0;
+        dstY = 0;
+    }
+    struct Action {
+        int x, y, key;
+        bool operator==(const Action& other) const { return x == other.x && y == other.y && key == other.key; }
+    };
+    std::vector<Action> clicks;
+    std::vector<Action> drags;
+};
+
+void send(QWidget* widget, QEvent* event)
+{
+    QCoreApplication::sendEvent(widget, event);
+}
+
+void press(QWidget* widget, QEvent::Type type, QPointF pos, Qt::MouseButton button)
+{
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos.toPoint()), button, button, Qt::NoModifier);
+    send(widget, &event);
+}
+
+void wheel(QWidget* widget, QPointF pos, QPoint angle)
+{
+    QWheelEvent event(pos, widget->mapToGlobal(pos.toPoint()), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    send(widget, &event);
+}
+
+using Action = RecordingWindow::Action;
+const int left = int(PalMouseKey::LeftClick);
+const int doubleClick = int(PalMouseKey::LeftDoubleClick);
+const int up = int(PalMouseKey::WheelUp);
+const int down = int(PalMouseKey::WheelDown);
+
+} // namespace
+
+TEST(MainWindowInput, DebuggerWindowTakesClicksAndWheelButNoDrags)
+{
+    RecordingWindow window(PalWindowType::Debugger);
+    window.initPalWindow();
+    PaintWidget* display = window.getMainWindow()->getPaintWidget();
+    press(display, QEvent::MouseButtonPress, QPointF(10.7, 20.2), Qt::LeftButton);
+    press(display, QEvent::MouseButtonPress, QPointF(5, 6), Qt::RightButton);
+    press(display, QEvent::MouseButtonDblClick, QPointF(7, 8), Qt::LeftButton);
+    wheel(display, QPointF(1, 2), QPoint(0, 120));
+    wheel(display, QPointF(1, 2), QPoint(0, -120));
+    wheel(display, QPointF(3, 4), QPoint(120, 0)); // sideways counts as down
+    EXPECT_EQ(window.clicks,
+              (std::vector<Action>{{10, 20, left}, {7, 8, doubleClick}, {1, 2, up}, {1, 2, down}, {3, 4, down}}));
+    EXPECT_TRUE(window.drags.empty());
+}
+
+TEST(MainWindowInput, EmulatorWindowTakesDragsButNoClicks)
+{
+    RecordingWindow window(PalWindowType::Emulator);
+    window.initPalWindow();
+    PaintWidget* display = window.getMainWindow()->getPaintWidget();
+    press(display, QEvent::MouseButtonPress, QPointF(10, 20), Qt::LeftButton);
+    press(display, QEvent::MouseButtonPress, QPointF(5, 6), Qt::RightButton); // any button drags
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(11, 21), display->mapToGlobal(QPoint(11, 21)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        send(display, &move);
+        QMouseEvent hover(QEvent::MouseMove, QPointF(12, 22), display->mapToGlobal(QPoint(12, 22)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        send(display, &hover); // no button held: no drag
+    }
+    wheel(display, QPointF(1, 2), QPoint(0, 120));
+    EXPECT_EQ(window.drags, (std::vector<Action>{{10, 20, 0}, {5, 6, 0}, {11, 21, 0}}));
+    EXPECT_TRUE(window.clicks.empty());
+}
+
+TEST(MainWindowInput, OneDroppedFileIsTakenTwoAreRefused)
+{
+    RecordingWindow window(PalWindowType::Emulator);
+    window.initPalWindow();
+    MainWindow* mainWindow = window.getMainWindow();
+    EXPECT_TRUE(mainWindow->acceptDrops());
+    struct Case {
+        QList<QUrl> urls;
+        bool accepted;
+    } cases[] = {
+        {{QUrl::fromLocalFile("/tmp/game.rk")}, true},
+        {{QUrl::fromLocalFile("/tmp/a.rk"), QUrl::fromLocalFile("/tmp/b.rk")}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        if (!c.urls.isEmpty())
+            data.setUrls(c.urls);
+        else
+            data.setText("not a file");
+        QDragEnterEvent event(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        send(mainWindow, &event);
+        EXPECT_EQ(event.isAccepted(), c.accepted) << c.urls.size() << " URLs";
+    }
+}
+
+TEST(MainWindowInput, PointerHidingFollowsItsSwitchAndPauses)
+{
+    RecordingWindow window(PalWindowType::Emulator);
+    window.initPalWindow();
+    PaintWidget* display = window.getMainWindow()->getPaintWidget();
+    display->setHideCursor(true);
+    EXPECT_TRUE(display->isHideCursorTimerActive());
+    display->pauseCursorTimer(true);
+    EXPECT_FALSE(display->isHideCursorTimerActive());
+    EXPECT_FALSE(display->isCursorHidden());
+    display->pauseCursorTimer(false);
+    EXPECT_TRUE(display->isHideCursorTimerActive());
+
+    display->setHideCursor(false);
+    EXPECT_FALSE(display->isHideCursorTimerActive());
+    display->pauseCursorTimer(false); // ignored while hiding is off
+    QMouseEvent hover(QEvent::MouseMove, QPointF(12, 22), display->mapToGlobal(QPoint(12, 22)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    send(display, &hover);
+    EXPECT_FALSE(display->isHideCursorTimerActive());
+    EXPECT_FALSE(display->isCursorHidden());
+    display->setHideCursor(true);
+
+    RecordingWindow debugger(PalWindowType::Debugger);
+    debugger.initPalWindow();
+    EXPECT_FALSE(debugger.getMainWindow()->getPaintWidget()->isHideCursorTimerActive())
+        << "a debugger window keeps its pointer";
+}
