@@ -509,30 +509,17 @@ WavReader* findWavReader()
 
 } // namespace
 
-EmuObject* RkPpi8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkPpi8255Circuit;
-}
-
-void RkPpi8255Circuit::init()
+void RkTapePpi8255Circuit::init()
 {
     m_wavReader = findWavReader();
     if (!m_core && m_platform)
         m_core = m_platform->getCore();
 }
 
-bool RkPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+bool RkTapePpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
-    if (propertyName == "rkKeyboard") {
-        RkKeyboard* keyboard = findObjectOfClass<RkKeyboard>(values[0].asString(), "RkKeyboard");
-        if (!keyboard)
-            return false;
-        m_keyboard = keyboard;
-        return true;
-    }
     if (propertyName == "tapeSoundSource") {
         GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
         if (!source)
@@ -543,18 +530,38 @@ bool RkPpi8255Circuit::setProperty(const std::string& propertyName, const EmuVal
     return false;
 }
 
-bool RkPpi8255Circuit::getTapeIn()
+bool RkTapePpi8255Circuit::getTapeIn()
 {
     return m_wavReader && m_wavReader->getCurValue();
 }
 
-void RkPpi8255Circuit::setTapeOut(uint8_t portC)
+void RkTapePpi8255Circuit::setTapeOut(uint8_t portC)
 {
     bool bit = portC & 1;
     if (m_tapeSoundSource)
         m_tapeSoundSource->setValue(bit ? 1 : 0);
     if (m_core)
         m_core->tapeOut(bit);
+}
+
+EmuObject* RkPpi8255Circuit::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new RkPpi8255Circuit;
+}
+
+bool RkPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (RkTapePpi8255Circuit::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "rkKeyboard") {
+        RkKeyboard* keyboard = findObjectOfClass<RkKeyboard>(values[0].asString(), "RkKeyboard");
+        if (!keyboard)
+            return false;
+        m_keyboard = keyboard;
+        return true;
+    }
+    return false;
 }
 
 int RkPpi8255Circuit::getPortA()
@@ -595,29 +602,15 @@ EmuObject* Kr03Ppi8255Circuit::create(const EmuValuesList& parameters)
     return new Kr03Ppi8255Circuit;
 }
 
-void Kr03Ppi8255Circuit::init()
-{
-    m_wavReader = findWavReader();
-    if (!m_core && m_platform)
-        m_core = m_platform->getCore();
-}
-
 bool Kr03Ppi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
+    if (RkTapePpi8255Circuit::setProperty(propertyName, values))
         return true;
     if (propertyName == "keyboard") {
         KrKeyboard* keyboard = findObjectOfClass<KrKeyboard>(values[0].asString(), "KrKeyboard");
         if (!keyboard)
             return false;
         m_keyboard = keyboard;
-        return true;
-    }
-    if (propertyName == "tapeSoundSource") {
-        GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        m_tapeSoundSource = source;
         return true;
     }
     return false;
@@ -638,7 +631,7 @@ int Kr03Ppi8255Circuit::getPortB()
 
 int Kr03Ppi8255Circuit::getPortC()
 {
-    return m_wavReader && m_wavReader->getCurValue() ? 0x10 : 0x00;
+    return getTapeIn() ? 0x10 : 0x00;
 }
 
 void Kr03Ppi8255Circuit::setPortA(uint8_t value)
@@ -649,9 +642,5 @@ void Kr03Ppi8255Circuit::setPortA(uint8_t value)
 
 void Kr03Ppi8255Circuit::setPortC(uint8_t value)
 {
-    bool bit = value & 1;
-    if (m_tapeSoundSource)
-        m_tapeSoundSource->setValue(bit ? 1 : 0);
-    if (m_core)
-        m_core->tapeOut(bit);
+    setTapeOut(value);
 }

@@ -7,7 +7,8 @@
 // colour modes; RkRivezirerRenderer: brightness bits in the font; RkRamFontRenderer: a
 // font the program loads through the screen data. RkKeyboard: the 8 x 8 matrix with
 // separate control keys of the RK family (and Ms7007Keyboard/KrKeyboard, the 8 x 11
-// MS7007 matrix). RkPpi8255Circuit / Kr03Ppi8255Circuit: keyboard and tape on an 8255.
+// MS7007 matrix). RkPpi8255Circuit / Kr03Ppi8255Circuit: keyboard and tape on an 8255, the
+// tape lines from their common base RkTapePpi8255Circuit.
 
 #ifndef OVRIX_RK86_H
 #define OVRIX_RK86_H
@@ -145,12 +146,31 @@ public:
     void processKey(EmuKey key, bool pressed) override;
 };
 
-class RkPpi8255Circuit : public Ppi8255Circuit
+// What the RK-86 and the KR-03 8255 circuits share: the tape input from the WAV reader and
+// the tape output (bit 0 of port C) to the sound source and the platform core.
+class RkTapePpi8255Circuit : public Ppi8255Circuit
+{
+public:
+    void init() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    void attachCore(PlatformCore* core) { m_core = core; }
+
+protected:
+    bool getTapeIn();
+    void setTapeOut(uint8_t portC);
+
+private:
+    GeneralSoundSource* m_tapeSoundSource = nullptr;
+    PlatformCore* m_core = nullptr;
+    WavReader* m_wavReader = nullptr;
+};
+
+class RkPpi8255Circuit : public RkTapePpi8255Circuit
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    void init() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     int getPortA() override;
     int getPortB() override;
@@ -159,37 +179,23 @@ public:
     void setPortB(uint8_t value) override;
     void setPortC(uint8_t value) override;
 
-    void attachCore(PlatformCore* core) { m_core = core; }
-
 protected:
-    bool getTapeIn();
-    void setTapeOut(uint8_t portC);
-
     RkKeyboard* m_keyboard = nullptr;
-    GeneralSoundSource* m_tapeSoundSource = nullptr;
-    PlatformCore* m_core = nullptr;
-    WavReader* m_wavReader = nullptr;
 };
 
-class Kr03Ppi8255Circuit : public Ppi8255Circuit
+class Kr03Ppi8255Circuit : public RkTapePpi8255Circuit
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    void init() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     int getPortB() override;
     int getPortC() override;
     void setPortA(uint8_t value) override;
     void setPortC(uint8_t value) override;
 
-    void attachCore(PlatformCore* core) { m_core = core; }
-
 private:
     KrKeyboard* m_keyboard = nullptr;
-    GeneralSoundSource* m_tapeSoundSource = nullptr;
-    PlatformCore* m_core = nullptr;
-    WavReader* m_wavReader = nullptr;
 };
 
 #endif // OVRIX_RK86_H
