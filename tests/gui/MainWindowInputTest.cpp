@@ -59,10 +59,10 @@ void wheel(QWidget* widget, QPointF pos, QPoint angle)
 }
 
 using Action = RecordingWindow::Action;
-const int left = int(PalMouseKey::LeftClick);
-const int doubleClick = int(PalMouseKey::LeftDoubleClick);
-const int up = int(PalMouseKey::WheelUp);
-const int down = int(PalMouseKey::WheelDown);
+const int leftClick = int(PalMouseKey::LeftClick);
+const int leftDoubleClick = int(PalMouseKey::LeftDoubleClick);
+const int wheelUp = int(PalMouseKey::WheelUp);
+const int wheelDown = int(PalMouseKey::WheelDown);
 
 } // namespace
 
@@ -77,8 +77,11 @@ TEST(MainWindowInput, DebuggerWindowTakesClicksAndWheelButNoDrags)
     wheel(display, QPointF(1, 2), QPoint(0, 120));
     wheel(display, QPointF(1, 2), QPoint(0, -120));
     wheel(display, QPointF(3, 4), QPoint(120, 0)); // sideways counts as down
-    EXPECT_EQ(window.clicks,
-              (std::vector<Action>{{10, 20, left}, {7, 8, doubleClick}, {1, 2, up}, {1, 2, down}, {3, 4, down}}));
+    EXPECT_EQ(window.clicks, (std::vector<Action>{{10, 20, leftClick},
+                                                  {7, 8, leftDoubleClick},
+                                                  {1, 2, wheelUp},
+                                                  {1, 2, wheelDown},
+                                                  {3, 4, wheelDown}}));
     EXPECT_TRUE(window.drags.empty());
 }
 
