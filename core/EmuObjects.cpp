@@ -178,6 +178,7 @@ void IActive::syncronize()
 {
     if (g_emulation)
         m_curClock = g_emulation->getCurClock();
+    ++s_clockEpoch;
 }
 
 EmuObject* EmuObjectGroup::create(const EmuValuesList& parameters)

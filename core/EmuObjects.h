@@ -181,15 +181,35 @@ public:
 
     virtual void operate() = 0;
 
+    // Every way a device's clock can move backwards, or a suspended device can come back,
+    // outside its own operate() goes through these three: the scheduler serves a device
+    // several events in a row only while none of them has been called since it looked
+    // at the other clocks.
     void syncronize();
+    void setClock(uint64_t clock)
+    {
+        m_curClock = clock;
+        ++s_clockEpoch;
+    }
+    void resume()
+    {
+        m_isSuspended = false;
+        ++s_clockEpoch;
+    }
     uint64_t getClock() const { return m_curClock; }
-    void setClock(uint64_t clock) { m_curClock = clock; }
     bool isSuspended() const { return m_isSuspended; }
     void suspend() { m_isSuspended = true; }
-    void resume() { m_isSuspended = false; }
 
+    static unsigned getClockEpoch() { return s_clockEpoch; }
+
+protected:
+    // A device moves its own clock forward in operate() directly.
     uint64_t m_curClock = 0;
     bool m_isSuspended = false;
+
+private:
+    friend class Emulation;
+    static inline unsigned s_clockEpoch = 0;
 };
 
 class ActiveDevice : public EmuObject, public IActive

@@ -170,6 +170,7 @@ void Emulation::registerActiveDevice(IActive* device)
     m_activeDevicesList.push_back(device);
     m_nActiveDevices = int(m_activeDevicesList.size());
     ++m_listVersion;
+    ++IActive::s_clockEpoch;
 }
 
 void Emulation::unregisterActiveDevice(IActive* device)
@@ -178,6 +179,7 @@ void Emulation::unregisterActiveDevice(IActive* device)
                               m_activeDevicesList.end());
     m_nActiveDevices = int(m_activeDevicesList.size());
     ++m_listVersion;
+    ++IActive::s_clockEpoch;
 }
 
 void Emulation::exec(uint64_t ticks, bool forced)
@@ -197,7 +199,14 @@ void Emulation::exec(uint64_t ticks, bool forced)
         showDebuggerForRequest();
 }
 
-// The innermost loop of the program: one pass per instruction of every processor.
+// The innermost loop of the program: one pass per event of every device.
+//
+// A pass picks the device with the earliest clock (the earlier registered on a tie) and
+// also notes the last clock at which that device would still be picked over all the
+// others. While its next event stays within that limit it is served again without a new
+// scan, as long as nothing a scan would see has changed: the list of devices, a debug
+// request, or another device's clock moved back or a device woken (the clock epoch). A
+// clock that another device only moves forward cannot change the choice.
 template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
 {
     IActive* lastServed = nullptr;
@@ -212,11 +221,19 @@ template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
         IActive* const* end = device + m_nActiveDevices;
         IActive* next = nullptr;
         uint64_t nextClock = UINT64_MAX; // a device parked at the maximum is never picked
+        uint64_t lastClockServed = 0;    // last clock at which next still goes first
         for (; device != end; ++device) {
+            if ((*device)->m_isSuspended)
+                continue;
             uint64_t clock = (*device)->m_curClock;
-            if (clock < nextClock && !(*device)->m_isSuspended) {
+            if (clock < nextClock) {
+                // Every device seen so far is earlier in the list and wins a tie.
+                lastClockServed = nextClock - 1;
                 next = *device;
                 nextClock = clock;
+            } else if (clock < lastClockServed) {
+                // Later in the list: next goes first up to and including this clock.
+                lastClockServed = clock;
             }
         }
         if (!next) {
@@ -234,13 +251,25 @@ template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
             continue;
         }
 
-        // A device may be behind (woken with an old clock): it catches up, time stays.
-        if (nextClock > m_curClock)
-            m_curClock = nextClock;
         lastServed = next;
-        lastServedClock = nextClock;
         listVersion = m_listVersion;
-        next->operate();
+        if (!m_isBatching)
+            lastClockServed = nextClock;
+        // Joining, leaving and debug requests move the epoch on too: one test per event.
+        const unsigned clockEpoch = IActive::s_clockEpoch;
+        uint64_t now = m_curClock;
+        do {
+            // A device may be behind (woken with an old clock): it catches up, time stays.
+            if (nextClock > now)
+                now = nextClock;
+            m_curClock = now;
+            lastServedClock = nextClock;
+            next->operate();
+            if (now >= target || clockEpoch != IActive::s_clockEpoch || next->m_isSuspended)
+                break;
+            nextClock = next->m_curClock;
+            // A step that took no time goes back to the pass above, which charges it.
+        } while (nextClock > lastServedClock && nextClock <= lastClockServed);
     }
     return false;
 }

@@ -92,13 +92,20 @@ public:
     // Requests from objects
     void screenUpdateReq() { m_isScreenUpdateRequested = true; }
     bool isScreenUpdateRequested() const { return m_isScreenUpdateRequested; }
-    void debugRequest(Cpu* cpu) { m_debugReqCpu = cpu; }
+    void debugRequest(Cpu* cpu)
+    {
+        m_debugReqCpu = cpu;
+        ++IActive::s_clockEpoch; // ends a run of events of one device
+    }
     Cpu* getDebugRequest() const { return m_debugReqCpu; }
     void restoreFocus();
 
     // The scheduler: serves the device with the earliest next event for ticks master
     // ticks. A forced run ignores a pending debug request; nothing runs while paused.
     void exec(uint64_t ticks, bool forced = false);
+    // Serving the earliest device again without a new scan while no other can come first
+    // (on by default). Off, every event takes a full scan: the plain order to compare with.
+    void setBatching(bool on) { m_isBatching = on; }
     // Master ticks by which the last run passed its target; carried into the next run.
     uint64_t getOvershoot() const { return m_overshoot; }
 
@@ -187,6 +194,7 @@ private:
     bool m_debugSwapF5F9 = true;
     bool m_debugResetKeys = true;
 
+    bool m_isBatching = true;
     // Bumped whenever a device joins or leaves the scheduler list.
     unsigned m_listVersion = 0;
     // Full-throttle passes per cycle, averaged over about three cycles. Kept fractional

@@ -210,8 +210,7 @@ void Cpu8080::enterInterrupt(uint16_t addr, int clocks)
         // last repeated HLT step.
         m_isHalted = false;
         m_pc = uint16_t(m_pc + 1);
-        if (g_emulation)
-            m_curClock = g_emulation->getCurClock();
+        syncronize();
     }
     push(m_pc);
     m_pc = addr;

@@ -99,7 +99,7 @@ void Crt8275Raster::operate()
     m_line = 0;
 
     ++m_row;
-    crt->m_curClock = m_curClock;
+    crt->setClock(m_curClock);
     if (m_row <= crt->m_nRows)
         crt->nextRow();
     if (!m_isInVrtc && m_row >= crt->m_nRows) {

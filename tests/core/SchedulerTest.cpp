@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Emulation.h"
@@ -31,6 +33,8 @@ struct Ticker : ActiveDevice {
         if (action)
             action(*this); // last: it may delete the device
     }
+    // What a bus master does to the processor it holds: its clock only moves forward.
+    void delay(uint64_t ticks) { m_curClock += ticks; }
     int id;
     uint64_t step;
     std::vector<Event>* log;
@@ -227,6 +231,135 @@ TEST_F(SchedulerFixture, DebugRequestStopsUnforcedRuns)
     emulation->debugRequest(nullptr);
     emulation->exec(100);
     EXPECT_EQ(cpu.count, 24);
+}
+
+// ---- Runs of one device without a new scan ----
+
+// A chip whose next event lies far ahead is reprogrammed by a processor write: the
+// write brings the chip's clock back to now, so the chip comes before the processor's
+// next instruction.
+TEST_F(SchedulerFixture, ClockMovedEarlierByAnotherDeviceIsServedInTime)
+{
+    std::vector<Event> log;
+    Ticker cpu(1, 10, &log);
+    Ticker chip(2, 100, &log);
+    cpu.action = [&](Ticker&) {
+        if (g_emulation->getCurClock() == 20)
+            chip.syncronize();
+    };
+    emulation->exec(45);
+    const std::vector<Event> expected = {{1, 0}, {2, 0}, {1, 10}, {1, 20}, {2, 20}, {1, 30}, {1, 40}, {1, 50}};
+    EXPECT_EQ(log, expected);
+
+    // A device that suspends itself in its step is not served again, however far off
+    // the others are.
+    log.clear();
+    cpu.action = [](Ticker& self) {
+        if (self.count == 9)
+            self.suspend();
+    };
+    emulation->exec(100);
+    EXPECT_EQ(cpu.count, 9);
+}
+
+namespace {
+
+// One device of a scenario that exercises every way a step can touch the clocks: each
+// event of device i chooses by (i, event count) what it does to which other device.
+struct ScenarioRun {
+    std::vector<Event> log;
+    std::vector<uint64_t> overshoots;
+    std::vector<uint64_t> finalClocks;
+};
+
+ScenarioRun runScenario(Emulation& emulation, bool batching, uint64_t debugStopAt)
+{
+    emulation.setBatching(batching);
+    ScenarioRun run;
+    const uint64_t steps[] = {7, 10, 10, 3, 64, 25};
+    std::vector<std::unique_ptr<Ticker>> devices;
+    for (int i = 0; i < 6; ++i)
+        devices.push_back(std::make_unique<Ticker>(i, steps[i], &run.log));
+    devices[5]->setClock(UINT64_MAX); // parked until another device wakes it
+    std::unique_ptr<Ticker> guest;
+    for (auto& device : devices) {
+        Ticker* self = device.get();
+        self->action = [&devices, &guest, &run, self, debugStopAt](Ticker&) {
+            uint32_t h = uint32_t(self->id * 2654435761u) ^ uint32_t(self->count * 40503u);
+            h ^= h >> 13;
+            Ticker& other = *devices[(h >> 4) % devices.size()];
+            uint64_t now = g_emulation->getCurClock();
+            switch (h % 23) {
+            case 0: other.syncronize(); break;                      // reprogrammed: now
+            case 1:                                                  // held by a bus master
+                if (other.getClock() < UINT64_MAX / 2)
+                    other.delay(h % 50);
+                break;
+            case 2: if (&other != self) other.suspend(); break;
+            case 3: other.resume(); break;
+            case 4: self->delay(0); self->setClock(now); break;     // a step that took no time
+            case 5: other.setClock(now + h % 40); break;
+            case 6: self->suspend(); break;
+            case 7:
+                if (!guest)
+                    guest = std::make_unique<Ticker>(9, 13, &run.log); // joins at now
+                else
+                    guest.reset();
+                break;
+            default: break;
+            }
+            if (self->id == 3 && self->count % 5 == 0)
+                devices[0]->resume();
+            if (now >= debugStopAt && !g_emulation->getDebugRequest())
+                g_emulation->debugRequest(reinterpret_cast<Cpu*>(self));
+        };
+    }
+    for (int pass = 0; pass < 40; ++pass) {
+        emulation.exec(97 + uint64_t(pass % 7) * 31, pass % 9 == 8);
+        run.overshoots.push_back(emulation.getOvershoot());
+        run.log.push_back({-1, emulation.getCurClock()}); // where each run ended
+        for (auto& device : devices)
+            device->resume(); // keep the scenario going
+    }
+    for (auto& device : devices)
+        run.finalClocks.push_back(device->getClock());
+    guest.reset();
+    devices.clear();
+    return run;
+}
+
+} // namespace
+
+TEST(Scheduler, RunsOfOneDeviceServeInThePlainScanOrder)
+{
+    // The same scenario twice, each under a root of its own, once with a full scan for
+    // every event.
+    auto runUnderRoot = [](bool batching, uint64_t debugStopAt) {
+        Emulation root;
+        root.setFrequency(1000000);
+        return runScenario(root, batching, debugStopAt);
+    };
+    for (uint64_t debugStopAt : {UINT64_MAX, uint64_t(1500)}) {
+        SCOPED_TRACE(debugStopAt);
+        ScenarioRun plain = runUnderRoot(false, debugStopAt);
+        ScenarioRun batched = runUnderRoot(true, debugStopAt);
+
+        EXPECT_GT(plain.log.size(), 800u);
+        size_t same = 0;
+        while (same < plain.log.size() && same < batched.log.size() && plain.log[same] == batched.log[same])
+            ++same;
+        if (same < plain.log.size() || same < batched.log.size()) {
+            size_t from = same < 6 ? 0 : same - 6;
+            std::vector<Event> plainTail(plain.log.begin() + long(from),
+                                         plain.log.begin() + long(std::min(plain.log.size(), same + 4)));
+            std::vector<Event> batchedTail(batched.log.begin() + long(from),
+                                           batched.log.begin() + long(std::min(batched.log.size(), same + 4)));
+            ADD_FAILURE() << "orders part at event " << same;
+            EXPECT_EQ(batchedTail, plainTail);
+        }
+        EXPECT_EQ(batched.overshoots, plain.overshoots);
+        EXPECT_EQ(batched.finalClocks, plain.finalClocks);
+    }
 }
 
 // ---- Main-loop cycle ----
