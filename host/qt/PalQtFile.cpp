@@ -4,13 +4,13 @@
 
 #include "Pal.h"
 #include "PalFile.h"
+#include "PalFileNames.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
 #include <climits>
 
@@ -27,6 +27,21 @@ std::string toUtf8(const QString& text)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+bool exists(const std::string& path)
+{
+    return QFileInfo::exists(fromUtf8(path));
+}
+
+std::string toLower(const std::string& text)
+{
+    return toUtf8(fromUtf8(text).toLower());
+}
+
+std::string toUpper(const std::string& text)
+{
+    return toUtf8(fromUtf8(text).toUpper());
+}
+
 QFile* qFile(void* file)
 {
     return static_cast<QFile*>(file);
@@ -34,14 +49,7 @@ QFile* qFile(void* file)
 
 } // namespace
 
-// ---- Names and whole files ----
-
-std::string palMakeFullFileName(const std::string& fileName)
-{
-    if (fileName.empty() || fileName[0] == '/' || fileName[0] == '\\' || (fileName.size() > 1 && fileName[1] == ':'))
-        return fileName;
-    return palGetBasePath() + fileName;
-}
+// ---- Whole files ----
 
 uint8_t* palReadFile(const std::string& fileName, int& fileSize, bool useBasePath)
 {
@@ -98,24 +106,9 @@ void palGetDirContent(const std::string& dir, std::list<PalFileInfo*>& fileList)
 
 std::string palMakeCaseInsensitivePath(const std::string& base, const std::string& relPath)
 {
-    QString path = fromUtf8(base);
-    if (path.endsWith('/'))
-        path.chop(1);
-    const QStringList components = fromUtf8(relPath).split('/', Qt::KeepEmptyParts);
-    bool stop = false;
-    for (const QString& component : components) {
-        if (stop || QFileInfo::exists(path + "/" + component)) {
-            path += "/" + component;
-        } else if (QFileInfo::exists(path + "/" + component.toLower())) {
-            path += "/" + component.toLower();
-        } else if (QFileInfo::exists(path + "/" + component.toUpper())) {
-            path += "/" + component.toUpper();
-        } else {
-            path += "/" + component;
-            stop = true; // nothing can exist below a missing component
-        }
-    }
-    return toUtf8(path);
+    // Passed through the toolkit's strings first, so that bytes that are no UTF-8 come out
+    // the way the toolkit spells them whichever branch a component takes.
+    return palWalkCaseInsensitivePath(toUtf8(fromUtf8(base)), toUtf8(fromUtf8(relPath)), exists, toLower, toUpper);
 }
 
 // ---- PalFile ----

@@ -6,6 +6,7 @@
 
 #include "Pal.h"
 #include "PalFile.h"
+#include "PalFileNames.h"
 
 #include <sys/stat.h>
 
@@ -253,14 +254,7 @@ std::string palGetBasePath()
     return g_basePath;
 }
 
-// ---- Names and whole files ----
-
-std::string palMakeFullFileName(const std::string& fileName)
-{
-    if (fileName.empty() || fileName[0] == '/' || fileName[0] == '\\' || (fileName.size() > 1 && fileName[1] == ':'))
-        return fileName;
-    return g_basePath + fileName;
-}
+// ---- Whole files ----
 
 uint8_t* palReadFile(const std::string& fileName, int& fileSize, bool useBasePath)
 {
@@ -344,31 +338,7 @@ void palGetDirContent(const std::string& dir, std::list<PalFileInfo*>& fileList)
 
 std::string palMakeCaseInsensitivePath(const std::string& base, const std::string& relPath)
 {
-    std::string path = base;
-    if (!path.empty() && path.back() == '/')
-        path.pop_back();
-    bool stop = false;
-    size_t start = 0;
-    for (;;) {
-        size_t slash = relPath.find('/', start);
-        std::string component = relPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        std::string next;
-        if (stop || exists(path + "/" + component)) {
-            next = component;
-        } else if (exists(path + "/" + toLower(component))) {
-            next = toLower(component);
-        } else if (exists(path + "/" + toUpper(component))) {
-            next = toUpper(component);
-        } else {
-            next = component;
-            stop = true; // nothing can exist below a missing component
-        }
-        path += "/" + next;
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    return path;
+    return palWalkCaseInsensitivePath(base, relPath, exists, toLower, toUpper);
 }
 
 // ---- PalFile ----
