@@ -4,11 +4,7 @@
 
 #include <vector>
 
-#include "EmuConfig.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "TestHost.h"
-#include "TestWindow.h"
+#include "EmuWindowFixture.h"
 
 namespace {
 
@@ -39,31 +35,7 @@ EmuPixelData frameOf(Picture& cur, Picture* prev, int frameNo, double aspect = 1
     return data;
 }
 
-struct FrameScaling : ::testing::Test {
-    Emulation* emulation = nullptr;
-    EmuWindow* window = nullptr;
-    EmuConfig* config = nullptr;
-
-    void SetUp() override
-    {
-        emulation = new Emulation;
-        if (!EmuObject::findObj("config")) {
-            config = new EmuConfig;
-            config->setName("config");
-        }
-        TestHost::reset();
-        TestWindow::reset();
-        window = new EmuWindow;
-        window->init();
-        window->show();
-    }
-    void TearDown() override
-    {
-        delete window;
-        delete config;
-        delete emulation;
-    }
-    TestWindowState& host() { return *TestWindow::state(window); }
+struct FrameScaling : EmuWindowFixture {
     void set(const char* name, const char* value) { ASSERT_TRUE(window->setProperty(name, EmuValuesList(value))); }
 };
 

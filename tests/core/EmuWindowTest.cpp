@@ -2,40 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "EmuConfig.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
+#include "EmuWindowFixture.h"
 #include "Pal.h"
-#include "TestHost.h"
-#include "TestWindow.h"
 
 namespace {
 
-struct EmuWindowTest : ::testing::Test {
-    Emulation* emulation = nullptr;
-    EmuWindow* window = nullptr;
-    EmuConfig* config = nullptr;
-
-    void SetUp() override
-    {
-        emulation = new Emulation;
-        if (!EmuObject::findObj("config")) {
-            config = new EmuConfig;
-            config->setName("config");
-        }
-        TestHost::reset();
-        TestWindow::reset();
-        window = new EmuWindow;
-        window->init();
-        window->show();
-    }
-    void TearDown() override
-    {
-        delete window;
-        delete config;
-        delete emulation;
-    }
-    TestWindowState& host() { return *TestWindow::state(window); }
+struct EmuWindowTest : EmuWindowFixture {
     bool set(const std::string& name, const std::string& value)
     {
         return window->setProperty(name, EmuValuesList(value));

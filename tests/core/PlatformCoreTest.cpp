@@ -1,22 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "Emulation.h"
+#include "EmulationFixture.h"
 #include "EmuWindow.h"
 #include "PlatformCore.h"
-#include "TestHost.h"
 
 namespace {
 
-struct PlatformCoreFixture : ::testing::Test {
-    Emulation* emulation = nullptr;
-    void SetUp() override
-    {
-        TestHost::reset();
-        emulation = new Emulation;
-        emulation->setFrequency(16000000);
-    }
-    void TearDown() override { delete emulation; }
-};
+using PlatformCoreFixture = EmulationFixture;
 
 struct TapeCore : PlatformCore {
     int calls = 0;

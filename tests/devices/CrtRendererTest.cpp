@@ -9,7 +9,7 @@
 #include "Crt8275Renderer.h"
 #include "CrtRenderer.h"
 #include "DeviceTestSupport.h"
-#include "Emulation.h"
+#include "EmulationFixture.h"
 #include "TestHost.h"
 
 namespace {
@@ -35,20 +35,17 @@ struct CountingRenderer : CrtRenderer {
     }
 };
 
-struct RendererFixture : ::testing::Test {
-    Emulation* emulation = nullptr;
+struct RendererFixture : EmulationFixture {
     ClockOnlyCpu* cpu = nullptr;
     void SetUp() override
     {
-        TestHost::reset();
-        emulation = new Emulation;
-        emulation->setFrequency(16000000);
+        EmulationFixture::SetUp();
         cpu = new ClockOnlyCpu;
     }
     void TearDown() override
     {
         delete cpu;
-        delete emulation;
+        EmulationFixture::TearDown();
     }
 };
 

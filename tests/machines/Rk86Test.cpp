@@ -4,23 +4,13 @@
 #include <vector>
 
 #include "../devices/DeviceTestSupport.h"
-#include "Emulation.h"
+#include "EmulationFixture.h"
 #include "Ppi8255.h"
 #include "Rk86.h"
-#include "TestHost.h"
 
 namespace {
 
-struct RkFixture : ::testing::Test {
-    Emulation* emulation = nullptr;
-    void SetUp() override
-    {
-        TestHost::reset();
-        emulation = new Emulation;
-        emulation->setFrequency(16000000);
-    }
-    void TearDown() override { delete emulation; }
-};
+using RkFixture = EmulationFixture;
 
 // The switches a colour mode sets in the base renderer.
 struct RendererProbe : Rk86Renderer {
