@@ -47,6 +47,8 @@ void AddrSpace::invalidatePageTables()
     for (unsigned p = 0; p < c_pageCount; ++p) {
         m_readPages[p] = search;
         m_writePages[p] = search;
+        m_directReadPages[p] = nullptr;
+        m_directWritePages[p] = nullptr;
     }
     m_pageTablesValid = false;
 }
@@ -212,6 +214,27 @@ void AddrSpace::buildPageTables()
         m_writePages[p] = resolvePage(m_writeTable, firstAddr, true);
     }
     m_pageTablesValid = true;
+
+    // The in-place pages by the address before the mask. A mask that does not keep the
+    // low address lines would scatter a page: such a space has none.
+    static_assert(c_directPageBits == c_pageBits, "in-place pages are the decoding pages");
+    bool keepsPages = !m_addrMask || (m_addrMask & unsigned(c_pageMask)) == unsigned(c_pageMask);
+    for (unsigned p = 0; p < c_pageCount; ++p) {
+        m_directReadPages[p] = nullptr;
+        m_directWritePages[p] = nullptr;
+        if (!keepsPages)
+            continue;
+        unsigned a = p << c_pageBits;
+        unsigned decoded = (m_addrMask ? a & m_addrMask : a) >> c_pageBits;
+        if (decoded >= c_pageCount)
+            continue;
+        const Page& readPage = m_readPages[decoded];
+        if (readPage.kind == PageKind::Direct || readPage.kind == PageKind::DirectUntagged)
+            m_directReadPages[p] = readPage.data;
+        const Page& writePage = m_writePages[decoded];
+        if (writePage.kind == PageKind::Direct)
+            m_directWritePages[p] = writePage.data;
+    }
 }
 
 bool AddrSpace::setRangeProperty(const EmuValuesList& values, bool read, bool write)
@@ -234,8 +257,11 @@ bool AddrSpace::setRangeProperty(const EmuValuesList& values, bool read, bool wr
 
 bool AddrSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    if (AddressableDevice::setProperty(propertyName, values))
+    if (AddressableDevice::setProperty(propertyName, values)) {
+        if (propertyName == "addrMask")
+            invalidatePageTables(); // the in-place pages are by the address before the mask
         return true;
+    }
     if (propertyName == "range")
         return setRangeProperty(values, true, true);
     if (propertyName == "readRange")

@@ -66,6 +66,16 @@ public:
         return readByteByRanges(a);
     }
 
+    // The pages that a processor's 16-bit accesses may read or write in place, by the
+    // address before this space's mask: the byte of the page's first address, or null
+    // where the access must take readByte or writeByte. No tag is reported on this path.
+    // All null while the page tables wait to be rebuilt (the next readByte or writeByte
+    // rebuilds them).
+    static constexpr unsigned c_directPageBits = 8;
+    static constexpr unsigned c_directPageMask = (1u << c_directPageBits) - 1;
+    uint8_t* const* getDirectReadPages() const { return m_directReadPages; }
+    uint8_t* const* getDirectWritePages() const { return m_directWritePages; }
+
     virtual void addReadRange(int first, int last, AddressableDevice* device, int offset);
     virtual void addWriteRange(int first, int last, AddressableDevice* device, int offset);
     void addRange(int first, int last, AddressableDevice* device, int offset);
@@ -121,6 +131,8 @@ private:
     RangeTable m_writeTable;
     Page m_readPages[c_pageCount];
     Page m_writePages[c_pageCount];
+    uint8_t* m_directReadPages[c_pageCount];
+    uint8_t* m_directWritePages[c_pageCount];
     bool m_pageTablesValid = false;
     AddrSpace* m_nextSpace;                     // every address space, for invalidation
 

@@ -144,6 +144,9 @@ void Cpu::updateMemoryPath()
     // Only an address space of exactly this class: a derived one decodes in its own way.
     m_plainAddrSpace = m_addrSpace && typeid(*m_addrSpace) == typeid(AddrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
     m_memoryPath = m_plainAddrSpace && !m_cpuCycleWaits ? MemoryPath::PlainAddrSpace : MemoryPath::Other;
+    bool direct = m_memoryPath == MemoryPath::PlainAddrSpace;
+    m_directReadPages = direct ? m_plainAddrSpace->getDirectReadPages() : s_noDirectPages;
+    m_directWritePages = direct ? m_plainAddrSpace->getDirectWritePages() : s_noDirectPages;
 }
 
 void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)
@@ -154,6 +157,8 @@ void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)
 
 uint8_t Cpu::as_inputSlow(int addr)
 {
+    if (m_memoryPath == MemoryPath::PlainAddrSpace)
+        return m_plainAddrSpace->AddrSpace::readByte(addr);
     if (!m_addrSpace)
         return 0xFF;
     if (!m_cpuCycleWaits)
@@ -166,6 +171,10 @@ uint8_t Cpu::as_inputSlow(int addr)
 
 void Cpu::as_outputSlow(int addr, uint8_t value)
 {
+    if (m_memoryPath == MemoryPath::PlainAddrSpace) {
+        m_plainAddrSpace->AddrSpace::writeByte(addr, value);
+        return;
+    }
     if (!m_addrSpace)
         return;
     if (!m_cpuCycleWaits) {

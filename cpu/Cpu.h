@@ -68,18 +68,26 @@ public:
 
     // The memory access path of the cores. A processor without a memory space reads an
     // unconnected bus (0xFF) and its writes go nowhere.
+    // A page of plain RAM or ROM is read (and the RAM written) in place.
     OVRIX_ALWAYS_INLINE uint8_t as_input(int addr)
     {
-        if (m_memoryPath == MemoryPath::PlainAddrSpace)
-            return m_plainAddrSpace->AddrSpace::readByte(addr);
+        unsigned a = unsigned(addr);
+        if (a <= 0xFFFF) {
+            if (const uint8_t* page = m_directReadPages[a >> AddrSpace::c_directPageBits])
+                return page[a & AddrSpace::c_directPageMask];
+        }
         return as_inputSlow(addr);
     }
     OVRIX_ALWAYS_INLINE void as_output(int addr, uint8_t value)
     {
-        if (m_memoryPath == MemoryPath::PlainAddrSpace)
-            m_plainAddrSpace->AddrSpace::writeByte(addr, value);
-        else
-            as_outputSlow(addr, value);
+        unsigned a = unsigned(addr);
+        if (a <= 0xFFFF) {
+            if (uint8_t* page = m_directWritePages[a >> AddrSpace::c_directPageBits]) {
+                page[a & AddrSpace::c_directPageMask] = value;
+                return;
+            }
+        }
+        as_outputSlow(addr, value);
     }
 
 protected:
@@ -113,6 +121,10 @@ private:
     enum class MemoryPath : uint8_t { PlainAddrSpace, Other };
     MemoryPath m_memoryPath = MemoryPath::Other;
     AddrSpace* m_plainAddrSpace = nullptr;
+    // The plain address space's in-place pages, or a table without any.
+    static inline uint8_t* const s_noDirectPages[0x10000 >> AddrSpace::c_directPageBits] = {};
+    uint8_t* const* m_directReadPages = s_noDirectPages;
+    uint8_t* const* m_directWritePages = s_noDirectPages;
 };
 
 class Cpu8080Compatible : public Cpu
