@@ -4,12 +4,30 @@
 // main window of its own and deletes it with itself.
 
 #include "PalWindow.h"
+#include "PalWindowPush.h"
 
 #include "MainWindow.h"
 #include "PaintWidget.h"
 
 namespace {
+
 MainWindow* qtWindow = nullptr;
+
+// The main window as the shared parameter push wants it.
+struct QtWindowTarget {
+    MainWindow* window;
+    void setFullScreen(bool on) { window->setFullScreen(on); }
+    void setClientSize(int width, int height) { window->setClientSize(width, height); }
+    void setTitle(const std::string& title) { window->setWindowTitle(QString::fromUtf8(title.c_str())); }
+    void setSmoothingAndShader(SmoothingType smoothing, const std::string& shader)
+    {
+        window->setSmoothingAndShader(smoothing, shader);
+    }
+    void setGreyscale(bool on) { window->getPaintWidget()->setGreyscale(on); }
+    void showWindow() { window->showWindow(); }
+    void hideWindow() { window->hideWindow(); }
+};
+
 } // namespace
 
 PalWindow::PalWindow() = default;
@@ -42,45 +60,8 @@ void PalWindow::applyParams()
 {
     if (!m_mainWindow)
         return;
-    const PalWindowParams& p = m_params;
-    PalWindowParams& q = m_prevParams;
-
-    if (p.style == PalWindowStyle::FullScreen) {
-        if (q.style != PalWindowStyle::FullScreen)
-            m_mainWindow->setFullScreen(true);
-    } else {
-        if (q.style == PalWindowStyle::FullScreen)
-            m_mainWindow->setFullScreen(false);
-        if (p.style == PalWindowStyle::Fixed) {
-            if (p.width != q.width || p.height != q.height || q.style != PalWindowStyle::Fixed)
-                m_mainWindow->setClientSize(p.width, p.height);
-        } else if (q.style != PalWindowStyle::Resizable) {
-            m_mainWindow->setClientSize(0, 0);
-        }
-    }
-    if (p.title != q.title)
-        m_mainWindow->setWindowTitle(QString::fromUtf8(p.title.c_str()));
-    if (p.smoothing != q.smoothing || p.shader != q.shader)
-        m_mainWindow->setSmoothingAndShader(p.smoothing, p.shader);
-    if (p.desaturate != q.desaturate)
-        m_mainWindow->getPaintWidget()->setGreyscale(p.desaturate);
-    if (p.visible != q.visible) {
-        if (p.visible)
-            m_mainWindow->showWindow();
-        else
-            m_mainWindow->hideWindow();
-    }
-
-    q.style = p.style;
-    q.title = p.title;
-    q.visible = p.visible;
-    q.smoothing = p.smoothing;
-    q.shader = p.shader;
-    q.desaturate = p.desaturate;
-    if (p.style != PalWindowStyle::FullScreen) {
-        q.width = p.width;
-        q.height = p.height;
-    }
+    QtWindowTarget target{m_mainWindow};
+    palPushWindowParams(m_params, m_prevParams, target);
 }
 
 void PalWindow::drawFill(unsigned color)

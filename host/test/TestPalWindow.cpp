@@ -3,6 +3,7 @@
 // TestWindowState that the tests read.
 
 #include "PalWindow.h"
+#include "PalWindowPush.h"
 #include "TestWindow.h"
 
 #include "Pal.h"
@@ -162,47 +163,9 @@ void PalWindow::applyParams()
 {
     if (!m_mainWindow)
         return;
-    const PalWindowParams& p = m_params;
-    PalWindowParams& q = m_prevParams;
-    m_mainWindow->state.appliedParams = p;
+    m_mainWindow->state.appliedParams = m_params;
     ++m_mainWindow->state.applyCalls;
-
-    if (p.style == PalWindowStyle::FullScreen) {
-        if (q.style != PalWindowStyle::FullScreen)
-            m_mainWindow->setFullScreen(true);
-    } else {
-        if (q.style == PalWindowStyle::FullScreen)
-            m_mainWindow->setFullScreen(false);
-        if (p.style == PalWindowStyle::Fixed) {
-            if (p.width != q.width || p.height != q.height || q.style != PalWindowStyle::Fixed)
-                m_mainWindow->setClientSize(p.width, p.height);
-        } else if (q.style != PalWindowStyle::Resizable) {
-            m_mainWindow->setClientSize(0, 0);
-        }
-    }
-    if (p.title != q.title)
-        m_mainWindow->setTitle(p.title);
-    if (p.smoothing != q.smoothing || p.shader != q.shader)
-        m_mainWindow->setSmoothingAndShader(p.smoothing, p.shader);
-    if (p.desaturate != q.desaturate)
-        m_mainWindow->setGreyscale(p.desaturate);
-    if (p.visible != q.visible) {
-        if (p.visible)
-            m_mainWindow->showWindow();
-        else
-            m_mainWindow->hideWindow();
-    }
-
-    q.style = p.style;
-    q.title = p.title;
-    q.visible = p.visible;
-    q.smoothing = p.smoothing;
-    q.shader = p.shader;
-    q.desaturate = p.desaturate;
-    if (p.style != PalWindowStyle::FullScreen) {
-        q.width = p.width;
-        q.height = p.height;
-    }
+    palPushWindowParams(m_params, m_prevParams, *m_mainWindow);
 }
 
 void PalWindow::drawFill(unsigned color)
