@@ -1,6 +1,7 @@
 #include "Dma8257.h"
 
 #include <cstdio>
+#include <typeinfo>
 
 #include "Cpu.h"
 #include "Pal.h"
@@ -116,6 +117,14 @@ void Dma8257::calcDmaPercentage()
     m_stolenTicks = 0;
 }
 
+void Dma8257::attachAddrSpace(AddressableDevice* addrSpace)
+{
+    m_addrSpace = addrSpace;
+    // Only an address space of exactly this class: a derived one decodes in its own way.
+    bool plain = addrSpace && typeid(*addrSpace) == typeid(AddrSpace);
+    m_directReadPages = plain ? static_cast<AddrSpace*>(addrSpace)->getDirectReadPages() : nullptr;
+}
+
 bool Dma8257::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (AddressableDevice::setProperty(propertyName, values))
@@ -124,7 +133,7 @@ bool Dma8257::setProperty(const std::string& propertyName, const EmuValuesList& 
         AddressableDevice* addrSpace = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
         if (!addrSpace)
             return false;
-        m_addrSpace = addrSpace;
+        attachAddrSpace(addrSpace);
         return true;
     }
     if (propertyName == "cpu") {

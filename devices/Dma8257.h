@@ -44,7 +44,7 @@ public:
     void chargeCpu(uint64_t charge);
 
     uint8_t getMR() const { return m_modeReg; }
-    void attachAddrSpace(AddressableDevice* addrSpace) { m_addrSpace = addrSpace; }
+    void attachAddrSpace(AddressableDevice* addrSpace);
     void attachCpu(Cpu* cpu) { m_cpu = cpu; }
     Cpu* getCpu() const { return m_cpu; }
 
@@ -58,6 +58,8 @@ private:
     void calcDmaPercentage();
 
     AddressableDevice* m_addrSpace = nullptr;
+    // A plain address space's in-place pages: most fetches read RAM without a call.
+    uint8_t* const* m_directReadPages = nullptr;
     Cpu* m_cpu = nullptr;
     bool m_swapRW = false;
 
@@ -98,8 +100,11 @@ inline bool Dma8257::dmaCycle(int channel, uint8_t& value, uint64_t time, uint64
     if (m_addrSpace) {
         if (transfer == TRANSFER_WRITE)
             m_addrSpace->writeByte(m_address[channel], value);
-        else if (transfer == TRANSFER_READ)
-            value = m_addrSpace->readByte(m_address[channel]);
+        else if (transfer == TRANSFER_READ) {
+            uint16_t addr = m_address[channel];
+            const uint8_t* page = m_directReadPages ? m_directReadPages[addr >> AddrSpace::c_directPageBits] : nullptr;
+            value = page ? page[addr & AddrSpace::c_directPageMask] : m_addrSpace->readByte(addr);
+        }
     }
     m_address[channel]++;
 

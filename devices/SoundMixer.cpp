@@ -68,7 +68,13 @@ void SoundMixer::operate()
     // Only the low 16 bits go out: an overloaded sum wraps rather than clips.
     palPlaySample(int16_t(uint16_t(uint32_t(leftOut))), int16_t(uint16_t(uint32_t(rightOut))));
 
+    // The carried remainder makes a whole tick only now and then (several only after a
+    // change of the rate): divide only then.
     m_accumulatedRemainder += m_tickRemainder;
-    m_curClock += uint64_t(m_ticksPerSample + m_accumulatedRemainder / m_sampleRate);
-    m_accumulatedRemainder %= m_sampleRate;
+    int64_t carry = 0;
+    if (m_accumulatedRemainder >= m_sampleRate) {
+        carry = m_accumulatedRemainder / m_sampleRate;
+        m_accumulatedRemainder %= m_sampleRate;
+    }
+    m_curClock += uint64_t(m_ticksPerSample + carry);
 }

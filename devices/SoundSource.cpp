@@ -137,7 +137,7 @@ int GeneralSoundSource::calcValue()
     uint64_t time = now();
     uint64_t elapsed = time - m_lastSampleTime;
     int result = 0;
-    if (elapsed != 0)
+    if (elapsed != 0 && m_highTime != 0) // a silent period needs no division
         result = int(m_highTime * 0x3FFF / elapsed);
     m_highTime = 0;
     m_lastSampleTime = time;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "AddrSpace.h"
 #include "DeviceTestSupport.h"
 #include "Dma8257.h"
 #include "Emulation.h"
+#include "Memory.h"
 
 namespace {
 
@@ -102,6 +104,32 @@ TEST_F(DmaFixture, ReadTransferFetchesFromMemoryAndStatusClearsOnRead)
     EXPECT_EQ(dma->readByte(8) & 0x0F, 0x04);
     EXPECT_EQ(dma->readByte(8) & 0x0F, 0x00);
     EXPECT_EQ(memory->writes, 0);
+}
+
+TEST_F(DmaFixture, ReadTransferThroughAPlainAddressSpace)
+{
+    // RAM up to 0x20FF, read in place; a device from 0x2100 on, which must still be
+    // called for every byte; a RAM change after the first fetch is seen.
+    Ram ram(0x2100);
+    AddrSpace space;
+    space.addRange(0x0000, 0x20FF, &ram, 0);
+    space.addRange(0x2100, 0x21FF, memory, 0x2100);
+    dma->attachAddrSpace(&space);
+    for (int i = 0; i < 4; ++i) {
+        ram.writeByte(0x20FE + i, uint8_t(0x10 + i));
+        memory->bytes[0x20FE + i] = uint8_t(0x80 + i);
+    }
+    program(2, 0x20FE, 0x8003);
+    dma->writeByte(8, 0x04);
+    const uint8_t expected[] = {0x10, 0x31, 0x82, 0x83};
+    for (int i = 0; i < 4; ++i) {
+        uint8_t value = 0;
+        ASSERT_TRUE(dma->dmaRequest(2, value, 0)) << i;
+        EXPECT_EQ(value, expected[i]) << i;
+        if (i == 0)
+            ram.writeByte(0x20FF, 0x31);
+    }
+    EXPECT_EQ(memory->reads, 2);
 }
 
 TEST_F(DmaFixture, VerifyCyclesMoveNoDataAndDisabledChannelRefuses)
