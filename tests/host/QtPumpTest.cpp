@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -198,6 +199,10 @@ struct QtFileDialog : ::testing::Test {
                 fileDialog->setDirectory(QFileInfo(fileName).absolutePath());
                 fileDialog->selectNameFilter("BMP files (*.bmp)");
                 fileDialog->selectFile(QFileInfo(fileName).fileName());
+                // selectFile leaves the name field alone while it has the focus, and the list
+                // of the new folder fills in later: the name is typed as a person would.
+                if (auto* nameEdit = fileDialog->findChild<QLineEdit*>("fileNameEdit"))
+                    nameEdit->setText(QFileInfo(fileName).fileName());
                 dialog->accept(); // QDialog::accept: public there, and virtual
             }
         });
