@@ -40,10 +40,17 @@ else
 fi
 
 status=0
+rm -rf build/test-output build-qt5/test-output
 echo "=== Tests, Qt 6 build"
 ctest --test-dir build --output-on-failure --parallel "$jobs" || status=1
 echo "=== Tests, Qt 5 build (without the long ones)"
 ctest --test-dir build-qt5 --output-on-failure --parallel "$jobs" --label-exclude long || status=1
+
+for shot in build/test-output/rk86-window.png build-qt5/test-output/rk86-window.png; do
+    if [ -f "$shot" ]; then
+        echo "=== Screenshot of the running RK-86: $(pwd)/$shot"
+    fi
+done
 
 if [ "$status" -ne 0 ]; then
     echo "=== FAILED"
