@@ -393,35 +393,11 @@ uint8_t PalFile::read8()
     return c == EOF ? 0 : uint8_t(c);
 }
 
-uint16_t PalFile::read16()
-{
-    uint16_t lo = read8();
-    return uint16_t(lo | (read8() << 8));
-}
-
-uint32_t PalFile::read32()
-{
-    uint32_t lo = read16();
-    return lo | (uint32_t(read16()) << 16);
-}
-
 void PalFile::write8(uint8_t value)
 {
     HostFile* file = hostFile(m_file);
     file->prepare(HostFile::LastOp::Write);
     std::fputc(value, file->stream);
-}
-
-void PalFile::write16(uint16_t value)
-{
-    write8(uint8_t(value));
-    write8(uint8_t(value >> 8));
-}
-
-void PalFile::write32(uint32_t value)
-{
-    write16(uint16_t(value));
-    write16(uint16_t(value >> 16));
 }
 
 int64_t PalFile::getSize()
