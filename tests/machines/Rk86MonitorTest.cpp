@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <sys/stat.h>
 #include <string>
@@ -139,7 +141,9 @@ TEST_F(Rk86Fixture, MonitorShowsItsTitleAndPrompt)
     }
     EXPECT_GT(grey, 100);
     EXPECT_EQ(other, 0);
-    EXPECT_TRUE(writePng("rk86-monitor.png", frame));
+    // Left with the other test pictures so a person can look at the frame.
+    std::filesystem::create_directories(OVRIX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(writePng(std::string(OVRIX_TEST_OUTPUT_DIR) + "/rk86-monitor.png", frame));
     EXPECT_EQ(platform->getRenderer()->getPropertyStringValue("crtMode"), "78\xC3\x97" "30\xC3\x97" "10@50.01Hz");
 }
 
