@@ -93,6 +93,9 @@ const char* const builtinFragmentSource =
     "    gl_FragColor = color;\n"
     "}\n";
 
+const char* replacedVertexSource = nullptr;
+const char* replacedFragmentSource = nullptr;
+
 const int hideCursorIntervalMs = 3500;
 
 QPoint eventPos(QMouseEvent* event)
@@ -148,6 +151,12 @@ void PaintWidget::cleanupGL()
     deleteCustomShaders();
     m_glReady = false;
     m_rebuildPending = true;
+}
+
+void PaintWidget::replaceBuiltinShaderSources(const char* vertexSource, const char* fragmentSource)
+{
+    replacedVertexSource = vertexSource;
+    replacedFragmentSource = fragmentSource;
 }
 
 MainWindow* PaintWidget::mainWindow() const
@@ -262,11 +271,13 @@ void PaintWidget::initializeGL()
 
     QByteArray header = context()->isOpenGLES() ? QByteArray(precisionHeader) : QByteArray();
     m_vertexShader = new QOpenGLShader(QOpenGLShader::Vertex, this);
-    if (!m_vertexShader->compileSourceCode(header + builtinVertexSource))
+    if (!m_vertexShader->compileSourceCode(header +
+                                           (replacedVertexSource ? replacedVertexSource : builtinVertexSource)))
         emuLog << "Display: built-in vertex shader does not compile: " << m_vertexShader->log().toStdString()
                << "\n";
     m_fragmentShader = new QOpenGLShader(QOpenGLShader::Fragment, this);
-    if (!m_fragmentShader->compileSourceCode(header + builtinFragmentSource))
+    if (!m_fragmentShader->compileSourceCode(
+            header + (replacedFragmentSource ? replacedFragmentSource : builtinFragmentSource)))
         emuLog << "Display: built-in fragment shader does not compile: "
                << m_fragmentShader->log().toStdString() << "\n";
 

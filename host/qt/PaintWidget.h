@@ -46,6 +46,10 @@ public:
     void screenshot(const QString& fileName);
     void mouseDrag(int x, int y);
 
+    // Replaces the built-in shader sources for the widgets made afterwards (null: the
+    // program's own), so that a test can see the display survive a program that fails.
+    static void replaceBuiltinShaderSources(const char* vertexSource, const char* fragmentSource);
+
     // Where the picture was last drawn, in device pixels.
     QRect getImageRect() const { return m_imageRect; }
     bool isGlReady() const { return m_glReady; }

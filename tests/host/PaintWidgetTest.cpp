@@ -310,6 +310,35 @@ TEST_F(DisplayPixels, FixedSizeIsTheDisplaySizeAndResizableFollowsTheWindow)
     EXPECT_EQ(height, 290);
 }
 
+TEST_F(DisplayPixels, FailedBuiltinProgramIsNotReadyAndDrawsThePictureAnyway)
+{
+    struct Case {
+        const char* what;
+        const char* vertex;
+        const char* fragment;
+    } cases[] = {
+        {"fragment stage does not compile", nullptr, "void main() { this is not GLSL; }\n"},
+        // Both compile, but the fragment stage reads a varying the vertex stage never writes.
+        {"program does not link",
+         "attribute vec2 VertexCoord;\n"
+         "void main() { gl_Position = vec4(VertexCoord, 0.0, 1.0); }\n",
+         "varying vec2 neverWritten;\n"
+         "void main() { gl_FragColor = vec4(neverWritten, 0.0, 1.0); }\n"},
+    };
+    for (const Case& c : cases) {
+        PaintWidget::replaceBuiltinShaderSources(c.vertex, c.fragment);
+        auto window = open(4.0, SmoothingType::Nearest);
+        const uint32_t red = 0xFF0000;
+        window->drawFill(0x0000FF);
+        window->drawImage(&red, 1, 1, 1.0);
+        QImage image = frame(*window);
+        PaintWidget::replaceBuiltinShaderSources(nullptr, nullptr);
+        EXPECT_FALSE(display(*window)->isGlReady()) << c.what;
+        EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0xFF0000u) << c.what << ": the picture, drawn without shaders";
+        EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFF, 0x0000FFu) << c.what << ": the fill around it";
+    }
+}
+
 TEST(DisplayOnX, PixelTestsPassOnTheXDisplay)
 {
     if (openGlAvailable())
