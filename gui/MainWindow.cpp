@@ -679,8 +679,8 @@ void MainWindow::createRamDiskMenu(QMenu* fileMenu, int disk)
                                   second ? &MainWindow::onEdd2AutoSave : &MainWindow::onEddAutoSave, false);
     autoSave->setCheckable(true);
     menu->addSeparator();
-    QAction* unassign = newAction(menu, tr("Unassign"), second ? &MainWindow::onEdd2Unassign : &MainWindow::onEddUnassign,
-                                  false);
+    QAction* unassign =
+        newAction(menu, tr("Unassign"), second ? &MainWindow::onEdd2Unassign : &MainWindow::onEddUnassign, false);
     menu->addSeparator();
     createRecentFileActions(menu, second ? m_edd2LastFilesActions : m_eddLastFilesActions,
                             second ? &MainWindow::onEdd2LastFiles : &MainWindow::onEddLastFiles);
