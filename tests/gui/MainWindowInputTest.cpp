@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "PaintWidget.h"
 #include "PalWindow.h"
+#include "qt/StubCoreWindow.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -19,19 +20,10 @@
 
 namespace {
 
-struct RecordingWindow : PalWindow {
-    explicit RecordingWindow(PalWindowType type) { m_windowType = type; }
+struct RecordingWindow : StubCoreWindow {
+    explicit RecordingWindow(PalWindowType type) : StubCoreWindow(type) {}
     void mouseClick(int x, int y, PalMouseKey key) override { clicks.push_back({x, y, int(key)}); }
     void mouseDrag(int x, int y) override { drags.push_back({x, y, 0}); }
-    std::string getPlatformObjectName() override { return "test"; }
-    void calcDstRect(int srcWidth, int srcHeight, double, int, int, int& dstWidth, int& dstHeight, int& dstX,
-                     int& dstY) override
-    {
-        dstWidth = srcWidth;
-        dstHeight = srcHeight;
-        dstX = 0;
-        dstY = 0;
-    }
     struct Action {
         int x, y, key;
         bool operator==(const Action& other) const { return x == other.x && y == other.y && key == other.key; }

@@ -4,6 +4,7 @@
 
 #include "MainWindow.h"
 #include "PalWindow.h"
+#include "qt/StubCoreWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,18 +19,8 @@
 
 namespace {
 
-struct EmulatorWindow : PalWindow {
-    EmulatorWindow() { m_windowType = PalWindowType::Emulator; }
-    void mouseDrag(int, int) override {}
-    std::string getPlatformObjectName() override { return "rk86"; }
-    void calcDstRect(int srcWidth, int srcHeight, double, int, int, int& dstWidth, int& dstHeight, int& dstX,
-                     int& dstY) override
-    {
-        dstWidth = srcWidth;
-        dstHeight = srcHeight;
-        dstX = 0;
-        dstY = 0;
-    }
+struct EmulatorWindow : StubCoreWindow {
+    EmulatorWindow() : StubCoreWindow(PalWindowType::Emulator, "rk86") {}
 };
 
 class MainWindowMenus : public ::testing::Test

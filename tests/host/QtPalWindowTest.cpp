@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "PaintWidget.h"
 #include "PalWindow.h"
+#include "qt/StubCoreWindow.h"
 
 #include <QPointer>
 
@@ -13,20 +14,7 @@
 
 namespace {
 
-struct CoreWindow : PalWindow {
-    explicit CoreWindow(PalWindowType type) { m_windowType = type; }
-    void mouseDrag(int, int) override {}
-    std::string getPlatformObjectName() override { return "test"; }
-    void calcDstRect(int srcWidth, int srcHeight, double, int, int, int& dstWidth, int& dstHeight, int& dstX,
-                     int& dstY) override
-    {
-        dstWidth = srcWidth;
-        dstHeight = srcHeight;
-        dstX = 0;
-        dstY = 0;
-    }
-    PalWindowParams& params() { return m_params; }
-};
+using CoreWindow = StubCoreWindow;
 
 // Debugger-type windows keep these tests clear of the emulator menus and of the settings
 // that the shared emulator main window reads.
