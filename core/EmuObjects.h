@@ -212,7 +212,9 @@ private:
     static inline unsigned s_clockEpoch = 0;
 };
 
-class ActiveDevice : public EmuObject, public IActive
+// IActive first: the scheduler's call of operate() then needs no adjustment of the
+// object pointer on the way in.
+class ActiveDevice : public IActive, public EmuObject
 {
 };
 
