@@ -182,9 +182,9 @@ public:
     virtual void operate() = 0;
 
     // Every way a device's clock can move backwards, or a suspended device can come back,
-    // outside its own operate() goes through these three: the scheduler serves a device
-    // several events in a row only while none of them has been called since it looked
-    // at the other clocks.
+    // outside its own operate() goes through these (and so does suspending): the
+    // scheduler serves a device several events in a row only while none of them has been
+    // called since it looked at the other clocks.
     void syncronize();
     void setClock(uint64_t clock)
     {
@@ -196,9 +196,13 @@ public:
         m_isSuspended = false;
         ++s_clockEpoch;
     }
+    void suspend()
+    {
+        m_isSuspended = true;
+        ++s_clockEpoch;
+    }
     uint64_t getClock() const { return m_curClock; }
     bool isSuspended() const { return m_isSuspended; }
-    void suspend() { m_isSuspended = true; }
 
     static unsigned getClockEpoch() { return s_clockEpoch; }
 

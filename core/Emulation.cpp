@@ -205,8 +205,8 @@ void Emulation::exec(uint64_t ticks, bool forced)
 // also notes the last clock at which that device would still be picked over all the
 // others. While its next event stays within that limit it is served again without a new
 // scan, as long as nothing a scan would see has changed: the list of devices, a debug
-// request, or another device's clock moved back or a device woken (the clock epoch). A
-// clock that another device only moves forward cannot change the choice.
+// request, a clock moved back, a device woken or suspended (the clock epoch). A clock
+// that another device only moves forward cannot change the choice.
 template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
 {
     IActive* lastServed = nullptr;
@@ -255,7 +255,8 @@ template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
         listVersion = m_listVersion;
         if (!m_isBatching)
             lastClockServed = nextClock;
-        // Joining, leaving and debug requests move the epoch on too: one test per event.
+        // Joining, leaving, suspending and debug requests move the epoch on too: one test
+        // per event.
         const unsigned clockEpoch = IActive::s_clockEpoch;
         uint64_t now = m_curClock;
         do {
@@ -265,7 +266,7 @@ template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
             m_curClock = now;
             lastServedClock = nextClock;
             next->operate();
-            if (now >= target || clockEpoch != IActive::s_clockEpoch || next->m_isSuspended)
+            if (now >= target || clockEpoch != IActive::s_clockEpoch)
                 break;
             nextClock = next->m_curClock;
             // A step that took no time goes back to the pass above, which charges it.
