@@ -396,6 +396,11 @@ void PaintWidget::paintGL()
         int dstWidth, dstHeight, dstX, dstY;
         palWindow->calcDstRect(m_image.width(), m_image.height(), m_aspectRatio, width(), height(), dstWidth,
                                dstHeight, dstX, dstY);
+        // The painter brings its own vertex data: with our vertex array and buffer still bound,
+        // Qt 5's engine would read its client-side arrays as offsets into our buffer.
+        if (m_vertexArray && m_vertexArray->isCreated())
+            m_vertexArray->release();
+        QOpenGLBuffer::release(QOpenGLBuffer::VertexBuffer);
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smoothing != SmoothingType::Nearest);
         QRect target(dstX, dstY, dstWidth, dstHeight);
