@@ -226,7 +226,7 @@ class Canvas:
             if a == 0:
                 continue
             lum = (0.30 * r + 0.59 * g + 0.11 * b) / a
-            grey = 0.50 + 0.42 * lum
+            grey = 0.30 + 0.55 * lum
             other.pixels[i] = [grey * a, grey * a, grey * a, a]
         return other
 
