@@ -144,7 +144,19 @@ int runMachine(const std::vector<std::string>& args)
         emuKeyboard(platform->getWindow(), key, false, 0);
         runFor(keyTime);
     }
-    runFor(seconds - emulated);
+    // The rest runs as the program runs at full throttle: host cycles of the main loop, each
+    // repeating the scheduler for most of its share of host time, with the sound mixer
+    // re-clocked to the pass count as the loop does it.
+    if (emulated < seconds) {
+        TestHost::useHostClock(true);
+        emulation->fullThrottleOn();
+        uint64_t end = emulation->getCurClock() + uint64_t(double(frequency) * (seconds - emulated));
+        while (emulation->getCurClock() < end)
+            emulation->mainLoopCycle();
+        emulation->fastForwardOff();
+        TestHost::useHostClock(false);
+        emulated = seconds + double(emulation->getCurClock() - end) / double(frequency);
+    }
     double hostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     int result = 0;

@@ -8,6 +8,7 @@
 #include "Pal.h"
 #include "PlatformInfo.h"
 
+#include <chrono>
 #include <deque>
 #include <map>
 
@@ -26,6 +27,7 @@ struct HostState {
     int updateConfigCount = 0;
 
     int64_t counter = 0;
+    bool hostClock = false; // the counter follows the host's steady clock
     std::vector<TestHost::Sample> samples;
     bool acceptSampleRate = true;
     int lastSampleRate = -1;
@@ -104,6 +106,11 @@ void setCounter(int64_t nanoseconds)
 void advanceCounter(int64_t nanoseconds)
 {
     host().counter += nanoseconds;
+}
+
+void useHostClock(bool on)
+{
+    host().hostClock = on;
 }
 
 const std::vector<Sample>& samples()
@@ -294,6 +301,10 @@ void palUpdateConfig()
 
 int64_t palGetCounter()
 {
+    if (host().hostClock)
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     return host().counter;
 }
 

@@ -76,6 +76,9 @@ int updateConfigCount();
 
 void setCounter(int64_t nanoseconds);
 void advanceCounter(int64_t nanoseconds);
+// The counter follows the host's real steady clock (for the benchmark's full-throttle runs)
+// instead of the value set by hand.
+void useHostClock(bool on);
 
 struct Sample {
     int16_t left;
