@@ -144,6 +144,7 @@ private:
     void nextRow();
     void beginVrtc();
 
+    bool plainBurst(uint64_t& charge);
     void storeByte(uint8_t value, bool isLastInBurst);
     void decodeRow();
 

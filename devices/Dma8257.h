@@ -42,6 +42,12 @@ public:
     // a requester that makes a whole burst in one step and hands it over with chargeCpu.
     bool dmaCycle(int channel, uint8_t& value, uint64_t time, uint64_t& charge);
     void chargeCpu(uint64_t charge);
+    // A run of n read cycles on the channel that stays clear of the terminal count (so of
+    // autoload too) and within one in-place memory page: the bytes those cycles would
+    // read, or nullptr when the run is not such a run. Nothing changes until commitReadRun,
+    // which makes the n cycles exactly as n dmaCycle calls would (time as for the first).
+    const uint8_t* peekReadRun(int channel, int n) const;
+    void commitReadRun(int channel, int n, uint64_t time, uint64_t& charge);
 
     uint8_t getMR() const { return m_modeReg; }
     void attachAddrSpace(AddressableDevice* addrSpace);
@@ -121,6 +127,42 @@ inline bool Dma8257::dmaCycle(int channel, uint8_t& value, uint64_t time, uint64
             charge += cpuKDiv - time % cpuKDiv;
     }
     return true;
+}
+
+inline const uint8_t* Dma8257::peekReadRun(int channel, int n) const
+{
+    channel &= 3;
+    if (n <= 0 || !(m_modeReg & (1 << channel)) || !m_directReadPages)
+        return nullptr;
+    uint16_t count = m_count[channel];
+    uint16_t transfer = count & (TRANSFER_READ | TRANSFER_WRITE);
+    if (m_swapRW && (transfer == TRANSFER_READ || transfer == TRANSFER_WRITE))
+        transfer ^= TRANSFER_READ | TRANSFER_WRITE;
+    // A count of c reaches the terminal count on cycle c + 1; one already past it may
+    // reload from channel 3 on the next cycle.
+    int left = int(count & COUNT_MASK);
+    if (transfer != TRANSFER_READ || left == COUNT_MASK || left < n)
+        return nullptr;
+    unsigned first = m_address[channel];
+    unsigned last = first + unsigned(n) - 1;
+    if (last > 0xFFFF || (first >> AddrSpace::c_directPageBits) != (last >> AddrSpace::c_directPageBits))
+        return nullptr;
+    const uint8_t* page = m_directReadPages[first >> AddrSpace::c_directPageBits];
+    return page ? page + (first & AddrSpace::c_directPageMask) : nullptr;
+}
+
+inline void Dma8257::commitReadRun(int channel, int n, uint64_t time, uint64_t& charge)
+{
+    channel &= 3;
+    uint16_t count = m_count[channel];
+    m_count[channel] = uint16_t((count & ~COUNT_MASK) | ((count - n) & COUNT_MASK));
+    m_address[channel] = uint16_t(m_address[channel] + n);
+    if (m_cpu) {
+        uint64_t cpuKDiv = uint64_t(m_cpu->getKDiv());
+        charge += 4 * uint64_t(m_kDiv) * uint64_t(n);
+        if (time != 0 && cpuKDiv > 0 && time % cpuKDiv != 0)
+            charge += cpuKDiv - time % cpuKDiv;
+    }
 }
 
 #endif // OVRIX_DMA8257_H

@@ -229,3 +229,61 @@ TEST_F(DmaFixture, PercentageOfStolenTimeEveryThirdRead)
     EXPECT_EQ(dma->getPropertyStringValue("percentage"), "");
     EXPECT_EQ(dma->getPropertyStringValue("percentage"), "9.1") << "400 of 4400 ticks";
 }
+
+TEST_F(DmaFixture, ReadRunIsTakenWholeOnlyClearOfTerminalCountAndPageEdges)
+{
+    Ram ram(0x4000);
+    AddrSpace space;
+    space.addRange(0x0000, 0x3FFF, &ram, 0);
+    space.addRange(0x4000, 0x40FF, memory, 0x4000);
+    for (int i = 0; i < 0x4000; ++i)
+        ram.writeByte(i, uint8_t(i * 7));
+    space.readByte(0); // the space lays out its in-place pages on first use
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        uint16_t address, count;
+        int n;
+        bool isWhole;
+    } cases[] = {
+        {"inside a page", 0x04, 0x1010, 0x8020, 8, true},
+        {"ends on the last count", 0x04, 0x1010, 0x8008, 8, true},
+        {"reaches the terminal count", 0x04, 0x1010, 0x8007, 8, false},
+        {"past the terminal count under autoload", 0x84, 0x1010, 0xBFFF, 8, false},
+        {"crosses a page", 0x04, 0x10FC, 0x8020, 8, false},
+        {"memory not in place", 0x04, 0x4000, 0x8020, 8, false},
+        {"write transfer", 0x04, 0x1010, 0x4020, 8, false},
+        {"channel disabled", 0x02, 0x1010, 0x8020, 8, false},
+    };
+    for (const Case& c : cases) {
+        Dma8257 whole, single;
+        for (Dma8257* d : {&whole, &single}) {
+            d->setFrequency(16000000 / 10);
+            d->attachAddrSpace(&space);
+            d->attachCpu(cpu);
+            d->writeByte(8, c.mode);
+            d->writeByte(4, c.address & 0xFF);
+            d->writeByte(4, c.address >> 8);
+            d->writeByte(5, c.count & 0xFF);
+            d->writeByte(5, c.count >> 8);
+        }
+        const uint8_t* run = whole.peekReadRun(2, c.n);
+        ASSERT_EQ(run != nullptr, c.isWhole) << c.what;
+        if (!run)
+            continue;
+        const uint64_t time = 1003;
+        uint64_t wholeCharge = 0, singleCharge = 0;
+        whole.commitReadRun(2, c.n, time, wholeCharge);
+        for (int i = 0; i < c.n; ++i) {
+            uint8_t value = 0;
+            ASSERT_TRUE(single.dmaCycle(2, value, i == 0 ? time : 0, singleCharge)) << c.what;
+            EXPECT_EQ(value, run[i]) << c.what << " " << i;
+        }
+        EXPECT_EQ(wholeCharge, singleCharge) << c.what;
+        for (int reg : {4, 5, 8}) {
+            uint16_t a = uint16_t(whole.readByte(reg) | (reg == 8 ? 0 : whole.readByte(reg) << 8));
+            uint16_t b = uint16_t(single.readByte(reg) | (reg == 8 ? 0 : single.readByte(reg) << 8));
+            EXPECT_EQ(a, b) << c.what << " register " << reg;
+        }
+    }
+}
