@@ -182,6 +182,17 @@ void Emulation::unregisterActiveDevice(IActive* device)
     ++IActive::s_clockEpoch;
 }
 
+bool Emulation::isServedBefore(const IActive* a, const IActive* b) const
+{
+    for (const IActive* device : m_activeDevicesList) {
+        if (device == b)
+            return false;
+        if (device == a)
+            return std::find(m_activeDevicesList.begin(), m_activeDevicesList.end(), b) != m_activeDevicesList.end();
+    }
+    return false;
+}
+
 void Emulation::exec(uint64_t ticks, bool forced)
 {
     if (m_isPaused)

@@ -46,6 +46,9 @@ public:
     // Scheduler list
     void registerActiveDevice(IActive* device);
     void unregisterActiveDevice(IActive* device);
+    // Whether a wins a tie of clocks with b (the one registered first); false when
+    // either is not in the list.
+    bool isServedBefore(const IActive* a, const IActive* b) const;
 
     uint64_t getCurClock() const { return m_curClock; }
     int64_t getFrequency() const { return m_frequency; }

@@ -21,6 +21,9 @@ public:
 
     // line: the scan line within the current character row.
     virtual void hrtc(bool isActive, int line) { (void)isActive; (void)line; }
+    // A core that ignores hrtc says so: a raster may then step a whole character row at
+    // a time instead of every half scan line.
+    virtual bool usesHrtc() const { return true; }
     virtual void vrtc(bool isActive) { (void)isActive; }
     virtual void inte(bool isActive) { (void)isActive; }
     virtual void timer(int counter, bool out) { (void)counter; (void)out; }

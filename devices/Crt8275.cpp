@@ -65,6 +65,7 @@ inline uint16_t lineBit(int line)
 
 void Crt8275Raster::restart()
 {
+    m_isRowStep = false;
     m_isInHrtc = false;
     m_isInVrtc = false;
     m_row = 0;
@@ -73,6 +74,7 @@ void Crt8275Raster::restart()
 
 void Crt8275Raster::stop()
 {
+    m_isRowStep = false;
     suspend();
     m_curClock = NEVER;
 }
@@ -115,6 +117,57 @@ void Crt8275Raster::operate()
         m_row = 0;
         crt->startFrame();
     }
+    if (m_core && !m_core->usesHrtc() && !isSuspended())
+        enterRowStep();
+}
+
+void Crt8275Raster::enterRowStep()
+{
+    // The state after the last line's first event: its next event ends the row.
+    const Crt8275* crt = m_crt;
+    uint64_t k = uint64_t(m_kDiv);
+    uint64_t period = uint64_t(crt->m_nCharsPerRow + crt->m_nHrChars) * k;
+    m_rowStartClock = m_curClock;
+    m_curClock += uint64_t(crt->m_nLines - 1) * period + uint64_t(crt->m_nCharsPerRow) * k;
+    m_line = crt->m_nLines - 1;
+    m_isInHrtc = true;
+    m_isRowStep = true;
+}
+
+void Crt8275Raster::leaveRowStep()
+{
+    if (!m_isRowStep)
+        return;
+    m_isRowStep = false;
+    const Crt8275* crt = m_crt;
+    // Events before the current clock have been served, and one at it too when the
+    // raster wins the tie with the writer.
+    uint64_t now = g_emulation ? g_emulation->getCurClock() : 0;
+    uint64_t end = now;
+    if (g_emulation && crt->m_writer && g_emulation->isServedBefore(this, crt->m_writer))
+        ++end;
+    uint64_t k = uint64_t(m_kDiv);
+    uint64_t chars = uint64_t(crt->m_nCharsPerRow) * k;
+    uint64_t period = chars + uint64_t(crt->m_nHrChars) * k;
+    if (end <= m_rowStartClock) {
+        m_line = 0;
+        m_isInHrtc = false;
+        setClock(m_rowStartClock);
+        return;
+    }
+    uint64_t last = end - 1 - m_rowStartClock; // offset of the latest event that has been served
+    uint64_t line = last / period;
+    if (line >= uint64_t(m_line))
+        return; // only the row's own last event is left: the state is the same
+    if (last % period < chars) {
+        m_line = int(line);
+        m_isInHrtc = true;
+        setClock(m_rowStartClock + line * period + chars);
+    } else {
+        m_line = int(line) + 1;
+        m_isInHrtc = false;
+        setClock(m_rowStartClock + (line + 1) * period);
+    }
 }
 
 // ---- Chip ----
@@ -155,6 +208,7 @@ void Crt8275::init()
     Cpu* cpu = m_platform ? m_platform->getCpu() : nullptr;
     if (!cpu && m_dma)
         cpu = m_dma->getCpu();
+    m_writer = cpu;
     if (cpu)
         m_cpuKDiv = cpu->getKDiv();
     else if (m_dma)
@@ -307,6 +361,7 @@ void Crt8275::writeParameter(uint8_t value)
         }
         break;
     case ParamSequence::Reset:
+        m_raster->leaveRowStep();
         switch (m_paramIndex) {
         case 0:
             m_isSpacedRows = value & 0x80;

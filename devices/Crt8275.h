@@ -76,10 +76,20 @@ public:
     void stop();
     int getRow() const { return m_row; }
     bool isInVrtc() const { return m_isInVrtc; }
+    // Before the row timing changes: back to half-line events, at the line and phase the
+    // raster has reached by now.
+    void leaveRowStep();
+    bool isRowStep() const { return m_isRowStep; }
 
 private:
+    void enterRowStep();
+
     Crt8275* m_crt;
     PlatformCore* m_core = nullptr;
+    // With no one to tell of horizontal retraces, a row's half-line events change nothing
+    // but the line counter: the raster then waits for the row's last one straight away.
+    bool m_isRowStep = false;
+    uint64_t m_rowStartClock = 0;
     bool m_isInHrtc = false;
     bool m_isInVrtc = false;
     int m_row = 0;
@@ -114,6 +124,7 @@ public:
     // while this one stays as it was, so a renderer may draw it at any time.
     const Crt8275Frame& getFrame() const { return *m_displayFrame; }
     bool isRasterStarted() const { return m_isRasterStarted; }
+    bool isRowStepping() const { return m_raster->isRowStep(); }
 
     // Current register values, which a renderer compares with the last frame's.
     int getNRows() const { return m_nRows; }
@@ -149,6 +160,7 @@ private:
     void decodeRow();
 
     Dma8257* m_dma = nullptr;
+    IActive* m_writer = nullptr; // the processor that programs the chip
     int m_dmaChannel = 0;
     PlatformCore* m_core = nullptr;
     Crt8275Raster* m_raster;

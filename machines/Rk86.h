@@ -33,6 +33,7 @@ public:
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     void vrtc(bool isActive) override;
+    bool usesHrtc() const override { return false; }
     void inte(bool isActive) override;
     void draw() override;
 
