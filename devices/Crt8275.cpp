@@ -518,9 +518,12 @@ void Crt8275::operate()
         return;
     }
     uint64_t charge = 0;
-    if (m_burstCounter == 0 && !m_isStopDmaPending && !m_isFifoNext &&
-        m_charsFetched + m_burstCount <= std::min(m_nCharsPerRow, int(ROW_BUFFER_SIZE)) && plainBurst(charge))
-        return;
+    if (m_burstCounter == 0 && !m_isStopDmaPending && !m_isFifoNext) {
+        // A burst longer than what is left of the row ends with the row.
+        int n = std::min(m_burstCount, m_nCharsPerRow - m_charsFetched);
+        if (n > 0 && m_charsFetched + n <= ROW_BUFFER_SIZE && plainBurst(n, charge))
+            return;
+    }
     for (;;) {
         bool isFirstInBurst = m_burstCounter == 0;
         bool isLastInBurst = m_burstCounter == m_burstCount - 1;
@@ -551,26 +554,31 @@ void Crt8275::operate()
     }
 }
 
-bool Crt8275::plainBurst(uint64_t& charge)
+bool Crt8275::plainBurst(int n, uint64_t& charge)
 {
     // Most bursts are ordinary bytes from memory into the row buffer: no code that stops
     // the DMA or takes the next byte into the FIFO. Such a burst is taken whole; any
     // other goes cycle by cycle.
-    const int n = m_burstCount;
     const uint8_t* src = m_dma->peekReadRun(m_dmaChannel, n);
     if (!src)
         return false;
-    const bool isTransparent = m_isTransparentAttr;
-    for (int i = 0; i < n; i++) {
-        uint8_t value = src[i];
-        if ((value & 0xF1) == 0xF1 || (isTransparent && (value & 0xC0) == 0x80))
-            return false;
+    uint8_t codes = 0;
+    for (int i = 0; i < n; i++)
+        codes |= src[i];
+    if (codes & 0x80) { // only codes from 0x80 up are anything but characters
+        const bool isTransparent = m_isTransparentAttr;
+        for (int i = 0; i < n; i++) {
+            uint8_t value = src[i];
+            if ((value & 0xF1) == 0xF1 || (isTransparent && (value & 0xC0) == 0x80))
+                return false;
+        }
     }
     std::memcpy(m_rowBuf + m_charsFetched, src, size_t(n));
     m_dma->commitReadRun(m_dmaChannel, n, m_curClock, charge);
     m_charsFetched += n;
     if (m_charsFetched >= m_nCharsPerRow) {
         stopDmaEngine();
+        m_burstCounter = n % m_burstCount; // the burst counter stands where the row ended
     } else {
         m_curClock += uint64_t(4 + 4 * n) * uint64_t(m_cpuKDiv);
         uint64_t kDiv = uint64_t(m_kDiv);

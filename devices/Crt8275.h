@@ -155,7 +155,7 @@ private:
     void nextRow();
     void beginVrtc();
 
-    bool plainBurst(uint64_t& charge);
+    bool plainBurst(int n, uint64_t& charge);
     void storeByte(uint8_t value, bool isLastInBurst);
     void decodeRow();
 
