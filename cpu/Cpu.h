@@ -109,6 +109,10 @@ protected:
     bool m_debugOnIllegalCmd = false;
     CpuWaits* m_cpuWaits = nullptr;
     CpuCycleWaits* m_cpuCycleWaits = nullptr;
+    // The plain address space's in-place pages, or a table without any.
+    static inline uint8_t* const s_noDirectPages[0x10000 >> AddrSpace::c_directPageBits] = {};
+    uint8_t* const* m_directReadPages = s_noDirectPages;
+    uint8_t* const* m_directWritePages = s_noDirectPages;
 
 private:
     uint8_t as_inputSlow(int addr);
@@ -121,10 +125,6 @@ private:
     enum class MemoryPath : uint8_t { PlainAddrSpace, Other };
     MemoryPath m_memoryPath = MemoryPath::Other;
     AddrSpace* m_plainAddrSpace = nullptr;
-    // The plain address space's in-place pages, or a table without any.
-    static inline uint8_t* const s_noDirectPages[0x10000 >> AddrSpace::c_directPageBits] = {};
-    uint8_t* const* m_directReadPages = s_noDirectPages;
-    uint8_t* const* m_directWritePages = s_noDirectPages;
 };
 
 class Cpu8080Compatible : public Cpu

@@ -18,18 +18,18 @@ struct ParityTable {
         }
     }
 };
-constexpr ParityTable parity_table;
 
-// Carry into bit 4 of an addition, indexed by bit 3 of the first operand, the second
-// operand and the result (in that order, from bit 2 down to bit 0).
-constexpr uint8_t half_carry_table[8] = {0, 0, 1, 0, 1, 0, 1, 1};
-// No borrow out of bit 3 of a subtraction A - operand, same index.
-constexpr uint8_t sub_half_carry_table[8] = {1, 0, 0, 0, 1, 1, 1, 0};
-
-inline int halfIndex(uint8_t a, uint8_t b, unsigned result)
-{
-    return ((a & 0x08) >> 1) | ((b & 0x08) >> 2) | ((result & 0x08) >> 3);
-}
+// S, Z and P of a result byte, in their places in F: ALU results then cost one store.
+struct SzpTable {
+    uint8_t value[256];
+    constexpr SzpTable() : value()
+    {
+        ParityTable parity;
+        for (int i = 0; i < 256; i++)
+            value[i] = uint8_t((i & 0x80) | (i == 0 ? 0x40 : 0) | (parity.value[i] << 2));
+    }
+};
+constexpr SzpTable szp_table;
 
 } // namespace
 
@@ -48,7 +48,7 @@ void Cpu8080::reset()
     m_pc = uint16_t(m_startAddr);
     m_iff = 0;
     m_eiDelay = 0;
-    m_s = m_z = m_ac = m_p = m_cy = 0;
+    m_szp = m_ac = m_cy = 0;
     m_statusWord = 0xA2;
     m_isHalted = false;
     coreInte(false);
@@ -64,15 +64,13 @@ void Cpu8080::setPC(uint16_t value)
 
 void Cpu8080::i8080_store_flags()
 {
-    m_f = uint8_t(m_s << 7 | m_z << 6 | m_ac << 4 | m_p << 2 | 0x02 | m_cy);
+    m_f = uint8_t(m_szp | m_ac << 4 | 0x02 | m_cy);
 }
 
 void Cpu8080::i8080_retrieve_flags()
 {
-    m_s = (m_f >> 7) & 1;
-    m_z = (m_f >> 6) & 1;
+    m_szp = m_f & 0xC4;
     m_ac = (m_f >> 4) & 1;
-    m_p = (m_f >> 2) & 1;
     m_cy = m_f & 1;
 }
 
@@ -80,15 +78,14 @@ void Cpu8080::i8080_retrieve_flags()
 
 OVRIX_ALWAYS_INLINE void Cpu8080::setSZP(uint8_t r)
 {
-    m_s = r >> 7;
-    m_z = r == 0;
-    m_p = parity_table.value[r];
+    m_szp = szp_table.value[r];
 }
 
 OVRIX_ALWAYS_INLINE void Cpu8080::add(uint8_t v, int carry)
 {
     unsigned r = unsigned(m_a) + v + unsigned(carry);
-    m_ac = half_carry_table[halfIndex(m_a, v, r)];
+    // Carry out of bit 3.
+    m_ac = uint8_t(((m_a ^ v ^ r) >> 4) & 1);
     m_cy = uint8_t(r >> 8);
     m_a = uint8_t(r);
     setSZP(m_a);
@@ -97,7 +94,8 @@ OVRIX_ALWAYS_INLINE void Cpu8080::add(uint8_t v, int carry)
 OVRIX_ALWAYS_INLINE void Cpu8080::sub(uint8_t v, int borrow, bool store)
 {
     unsigned r = unsigned(m_a) - v - unsigned(borrow);
-    m_ac = sub_half_carry_table[halfIndex(m_a, v, r)];
+    // No borrow out of bit 3: the carry of A + ~v + !borrow.
+    m_ac = uint8_t(((m_a ^ ~unsigned(v) ^ r) >> 4) & 1);
     m_cy = uint8_t((r >> 8) & 1);
     setSZP(uint8_t(r));
     if (store)
@@ -419,14 +417,14 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
     ALU_ROW(0xB8, OP_CMP)
 
     // 0xC0 - 0xFF: branches, stack, immediates, I/O
-    COND_BRANCHES(0xC0, !m_z)
-    COND_BRANCHES(0xC8, m_z)
+    COND_BRANCHES(0xC0, !(m_szp & 0x40))
+    COND_BRANCHES(0xC8, (m_szp & 0x40))
     COND_BRANCHES(0xD0, !m_cy)
     COND_BRANCHES(0xD8, m_cy)
-    COND_BRANCHES(0xE0, !m_p)
-    COND_BRANCHES(0xE8, m_p)
-    COND_BRANCHES(0xF0, !m_s)
-    COND_BRANCHES(0xF8, m_s)
+    COND_BRANCHES(0xE0, !(m_szp & 0x04))
+    COND_BRANCHES(0xE8, (m_szp & 0x04))
+    COND_BRANCHES(0xF0, !(m_szp & 0x80))
+    COND_BRANCHES(0xF8, (m_szp & 0x80))
     RST(0xC0, 0)
     RST(0xC8, 1)
     RST(0xD0, 2)
@@ -568,7 +566,8 @@ void Cpu8080::operateSpecial()
     m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
 }
 
-void Cpu8080::operate()
+// The full step: hooks, wait states, the halted state and every opcode.
+void Cpu8080::operateFull()
 {
     if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
         return;
@@ -582,4 +581,407 @@ void Cpu8080::operate()
         m_stepReq = false;
         postDebugRequest();
     }
+}
+
+void Cpu8080::stepRequested()
+{
+    m_stepReq = false;
+    postDebugRequest();
+}
+
+// The common step, free of calls: the opcodes that touch only registers and in-place
+// memory pages. Anything else (a hook at PC, wait states, HLT, a pending EI, I/O, an
+// access outside the in-place pages) goes to the full step before it changes any state,
+// and the full step then does the instruction from its opcode fetch. No device can look
+// at the status word between the fetch and the end of such an instruction, so it is
+// left at the opcode-fetch value it already holds.
+#define FRD(dst, addr)                                                                      \
+    do {                                                                                    \
+        unsigned a_ = (addr);                                                               \
+        const uint8_t* p_ = rp[a_ >> AddrSpace::c_directPageBits];                          \
+        if (!p_)                                                                            \
+            return operateFull();                                                           \
+        dst = p_[a_ & AddrSpace::c_directPageMask];                                         \
+    } while (0)
+#define FWP(ptr, addr)                                                                      \
+    uint8_t* ptr = wp[unsigned(addr) >> AddrSpace::c_directPageBits];                       \
+    if (!ptr)                                                                               \
+        return operateFull();
+#define FWR(ptr, addr, value) ptr[unsigned(addr) & AddrSpace::c_directPageMask] = (value)
+
+#define F_MOV_ROW(base, dst)                                                                \
+    case base + 0: dst = m_b; clocks = 5; break;                                            \
+    case base + 1: dst = m_c; clocks = 5; break;                                            \
+    case base + 2: dst = m_d; clocks = 5; break;                                            \
+    case base + 3: dst = m_e; clocks = 5; break;                                            \
+    case base + 4: dst = m_h; clocks = 5; break;                                            \
+    case base + 5: dst = m_l; clocks = 5; break;                                            \
+    case base + 6: FRD(dst, hl()); clocks = 7; break;                                       \
+    case base + 7: dst = m_a; clocks = 5; break;
+
+#define F_ALU_ROW(base, OP)                                                                 \
+    case base + 0: OP(m_b); clocks = 4; break;                                              \
+    case base + 1: OP(m_c); clocks = 4; break;                                              \
+    case base + 2: OP(m_d); clocks = 4; break;                                              \
+    case base + 3: OP(m_e); clocks = 4; break;                                              \
+    case base + 4: OP(m_h); clocks = 4; break;                                              \
+    case base + 5: OP(m_l); clocks = 4; break;                                              \
+    case base + 6: { uint8_t v; FRD(v, hl()); OP(v); clocks = 7; break; }                   \
+    case base + 7: OP(m_a); clocks = 4; break;
+
+#define F_INR_DCR_MVI(base, r)                                                              \
+    case base + 4: r = inr(r); clocks = 5; break;                                           \
+    case base + 5: r = dcr(r); clocks = 5; break;                                           \
+    case base + 6: FRD(r, uint16_t(pc + 1)); len = 2; clocks = 7; break;
+
+#define F_COND_BRANCHES(base, cond)                                                         \
+    case base + 0:                                                                          \
+        if (cond) {                                                                         \
+            uint8_t hi, lo;                                                                 \
+            FRD(hi, uint16_t(m_sp + 1));                                                    \
+            FRD(lo, m_sp);                                                                  \
+            m_sp = uint16_t(m_sp + 2);                                                      \
+            m_pc = uint16_t(hi << 8 | lo);                                                  \
+            m_curClock += uint64_t(int64_t(m_kDiv) * 11);                                   \
+            goto done;                                                                      \
+        }                                                                                   \
+        clocks = 5;                                                                         \
+        break;                                                                              \
+    case base + 2:                                                                          \
+        clocks = 10;                                                                        \
+        if (cond)                                                                           \
+            goto jump;                                                                      \
+        len = 3;                                                                            \
+        break;                                                                              \
+    case base + 4:                                                                          \
+        if (cond)                                                                           \
+            goto call;                                                                      \
+        len = 3;                                                                            \
+        clocks = 11;                                                                        \
+        break;
+
+#define F_RST(base, n)                                                                      \
+    case base + 7: target = uint16_t((n) * 8); goto rst;
+
+void Cpu8080::operate()
+{
+    const uint16_t pc = m_pc;
+    uint8_t* const* const rp = m_directReadPages;
+    uint8_t* const* const wp = m_directWritePages;
+    const uint8_t* page = rp[pc >> AddrSpace::c_directPageBits];
+    if (!page || hasHookAt(pc) || m_cpuWaits || m_isHalted || m_eiDelay)
+        return operateFull();
+    int clocks;
+    unsigned len = 1;
+    uint16_t target;
+    switch (page[pc & AddrSpace::c_directPageMask]) {
+    case 0x00: clocks = 4; break;
+    case 0x01: FRD(m_b, uint16_t(pc + 2)); FRD(m_c, uint16_t(pc + 1)); len = 3; clocks = 10; break;
+    case 0x11: FRD(m_d, uint16_t(pc + 2)); FRD(m_e, uint16_t(pc + 1)); len = 3; clocks = 10; break;
+    case 0x21: {
+        uint8_t hi, lo;
+        FRD(hi, uint16_t(pc + 2));
+        FRD(lo, uint16_t(pc + 1));
+        m_h = hi;
+        m_l = lo;
+        len = 3;
+        clocks = 10;
+        break;
+    }
+    case 0x31: {
+        uint8_t hi, lo;
+        FRD(hi, uint16_t(pc + 2));
+        FRD(lo, uint16_t(pc + 1));
+        m_sp = uint16_t(hi << 8 | lo);
+        len = 3;
+        clocks = 10;
+        break;
+    }
+    case 0x02: { uint16_t a = bc(); FWP(w, a); FWR(w, a, m_a); clocks = 7; break; }
+    case 0x12: { uint16_t a = de(); FWP(w, a); FWR(w, a, m_a); clocks = 7; break; }
+    case 0x0A: FRD(m_a, bc()); clocks = 7; break;
+    case 0x1A: FRD(m_a, de()); clocks = 7; break;
+    case 0x22: {
+        uint8_t hi, lo;
+        FRD(hi, uint16_t(pc + 2));
+        FRD(lo, uint16_t(pc + 1));
+        uint16_t a = uint16_t(hi << 8 | lo);
+        uint16_t a1 = uint16_t(a + 1);
+        FWP(w0, a);
+        FWP(w1, a1);
+        FWR(w0, a, m_l);
+        FWR(w1, a1, m_h);
+        len = 3;
+        clocks = 16;
+        break;
+    }
+    case 0x2A: {
+        uint8_t hi, lo, vh, vl;
+        FRD(hi, uint16_t(pc + 2));
+        FRD(lo, uint16_t(pc + 1));
+        uint16_t a = uint16_t(hi << 8 | lo);
+        FRD(vh, uint16_t(a + 1));
+        FRD(vl, a);
+        m_h = vh;
+        m_l = vl;
+        len = 3;
+        clocks = 16;
+        break;
+    }
+    case 0x32: {
+        uint8_t hi, lo;
+        FRD(hi, uint16_t(pc + 2));
+        FRD(lo, uint16_t(pc + 1));
+        uint16_t a = uint16_t(hi << 8 | lo);
+        FWP(w, a);
+        FWR(w, a, m_a);
+        len = 3;
+        clocks = 13;
+        break;
+    }
+    case 0x3A: {
+        uint8_t hi, lo;
+        FRD(hi, uint16_t(pc + 2));
+        FRD(lo, uint16_t(pc + 1));
+        FRD(m_a, uint16_t(hi << 8 | lo));
+        len = 3;
+        clocks = 13;
+        break;
+    }
+    case 0x03: setBc(uint16_t(bc() + 1)); clocks = 5; break;
+    case 0x13: setDe(uint16_t(de() + 1)); clocks = 5; break;
+    case 0x23: setHl(uint16_t(hl() + 1)); clocks = 5; break;
+    case 0x33: m_sp = uint16_t(m_sp + 1); clocks = 5; break;
+    case 0x0B: setBc(uint16_t(bc() - 1)); clocks = 5; break;
+    case 0x1B: setDe(uint16_t(de() - 1)); clocks = 5; break;
+    case 0x2B: setHl(uint16_t(hl() - 1)); clocks = 5; break;
+    case 0x3B: m_sp = uint16_t(m_sp - 1); clocks = 5; break;
+    case 0x09: dad(bc()); clocks = 10; break;
+    case 0x19: dad(de()); clocks = 10; break;
+    case 0x29: dad(hl()); clocks = 10; break;
+    case 0x39: dad(m_sp); clocks = 10; break;
+    F_INR_DCR_MVI(0x00, m_b)
+    F_INR_DCR_MVI(0x08, m_c)
+    F_INR_DCR_MVI(0x10, m_d)
+    F_INR_DCR_MVI(0x18, m_e)
+    F_INR_DCR_MVI(0x20, m_h)
+    F_INR_DCR_MVI(0x28, m_l)
+    F_INR_DCR_MVI(0x38, m_a)
+    case 0x34: {
+        uint16_t a = hl();
+        uint8_t v;
+        FRD(v, a);
+        FWP(w, a);
+        FWR(w, a, inr(v));
+        clocks = 10;
+        break;
+    }
+    case 0x35: {
+        uint16_t a = hl();
+        uint8_t v;
+        FRD(v, a);
+        FWP(w, a);
+        FWR(w, a, dcr(v));
+        clocks = 10;
+        break;
+    }
+    case 0x36: {
+        uint16_t a = hl();
+        uint8_t v;
+        FRD(v, uint16_t(pc + 1));
+        FWP(w, a);
+        FWR(w, a, v);
+        len = 2;
+        clocks = 10;
+        break;
+    }
+    case 0x07:
+        m_cy = m_a >> 7;
+        m_a = uint8_t(m_a << 1 | m_cy);
+        clocks = 4;
+        break;
+    case 0x0F:
+        m_cy = m_a & 1;
+        m_a = uint8_t(m_a >> 1 | m_cy << 7);
+        clocks = 4;
+        break;
+    case 0x17: {
+        uint8_t cy = m_a >> 7;
+        m_a = uint8_t(m_a << 1 | m_cy);
+        m_cy = cy;
+        clocks = 4;
+        break;
+    }
+    case 0x1F: {
+        uint8_t cy = m_a & 1;
+        m_a = uint8_t(m_a >> 1 | m_cy << 7);
+        m_cy = cy;
+        clocks = 4;
+        break;
+    }
+    case 0x27: daa(); clocks = 4; break;
+    case 0x2F: m_a = uint8_t(~m_a); clocks = 4; break;
+    case 0x37: m_cy = 1; clocks = 4; break;
+    case 0x3F: m_cy ^= 1; clocks = 4; break;
+
+    F_MOV_ROW(0x40, m_b)
+    F_MOV_ROW(0x48, m_c)
+    F_MOV_ROW(0x50, m_d)
+    F_MOV_ROW(0x58, m_e)
+    F_MOV_ROW(0x60, m_h)
+    F_MOV_ROW(0x68, m_l)
+    F_MOV_ROW(0x78, m_a)
+    case 0x70: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_b); clocks = 7; break; }
+    case 0x71: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_c); clocks = 7; break; }
+    case 0x72: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_d); clocks = 7; break; }
+    case 0x73: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_e); clocks = 7; break; }
+    case 0x74: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_h); clocks = 7; break; }
+    case 0x75: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_l); clocks = 7; break; }
+    case 0x77: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_a); clocks = 7; break; }
+
+    F_ALU_ROW(0x80, OP_ADD)
+    F_ALU_ROW(0x88, OP_ADC)
+    F_ALU_ROW(0x90, OP_SUB)
+    F_ALU_ROW(0x98, OP_SBB)
+    F_ALU_ROW(0xA0, OP_ANA)
+    F_ALU_ROW(0xA8, OP_XRA)
+    F_ALU_ROW(0xB0, OP_ORA)
+    F_ALU_ROW(0xB8, OP_CMP)
+
+    case 0xC6: { uint8_t v; FRD(v, uint16_t(pc + 1)); add(v, 0); len = 2; clocks = 7; break; }
+    case 0xCE: { uint8_t v; FRD(v, uint16_t(pc + 1)); add(v, m_cy); len = 2; clocks = 7; break; }
+    case 0xD6: { uint8_t v; FRD(v, uint16_t(pc + 1)); sub(v, 0, true); len = 2; clocks = 7; break; }
+    case 0xDE: { uint8_t v; FRD(v, uint16_t(pc + 1)); sub(v, m_cy, true); len = 2; clocks = 7; break; }
+    case 0xE6: { uint8_t v; FRD(v, uint16_t(pc + 1)); ana(v); len = 2; clocks = 7; break; }
+    case 0xEE: { uint8_t v; FRD(v, uint16_t(pc + 1)); xra(v); len = 2; clocks = 7; break; }
+    case 0xF6: { uint8_t v; FRD(v, uint16_t(pc + 1)); ora(v); len = 2; clocks = 7; break; }
+    case 0xFE: { uint8_t v; FRD(v, uint16_t(pc + 1)); sub(v, 0, false); len = 2; clocks = 7; break; }
+
+    F_COND_BRANCHES(0xC0, !(m_szp & 0x40))
+    F_COND_BRANCHES(0xC8, (m_szp & 0x40))
+    F_COND_BRANCHES(0xD0, !m_cy)
+    F_COND_BRANCHES(0xD8, m_cy)
+    F_COND_BRANCHES(0xE0, !(m_szp & 0x04))
+    F_COND_BRANCHES(0xE8, (m_szp & 0x04))
+    F_COND_BRANCHES(0xF0, !(m_szp & 0x80))
+    F_COND_BRANCHES(0xF8, (m_szp & 0x80))
+    F_RST(0xC0, 0)
+    F_RST(0xC8, 1)
+    F_RST(0xD0, 2)
+    F_RST(0xD8, 3)
+    F_RST(0xE0, 4)
+    F_RST(0xE8, 5)
+    F_RST(0xF0, 6)
+    F_RST(0xF8, 7)
+    case 0xC3: clocks = 10; goto jump;
+    case 0xCD: goto call;
+    case 0xC9: {
+        uint8_t hi, lo;
+        FRD(hi, uint16_t(m_sp + 1));
+        FRD(lo, m_sp);
+        m_sp = uint16_t(m_sp + 2);
+        m_pc = uint16_t(hi << 8 | lo);
+        m_curClock += uint64_t(int64_t(m_kDiv) * 10);
+        goto done;
+    }
+    case 0xC1: FRD(m_b, uint16_t(m_sp + 1)); FRD(m_c, m_sp); m_sp = uint16_t(m_sp + 2); clocks = 10; break;
+    case 0xD1: FRD(m_d, uint16_t(m_sp + 1)); FRD(m_e, m_sp); m_sp = uint16_t(m_sp + 2); clocks = 10; break;
+    case 0xE1: {
+        uint8_t hi, lo;
+        FRD(hi, uint16_t(m_sp + 1));
+        FRD(lo, m_sp);
+        m_sp = uint16_t(m_sp + 2);
+        m_h = hi;
+        m_l = lo;
+        clocks = 10;
+        break;
+    }
+    case 0xF1: {
+        uint8_t hi, lo;
+        FRD(hi, uint16_t(m_sp + 1));
+        FRD(lo, m_sp);
+        m_sp = uint16_t(m_sp + 2);
+        setAf(uint16_t(hi << 8 | lo));
+        clocks = 10;
+        break;
+    }
+    case 0xC5: target = bc(); goto pushPair;
+    case 0xD5: target = de(); goto pushPair;
+    case 0xE5: target = hl(); goto pushPair;
+    case 0xF5: target = af(); goto pushPair;
+    case 0xE9: m_pc = hl(); m_curClock += uint64_t(int64_t(m_kDiv) * 5); goto done;
+    case 0xEB: {
+        uint8_t d = m_d, e = m_e;
+        m_d = m_h;
+        m_e = m_l;
+        m_h = d;
+        m_l = e;
+        clocks = 4;
+        break;
+    }
+    case 0xF9: m_sp = hl(); clocks = 5; break;
+    default: return operateFull();
+    }
+    m_pc = uint16_t(pc + len);
+    m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
+    goto done;
+
+jump: {
+    uint8_t hi, lo;
+    FRD(hi, uint16_t(pc + 2));
+    FRD(lo, uint16_t(pc + 1));
+    m_pc = uint16_t(hi << 8 | lo);
+    m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
+    goto done;
+}
+call: {
+    // The return address goes on the stack before the target is read, as on the bus.
+    uint16_t sp = uint16_t(m_sp - 2);
+    uint16_t sp1 = uint16_t(sp + 1);
+    uint16_t ret = uint16_t(pc + 3);
+    unsigned a1 = uint16_t(pc + 1), a2 = uint16_t(pc + 2);
+    const uint8_t* r1 = rp[a1 >> AddrSpace::c_directPageBits];
+    const uint8_t* r2 = rp[a2 >> AddrSpace::c_directPageBits];
+    if (!r1 || !r2)
+        return operateFull();
+    FWP(w0, sp);
+    FWP(w1, sp1);
+    FWR(w0, sp, uint8_t(ret));
+    FWR(w1, sp1, uint8_t(ret >> 8));
+    m_sp = sp;
+    uint8_t hi = r2[a2 & AddrSpace::c_directPageMask];
+    uint8_t lo = r1[a1 & AddrSpace::c_directPageMask];
+    m_pc = uint16_t(hi << 8 | lo);
+    m_curClock += uint64_t(int64_t(m_kDiv) * 17);
+    goto done;
+}
+rst: {
+    uint16_t sp = uint16_t(m_sp - 2);
+    uint16_t sp1 = uint16_t(sp + 1);
+    uint16_t ret = uint16_t(pc + 1);
+    FWP(w0, sp);
+    FWP(w1, sp1);
+    FWR(w0, sp, uint8_t(ret));
+    FWR(w1, sp1, uint8_t(ret >> 8));
+    m_sp = sp;
+    m_pc = target;
+    m_curClock += uint64_t(int64_t(m_kDiv) * 11);
+    goto done;
+}
+pushPair: {
+    uint16_t sp = uint16_t(m_sp - 2);
+    uint16_t sp1 = uint16_t(sp + 1);
+    FWP(w0, sp);
+    FWP(w1, sp1);
+    FWR(w0, sp, uint8_t(target));
+    FWR(w1, sp1, uint8_t(target >> 8));
+    m_sp = sp;
+    m_pc = uint16_t(pc + 1);
+    m_curClock += uint64_t(int64_t(m_kDiv) * 11);
+    goto done;
+}
+done:
+    m_statusWord = 0xA2;
+    if (m_stepReq)
+        return stepRequested();
 }

@@ -66,6 +66,8 @@ private:
     int execute(uint8_t opcode);
     bool hookStep();
     void operateSpecial();
+    void operateFull();
+    void stepRequested();
     void setAf(uint16_t value)
     {
         m_a = uint8_t(value >> 8);
@@ -131,7 +133,8 @@ private:
 
     uint8_t m_a = 0, m_f = 2, m_b = 0, m_c = 0, m_d = 0, m_e = 0, m_h = 0, m_l = 0;
     uint16_t m_sp = 0, m_pc = 0;
-    uint8_t m_s = 0, m_z = 0, m_ac = 0, m_p = 0, m_cy = 0;
+    // S, Z and P kept in their F places (0x80, 0x40, 0x04); AC and CY as 0 or 1.
+    uint8_t m_szp = 0, m_ac = 0, m_cy = 0;
     int m_iff = 0;
     int m_eiDelay = 0;
     uint8_t m_statusWord = 0xA2;
