@@ -299,6 +299,52 @@ void Cpu8080::ret()
         clocks = 11;                                                                        \
         break;
 
+// Steps on register pairs alone: the same in the common path and the full step.
+#define REGISTER_PAIR_STEPS                                                                 \
+    case 0x03: setBc(uint16_t(bc() + 1)); clocks = 5; break;                                \
+    case 0x13: setDe(uint16_t(de() + 1)); clocks = 5; break;                                \
+    case 0x23: setHl(uint16_t(hl() + 1)); clocks = 5; break;                                \
+    case 0x33: m_sp = uint16_t(m_sp + 1); clocks = 5; break;                                \
+    case 0x0B: setBc(uint16_t(bc() - 1)); clocks = 5; break;                                \
+    case 0x1B: setDe(uint16_t(de() - 1)); clocks = 5; break;                                \
+    case 0x2B: setHl(uint16_t(hl() - 1)); clocks = 5; break;                                \
+    case 0x3B: m_sp = uint16_t(m_sp - 1); clocks = 5; break;                                \
+    case 0x09: dad(bc()); clocks = 10; break;                                               \
+    case 0x19: dad(de()); clocks = 10; break;                                               \
+    case 0x29: dad(hl()); clocks = 10; break;                                               \
+    case 0x39: dad(m_sp); clocks = 10; break;
+
+// Rotates and the accumulator and carry steps, which touch no memory either.
+#define ACCUMULATOR_STEPS                                                                   \
+    case 0x07:                                                                              \
+        m_cy = m_a >> 7;                                                                    \
+        m_a = uint8_t(m_a << 1 | m_cy);                                                     \
+        clocks = 4;                                                                         \
+        break;                                                                              \
+    case 0x0F:                                                                              \
+        m_cy = m_a & 1;                                                                     \
+        m_a = uint8_t(m_a >> 1 | m_cy << 7);                                                \
+        clocks = 4;                                                                         \
+        break;                                                                              \
+    case 0x17: {                                                                            \
+        uint8_t cy = m_a >> 7;                                                              \
+        m_a = uint8_t(m_a << 1 | m_cy);                                                     \
+        m_cy = cy;                                                                          \
+        clocks = 4;                                                                         \
+        break;                                                                              \
+    }                                                                                       \
+    case 0x1F: {                                                                            \
+        uint8_t cy = m_a & 1;                                                               \
+        m_a = uint8_t(m_a >> 1 | m_cy << 7);                                                \
+        m_cy = cy;                                                                          \
+        clocks = 4;                                                                         \
+        break;                                                                              \
+    }                                                                                       \
+    case 0x27: daa(); clocks = 4; break;                                                    \
+    case 0x2F: m_a = uint8_t(~m_a); clocks = 4; break;                                      \
+    case 0x37: m_cy = 1; clocks = 4; break;                                                 \
+    case 0x3F: m_cy ^= 1; clocks = 4; break;
+
 int Cpu8080::i8080_execute(int opcode)
 {
     return execute(uint8_t(opcode));
@@ -338,18 +384,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
     }
     case 0x32: wr(fetch16(), m_a); clocks = 13; break;
     case 0x3A: m_a = rd(fetch16()); clocks = 13; break;
-    case 0x03: setBc(uint16_t(bc() + 1)); clocks = 5; break;
-    case 0x13: setDe(uint16_t(de() + 1)); clocks = 5; break;
-    case 0x23: setHl(uint16_t(hl() + 1)); clocks = 5; break;
-    case 0x33: m_sp = uint16_t(m_sp + 1); clocks = 5; break;
-    case 0x0B: setBc(uint16_t(bc() - 1)); clocks = 5; break;
-    case 0x1B: setDe(uint16_t(de() - 1)); clocks = 5; break;
-    case 0x2B: setHl(uint16_t(hl() - 1)); clocks = 5; break;
-    case 0x3B: m_sp = uint16_t(m_sp - 1); clocks = 5; break;
-    case 0x09: dad(bc()); clocks = 10; break;
-    case 0x19: dad(de()); clocks = 10; break;
-    case 0x29: dad(hl()); clocks = 10; break;
-    case 0x39: dad(m_sp); clocks = 10; break;
+    REGISTER_PAIR_STEPS
     INR_DCR_MVI(0x00, m_b)
     INR_DCR_MVI(0x08, m_c)
     INR_DCR_MVI(0x10, m_d)
@@ -360,34 +395,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
     case 0x34: { uint16_t addr = hl(); wr(addr, inr(rd(addr))); clocks = 10; break; }
     case 0x35: { uint16_t addr = hl(); wr(addr, dcr(rd(addr))); clocks = 10; break; }
     case 0x36: { uint8_t v = fetch8(); wr(hl(), v); clocks = 10; break; }
-    case 0x07:
-        m_cy = m_a >> 7;
-        m_a = uint8_t(m_a << 1 | m_cy);
-        clocks = 4;
-        break;
-    case 0x0F:
-        m_cy = m_a & 1;
-        m_a = uint8_t(m_a >> 1 | m_cy << 7);
-        clocks = 4;
-        break;
-    case 0x17: {
-        uint8_t cy = m_a >> 7;
-        m_a = uint8_t(m_a << 1 | m_cy);
-        m_cy = cy;
-        clocks = 4;
-        break;
-    }
-    case 0x1F: {
-        uint8_t cy = m_a & 1;
-        m_a = uint8_t(m_a >> 1 | m_cy << 7);
-        m_cy = cy;
-        clocks = 4;
-        break;
-    }
-    case 0x27: daa(); clocks = 4; break;
-    case 0x2F: m_a = uint8_t(~m_a); clocks = 4; break;
-    case 0x37: m_cy = 1; clocks = 4; break;
-    case 0x3F: m_cy ^= 1; clocks = 4; break;
+    ACCUMULATOR_STEPS
 
     // 0x40 - 0x7F: MOV and HLT
     MOV_ROW(0x40, m_b)
@@ -748,18 +756,7 @@ void Cpu8080::operate()
         clocks = 13;
         break;
     }
-    case 0x03: setBc(uint16_t(bc() + 1)); clocks = 5; break;
-    case 0x13: setDe(uint16_t(de() + 1)); clocks = 5; break;
-    case 0x23: setHl(uint16_t(hl() + 1)); clocks = 5; break;
-    case 0x33: m_sp = uint16_t(m_sp + 1); clocks = 5; break;
-    case 0x0B: setBc(uint16_t(bc() - 1)); clocks = 5; break;
-    case 0x1B: setDe(uint16_t(de() - 1)); clocks = 5; break;
-    case 0x2B: setHl(uint16_t(hl() - 1)); clocks = 5; break;
-    case 0x3B: m_sp = uint16_t(m_sp - 1); clocks = 5; break;
-    case 0x09: dad(bc()); clocks = 10; break;
-    case 0x19: dad(de()); clocks = 10; break;
-    case 0x29: dad(hl()); clocks = 10; break;
-    case 0x39: dad(m_sp); clocks = 10; break;
+    REGISTER_PAIR_STEPS
     F_INR_DCR_MVI(0x00, m_b)
     F_INR_DCR_MVI(0x08, m_c)
     F_INR_DCR_MVI(0x10, m_d)
@@ -795,34 +792,7 @@ void Cpu8080::operate()
         clocks = 10;
         break;
     }
-    case 0x07:
-        m_cy = m_a >> 7;
-        m_a = uint8_t(m_a << 1 | m_cy);
-        clocks = 4;
-        break;
-    case 0x0F:
-        m_cy = m_a & 1;
-        m_a = uint8_t(m_a >> 1 | m_cy << 7);
-        clocks = 4;
-        break;
-    case 0x17: {
-        uint8_t cy = m_a >> 7;
-        m_a = uint8_t(m_a << 1 | m_cy);
-        m_cy = cy;
-        clocks = 4;
-        break;
-    }
-    case 0x1F: {
-        uint8_t cy = m_a & 1;
-        m_a = uint8_t(m_a >> 1 | m_cy << 7);
-        m_cy = cy;
-        clocks = 4;
-        break;
-    }
-    case 0x27: daa(); clocks = 4; break;
-    case 0x2F: m_a = uint8_t(~m_a); clocks = 4; break;
-    case 0x37: m_cy = 1; clocks = 4; break;
-    case 0x3F: m_cy ^= 1; clocks = 4; break;
+    ACCUMULATOR_STEPS
 
     F_MOV_ROW(0x40, m_b)
     F_MOV_ROW(0x48, m_c)
