@@ -27,7 +27,10 @@
 #include "Ppi8255.h"
 
 // Machine models
+#include "Mikro80.h"
 #include "Rk86.h"
+#include "RkRomDisk.h"
+#include "Ut88.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -76,6 +79,17 @@ ObjectFactory::ObjectFactory()
     reg("RkRamFontRenderer", RkRamFontRenderer::create);
     reg("KrKeyboard", KrKeyboard::create);
     reg("Kr04Keyboard", KrKeyboard::create);
+    reg("RkRomDisk", RkRomDisk::create);
+    reg("ExtRkRomDisk", ExtRkRomDisk::create);
+    reg("ApogeyRomDisk", ApogeyRomDisk::create);
+    reg("RomDiskPageSelector", RomDiskPageSelector::create);
+    reg("Mikro80Core", Mikro80Core::create);
+    reg("Mikro80Renderer", Mikro80Renderer::create);
+    reg("Mikro80TapeRegister", Mikro80TapeRegister::create);
+    reg("Ut88Core", Ut88Core::create);
+    reg("Ut88Renderer", Ut88Renderer::create);
+    reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
+    reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
 }
 
 ObjectFactory* ObjectFactory::get()
