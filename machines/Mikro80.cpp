@@ -64,23 +64,12 @@ uint8_t RamScreenRenderer::screenByte(int offset) const
 
 void RamScreenRenderer::renderFrame()
 {
-    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
-    if (isHeld && !m_isForcedUpdate) {
-        TextCrtRenderer::renderFrame();
-        return;
-    }
-    // The swap belongs to this moment: it must still happen when the emulation pauses
-    // before the frame is taken.
-    m_isForcedUpdate = true;
-    m_isFramePending = true;
+    deferFrame();
 }
 
 EmuPixelData RamScreenRenderer::getPixelData()
 {
-    if (m_isFramePending) {
-        m_isFramePending = false;
-        TextCrtRenderer::renderFrame();
-    }
+    buildDeferredFrame();
     return TextCrtRenderer::getPixelData();
 }
 

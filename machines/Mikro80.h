@@ -34,9 +34,8 @@ private:
 };
 
 // A character screen that video logic reads straight from a RAM ("screenMemory") at a
-// fixed frame rate. The renderer clocks itself: every frame period it asks for a redraw.
-// A frame is built when it is taken: at full throttle many frames end between two draws
-// of the window, and only the last of them is ever seen.
+// fixed frame rate. The renderer clocks itself: every frame period it asks for a redraw;
+// the frame is built when it is taken.
 class RamScreenRenderer : public IActive, public TextCrtRenderer
 {
 public:
@@ -55,7 +54,6 @@ protected:
 private:
     Ram* m_screenMemory = nullptr;
     int64_t m_framePeriod8MHz;
-    bool m_isFramePending = false;
 };
 
 class Mikro80Renderer : public RamScreenRenderer

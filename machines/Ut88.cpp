@@ -2,7 +2,6 @@
 
 #include "Cpu.h"
 #include "Emulation.h"
-#include "EmuWindow.h"
 #include "Memory.h"
 
 // ---- Core ----
@@ -11,28 +10,6 @@ EmuObject* Ut88Core::create(const EmuValuesList& parameters)
 {
     (void)parameters;
     return new Ut88Core;
-}
-
-bool Ut88Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
-}
-
-void Ut88Core::draw()
-{
-    if (!m_window || !m_crtRenderer)
-        return;
-    m_window->drawFrame(m_crtRenderer->getPixelData());
-    m_window->endDraw();
 }
 
 // ---- Renderer ----

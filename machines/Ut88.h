@@ -20,16 +20,11 @@
 
 class Cpu8080Compatible;
 
-class Ut88Core : public PlatformCore
+// What the Mikro-80 core does: no retraces, no INTE; the frame to the window.
+class Ut88Core : public Mikro80Core
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    void draw() override;
-
-private:
-    CrtRenderer* m_crtRenderer = nullptr;
 };
 
 class Ut88Renderer : public RamScreenRenderer
