@@ -10,6 +10,7 @@
 
 // Emulation engine and machine framework
 #include "AddrSpace.h"
+#include "BusModules.h"
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
@@ -53,6 +54,11 @@ ObjectFactory::ObjectFactory()
     reg("Kr04KbdLayout", KrKbdLayout::create);
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
+    reg("Register", Register::create);
+    reg("PageSelector", PageSelector::create);
+    reg("Splitter", Splitter::create);
+    reg("Translator", Translator::create);
+    reg("PeriodicInt8080", PeriodicInt8080::create);
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
