@@ -5,20 +5,6 @@
 #include "Emulation.h"
 #include "Pal.h"
 
-namespace {
-
-// "yes" or "no"; anything else is refused.
-bool parseYesNo(const EmuValuesList& values, bool& flag)
-{
-    const std::string& text = values[0].asString();
-    if (text != "yes" && text != "no")
-        return false;
-    flag = text == "yes";
-    return true;
-}
-
-} // namespace
-
 // ---- Register ----
 
 EmuObject* Register::create(const EmuValuesList&)
@@ -65,7 +51,7 @@ bool Register::setProperty(const std::string& propertyName, const EmuValuesList&
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "latching")
-        return parseYesNo(values, m_latching);
+        return setYesNo(values, m_latching);
     if (propertyName == "defaultInput") {
         m_defaultInput = uint8_t(values[0].asInt());
         return true;
@@ -126,7 +112,7 @@ bool Splitter::setProperty(const std::string& propertyName, const EmuValuesList&
         return true;
     }
     if (propertyName == "readLastWritten")
-        return parseYesNo(values, m_readLastWritten);
+        return setYesNo(values, m_readLastWritten);
     return false;
 }
 
@@ -221,6 +207,6 @@ bool PeriodicInt8080::setProperty(const std::string& propertyName, const EmuValu
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "active")
-        return parseYesNo(values, m_active);
+        return setYesNo(values, m_active);
     return false;
 }
