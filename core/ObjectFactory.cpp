@@ -25,6 +25,7 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "Pit8253.h"
 #include "Ppi8255.h"
 
 // Machine models
@@ -71,6 +72,10 @@ ObjectFactory::ObjectFactory()
     reg("Ppi8255", Ppi8255::create);
     reg("Dma8257", Dma8257::create);
     reg("Crt8275", Crt8275::create);
+    reg("Pit8253", Pit8253::create);
+    reg("Pit8253Helper", Pit8253Helper::create);
+    reg("Pit8253SoundSource", Pit8253SoundSource::create);
+    reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
