@@ -29,7 +29,9 @@
 #include "Ppi8255.h"
 
 // Machine models
+#include "Apogey.h"
 #include "Mikro80.h"
+#include "Mikrosha.h"
 #include "Rk86.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
@@ -101,6 +103,14 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("ApogeyCore", ApogeyCore::create);
+    reg("ApogeyRenderer", ApogeyRenderer::create);
+    reg("MikroshaCore", MikroshaCore::create);
+    reg("MikroshaRenderer", MikroshaRenderer::create);
+    reg("MikroshaPpi8255Circuit", MikroshaPpi8255Circuit::create);
+    reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
+    reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
+    reg("KristaKbdLayout", KristaKbdLayout::create);
 }
 
 ObjectFactory* ObjectFactory::get()
