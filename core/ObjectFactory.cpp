@@ -10,6 +10,7 @@
 
 // Emulation engine and machine framework
 #include "AddrSpace.h"
+#include "CloseFileHook.h"
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
@@ -21,6 +22,7 @@
 
 // Chips, sound and media
 #include "SoundSource.h"
+#include "TapeHooks.h"
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
@@ -53,6 +55,7 @@ ObjectFactory::ObjectFactory()
     reg("Kr04KbdLayout", KrKbdLayout::create);
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
+    reg("CloseFileHook", CloseFileHook::create);
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
@@ -62,6 +65,16 @@ ObjectFactory::ObjectFactory()
     reg("GeneralSoundSource", GeneralSoundSource::create);
     reg("Covox", Covox::create);
     reg("TapeRedirector", TapeRedirector::create);
+    reg("RkTapeInHook", RkTapeInHook::create);
+    reg("RkTapeOutHook", RkTapeOutHook::create);
+    reg("MsxTapeInHeaderHook", MsxTapeInHeaderHook::create);
+    reg("MsxTapeInHook", MsxTapeInHook::create);
+    reg("MsxTapeOutHeaderHook", MsxTapeOutHeaderHook::create);
+    reg("MsxTapeOutHook", MsxTapeOutHook::create);
+    reg("RfsTapeInHeaderHook", RfsTapeInHeaderHook::create);
+    reg("RfsTapeInHook", RfsTapeInHook::create);
+    reg("RfsTapeOutHeaderHook", RfsTapeOutHeaderHook::create);
+    reg("RfsTapeOutHook", RfsTapeOutHook::create);
     reg("Ppi8255", Ppi8255::create);
     reg("Dma8257", Dma8257::create);
     reg("Crt8275", Crt8275::create);
