@@ -10,6 +10,7 @@
 
 // Emulation engine and machine framework
 #include "AddrSpace.h"
+#include "BusModules.h"
 #include "CloseFileHook.h"
 #include "EmuWindow.h"
 #include "FileLoader.h"
@@ -26,10 +27,14 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "Pit8253.h"
 #include "Ppi8255.h"
 
 // Machine models
+#include "Mikro80.h"
 #include "Rk86.h"
+#include "RkRomDisk.h"
+#include "Ut88.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -56,6 +61,11 @@ ObjectFactory::ObjectFactory()
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
     reg("CloseFileHook", CloseFileHook::create);
+    reg("Register", Register::create);
+    reg("PageSelector", PageSelector::create);
+    reg("Splitter", Splitter::create);
+    reg("Translator", Translator::create);
+    reg("PeriodicInt8080", PeriodicInt8080::create);
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
@@ -78,6 +88,10 @@ ObjectFactory::ObjectFactory()
     reg("Ppi8255", Ppi8255::create);
     reg("Dma8257", Dma8257::create);
     reg("Crt8275", Crt8275::create);
+    reg("Pit8253", Pit8253::create);
+    reg("Pit8253Helper", Pit8253Helper::create);
+    reg("Pit8253SoundSource", Pit8253SoundSource::create);
+    reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
@@ -89,6 +103,17 @@ ObjectFactory::ObjectFactory()
     reg("RkRamFontRenderer", RkRamFontRenderer::create);
     reg("KrKeyboard", KrKeyboard::create);
     reg("Kr04Keyboard", KrKeyboard::create);
+    reg("RkRomDisk", RkRomDisk::create);
+    reg("ExtRkRomDisk", ExtRkRomDisk::create);
+    reg("ApogeyRomDisk", ApogeyRomDisk::create);
+    reg("RomDiskPageSelector", RomDiskPageSelector::create);
+    reg("Mikro80Core", Mikro80Core::create);
+    reg("Mikro80Renderer", Mikro80Renderer::create);
+    reg("Mikro80TapeRegister", Mikro80TapeRegister::create);
+    reg("Ut88Core", Ut88Core::create);
+    reg("Ut88Renderer", Ut88Renderer::create);
+    reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
+    reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
 }
 
 ObjectFactory* ObjectFactory::get()

@@ -28,12 +28,21 @@ uint64_t suspendEnd(int ms)
     return now() + uint64_t(int64_t(ms) * g_emulation->getFrequency() / 1000);
 }
 
-bool readYesNo(const EmuValuesList& values, bool& flag)
+bool readInt(const EmuValuesList& values, int& value)
+{
+    if (!values[0].isInt())
+        return false;
+    value = int(values[0].asInt());
+    return true;
+}
+
+// "A" or "C": isC tells which.
+bool readOutReg(const EmuValuesList& values, bool& isC)
 {
     const std::string& value = values[0].asString();
-    if (value != "yes" && value != "no")
+    if (value != "A" && value != "C")
         return false;
-    flag = value == "yes";
+    isC = value == "C";
     return true;
 }
 } // namespace
@@ -45,7 +54,7 @@ bool TapeHook::isWavPlaying()
     return g_emulation && g_emulation->getWavReader() && g_emulation->getWavReader()->isPlaying();
 }
 
-Cpu8080Compatible* TapeHook::usableCpu(bool standAsideForWav)
+Cpu8080Compatible* TapeHook::usableCpu(bool standAsideForWav, bool openFile)
 {
     if (!m_isEnabled || !m_tapeRedirector || m_tapeRedirector->isCancelled())
         return nullptr;
@@ -53,7 +62,25 @@ Cpu8080Compatible* TapeHook::usableCpu(bool standAsideForWav)
         return nullptr;
     if (!checkSignature())
         return nullptr;
-    return dynamic_cast<Cpu8080Compatible*>(m_cpu);
+    auto cpu = dynamic_cast<Cpu8080Compatible*>(m_cpu);
+    if (cpu && openFile && !openOnDemand())
+        return nullptr;
+    return cpu;
+}
+
+bool TapeHook::openOnDemand()
+{
+    if (!m_tapeRedirector->isOpen())
+        m_tapeRedirector->openFile();
+    return !m_tapeRedirector->isCancelled();
+}
+
+void TapeHook::leave(Cpu8080Compatible* cpu, uint16_t leaveAddr)
+{
+    if (leaveAddr)
+        cpu->setPC(leaveAddr);
+    else
+        cpu->ret();
 }
 
 uint8_t TapeHook::getA(Cpu8080Compatible* cpu)
@@ -73,20 +100,16 @@ EmuObject* RkTapeInHook::create(const EmuValuesList& parameters)
     return createHook<RkTapeInHook>(parameters);
 }
 
-bool RkTapeInHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+bool RkTapeHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (TapeHook::setProperty(propertyName, values))
         return true;
-    if (propertyName == "suspendAfterResetForMs") {
-        if (!values[0].isInt())
-            return false;
-        m_suspendMs = int(values[0].asInt());
-        return true;
-    }
+    if (propertyName == "suspendAfterResetForMs")
+        return readInt(values, m_suspendMs);
     return false;
 }
 
-std::string RkTapeInHook::getPropertyStringValue(const std::string& propertyName)
+std::string RkTapeHook::getPropertyStringValue(const std::string& propertyName)
 {
     std::string res = TapeHook::getPropertyStringValue(propertyName);
     if (!res.empty())
@@ -96,14 +119,19 @@ std::string RkTapeInHook::getPropertyStringValue(const std::string& propertyName
     return "";
 }
 
-void RkTapeInHook::reset()
+void RkTapeHook::reset()
 {
     m_suspendedUntil = suspendEnd(m_suspendMs);
 }
 
+bool RkTapeHook::isSuspended() const
+{
+    return now() < m_suspendedUntil;
+}
+
 bool RkTapeInHook::hookProc()
 {
-    if (now() < m_suspendedUntil)
+    if (isSuspended())
         return false;
     Cpu8080Compatible* cpu = usableCpu(true);
     if (!cpu)
@@ -134,19 +162,13 @@ EmuObject* RkTapeOutHook::create(const EmuValuesList& parameters)
 
 bool RkTapeOutHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    if (TapeHook::setProperty(propertyName, values))
+    if (RkTapeHook::setProperty(propertyName, values))
         return true;
     if (propertyName == "outReg") {
-        const std::string& value = values[0].asString();
-        if (value != "A" && value != "C")
+        bool isC = false;
+        if (!readOutReg(values, isC))
             return false;
-        m_outFromA = value == "A";
-        return true;
-    }
-    if (propertyName == "suspendAfterResetForMs") {
-        if (!values[0].isInt())
-            return false;
-        m_suspendMs = int(values[0].asInt());
+        m_outFromA = !isC;
         return true;
     }
     return false;
@@ -154,24 +176,17 @@ bool RkTapeOutHook::setProperty(const std::string& propertyName, const EmuValues
 
 std::string RkTapeOutHook::getPropertyStringValue(const std::string& propertyName)
 {
-    std::string res = TapeHook::getPropertyStringValue(propertyName);
+    std::string res = RkTapeHook::getPropertyStringValue(propertyName);
     if (!res.empty())
         return res;
     if (propertyName == "outReg")
         return m_outFromA ? "A" : "C";
-    if (propertyName == "suspendAfterResetForMs")
-        return std::to_string(m_suspendMs);
     return "";
-}
-
-void RkTapeOutHook::reset()
-{
-    m_suspendedUntil = suspendEnd(m_suspendMs);
 }
 
 bool RkTapeOutHook::hookProc()
 {
-    if (now() < m_suspendedUntil)
+    if (isSuspended())
         return false;
     Cpu8080Compatible* cpu = usableCpu(false);
     if (!cpu)
@@ -202,15 +217,10 @@ EmuObject* MsxTapeInHeaderHook::create(const EmuValuesList& parameters)
 
 bool MsxTapeInHeaderHook::hookProc()
 {
-    Cpu8080Compatible* cpu = usableCpu(true);
+    Cpu8080Compatible* cpu = usableCpu(true, true);
     if (!cpu)
         return false;
     TapeRedirector* tape = m_tapeRedirector;
-    if (!tape->isOpen()) {
-        tape->openFile();
-        if (tape->isCancelled())
-            return false;
-    }
     bool noData = !tape->isOpen() || tape->isEof();
     if (tape->isLvt()) {
         if (tape->getPos() == 0)
@@ -234,11 +244,11 @@ bool MsxTapeInHook::setProperty(const std::string& propertyName, const EmuValues
     if (TapeHook::setProperty(propertyName, values))
         return true;
     if (propertyName == "ignoreHeaders")
-        return readYesNo(values, m_ignoreHeaders);
+        return setYesNo(values, m_ignoreHeaders);
     if (propertyName == "apogeyFix")
-        return readYesNo(values, m_apogeyFix);
+        return setYesNo(values, m_apogeyFix);
     if (propertyName == "lvovFix")
-        return readYesNo(values, m_lvovFix);
+        return setYesNo(values, m_lvovFix);
     return false;
 }
 
@@ -284,15 +294,10 @@ EmuObject* MsxTapeOutHeaderHook::create(const EmuValuesList& parameters)
 
 bool MsxTapeOutHeaderHook::hookProc()
 {
-    Cpu8080Compatible* cpu = usableCpu(false);
+    Cpu8080Compatible* cpu = usableCpu(false, true);
     if (!cpu)
         return false;
     TapeRedirector* tape = m_tapeRedirector;
-    if (!tape->isOpen()) {
-        tape->openFile();
-        if (tape->isCancelled())
-            return false;
-    }
     if (tape->isLvt()) {
         if (getA(cpu) != 0) {
             // A new file of the set begins.
@@ -320,17 +325,13 @@ bool MsxTapeOutHook::setProperty(const std::string& propertyName, const EmuValue
 {
     if (TapeHook::setProperty(propertyName, values))
         return true;
-    if (propertyName == "outReg") {
-        const std::string& value = values[0].asString();
-        if (value != "A" && value != "C")
-            return false;
-        m_outFromC = value == "C";
-        return true;
-    }
+    if (propertyName == "outReg")
+        return readOutReg(values, m_outFromC);
     if (propertyName == "leaveAddr") {
-        if (!values[0].isInt())
+        int addr = 0;
+        if (!readInt(values, addr))
             return false;
-        m_leaveAddr = uint16_t(values[0].asInt());
+        m_leaveAddr = uint16_t(addr);
         return true;
     }
     return false;
@@ -350,10 +351,7 @@ bool MsxTapeOutHook::hookProc()
     if (!(tape->isLvt() && m_byteCounter >= 1 && m_byteCounter <= 9))
         tape->writeByte(value);
     m_byteCounter++;
-    if (m_leaveAddr)
-        cpu->setPC(m_leaveAddr);
-    else
-        cpu->ret();
+    leave(cpu, m_leaveAddr);
     return true;
 }
 
@@ -366,14 +364,9 @@ EmuObject* RfsTapeInHeaderHook::create(const EmuValuesList& parameters)
 
 bool RfsTapeInHeaderHook::hookProc()
 {
-    Cpu8080Compatible* cpu = usableCpu(true);
+    Cpu8080Compatible* cpu = usableCpu(true, true);
     if (!cpu)
         return false;
-    if (!m_tapeRedirector->isOpen()) {
-        m_tapeRedirector->openFile();
-        if (m_tapeRedirector->isCancelled())
-            return false;
-    }
     setA(cpu, getA(cpu), false);
     cpu->ret();
     return true;
@@ -408,14 +401,9 @@ EmuObject* RfsTapeOutHeaderHook::create(const EmuValuesList& parameters)
 
 bool RfsTapeOutHeaderHook::hookProc()
 {
-    Cpu8080Compatible* cpu = usableCpu(false);
+    Cpu8080Compatible* cpu = usableCpu(false, true);
     if (!cpu)
         return false;
-    if (!m_tapeRedirector->isOpen()) {
-        m_tapeRedirector->openFile();
-        if (m_tapeRedirector->isCancelled())
-            return false;
-    }
     cpu->ret();
     return true;
 }
@@ -430,9 +418,10 @@ bool RfsTapeOutHook::setProperty(const std::string& propertyName, const EmuValue
     if (TapeHook::setProperty(propertyName, values))
         return true;
     if (propertyName == "leaveAddr") {
-        if (!values[0].isInt())
+        int addr = 0;
+        if (!readInt(values, addr))
             return false;
-        m_leaveAddr = uint16_t(values[0].asInt());
+        m_leaveAddr = uint16_t(addr);
         return true;
     }
     return false;
@@ -444,9 +433,6 @@ bool RfsTapeOutHook::hookProc()
     if (!cpu || !m_tapeRedirector->isOpen())
         return false;
     m_tapeRedirector->writeByte(uint8_t(cpu->getBC()));
-    if (m_leaveAddr)
-        cpu->setPC(m_leaveAddr);
-    else
-        cpu->ret();
+    leave(cpu, m_leaveAddr);
     return true;
 }

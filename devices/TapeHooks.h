@@ -34,45 +34,59 @@ public:
 
 protected:
     // The processor when the hook may act: enabled, signature matching, a redirector that is
-    // not cancelled, and, with standAsideForWav, no recording playing.
-    Cpu8080Compatible* usableCpu(bool standAsideForWav);
+    // not cancelled, and, with standAsideForWav, no recording playing. With openFile the
+    // redirector's file is opened when none is open, and the hook declines when that
+    // leaves it cancelled.
+    Cpu8080Compatible* usableCpu(bool standAsideForWav, bool openFile = false);
     static bool isWavPlaying();
+    // Opens the redirector's file when none is open; false when that left it cancelled.
+    bool openOnDemand();
+    // Returns from the routine, or jumps to leaveAddr when it is not 0.
+    static void leave(Cpu8080Compatible* cpu, uint16_t leaveAddr);
     void setA(Cpu8080Compatible* cpu, uint8_t a, bool carry);
     uint8_t getA(Cpu8080Compatible* cpu);
 };
 
-class RkTapeInHook : public TapeHook
+// The RK hooks may stand aside for a while after a reset, so that the ROM runs its own
+// tape code then.
+class RkTapeHook : public TapeHook
 {
 public:
-    explicit RkTapeInHook(int addr) : TapeHook(addr) {}
-    static EmuObject* create(const EmuValuesList& parameters);
+    explicit RkTapeHook(int addr) : TapeHook(addr) {}
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
     void reset() override;
-    bool hookProc() override;
+
+protected:
+    bool isSuspended() const;
 
 private:
     int m_suspendMs = 0;
     uint64_t m_suspendedUntil = 0;
 };
 
-class RkTapeOutHook : public TapeHook
+class RkTapeInHook : public RkTapeHook
 {
 public:
-    explicit RkTapeOutHook(int addr) : TapeHook(addr) {}
+    explicit RkTapeInHook(int addr) : RkTapeHook(addr) {}
+    static EmuObject* create(const EmuValuesList& parameters);
+    bool hookProc() override;
+};
+
+class RkTapeOutHook : public RkTapeHook
+{
+public:
+    explicit RkTapeOutHook(int addr) : RkTapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
-    void reset() override;
     bool hookProc() override;
 
 private:
     bool m_syncSeen = false;
     bool m_outFromA = false;
-    int m_suspendMs = 0;
-    uint64_t m_suspendedUntil = 0;
 };
 
 class MsxTapeInHeaderHook : public TapeHook
