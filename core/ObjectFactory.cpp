@@ -10,6 +10,7 @@
 
 // Emulation engine and machine framework
 #include "AddrSpace.h"
+#include "BusModules.h"
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
@@ -29,7 +30,10 @@
 #include "Ppi8255.h"
 
 // Machine models
+#include "Mikro80.h"
 #include "Rk86.h"
+#include "RkRomDisk.h"
+#include "Ut88.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -55,6 +59,11 @@ ObjectFactory::ObjectFactory()
     reg("Kr04KbdLayout", KrKbdLayout::create);
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
+    reg("Register", Register::create);
+    reg("PageSelector", PageSelector::create);
+    reg("Splitter", Splitter::create);
+    reg("Translator", Translator::create);
+    reg("PeriodicInt8080", PeriodicInt8080::create);
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
@@ -83,6 +92,17 @@ ObjectFactory::ObjectFactory()
     reg("RkRamFontRenderer", RkRamFontRenderer::create);
     reg("KrKeyboard", KrKeyboard::create);
     reg("Kr04Keyboard", KrKeyboard::create);
+    reg("RkRomDisk", RkRomDisk::create);
+    reg("ExtRkRomDisk", ExtRkRomDisk::create);
+    reg("ApogeyRomDisk", ApogeyRomDisk::create);
+    reg("RomDiskPageSelector", RomDiskPageSelector::create);
+    reg("Mikro80Core", Mikro80Core::create);
+    reg("Mikro80Renderer", Mikro80Renderer::create);
+    reg("Mikro80TapeRegister", Mikro80TapeRegister::create);
+    reg("Ut88Core", Ut88Core::create);
+    reg("Ut88Renderer", Ut88Renderer::create);
+    reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
+    reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
 }
 
 ObjectFactory* ObjectFactory::get()
