@@ -27,6 +27,7 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
 
@@ -88,6 +89,7 @@ ObjectFactory::ObjectFactory()
     reg("Ppi8255", Ppi8255::create);
     reg("Dma8257", Dma8257::create);
     reg("Crt8275", Crt8275::create);
+    reg("Pic8259", Pic8259::create);
     reg("Pit8253", Pit8253::create);
     reg("Pit8253Helper", Pit8253Helper::create);
     reg("Pit8253SoundSource", Pit8253SoundSource::create);
