@@ -25,6 +25,8 @@
 #include "Crt8275.h"
 #include "Dma8257.h"
 #include "Ppi8255.h"
+#include "DiskImage.h"
+#include "Fdc1793.h"
 
 // Machine models
 #include "Rk86.h"
@@ -65,6 +67,9 @@ ObjectFactory::ObjectFactory()
     reg("Ppi8255", Ppi8255::create);
     reg("Dma8257", Dma8257::create);
     reg("Crt8275", Crt8275::create);
+    reg("DiskImage", DiskImage::create);
+    reg("FdImage", FdImage::create);
+    reg("Fdc1793", Fdc1793::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
