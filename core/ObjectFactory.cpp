@@ -10,6 +10,7 @@
 
 // Emulation engine and machine framework
 #include "AddrSpace.h"
+#include "BusModules.h"
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
@@ -24,6 +25,7 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "Pit8253.h"
 #include "Ppi8255.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
@@ -55,6 +57,11 @@ ObjectFactory::ObjectFactory()
     reg("Kr04KbdLayout", KrKbdLayout::create);
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
+    reg("Register", Register::create);
+    reg("PageSelector", PageSelector::create);
+    reg("Splitter", Splitter::create);
+    reg("Translator", Translator::create);
+    reg("PeriodicInt8080", PeriodicInt8080::create);
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
@@ -70,6 +77,10 @@ ObjectFactory::ObjectFactory()
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
     reg("Fdc1793", Fdc1793::create);
+    reg("Pit8253", Pit8253::create);
+    reg("Pit8253Helper", Pit8253Helper::create);
+    reg("Pit8253SoundSource", Pit8253SoundSource::create);
+    reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
