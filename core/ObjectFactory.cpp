@@ -30,6 +30,8 @@
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
+#include "DiskImage.h"
+#include "Fdc1793.h"
 
 // Machine models
 #include "Mikro80.h"
@@ -94,6 +96,10 @@ ObjectFactory::ObjectFactory()
     reg("Pit8253Helper", Pit8253Helper::create);
     reg("Pit8253SoundSource", Pit8253SoundSource::create);
     reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
+    // Storage
+    reg("DiskImage", DiskImage::create);
+    reg("FdImage", FdImage::create);
+    reg("Fdc1793", Fdc1793::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
