@@ -11,41 +11,11 @@ EmuObject* ApogeyCore::create(const EmuValuesList& parameters)
     return new ApogeyCore;
 }
 
-bool ApogeyCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        Crt8275Renderer* renderer = findObjectOfClass<Crt8275Renderer>(values[0].asString(), "Crt8275Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
-}
-
-void ApogeyCore::vrtc(bool isActive)
-{
-    if (!isActive || !m_crtRenderer)
-        return;
-    m_crtRenderer->renderFrame();
-    g_emulation->screenUpdateReq();
-}
-
 void ApogeyCore::inte(bool isActive)
 {
     // INTE drives the character generator's upper address line; there is no INTE beeper.
     if (m_crtRenderer)
         m_crtRenderer->setFontSelect(isActive ? 1 : 0);
-}
-
-void ApogeyCore::draw()
-{
-    if (!m_window || !m_crtRenderer)
-        return;
-    m_window->drawFrame(m_crtRenderer->getPixelData());
-    m_window->endDraw();
 }
 
 // ---- Renderer ----

@@ -13,21 +13,14 @@
 #include <string>
 
 #include "Crt8275Renderer.h"
-#include "PlatformCore.h"
+#include "Rk86.h"
 
-class ApogeyCore : public PlatformCore
+class ApogeyCore : public RkCrtCore
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    void vrtc(bool isActive) override;
-    bool usesHrtc() const override { return false; }
     void inte(bool isActive) override;
-    void draw() override;
-
-private:
-    Crt8275Renderer* m_crtRenderer = nullptr;
 };
 
 class ApogeyRenderer : public Crt8275Renderer

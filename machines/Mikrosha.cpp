@@ -11,36 +11,6 @@ EmuObject* MikroshaCore::create(const EmuValuesList& parameters)
     return new MikroshaCore;
 }
 
-bool MikroshaCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        Crt8275Renderer* renderer = findObjectOfClass<Crt8275Renderer>(values[0].asString(), "Crt8275Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
-}
-
-void MikroshaCore::vrtc(bool isActive)
-{
-    if (!isActive || !m_crtRenderer)
-        return;
-    m_crtRenderer->renderFrame();
-    g_emulation->screenUpdateReq();
-}
-
-void MikroshaCore::draw()
-{
-    if (!m_window || !m_crtRenderer)
-        return;
-    m_window->drawFrame(m_crtRenderer->getPixelData());
-    m_window->endDraw();
-}
-
 // ---- Renderer ----
 
 namespace {

@@ -19,18 +19,11 @@
 #include "PlatformCore.h"
 #include "Rk86.h"
 
-class MikroshaCore : public PlatformCore
+// The RK-86 core without the INTE beeper.
+class MikroshaCore : public RkCrtCore
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    void vrtc(bool isActive) override;
-    bool usesHrtc() const override { return false; }
-    void draw() override;
-
-private:
-    Crt8275Renderer* m_crtRenderer = nullptr;
 };
 
 class MikroshaRenderer : public Crt8275Renderer
