@@ -28,6 +28,7 @@
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
+#include "Psg3910.h"
 
 // Machine models
 #include "Mikro80.h"
@@ -81,6 +82,9 @@ ObjectFactory::ObjectFactory()
     reg("Pit8253Helper", Pit8253Helper::create);
     reg("Pit8253SoundSource", Pit8253SoundSource::create);
     reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
+    reg("Psg3910", Psg3910::create);
+    reg("Psg3910SoundSource", Psg3910SoundSource::create);
+    reg("TurboSound", TurboSound::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
