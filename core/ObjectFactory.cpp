@@ -30,6 +30,7 @@
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
+#include "Psg3910.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
 
@@ -98,6 +99,9 @@ ObjectFactory::ObjectFactory()
     reg("Pit8253Helper", Pit8253Helper::create);
     reg("Pit8253SoundSource", Pit8253SoundSource::create);
     reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
+    reg("Psg3910", Psg3910::create);
+    reg("Psg3910SoundSource", Psg3910SoundSource::create);
+    reg("TurboSound", TurboSound::create);
     // Storage
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
