@@ -39,6 +39,7 @@
 #include "Mikro80.h"
 #include "Mikrosha.h"
 #include "Rk86.h"
+#include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
 
@@ -121,6 +122,8 @@ ObjectFactory::ObjectFactory()
     reg("ExtRkRomDisk", ExtRkRomDisk::create);
     reg("ApogeyRomDisk", ApogeyRomDisk::create);
     reg("RomDiskPageSelector", RomDiskPageSelector::create);
+    reg("RkFddController", RkFddController::create);
+    reg("RkFddRegister", RkFddRegister::create);
     reg("Mikro80Core", Mikro80Core::create);
     reg("Mikro80Renderer", Mikro80Renderer::create);
     reg("Mikro80TapeRegister", Mikro80TapeRegister::create);
