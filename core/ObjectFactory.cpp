@@ -19,6 +19,7 @@
 
 // Processors and hooks
 #include "Cpu8080.h"
+#include "CpuZ80.h"
 #include "CpuHook.h"
 
 // Chips, sound and media
@@ -75,6 +76,7 @@ ObjectFactory::ObjectFactory()
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
+    reg("CpuZ80", CpuZ80::create);
     reg("Ret8080Hook", Ret8080Hook::create);
 
     // Chips, sound and media
