@@ -19,6 +19,7 @@
 
 // Processors and hooks
 #include "Cpu8080.h"
+#include "CpuZ80.h"
 #include "CpuHook.h"
 
 // Chips, sound and media
@@ -36,7 +37,9 @@
 #include "Fdc1793.h"
 
 // Machine models
+#include "Apogey.h"
 #include "Mikro80.h"
+#include "Mikrosha.h"
 #include "Rk86.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
@@ -74,6 +77,7 @@ ObjectFactory::ObjectFactory()
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
+    reg("CpuZ80", CpuZ80::create);
     reg("Ret8080Hook", Ret8080Hook::create);
 
     // Chips, sound and media
@@ -131,6 +135,14 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("ApogeyCore", ApogeyCore::create);
+    reg("ApogeyRenderer", ApogeyRenderer::create);
+    reg("MikroshaCore", MikroshaCore::create);
+    reg("MikroshaRenderer", MikroshaRenderer::create);
+    reg("MikroshaPpi8255Circuit", MikroshaPpi8255Circuit::create);
+    reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
+    reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
+    reg("KristaKbdLayout", KristaKbdLayout::create);
 }
 
 ObjectFactory* ObjectFactory::get()
