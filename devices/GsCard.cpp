@@ -212,29 +212,6 @@ void GsSoundSource::initConnections()
     registerIndexedInput("volume", [this](int index, unsigned value) { setVolume(index, int(value)); });
 }
 
-bool GsSoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (SoundSource::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mixing") {
-        const std::string& word = values[0].asString();
-        if (word != "mono" && word != "stereo")
-            return false;
-        m_isStereo = word == "stereo";
-        return true;
-    }
-    return false;
-}
-
-std::string GsSoundSource::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = SoundSource::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "mixing")
-        return m_isStereo ? "stereo" : "mono";
-    return "";
-}
 
 void GsSoundSource::updateStats()
 {
@@ -284,5 +261,5 @@ uint64_t GsSoundSource::getSample()
     } else {
         left = right = (out[0] + out[1] + out[2] + out[3]) * factor / 160;
     }
-    return uint64_t(uint32_t(int32_t(left))) | (uint64_t(uint32_t(int32_t(right))) << 32);
+    return packSample(left, right);
 }

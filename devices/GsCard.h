@@ -103,13 +103,11 @@ private:
     EmuOutput* m_sampleOutputs[4] = {};
 };
 
-class GsSoundSource : public SoundSource
+class GsSoundSource : public MixingSoundSource
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
 
     // Channels outside 0-3 are ignored.
     void setSample(int channel, uint8_t value);
@@ -122,7 +120,6 @@ public:
     int getMinimumSampleValue() override { return -40957; }
 
 private:
-    bool m_isStereo = true;
     uint64_t m_lastSampleTime = 0;
     uint64_t m_lastUpdateTime = 0;
     uint8_t m_samples[4] = {};
