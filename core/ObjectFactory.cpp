@@ -19,6 +19,7 @@
 
 // Processors and hooks
 #include "Cpu8080.h"
+#include "CpuZ80.h"
 #include "CpuHook.h"
 
 // Chips, sound and media
@@ -27,6 +28,7 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "GsCard.h"
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
@@ -76,6 +78,7 @@ ObjectFactory::ObjectFactory()
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
+    reg("CpuZ80", CpuZ80::create);
     reg("Ret8080Hook", Ret8080Hook::create);
 
     // Chips, sound and media
@@ -103,6 +106,10 @@ ObjectFactory::ObjectFactory()
     reg("Psg3910", Psg3910::create);
     reg("Psg3910SoundSource", Psg3910SoundSource::create);
     reg("TurboSound", TurboSound::create);
+    reg("GsPorts", GsPorts::create);
+    reg("GsInternalPorts", GsInternalPorts::create);
+    reg("GsSoundMem", GsSoundMem::create);
+    reg("GsSoundSource", GsSoundSource::create);
     // Storage
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
