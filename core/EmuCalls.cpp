@@ -98,6 +98,8 @@ Platform* emuGetPlatform(PalWindow* wnd)
 
 DebugWindow* emuGetDebugger(PalWindow* wnd)
 {
+    if (!g_emulation)
+        return nullptr;
     if (auto* debugger = dynamic_cast<DebugWindow*>(coreWindow(wnd)))
         return debugger;
     Platform* platform = emuGetPlatform(wnd);
