@@ -1,9 +1,11 @@
 #include "AddrSpace.h"
 
 #include <climits>
+#include <new>
 #include <typeinfo>
 
 #include "Memory.h"
+#include "Pal.h"
 
 AddrSpace* AddrSpace::s_firstSpace = nullptr;
 
@@ -287,7 +289,9 @@ bool AddrSpace::setProperty(const std::string& propertyName, const EmuValuesList
 
 AddrSpaceMapper::AddrSpaceMapper(int pageCount) : m_pageCount(pageCount > 0 ? pageCount : 0)
 {
-    m_pages = new AddressableDevice*[size_t(m_pageCount) + 1]();
+    m_pages = new (std::nothrow) AddressableDevice*[size_t(m_pageCount) + 1]();
+    if (!m_pages)
+        m_pageCount = 0;
 }
 
 AddrSpaceMapper::~AddrSpaceMapper()
@@ -297,9 +301,17 @@ AddrSpaceMapper::~AddrSpaceMapper()
 
 EmuObject* AddrSpaceMapper::create(const EmuValuesList& parameters)
 {
-    if (!parameters[0].isInt() || parameters[0].asInt() < 0 || parameters[0].asInt() > INT_MAX)
+    // A page register of the real machines selects at most 256 pages; the limit leaves
+    // room for anything a machine might do while a typo stays far from the host's memory.
+    if (!checkConfigSize(parameters[0], "AddrSpaceMapper", c_maxPages))
         return nullptr;
-    return new AddrSpaceMapper(int(parameters[0].asInt()));
+    auto* mapper = new AddrSpaceMapper(int(parameters[0].asInt()));
+    if (mapper->m_pageCount == 0) {
+        emuLog << "AddrSpaceMapper: can't allocate " << parameters[0].asString() << " pages\n";
+        delete mapper;
+        return nullptr;
+    }
+    return mapper;
 }
 
 void AddrSpaceMapper::initConnections()

@@ -143,6 +143,9 @@ private:
 class AddrSpaceMapper : public AddressableDevice
 {
 public:
+    // The most pages a configuration line may ask for.
+    static constexpr int64_t c_maxPages = 65536;
+
     explicit AddrSpaceMapper(int pageCount);
     ~AddrSpaceMapper() override;
     static EmuObject* create(const EmuValuesList& parameters);

@@ -244,3 +244,11 @@ void logWrongClassObject(const std::string& objName, const char* expectedClass)
 {
     emuLog << "Object " << objName << " is not " << expectedClass << "\n";
 }
+
+bool checkConfigSize(const EmuValue& value, const char* what, int64_t max)
+{
+    if (value.isInt() && value.asInt() >= 1 && value.asInt() <= max)
+        return true;
+    emuLog << what << ": size " << value.asString() << " refused, 1 to " << max << " expected\n";
+    return false;
+}

@@ -271,4 +271,14 @@ T* findObjectOfClass(const std::string& objName, const char* expectedClass)
     return typed;
 }
 
+// Sizes and counts that configuration lines give (memory sizes, page counts, buffer lengths).
+// The largest is far above what any machine uses and far below what would exhaust the host:
+// a typo or a negative number (which reads as almost 4 GiB unsigned) is refused instead of
+// taking the host's memory or ending the program on a failed allocation.
+constexpr int64_t c_maxConfigSize = 256 * 1024 * 1024;
+
+// True when value is an integer from 1 to max. Otherwise logs
+// "<what>: size <text> refused, 1 to <max> expected" and answers false.
+bool checkConfigSize(const EmuValue& value, const char* what, int64_t max = c_maxConfigSize);
+
 #endif // OVRIX_EMUOBJECTS_H

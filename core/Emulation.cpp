@@ -60,18 +60,6 @@ SoundMixer* Emulation::mixer() const
     return dynamic_cast<SoundMixer*>(m_soundMixer);
 }
 
-namespace {
-// "yes" or "no" into flag; false (flag unchanged) for any other word.
-bool setYesNo(const EmuValuesList& values, bool& flag)
-{
-    const std::string& value = values[0].asString();
-    if (value != "yes" && value != "no")
-        return false;
-    flag = value == "yes";
-    return true;
-}
-} // namespace
-
 bool Emulation::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (EmuObject::setProperty(propertyName, values))

@@ -45,11 +45,11 @@ Ram::~Ram()
 
 EmuObject* Ram::create(const EmuValuesList& parameters)
 {
-    if (!parameters[0].isInt())
+    if (!checkConfigSize(parameters[0], "Ram"))
         return nullptr;
     unsigned size = unsigned(parameters[0].asInt());
     Ram* ram = new Ram(size);
-    if (size != 0 && !ram->getDataPtr()) {
+    if (!ram->getDataPtr()) {
         emuLog << "Ram: can't allocate " << parameters[0].asString() << " bytes\n";
         delete ram;
         return nullptr;
@@ -95,9 +95,15 @@ Rom::~Rom()
 
 EmuObject* Rom::create(const EmuValuesList& parameters)
 {
-    if (!parameters[1].isInt())
+    if (!checkConfigSize(parameters[1], "Rom"))
         return nullptr;
-    return new Rom(unsigned(parameters[1].asInt()), parameters[0].asString(), unsigned(parameters[2].asInt()));
+    auto* rom = new Rom(unsigned(parameters[1].asInt()), parameters[0].asString(), unsigned(parameters[2].asInt()));
+    if (rom->getSize() == 0) {
+        emuLog << "Rom: can't allocate " << parameters[1].asString() << " bytes\n";
+        delete rom;
+        return nullptr;
+    }
+    return rom;
 }
 
 bool Rom::setProperty(const std::string& propertyName, const EmuValuesList& values)

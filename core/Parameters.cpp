@@ -83,3 +83,12 @@ const EmuValue& EmuValuesList::operator[](int i) const
         return *m_values[i];
     return m_placeholder;
 }
+
+bool setYesNo(const EmuValuesList& values, bool& flag)
+{
+    const std::string& value = values[0].asString();
+    if (value != "yes" && value != "no")
+        return false;
+    flag = value == "yes";
+    return true;
+}

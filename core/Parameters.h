@@ -51,4 +51,7 @@ private:
     EmuValue m_placeholder;
 };
 
+// A boolean property: "yes" or "no" into flag; false (flag unchanged) for any other word.
+bool setYesNo(const EmuValuesList& values, bool& flag);
+
 #endif // OVRIX_PARAMETERS_H

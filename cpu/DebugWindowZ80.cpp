@@ -3,6 +3,7 @@
 #include "DebugWindow.h"
 
 #include "Cpu.h"
+#include "CpuZ80.h"
 
 namespace {
 
@@ -71,26 +72,61 @@ std::string DebugWindow::disassembleZ80AsCore(uint16_t addr, const uint8_t* byte
     return text;
 }
 
-// The Z80 core arrives with its own issue; until then no processor is a Z80.
 CpuZ80* DebugWindow::asZ80(Cpu8080Compatible* cpu)
 {
-    (void)cpu;
-    return nullptr;
+    return dynamic_cast<CpuZ80*>(cpu);
 }
 
 void DebugWindow::fillZ80Status(CpuStatus& status)
 {
-    (void)status;
+    if (!m_z80Cpu)
+        return;
+    CpuZ80& z80 = *m_z80Cpu;
+    status.af2 = z80.getAF2();
+    status.bc2 = z80.getBC2();
+    status.de2 = z80.getDE2();
+    status.hl2 = z80.getHL2();
+    uint16_t pairs[4] = {status.af2, status.bc2, status.de2, status.hl2};
+    for (int i = 0; i < 4; ++i) {
+        status.regs2[2 * i] = uint8_t(pairs[i] >> 8);
+        status.regs2[2 * i + 1] = uint8_t(pairs[i]);
+    }
+    status.ix = z80.getIX();
+    status.iy = z80.getIY();
+    status.i = z80.getI();
+    status.im = uint8_t(z80.getIM());
+    uint16_t bases[2] = {status.ix, status.iy};
+    for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < 29; ++k)
+            status.z80Mem[r][k] = peek(uint16_t(bases[r] - 13 + k));
 }
 
 uint16_t DebugWindow::getZ80Register(int index) const
 {
-    (void)index;
-    return 0;
+    if (!m_z80Cpu)
+        return 0;
+    switch (index) {
+    case 6: return m_z80Cpu->getAF2();
+    case 7: return m_z80Cpu->getBC2();
+    case 8: return m_z80Cpu->getDE2();
+    case 9: return m_z80Cpu->getHL2();
+    case 10: return m_z80Cpu->getIX();
+    case 11: return m_z80Cpu->getIY();
+    default: return 0;
+    }
 }
 
 void DebugWindow::setZ80Register(int index, uint16_t value)
 {
-    (void)index;
-    (void)value;
+    if (!m_z80Cpu)
+        return;
+    switch (index) {
+    case 6: m_z80Cpu->setAF2(value); break;
+    case 7: m_z80Cpu->setBC2(value); break;
+    case 8: m_z80Cpu->setDE2(value); break;
+    case 9: m_z80Cpu->setHL2(value); break;
+    case 10: m_z80Cpu->setIX(value); break;
+    case 11: m_z80Cpu->setIY(value); break;
+    default: break;
+    }
 }

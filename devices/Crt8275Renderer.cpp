@@ -70,23 +70,13 @@ int Crt8275Renderer::getRequiredAltFontSize()
 
 void Crt8275Renderer::renderFrame()
 {
-    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
-    if (isHeld && !m_isForcedUpdate) {
-        TextCrtRenderer::renderFrame();
-        return;
-    }
-    // The swap belongs to this moment: it must still happen when the emulation pauses
-    // before the frame is taken.
-    m_isForcedUpdate = true;
-    m_isFramePending = true;
+    deferFrame();
 }
 
 EmuPixelData Crt8275Renderer::getPixelData()
 {
-    if (m_isFramePending && m_crt) {
-        m_isFramePending = false;
-        TextCrtRenderer::renderFrame();
-    }
+    if (m_crt)
+        buildDeferredFrame();
     return TextCrtRenderer::getPixelData();
 }
 

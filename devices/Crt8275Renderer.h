@@ -86,9 +86,6 @@ protected:
     double m_frameRate = 0;
 
 private:
-    // Frames are built when they are taken: at full throttle many frames end between
-    // two draws of the window, and only the last of them is ever seen.
-    bool m_isFramePending = false;
     std::vector<uint32_t> m_trimBuffer;
 };
 

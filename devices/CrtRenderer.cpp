@@ -209,6 +209,27 @@ void TextCrtRenderer::renderFrame()
         primaryRenderFrame();
 }
 
+void TextCrtRenderer::deferFrame()
+{
+    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
+    if (isHeld && !m_isForcedUpdate) {
+        TextCrtRenderer::renderFrame();
+        return;
+    }
+    // The swap belongs to this moment: it must still happen when the emulation pauses
+    // before the frame is taken.
+    m_isForcedUpdate = true;
+    m_isFramePending = true;
+}
+
+void TextCrtRenderer::buildDeferredFrame()
+{
+    if (m_isFramePending) {
+        m_isFramePending = false;
+        TextCrtRenderer::renderFrame();
+    }
+}
+
 void TextCrtRenderer::toggleRenderingMethod()
 {
     if (m_isAltRenderAllowed)

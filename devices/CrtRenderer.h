@@ -89,6 +89,13 @@ public:
     static const uint32_t defaultAltUnicodeTable[128];
 
 protected:
+    // For a renderer whose frames are built when they are taken (at full throttle many
+    // frames end between two draws of the window, and only the last of them is ever
+    // seen): deferFrame() stands for renderFrame() at the moment the frame ends, and
+    // buildDeferredFrame() builds it, if one is waiting, when it is taken.
+    void deferFrame();
+    void buildDeferredFrame();
+
     // The least number of bytes each font must have for the glyphs the renderer reads;
     // a shorter file is refused.
     virtual int getRequiredFontSize() { return 0; }
@@ -103,6 +110,8 @@ protected:
 
 private:
     bool loadFont(const std::string& fileName, int requiredSize, std::vector<uint8_t>& font);
+
+    bool m_isFramePending = false;
 };
 
 #endif // OVRIX_CRTRENDERER_H

@@ -3,12 +3,12 @@
 # Uses sudo unless it runs as root.
 set -e
 
-PACKAGES="cmake ninja-build g++ libgtest-dev libgmock-dev
+PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev llvm libgtest-dev libgmock-dev
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-qpa-plugins
   qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins libqt5opengl5-dev qttools5-dev-tools
   libgl-dev libgl1-mesa-dri mesa-utils xvfb xauth xdotool xclip
-  console-setup-linux"
+  z80dasm pasmo sox console-setup-linux"
 
 missing=""
 for package in $PACKAGES; do

@@ -1,8 +1,11 @@
 #!/bin/sh
-# Installs what the build needs, builds the Qt 6 variant (build/) and the Qt 5 variant
-# (build-qt5/), runs the whole test suite on the Qt 6 build and all but the long tests on the
-# Qt 5 build, with a virtual X display for the tests that drive the program's window. Exits
-# non-zero when a build or a test fails. JOBS limits the parallel jobs.
+# Installs what the build needs, builds the Qt 6 variant (build/), the Qt 5 variant
+# (build-qt5/) and the sanitizer build (build-san/: clang with AddressSanitizer,
+# UndefinedBehaviorSanitizer and the libFuzzer targets), runs the whole test suite on the Qt 6
+# build, all but the long tests on the Qt 5 build and the sanitizer build, with a virtual X
+# display for the tests that drive the program's window, then runs every fuzz target for a
+# bounded time (scripts/fuzz.sh). Exits non-zero when a build, a test or a fuzz target fails.
+# JOBS limits the parallel jobs.
 set -e
 cd "$(dirname "$0")/.."
 
@@ -11,8 +14,11 @@ jobs="${JOBS:-$(nproc)}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake -S . -B build-qt5 -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVRIX_QT5=ON
+cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOVRIX_FUZZ=ON -DOVRIX_BUILD_GUI=OFF
 cmake --build build --parallel "$jobs"
 cmake --build build-qt5 --parallel "$jobs"
+cmake --build build-san --parallel "$jobs"
 
 # The tests that drive the program's window want an X display: a virtual one of their own,
 # Xvfb, with Mesa's software OpenGL, never the desktop's. Without it they are skipped.
@@ -45,6 +51,12 @@ echo "=== Tests, Qt 6 build"
 ctest --test-dir build --output-on-failure --parallel "$jobs" || status=1
 echo "=== Tests, Qt 5 build (without the long ones)"
 ctest --test-dir build-qt5 --output-on-failure --parallel "$jobs" --label-exclude long || status=1
+# Any sanitizer report ends the test program with an error (leaks included).
+echo "=== Tests, sanitizer build (without the long ones)"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
+    ctest --test-dir build-san --output-on-failure --parallel "$jobs" --label-exclude long || status=1
+echo "=== Fuzzing, sanitizer build"
+./scripts/fuzz.sh build-san || status=1
 
 for shot in build/test-output/rk86-window.png build-qt5/test-output/rk86-window.png; do
     if [ -f "$shot" ]; then

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "AddrSpace.h"
 #include "Emulation.h"
 #include "Memory.h"
 #include "Pal.h"
@@ -136,7 +137,7 @@ TEST_F(MemoryFixture, CreateFunctions)
     const Case cases[] = {
         {"RAM of 16 KiB", Ram::create, values({"0x4000"}), true, 0x3FFF, 0x00},
         {"RAM without a size", Ram::create, EmuValuesList(), false, 0, 0},
-        {"RAM sized by a word reads as size 0", Ram::create, values({"abc"}), true, 0, 0xFF},
+        {"RAM sized by a word (size 0) is refused", Ram::create, values({"abc"}), false, 0, 0},
         {"NullSpace keeps the low 8 bits", NullSpace::create, values({"0x1FF"}), true, 0x1234, 0xFF},
         {"NullSpace of 0", NullSpace::create, values({"0"}), true, 7, 0x00},
         {"NullSpace without a value", NullSpace::create, EmuValuesList(), false, 0, 0},
@@ -150,6 +151,40 @@ TEST_F(MemoryFixture, CreateFunctions)
         auto* device = dynamic_cast<AddressableDevice*>(obj);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(device->readByte(c.readAt), c.expected);
+        delete obj;
+    }
+}
+
+TEST_F(MemoryFixture, SizesBeyondAnyMachineAreRefusedAndLogged)
+{
+    writeImage("rom.bin", 0x100, 1);
+    struct Case {
+        const char* what;
+        EmuObject* (*create)(const EmuValuesList&);
+        EmuValuesList args;
+        bool created;
+    };
+    const Case cases[] = {
+        {"Ram of one byte", Ram::create, values({"1"}), true},
+        {"Ram of 0 bytes", Ram::create, values({"0"}), false},
+        {"Ram of -1 bytes", Ram::create, values({"-1"}), false},
+        {"Ram of 2000000000 bytes", Ram::create, values({"2000000000"}), false},
+        {"Ram just above 256 MiB", Ram::create, values({"0x10000001"}), false},
+        {"Rom of 0x100 bytes", Rom::create, values({"rom.bin", "0x100"}), true},
+        {"Rom of -1 bytes", Rom::create, values({"rom.bin", "-1"}), false},
+        {"Rom of 0 bytes", Rom::create, values({"rom.bin", "0"}), false},
+        {"Rom of 0x80000000 bytes", Rom::create, values({"rom.bin", "0x80000000"}), false},
+        {"mapper of 256 pages", AddrSpaceMapper::create, values({"256"}), true},
+        {"mapper of 0 pages", AddrSpaceMapper::create, values({"0"}), false},
+        {"mapper of 2000000000 pages", AddrSpaceMapper::create, values({"2000000000"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHost::clearLog();
+        EmuObject* obj = c.create(c.args);
+        EXPECT_EQ(obj != nullptr, c.created);
+        if (!c.created)
+            EXPECT_NE(TestHost::logText().find("refused, 1 to "), std::string::npos) << TestHost::logText();
         delete obj;
     }
 }

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "Cpu.h"
+#include "CpuZ80.h"
 #include "Crt8275.h"
 #include "DebugWindow.h"
+#include "DisasmZ80.h"
 #include "Dma8257.h"
 #include "EmuCalls.h"
 #include "Emulation.h"
 #include "Memory.h"
+#include "Pit8253.h"
 #include "Platform.h"
 #include "PngWriter.h"
 #include "SysReq.h"
@@ -522,9 +525,207 @@ TEST(DebuggerPeek, ChipRegistersReadWithoutSideEffects)
     EXPECT_EQ(dma.readByte(0), 0x34);
     EXPECT_EQ(dma.readByte(0), 0x12);
 
+    // The 8253's byte flip-flop: peeks show the low byte until a read moves it on.
+    Pit8253 pit;
+    pit.writeByte(3, 0x34); // counter 0, low then high byte, mode 2
+    pit.writeByte(0, 0x78);
+    pit.writeByte(0, 0x56);
+    pit.writeByte(3, 0x00); // latch counter 0
+    uint8_t low = pit.peekByte(0);
+    EXPECT_EQ(pit.peekByte(0), low);
+    EXPECT_EQ(pit.readByte(0), low);
+    uint8_t high = pit.peekByte(0);
+    EXPECT_EQ(pit.readByte(0), high);
+
     // Through an address space, the peek reaches the chip's own peek.
     AddrSpace space;
     space.addRange(0xC000, 0xC001, &crt, 0);
     EXPECT_EQ(space.peekByte(0xC001), status & 0x7F);
     EXPECT_EQ(crt.getStatus(), status);
+}
+
+namespace {
+
+const char* const c_z80Conf =
+    "Ram      ram = 0x10000\n"
+    "AddrSpace addrSpace\n"
+    "addrSpace.range = &ram, 0x0000, 0xFFFF\n"
+    "CpuZ80   cpu\n"
+    "cpu.frequency = 3500000\n"
+    "cpu.addrSpace = &addrSpace\n"
+    "EmuWindow window\n"
+    "window.caption = \"TZ80\"\n";
+
+struct Z80DebuggerFixture : DebuggerFixture {
+    void buildZ80(const std::string& conf = c_z80Conf)
+    {
+        TestHost::writeFile("tz80.conf", conf);
+        platform = new Platform(base + "tz80.conf", "tz80");
+        emulation->addChild(platform);
+        ASSERT_NE(platform->getCpu(), nullptr) << TestHost::logText();
+        ASSERT_EQ(platform->getCpu()->getType(), 1);
+    }
+    CpuZ80* z80() { return dynamic_cast<CpuZ80*>(platform->getCpu()); }
+    uint8_t* z80Ram() { return dynamic_cast<Ram*>(emulation->findObject("tz80.ram"))->getDataPtr(); }
+};
+
+} // namespace
+
+// The Z80 rows show what the core does: the ED duplicates and a prefix the core drops
+// take one byte, the DDCB register forms work on the register alone.
+TEST_F(Z80DebuggerFixture, CodeRowsShowWhatTheCoreExecutes)
+{
+    buildZ80();
+    DebugWindow* d = openDebugger();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isZ80());
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* text;
+        int length;
+        bool over;
+    } cases[] = {
+        {{0xED, 0x4C}, "db ed", 1, false},          // runs as a two-step no-op then LD C,H
+        {{0xED, 0x77}, "db ed", 1, false},
+        {{0xED, 0x44}, "neg", 2, false},
+        {{0xED, 0x00}, "db ed, 00", 2, false},      // a two-byte no-op
+        {{0xDD, 0x00}, "db dd", 1, false},          // the prefix is dropped
+        {{0xDD, 0x21, 0x34, 0x12}, "ld ix, 1234", 4, false},
+        {{0xDD, 0xCB, 0x05, 0x00}, "rlc b", 4, false},
+        {{0xFD, 0xCB, 0xFE, 0x46}, "bit 0, (iy-02)", 4, false},
+        {{0xED, 0xB0}, "ldir", 2, true},
+        {{0xCD, 0x00, 0x10}, "call 1000", 3, true},
+    };
+    for (const Case& c : cases) {
+        std::fill(z80Ram() + 0x100, z80Ram() + 0x108, 0);
+        std::copy(c.bytes.begin(), c.bytes.end(), z80Ram() + 0x100);
+        EXPECT_EQ(d->getInstructionMnemonic(0x100), c.text) << c.text;
+        EXPECT_EQ(d->getInstructionLength(0x100), c.length) << c.text;
+        EXPECT_EQ(d->getInstructionOverFlag(0x100), c.over) << c.text;
+    }
+
+    // The core agrees: ED 4C leaves PC on its second byte.
+    z80Ram()[0] = 0xED;
+    z80Ram()[1] = 0x4C;
+    z80()->setPC(0);
+    d->update();
+    key(PalKeyCode::F7);
+    run();
+    EXPECT_EQ(z80()->getPC(), 1);
+}
+
+TEST_F(Z80DebuggerFixture, RegistersOfBothSetsAndTheFullLayoutOnly)
+{
+    buildZ80();
+    // 0000 LD IX,1234 / LD IY,5678 / EXX / JR 0008 at 0008
+    const std::vector<uint8_t> program = {0xDD, 0x21, 0x34, 0x12, 0xFD, 0x21, 0x78, 0x56, 0x18, 0xFE};
+    std::copy(program.begin(), program.end(), z80Ram());
+    DebugWindow* d = openDebugger();
+    ASSERT_NE(d, nullptr);
+    z80()->setPC(0);
+    d->update();
+    for (int i = 0; i < 2; i++) {
+        key(PalKeyCode::F7);
+        run();
+    }
+    d->draw();
+    const DbgRegion& regs = d->getLayout().registers;
+    EXPECT_EQ(d->getRowText(regs.y + 4).substr(size_t(regs.x + 12), 10), "IX  = 1234");
+    EXPECT_EQ(d->getRowText(regs.y + 5).substr(size_t(regs.x + 12), 10), "IY  = 5678");
+    EXPECT_EQ(d->getRowText(regs.y).substr(size_t(regs.x + 12), 6), "AF' = ");
+    EXPECT_EQ(d->getRowText(regs.y + 7).substr(size_t(regs.x + 1), 4), "I  =");
+    const DbgRegion& flags = d->getLayout().flags;
+    EXPECT_EQ(d->getRowText(flags.y + 2).substr(size_t(flags.x + 1), 4), "PV =");
+    EXPECT_EQ(d->getRowText(flags.y + 5).substr(size_t(flags.x + 2), 3), "N =");
+    const DbgRegion& hex = d->getLayout().hex;
+    EXPECT_EQ(d->getRowText(hex.y + 7).substr(size_t(hex.x + 1), 10), "  IX= 1234");
+
+    // The code row of PC, in the Z80's own mnemonics.
+    const DbgRegion& code = d->getLayout().code;
+    EXPECT_EQ(d->getRowText(code.y + d->getPcRow()).substr(size_t(code.x + 2), 27), ">0008: 18 FE        jr 0008");
+
+    // BC' := ABCD through the second column of the registers section.
+    key(PalKeyCode::R);
+    key(PalKeyCode::Right);
+    key(PalKeyCode::Down);
+    EXPECT_EQ(d->getRegCursor(), 7);
+    key(PalKeyCode::Enter);
+    keys("ABCD\n");
+    d->draw();
+    EXPECT_EQ(z80()->getBC2(), 0xABCD);
+
+    // No mini layout and no 8080 keys on a Z80.
+    key(PalKeyCode::Esc);
+    key(PalKeyCode::M);
+    EXPECT_FALSE(d->isMini());
+    d->draw();
+    std::string hint = d->getRowText(d->getLayout().hint.y);
+    EXPECT_NE(hint.find("U-Skip"), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("Z-Mnemo"), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("M-Mini"), std::string::npos) << hint;
+}
+
+// The bare 48K ROM machine: ROM, RAM, the keyboard port and a 50 Hz interrupt.
+TEST_F(Z80DebuggerFixture, Zx48RomStoppedShowsItsCodeAndRom)
+{
+    std::string romFile = std::string(OVRIX_TESTDATA_DIR) + "/zx/48.rom";
+    if (!std::filesystem::exists(romFile))
+        GTEST_SKIP() << "test data zx/48.rom not found under " << OVRIX_TESTDATA_DIR;
+    std::string rom = TestHost::readFile(romFile);
+    ASSERT_EQ(rom.size(), 0x4000u);
+    emulation->setFrequency(3500000);
+    buildZ80("Rom rom = \"" + romFile + "\", 0x4000\n"
+             "Ram ram = 0xC000\n"
+             "AddrSpace mem\n"
+             "mem.range = &rom, 0, 0x3FFF\n"
+             "mem.range = &ram, 0x4000, 0xFFFF\n"
+             "Register ula\n"
+             "ula.defaultInput = 0xFF\n"
+             "AddrSpace io\n"
+             "io.addrMask = 0xFF\n"
+             "io.range = &ula, 0xFE, 0xFE\n"
+             "CpuZ80 cpu\n"
+             "cpu.addrSpace = &mem\n"
+             "cpu.ioAddrSpace = &io\n"
+             "cpu.16bitPorts = yes\n"
+             "PeriodicInt8080 frameInt = &cpu, 7, 50\n"
+             "frameInt.active = yes\n"
+             "EmuWindow window\n"
+             "window.caption = \"ZX\"\n");
+    run(3.0);
+    DebugWindow* d = openDebugger();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isZ80());
+    uint16_t pc = z80()->getPC();
+    EXPECT_LT(pc, 0x4000); // in the ROM, waiting for a key
+    d->draw();
+    const DbgRegion& code = d->getLayout().code;
+    std::string row = d->getRowText(code.y + d->getPcRow());
+    EXPECT_EQ(row.substr(size_t(code.x + 3), 5), DebugWindow::int2Hex(pc, 4) + ":");
+    uint8_t bytes[4];
+    for (int i = 0; i < 4; i++)
+        bytes[i] = uint8_t(rom[size_t((pc + i) & 0x3FFF)]);
+    unsigned len = 0;
+    STEP_FLAG flag = STEP_FLAG::NONE;
+    std::string text = cpu_disassemble_z80(pc, bytes, len, flag);
+    EXPECT_NE(row.find(text), std::string::npos) << row << " / " << text;
+    const DbgRegion& regs = d->getLayout().registers;
+    EXPECT_EQ(d->getRowText(regs.y + 5).substr(size_t(regs.x + 1), 9), "PC = " + DebugWindow::int2Hex(pc, 4));
+    EXPECT_EQ(d->getRowText(regs.y + 4).substr(size_t(regs.x + 12), 10),
+              "IX  = " + DebugWindow::int2Hex(z80()->getIX(), 4));
+    // The dump from 0000 is the ROM.
+    const DbgRegion& dump = d->getLayout().dump;
+    for (int i = 0; i < dump.height - 1; i++) {
+        std::string expected = DebugWindow::int2Hex(16 * i, 4) + ": ";
+        for (int k = 0; k < 16; k++)
+            expected += DebugWindow::int2Hex(uint8_t(rom[size_t(16 * i + k)]), 2) + (k < 15 ? " " : "");
+        EXPECT_EQ(d->getRowText(dump.y + 1 + i).substr(size_t(dump.x + 3), expected.size()), expected) << i;
+    }
+    // A step moves the machine on by one instruction.
+    key(PalKeyCode::F7);
+    run();
+    EXPECT_NE(z80()->getPC(), pc);
+    std::filesystem::create_directories(OVRIX_TEST_OUTPUT_DIR);
+    d->draw();
+    EXPECT_TRUE(writePng(std::string(OVRIX_TEST_OUTPUT_DIR) + "/debugger-z80.png", d->getFrame()));
 }

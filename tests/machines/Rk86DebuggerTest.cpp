@@ -12,19 +12,26 @@
 #include "Disasm8080.h"
 #include "EmuWindow.h"
 #include "PngWriter.h"
-#include "Rk86Fixture.h"
+#include "MachineFixture.h"
 #include "SysReq.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Rk86DebuggerFixture : Rk86Fixture {
+using machine_fixture::keyFor;
+using machine_fixture::readFile;
+
+struct Rk86DebuggerFixture : MachineFixture {
     std::string rom;
 
     void boot()
     {
         rom = readFile(testDataFile("rk86/mon32.bin"));
-        start(testDataFile("rk86/mon32.bin"), testDataFile("rk86/rk_font.bin"));
+        prepare();
+        putTestDataFile("rk86/mon32.bin", testDataFile("rk86/mon32.bin"));
+        putTestDataFile("rk86/font.bin", testDataFile("rk86/rk_font.bin"));
+        putTestDataFile("dbgfont.bin", std::string(OVRIX_DATA_DIR) + "/../resources/dbgfont/dbgfont.bin");
+        start("rk86");
         run(1.0);
     }
     Cpu8080Compatible* cpu() { return dynamic_cast<Cpu8080Compatible*>(platform->getCpu()); }

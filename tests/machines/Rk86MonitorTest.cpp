@@ -2,29 +2,21 @@
 // own ovrix.conf and rk86/rk86.conf through the same platform code the program uses, run
 // headless. The user's files are put where the README tells the user to put them.
 
-#include <gtest/gtest.h>
+#include "MachineFixture.h"
 
-#include <filesystem>
+namespace {
 
-#include <cstdio>
-#include <sys/stat.h>
-#include <string>
-#include <vector>
+struct Rk86Fixture : MachineFixture {
+    void start(const std::string& rom, const std::string& font)
+    {
+        prepare();
+        putTestDataFile("rk86/mon32.bin", rom);
+        putTestDataFile("rk86/font.bin", font);
+        MachineFixture::start("rk86");
+    }
+};
 
-#include "CmdLine.h"
-#include "Cpu.h"
-#include "CrtRenderer.h"
-#include "EmuCalls.h"
-#include "EmuKeys.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "Platform.h"
-#include "TestHost.h"
-#include "TestPlatformHost.h"
-#include "PngWriter.h"
-#include "Rk86Fixture.h"
-#include "TestSupport.h"
+} // namespace
 
 TEST_F(Rk86Fixture, MonitorShowsItsTitleAndPrompt)
 {
@@ -53,8 +45,7 @@ TEST_F(Rk86Fixture, MonitorShowsItsTitleAndPrompt)
     EXPECT_GT(grey, 100);
     EXPECT_EQ(other, 0);
     // Left with the other test pictures so a person can look at the frame.
-    std::filesystem::create_directories(OVRIX_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(writePng(std::string(OVRIX_TEST_OUTPUT_DIR) + "/rk86-monitor.png", frame));
+    savePicture("rk86-monitor.png");
     EXPECT_EQ(platform->getRenderer()->getPropertyStringValue("crtMode"), "78\xC3\x97" "30\xC3\x97" "10@50.01Hz");
 }
 

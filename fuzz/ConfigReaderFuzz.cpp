@@ -1,0 +1,25 @@
+// The configuration reader with every class of the factory: the input is the configuration
+// file of a platform, which is built, started, run for a few thousand instructions and
+// deleted again, as a platform is when the user chooses another one.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Emulation.h"
+#include "FuzzSupport.h"
+#include "Platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::beginInput();
+    std::string fileName = fuzz::writeInput("fuzz.conf", data, size);
+
+    auto* emulation = new Emulation;
+    emulation->setFrequency(16000000);
+    auto* platform = new Platform(fileName, "fuzz");
+    emulation->addChild(platform);
+    // A 16 MHz master: 5 ms of emulated time, some 2000 instructions of a 2 MHz 8080.
+    emulation->exec(80000, true);
+    delete emulation; // deletes the platform
+    return 0;
+}

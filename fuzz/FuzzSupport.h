@@ -1,0 +1,40 @@
+// What the fuzz targets share: one temporary folder as the program's directory for the whole
+// run, and a way to hand an input to the core as a file in it. The test host's records are
+// emptied before each input, so that a long run does not grow them without end.
+
+#ifndef OVRIX_FUZZSUPPORT_H
+#define OVRIX_FUZZSUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TestHost.h"
+
+namespace fuzz {
+
+// The program's directory (made on first use, removed when the run ends), with a trailing "/".
+inline const std::string& baseDir()
+{
+    static const std::string dir = TestHost::useTempBasePath();
+    return dir;
+}
+
+// Starts an input: the host's records as new, the base path in place.
+inline void beginInput()
+{
+    const std::string& dir = baseDir();
+    TestHost::reset();
+    TestHost::setBasePath(dir);
+}
+
+// Writes the input as a file under the base folder; returns its full name.
+inline std::string writeInput(const std::string& fileName, const uint8_t* data, size_t size)
+{
+    return TestHost::writeFile(fileName, std::vector<uint8_t>(data, data + size));
+}
+
+} // namespace fuzz
+
+#endif // OVRIX_FUZZSUPPORT_H

@@ -1,0 +1,182 @@
+#!/bin/bash
+# Runs every fuzz target of a fuzz build (cmake -DOVRIX_FUZZ=ON with clang) on its seeds and
+# fails when one of them finds a crash, a hang, a leak or another sanitizer report.
+#
+#   scripts/fuzz.sh [BUILD_DIR]          a bounded run, as CI does it (BUILD_DIR: build-san)
+#   scripts/fuzz.sh --long [BUILD_DIR]   a million executions each (FUZZ_RUNS), no time limit
+#
+# The targets are fuzz/<Name>Fuzz.cpp; each one's seeds are listed in fuzz/<Name>Fuzz.seeds,
+# one a line: a path under the repository, or "testdata/..." for a file of the test-data folder
+# (OVRIX_TESTDATA_DIR, ../shared/testdata by default); shell globs are expanded ("**" too).
+# Blank lines and lines starting with "#" are skipped. The seed corpora are built in a temporary
+# folder, so the repository is never written to. A file fuzz/<Name>Fuzz.dict, where there is one,
+# is the target's libFuzzer dictionary (words of its input format).
+#
+# Settings (environment):
+#   FUZZ_SECONDS   seconds for each target (60)
+#   FUZZ_BUDGET    seconds the whole run may take (900): with more targets than the parallel jobs
+#                  can run in that time, each one gets a shorter run, never under FUZZ_MIN_SECONDS
+#                  (15)
+#   FUZZ_RUNS      executions for each target instead of a time (--long: 1000000)
+#   FUZZ_TIMEOUT   seconds one input may take before it counts as a hang (10)
+#   FUZZ_RSS_MB    memory a target may use (2048)
+#   JOBS           targets run at once (the number of processors)
+#   FUZZ_ONLY      run only the targets whose names match this extended regular expression
+#
+# Each target's log, its final figures and anything it found (crash-*, timeout-*, leak-*,
+# oom-* files: the input that shows it) stay in BUILD_DIR/fuzz-output/; a summary line per
+# target is printed at the end and kept in BUILD_DIR/fuzz-output/summary.txt. A finding is
+# replayed with: BUILD_DIR/fuzz-bin/<Name>Fuzz FILE
+set -u
+shopt -s globstar nullglob
+
+long=0
+if [ "${1:-}" = "--long" ]; then
+    long=1
+    shift
+fi
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="${1:-build-san}"
+case "$build" in
+/*) ;;
+*) build="$root/$build" ;;
+esac
+
+testdata="${OVRIX_TESTDATA_DIR:-$root/../shared/testdata}"
+seconds="${FUZZ_SECONDS:-60}"
+budget="${FUZZ_BUDGET:-900}"
+min_seconds="${FUZZ_MIN_SECONDS:-15}"
+input_timeout="${FUZZ_TIMEOUT:-10}"
+rss_mb="${FUZZ_RSS_MB:-2048}"
+jobs="${JOBS:-$(nproc)}"
+runs="${FUZZ_RUNS:-}"
+if [ "$long" -eq 1 ] && [ -z "$runs" ]; then
+    runs=1000000
+fi
+
+bin="$build/fuzz-bin"
+out="$build/fuzz-output"
+work="$(mktemp -d "${TMPDIR:-/tmp}/ovrix-fuzz-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+rm -rf "$out"
+mkdir -p "$out"
+
+targets=()
+for source in "$root"/fuzz/*Fuzz.cpp; do
+    name="$(basename "$source" .cpp)"
+    if [ -n "${FUZZ_ONLY:-}" ] && ! [[ "$name" =~ $FUZZ_ONLY ]]; then
+        continue
+    fi
+    targets+=("$name")
+done
+if [ "${#targets[@]}" -eq 0 ]; then
+    echo "=== Fuzzing: no targets"
+    exit 0
+fi
+
+# Spread the budget: the targets run in rounds of JOBS at a time.
+rounds=$(( (${#targets[@]} + jobs - 1) / jobs ))
+if [ -z "$runs" ] && [ $((rounds * seconds)) -gt "$budget" ]; then
+    seconds=$((budget / rounds))
+    if [ "$seconds" -lt "$min_seconds" ]; then
+        seconds="$min_seconds"
+    fi
+fi
+
+# Copies the seeds of one target into its corpus folder; prints how many.
+make_corpus() {
+    local name="$1" corpus="$2" list="$root/fuzz/$1.seeds" line pattern file count=0
+    mkdir -p "$corpus"
+    [ -f "$list" ] || { echo 0; return; }
+    while IFS= read -r line || [ -n "$line" ]; do
+        line="${line%%$'\r'}"
+        case "$line" in
+        "" | "#"*) continue ;;
+        testdata/*) pattern="$testdata/${line#testdata/}" ;;
+        /*) pattern="$line" ;;
+        *) pattern="$root/$line" ;;
+        esac
+        # Unquoted on purpose: the line is a glob.
+        for file in $pattern; do
+            if [ -f "$file" ]; then
+                count=$((count + 1))
+                cp "$file" "$corpus/seed-$count-$(basename "$file")"
+            fi
+        done
+    done <"$list"
+    echo "$count"
+}
+
+run_target() {
+    local name="$1" exe="$bin/$1" corpus="$work/corpus/$1" log="$out/$1.log" seeds status limit
+    local -a args
+    if [ ! -x "$exe" ]; then
+        echo "$name: FAILED: not built ($exe)" >"$out/$name.result"
+        return
+    fi
+    seeds="$(make_corpus "$name" "$corpus")"
+    args=(-timeout="$input_timeout" -rss_limit_mb="$rss_mb" -print_final_stats=1
+          -artifact_prefix="$out/$name-" -close_fd_mask=1)
+    if [ -f "$root/fuzz/$name.dict" ]; then
+        args+=(-dict="$root/fuzz/$name.dict")
+    fi
+    if [ -n "$runs" ]; then
+        args+=(-runs="$runs")
+        limit=""
+    else
+        args+=(-max_total_time="$seconds")
+        # A run that does not stop by itself (an input stuck outside the fuzzer's own watch)
+        # is ended from outside.
+        limit="timeout --kill-after=30 $((seconds + 300))"
+    fi
+    (cd "$work" && $limit "$exe" "${args[@]}" "$corpus" >"$log" 2>&1)
+    status=$?
+    local execs cov ft rss
+    execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+    rss="$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -1)"
+    cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | sed 's/cov: //')"
+    ft="$(grep -o 'ft: [0-9]*' "$log" | tail -1 | sed 's/ft: //')"
+    local verdict="ok"
+    if [ "$status" -ne 0 ]; then
+        verdict="FAILED (exit $status)"
+    fi
+    echo "$name: $verdict: ${execs:-?} executions, coverage ${cov:-?}, features ${ft:-?}, peak ${rss:-?} MB, $seeds seeds" \
+        >"$out/$name.result"
+}
+
+if [ -n "$runs" ]; then
+    echo "=== Fuzzing ${#targets[@]} targets, $runs executions each, $jobs at a time"
+else
+    echo "=== Fuzzing ${#targets[@]} targets, ${seconds} s each, $jobs at a time"
+fi
+running=0
+for name in "${targets[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n
+        running=$((running - 1))
+    fi
+    run_target "$name" &
+    running=$((running + 1))
+done
+wait
+
+status=0
+: >"$out/summary.txt"
+for name in "${targets[@]}"; do
+    result="$(cat "$out/$name.result" 2>/dev/null || echo "$name: FAILED: no result")"
+    echo "$result" >>"$out/summary.txt"
+    case "$result" in
+    *FAILED*)
+        status=1
+        echo "=== $name failed; the end of its log ($out/$name.log):"
+        tail -n 60 "$out/$name.log" 2>/dev/null
+        for finding in "$out/$name-"*; do
+            echo "=== Finding: $finding (replay: $bin/$name $finding)"
+        done
+        ;;
+    esac
+done
+echo "=== Fuzzing results"
+cat "$out/summary.txt"
+exit "$status"

@@ -1,0 +1,153 @@
+// A machine of the catalogue built from the program's own ovrix.conf and its platform
+// configuration, through the same platform code the program uses, run headless. The
+// user's files are put where data/README.md tells the user to put them.
+
+#ifndef OVRIX_MACHINEFIXTURE_H
+#define OVRIX_MACHINEFIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "CmdLine.h"
+#include "Cpu.h"
+#include "CrtRenderer.h"
+#include "EmuCalls.h"
+#include "EmuKeys.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "Pal.h"
+#include "Platform.h"
+#include "PngWriter.h"
+#include "TestHost.h"
+#include "TestPlatformHost.h"
+#include "TestSupport.h"
+
+namespace machine_fixture {
+
+inline std::string readFile(const std::string& path)
+{
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    fclose(f);
+    return text;
+}
+
+inline void writeFile(const std::string& path, const std::string& data)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+}
+
+inline PalKeyCode keyFor(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return PalKeyCode(int(PalKeyCode::A) + (c - 'A'));
+    if (c >= '1' && c <= '9')
+        return PalKeyCode(int(PalKeyCode::Digit1) + (c - '1'));
+    switch (c) {
+    case '0': return PalKeyCode::Digit0;
+    case ',': return PalKeyCode::Comma;
+    case ' ': return PalKeyCode::Space;
+    case '\n': return PalKeyCode::Enter;
+    default: return PalKeyCode::None;
+    }
+}
+
+} // namespace machine_fixture
+
+struct MachineFixture : ::testing::Test {
+    std::string base;
+    std::vector<const char*> argv = {"ovrix"};
+    CmdLine* cmdLine = nullptr;
+    Emulation* emulation = nullptr;
+    Platform* platform = nullptr;
+    std::string objName;
+
+    void TearDown() override
+    {
+        delete g_emulation;
+        delete cmdLine;
+        TestHost::reset();
+        TestPlatformHost::reset();
+    }
+    // A fresh program folder with the data folder's configuration files.
+    void prepare()
+    {
+        TestHost::reset();
+        TestPlatformHost::reset();
+        base = TestHost::makeTempDir();
+        TestHost::setBasePath(base);
+        const std::string data = OVRIX_DATA_DIR;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".conf") {
+                std::string rel = std::filesystem::relative(entry.path(), data).string();
+                machine_fixture::writeFile(base + rel, machine_fixture::readFile(entry.path().string()));
+            }
+        }
+    }
+    // A user's file: the bytes of a test-data file under the name a configuration reads.
+    void putFile(const std::string& relName, const std::string& bytes) { machine_fixture::writeFile(base + relName, bytes); }
+    void putTestDataFile(const std::string& relName, const std::string& path)
+    {
+        putFile(relName, machine_fixture::readFile(path));
+    }
+    // Starts the catalogue entry of this object name.
+    void start(const std::string& name)
+    {
+        objName = name;
+        std::string conf = machine_fixture::readFile(base + "ovrix.conf");
+        machine_fixture::writeFile(base + "ovrix.conf", conf + "emulation.runPlatform = " + name + "\n");
+        cmdLine = new CmdLine(int(argv.size()), argv.data());
+        emulation = new Emulation(*cmdLine);
+        ASSERT_EQ(emulation->getPlatformList().size(), 1u) << TestHost::logText();
+        platform = emulation->getPlatformList().front();
+        // Keys by position: the tests type Latin capitals and digits.
+        ASSERT_TRUE(emuSetPropertyValue(name + ".kbdLayout", "layout", "qwerty"));
+    }
+    void run(double seconds) { emulation->exec(uint64_t(double(emulation->getFrequency()) * seconds)); }
+    std::string screen()
+    {
+        const char* text = platform->getRenderer() ? platform->getRenderer()->getTextScreen() : nullptr;
+        return text ? text : "";
+    }
+    void type(const std::string& text, double keyTime = 0.06)
+    {
+        for (char c : text) {
+            PalKeyCode key = machine_fixture::keyFor(c);
+            emuKeyboard(platform->getWindow(), key, true, unsigned(c == '\n' ? '\r' : c));
+            run(keyTime);
+            emuKeyboard(platform->getWindow(), key, false, 0);
+            run(keyTime);
+        }
+    }
+    // Leaves the last frame with the other test pictures, for a person to look at.
+    void savePicture(const std::string& name)
+    {
+        std::filesystem::create_directories(OVRIX_TEST_OUTPUT_DIR);
+        EXPECT_TRUE(writePng(std::string(OVRIX_TEST_OUTPUT_DIR) + "/" + name, platform->getRenderer()->getPixelData()));
+    }
+    uint8_t peek(int addr) { return platform->getCpu()->getAddrSpace()->readByte(addr); }
+};
+
+// The hex digits a monitor prints for a byte.
+inline std::string hexByte(uint8_t b)
+{
+    char text[3];
+    snprintf(text, sizeof text, "%02X", b);
+    return text;
+}
+
+#endif // OVRIX_MACHINEFIXTURE_H
