@@ -15,6 +15,7 @@
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "KbdTapper.h"
 #include "Memory.h"
 
 // Processors and hooks
@@ -64,6 +65,7 @@ ObjectFactory::ObjectFactory()
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
     reg("CloseFileHook", CloseFileHook::create);
+    reg("KbdTapper", KbdTapper::create);
     reg("Register", Register::create);
     reg("PageSelector", PageSelector::create);
     reg("Splitter", Splitter::create);
