@@ -20,6 +20,7 @@
 
 // Processors and hooks
 #include "Cpu8080.h"
+#include "CpuZ80.h"
 #include "CpuHook.h"
 
 // Chips, sound and media
@@ -28,15 +29,20 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "GsCard.h"
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
+#include "Psg3910.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
 
 // Machine models
+#include "Apogey.h"
 #include "Mikro80.h"
+#include "Mikrosha.h"
 #include "Rk86.h"
+#include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
 
@@ -74,6 +80,7 @@ ObjectFactory::ObjectFactory()
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
+    reg("CpuZ80", CpuZ80::create);
     reg("Ret8080Hook", Ret8080Hook::create);
 
     // Chips, sound and media
@@ -98,6 +105,13 @@ ObjectFactory::ObjectFactory()
     reg("Pit8253Helper", Pit8253Helper::create);
     reg("Pit8253SoundSource", Pit8253SoundSource::create);
     reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
+    reg("Psg3910", Psg3910::create);
+    reg("Psg3910SoundSource", Psg3910SoundSource::create);
+    reg("TurboSound", TurboSound::create);
+    reg("GsPorts", GsPorts::create);
+    reg("GsInternalPorts", GsInternalPorts::create);
+    reg("GsSoundMem", GsSoundMem::create);
+    reg("GsSoundSource", GsSoundSource::create);
     // Storage
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
@@ -117,6 +131,8 @@ ObjectFactory::ObjectFactory()
     reg("ExtRkRomDisk", ExtRkRomDisk::create);
     reg("ApogeyRomDisk", ApogeyRomDisk::create);
     reg("RomDiskPageSelector", RomDiskPageSelector::create);
+    reg("RkFddController", RkFddController::create);
+    reg("RkFddRegister", RkFddRegister::create);
     reg("Mikro80Core", Mikro80Core::create);
     reg("Mikro80Renderer", Mikro80Renderer::create);
     reg("Mikro80TapeRegister", Mikro80TapeRegister::create);
@@ -124,6 +140,14 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("ApogeyCore", ApogeyCore::create);
+    reg("ApogeyRenderer", ApogeyRenderer::create);
+    reg("MikroshaCore", MikroshaCore::create);
+    reg("MikroshaRenderer", MikroshaRenderer::create);
+    reg("MikroshaPpi8255Circuit", MikroshaPpi8255Circuit::create);
+    reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
+    reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
+    reg("KristaKbdLayout", KristaKbdLayout::create);
 }
 
 ObjectFactory* ObjectFactory::get()
