@@ -20,14 +20,14 @@ bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesLis
         return true;
     }
     if (propertyName == "addrSpace") {
-        auto as = dynamic_cast<AddressableDevice*>(findObj(values[0].asString()));
+        auto as = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
         if (!as)
             return false;
         attachAddrSpace(as);
         return true;
     }
     if (propertyName == "tapeRedirector") {
-        auto tr = dynamic_cast<TapeRedirector*>(findObj(values[0].asString()));
+        auto tr = findObjectOfClass<TapeRedirector>(values[0].asString(), "TapeRedirector");
         if (!tr)
             return false;
         attachTapeRedirector(tr);

@@ -33,8 +33,10 @@ bool CpuHook::setProperty(const std::string& propertyName, const EmuValuesList& 
         return true;
     }
     if (propertyName == "tapeRedirector") {
-        const std::string& objName = values[0].asString();
-        m_tapeRedirector = objName.empty() ? nullptr : dynamic_cast<TapeRedirector*>(findObj(objName));
+        auto* tapeRedirector = findObjectOfClass<TapeRedirector>(values[0].asString(), "TapeRedirector");
+        if (!tapeRedirector)
+            return false;
+        m_tapeRedirector = tapeRedirector;
         return true;
     }
     if (propertyName == "signature") {
