@@ -11,6 +11,7 @@
 // Emulation engine and machine framework
 #include "AddrSpace.h"
 #include "BusModules.h"
+#include "CloseFileHook.h"
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
@@ -22,12 +23,16 @@
 
 // Chips, sound and media
 #include "SoundSource.h"
+#include "TapeHooks.h"
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
+#include "Psg3910.h"
+#include "DiskImage.h"
+#include "Fdc1793.h"
 
 // Machine models
 #include "Mikro80.h"
@@ -59,6 +64,7 @@ ObjectFactory::ObjectFactory()
     reg("Kr04KbdLayout", KrKbdLayout::create);
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
+    reg("CloseFileHook", CloseFileHook::create);
     reg("Register", Register::create);
     reg("PageSelector", PageSelector::create);
     reg("Splitter", Splitter::create);
@@ -73,6 +79,16 @@ ObjectFactory::ObjectFactory()
     reg("GeneralSoundSource", GeneralSoundSource::create);
     reg("Covox", Covox::create);
     reg("TapeRedirector", TapeRedirector::create);
+    reg("RkTapeInHook", RkTapeInHook::create);
+    reg("RkTapeOutHook", RkTapeOutHook::create);
+    reg("MsxTapeInHeaderHook", MsxTapeInHeaderHook::create);
+    reg("MsxTapeInHook", MsxTapeInHook::create);
+    reg("MsxTapeOutHeaderHook", MsxTapeOutHeaderHook::create);
+    reg("MsxTapeOutHook", MsxTapeOutHook::create);
+    reg("RfsTapeInHeaderHook", RfsTapeInHeaderHook::create);
+    reg("RfsTapeInHook", RfsTapeInHook::create);
+    reg("RfsTapeOutHeaderHook", RfsTapeOutHeaderHook::create);
+    reg("RfsTapeOutHook", RfsTapeOutHook::create);
     reg("Ppi8255", Ppi8255::create);
     reg("Dma8257", Dma8257::create);
     reg("Crt8275", Crt8275::create);
@@ -81,6 +97,13 @@ ObjectFactory::ObjectFactory()
     reg("Pit8253Helper", Pit8253Helper::create);
     reg("Pit8253SoundSource", Pit8253SoundSource::create);
     reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
+    reg("Psg3910", Psg3910::create);
+    reg("Psg3910SoundSource", Psg3910SoundSource::create);
+    reg("TurboSound", TurboSound::create);
+    // Storage
+    reg("DiskImage", DiskImage::create);
+    reg("FdImage", FdImage::create);
+    reg("Fdc1793", Fdc1793::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);

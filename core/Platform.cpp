@@ -3,6 +3,7 @@
 #include "ConfigReader.h"
 #include "Cpu.h"
 #include "CrtRenderer.h"
+#include "DiskImage.h"
 #include "EmuConfig.h"
 #include "EmuWindow.h"
 #include "Emulation.h"
@@ -77,6 +78,20 @@ void Platform::findChildren()
             else if (!m_renderer2)
                 m_renderer2 = renderer;
         }
+        if (auto disk = dynamic_cast<DiskImage*>(child)) {
+            // Placed by label; of two images with one label the later one wins.
+            const std::string label = disk->getLabel();
+            if (label == "A")
+                m_diskA = disk;
+            else if (label == "B")
+                m_diskB = disk;
+            else if (label == "C")
+                m_diskC = disk;
+            else if (label == "D")
+                m_diskD = disk;
+            else if (label == "HDD")
+                m_hdd = disk;
+        }
         if (!m_loader)
             m_loader = dynamic_cast<FileLoader*>(child);
         if (!m_configTabId)
@@ -93,6 +108,18 @@ void Platform::findChildren()
     }
     if (m_kbdLayout && m_keyboard)
         m_kbdLayout->setKeyboard(m_keyboard);
+}
+
+DiskImage* Platform::getDisk(int index) const
+{
+    switch (index) {
+    case 0: return m_diskA;
+    case 1: return m_diskB;
+    case 2: return m_diskC;
+    case 3: return m_diskD;
+    case 4: return m_hdd;
+    default: return nullptr;
+    }
 }
 
 bool Platform::ownsObject(const EmuObject* obj) const
@@ -288,6 +315,20 @@ void Platform::sysReq(SysReq request)
             refreshConfigView();
         }
         break;
+    case SysReq::DiskA:
+    case SysReq::DiskB:
+    case SysReq::DiskC:
+    case SysReq::DiskD:
+    case SysReq::Hdd: {
+        DiskImage* disk = request == SysReq::DiskA   ? m_diskA
+                          : request == SysReq::DiskB ? m_diskB
+                          : request == SysReq::DiskC ? m_diskC
+                          : request == SysReq::DiskD ? m_diskD
+                                                     : m_hdd;
+        if (disk)
+            disk->chooseFile();
+        break;
+    }
     case SysReq::AltRenderer:
         if (m_renderer) {
             m_renderer->toggleRenderingMethod();
@@ -329,7 +370,7 @@ void Platform::sysReq(SysReq request)
         }
         break;
     default:
-        // Disks, RAM disks and typing arrive with their devices.
+        // RAM disks and typing arrive with their devices.
         break;
     }
 }

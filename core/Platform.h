@@ -63,6 +63,8 @@ public:
     CrtRenderer* getRenderer() const { return m_renderer; }
     CrtRenderer* getRenderer2() const { return m_renderer2; }
     FileLoader* getLoader() const { return m_loader; }
+    // index 0-3: the floppy disks "A" to "D", 4: the hard disk; null where there is none.
+    DiskImage* getDisk(int index) const;
     Keyboard* getKeyboard() const { return m_keyboard; }
     EmuObjectGroup* getTapeGroup() const { return m_tapeGrp; }
     DebugWindow* getDebugWindow() const { return m_debugWindow; }
@@ -87,7 +89,7 @@ private:
     KbdLayout* m_kbdLayout = nullptr;
     CrtRenderer* m_renderer = nullptr;
     CrtRenderer* m_renderer2 = nullptr;
-    // Drives and RAM disks are found once their classes exist; until then no request reaches them.
+    // RAM disks are found once their class exists; until then no request reaches them.
     DiskImage* m_diskA = nullptr;
     DiskImage* m_diskB = nullptr;
     DiskImage* m_diskC = nullptr;

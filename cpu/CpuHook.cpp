@@ -33,7 +33,13 @@ bool CpuHook::setProperty(const std::string& propertyName, const EmuValuesList& 
         return true;
     }
     if (propertyName == "tapeRedirector") {
-        auto* tapeRedirector = findObjectOfClass<TapeRedirector>(values[0].asString(), "TapeRedirector");
+        // An empty name takes the redirector away; any other must name one.
+        const std::string& objName = values[0].asString();
+        if (objName.empty()) {
+            m_tapeRedirector = nullptr;
+            return true;
+        }
+        auto* tapeRedirector = findObjectOfClass<TapeRedirector>(objName, "TapeRedirector");
         if (!tapeRedirector)
             return false;
         m_tapeRedirector = tapeRedirector;

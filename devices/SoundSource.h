@@ -40,6 +40,8 @@ public:
 
 protected:
     static uint64_t now();
+    // 0 when muted, else the volume in percent, negated for negative polarity.
+    int getAmpFactor() const { return m_ampFactor; }
 
 private:
     void updateAmpFactor();

@@ -32,9 +32,16 @@ public:
     void write8(uint8_t value);
     void write16(uint16_t value);
     void write32(uint32_t value);
+    // Block transfers: the number of bytes actually moved, fewer at the end of the file or
+    // on an error (0 on a closed file).
+    int64_t read(void* buffer, int64_t len);
+    int64_t write(const void* buffer, int64_t len);
+    // Hands what was written to the system, so that another reader of the file sees it.
+    bool flush();
     int64_t getSize();
     int64_t getPos();
-    void seek(int position);
+    // Offsets are 64-bit: hard-disk images pass 2 GiB. False when the position cannot be set.
+    bool seek(int64_t position);
     void skip(int len);
     bool eof();
 

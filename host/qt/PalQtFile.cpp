@@ -170,9 +170,30 @@ int64_t PalFile::getPos()
     return qFile(m_file)->pos();
 }
 
-void PalFile::seek(int position)
+bool PalFile::seek(int64_t position)
 {
-    qFile(m_file)->seek(position);
+    return m_file && position >= 0 && qFile(m_file)->seek(position);
+}
+
+bool PalFile::flush()
+{
+    return m_file && qFile(m_file)->flush();
+}
+
+int64_t PalFile::read(void* buffer, int64_t len)
+{
+    if (!m_file || len <= 0)
+        return 0;
+    qint64 got = qFile(m_file)->read(static_cast<char*>(buffer), len);
+    return got < 0 ? 0 : got;
+}
+
+int64_t PalFile::write(const void* buffer, int64_t len)
+{
+    if (!m_file || len <= 0)
+        return 0;
+    qint64 put = qFile(m_file)->write(static_cast<const char*>(buffer), len);
+    return put < 0 ? 0 : put;
 }
 
 void PalFile::skip(int len)

@@ -415,11 +415,37 @@ int64_t PalFile::getPos()
     return int64_t(ftello(hostFile(m_file)->stream));
 }
 
-void PalFile::seek(int position)
+bool PalFile::seek(int64_t position)
 {
     HostFile* file = hostFile(m_file);
-    fseeko(file->stream, position, SEEK_SET);
+    if (!file || position < 0)
+        return false;
     file->lastOp = HostFile::LastOp::None;
+    return fseeko(file->stream, off_t(position), SEEK_SET) == 0;
+}
+
+bool PalFile::flush()
+{
+    HostFile* file = hostFile(m_file);
+    return file && std::fflush(file->stream) == 0;
+}
+
+int64_t PalFile::read(void* buffer, int64_t len)
+{
+    HostFile* file = hostFile(m_file);
+    if (!file || len <= 0)
+        return 0;
+    file->prepare(HostFile::LastOp::Read);
+    return int64_t(std::fread(buffer, 1, size_t(len), file->stream));
+}
+
+int64_t PalFile::write(const void* buffer, int64_t len)
+{
+    HostFile* file = hostFile(m_file);
+    if (!file || len <= 0)
+        return 0;
+    file->prepare(HostFile::LastOp::Write);
+    return int64_t(std::fwrite(buffer, 1, size_t(len), file->stream));
 }
 
 void PalFile::skip(int len)

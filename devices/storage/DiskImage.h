@@ -1,0 +1,125 @@
+// Disk images: the file behind a drive.
+//
+// DiskImage   one image file: mounting (read-only when write-protected or when the user
+//             may not write the file), a label and file-dialog filter for the user
+//             interface, auto mount, and block reads and writes that stay inside the file.
+// FdImage     a floppy of fixed geometry (tracks, heads, sectors per track, sector size),
+//             sectors stored track by track, each track holding its heads in turn:
+//               offset = ((track x heads + head) x sectors + sector) x sectorSize
+//             with byte-by-byte access to the current sector.
+//
+// The drive that uses an image hears of every mount attempt through notify(): 1 an image
+// was opened, 2 none is open. A write never grows the file: an image keeps its size.
+
+#ifndef OVRIX_DISKIMAGE_H
+#define OVRIX_DISKIMAGE_H
+
+#include <cstdint>
+#include <string>
+
+#include "EmuObjects.h"
+#include "PalFile.h"
+
+class DiskImage : public EmuObject
+{
+public:
+    static constexpr int NOTIFY_OPENED = 1;
+    static constexpr int NOTIFY_CLOSED = 2;
+
+    DiskImage() = default;
+    ~DiskImage() override;
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+    bool assignFileName(const std::string& fileName);
+    void setWriteProtection(bool writeProtected);
+    // Also true while the file could only be opened for reading.
+    bool getWriteProtectStatus() const { return m_writeProtected || m_readOnlyFile; }
+    void chooseFile();
+    void close();
+    bool isOpen() { return m_file.isOpen(); }
+    const std::string& getFileName() const { return m_fileName; }
+    const std::string& getLabel() const { return m_label; }
+    void setDrive(EmuObject* drive) { m_drive = drive; }
+
+    int64_t getSize();
+    bool setCurOffset(int64_t offset);
+    int64_t getCurOffset();
+    // The whole block or nothing: false when the file is closed or ends first (a short
+    // read leaves the rest of data zero), or, for a write, when the image is
+    // write-protected or the block would reach past the end of the file.
+    bool read(uint8_t* data, int len);
+    bool write(const uint8_t* data, int len);
+    uint8_t read8();
+
+protected:
+    PalFile m_file;
+
+private:
+    bool openFile();
+
+    std::string m_fileName;
+    std::string m_permanentFileName;
+    bool m_autoMount = false;
+    std::string m_label;
+    std::string m_filter;
+    bool m_writeProtected = false;
+    // The user may not write the file: it is open for reading only whatever the setting.
+    bool m_readOnlyFile = false;
+    EmuObject* m_drive = nullptr;
+};
+
+class FdImage : public DiskImage
+{
+public:
+    FdImage(int tracks, int heads, int sectors, int sectorSize);
+    // Refuses a geometry with no tracks, heads or sectors, or sectors of no bytes.
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void reset() override;
+
+    int getTracks() const { return m_tracks; }
+    int getHeads() const { return m_heads; }
+    int getSectors() const { return m_sectors; }
+    int getSectorSize() const { return m_sectorSize; }
+    int getCurTrack() const { return m_curTrack; }
+    int getCurHead() const { return m_curHead; }
+    int getCurSector() const { return m_curSector; }
+
+    void setCurTrack(int track) { m_curTrack = track; }
+    void setCurHead(int head) { m_curHead = head; }
+    // Selects the 0-based sector and starts an access at its first byte. False (and no
+    // access running) when the track, head or sector lies outside the geometry or the
+    // sector outside the file: the controller reports record not found.
+    bool startSectorAccess(int sector);
+    uint8_t readNextByte();
+    void writeNextByte(uint8_t value);
+    uint8_t readByte(int offset);
+    void writeByte(int offset, uint8_t value);
+    void seek(int offset);
+    // The file is open and bytes remain in the current sector.
+    bool getReadyStatus();
+    // The next sector passes under the head: the current sector advances and is returned.
+    int readSectorAddress();
+    // Size code of an ID field: 0 for 128-byte sectors, 1 for 256, 2 for 512, 3 for 1024.
+    int getSectorSizeCode() const;
+
+private:
+    int64_t sectorOffset() const;
+    bool sectorInImage();
+
+    int m_tracks;
+    int m_heads;
+    int m_sectors;
+    int m_sectorSize;
+    int m_curTrack = 0;
+    int m_curHead = 0;
+    int m_curSector = 0;
+    int64_t m_sectorStart = 0; // file offset of the sector being accessed
+    int m_posInSector; // == m_sectorSize while no sector access is running
+    bool m_positioned = false; // the file stands at the sector's current byte
+};
+
+#endif // OVRIX_DISKIMAGE_H

@@ -1,0 +1,472 @@
+#include "Fdc1793.h"
+
+#include "DiskImage.h"
+#include "Dma8257.h"
+#include "Emulation.h"
+
+EmuObject* Fdc1793::create(const EmuValuesList&)
+{
+    return new Fdc1793;
+}
+
+void Fdc1793::initConnections()
+{
+    registerInput("drive", [this](unsigned value) { setDrive(int(value)); });
+    registerInput("head", [this](unsigned value) { setHead(int(value)); });
+    registerInput("reset", [this](unsigned value) { setReset(value != 0); });
+    m_drqOutput = registerOutput("drq");
+    m_intOutput = registerOutput("int");
+}
+
+void Fdc1793::reset()
+{
+    m_track = 0;
+    m_sector = 1;
+    m_data = 0;
+    m_state = State::Idle;
+    m_idBytesLeft = 0;
+    m_directionIn = true;
+}
+
+void Fdc1793::setReset(bool level)
+{
+    if (level && !m_resetLevel)
+        reset();
+    m_resetLevel = level;
+}
+
+void Fdc1793::attachFdImage(int index, FdImage* image)
+{
+    if (index >= 0 && index < 4)
+        m_images[index] = image;
+}
+
+void Fdc1793::attachDMA(Dma8257* dma, int channel)
+{
+    m_dma = dma;
+    m_dmaChannel = channel;
+}
+
+FdImage* Fdc1793::image() const
+{
+    return m_drive >= 0 && m_drive < 4 ? m_images[m_drive] : nullptr;
+}
+
+uint64_t Fdc1793::nowMicroseconds() const
+{
+    if (!g_emulation || g_emulation->getFrequency() <= 0)
+        return 0;
+    uint64_t clock = g_emulation->getCurClock();
+    uint64_t freq = uint64_t(g_emulation->getFrequency());
+    return clock / freq * 1000000 + clock % freq * 1000000 / freq;
+}
+
+void Fdc1793::updateOutputs()
+{
+    if (m_drqOutput)
+        m_drqOutput->setValue(getDrq() ? 1 : 0);
+    if (m_intOutput)
+        m_intOutput->setValue(m_intrq ? 1 : 0);
+}
+
+void Fdc1793::endCommand(uint8_t status)
+{
+    m_state = State::Idle;
+    m_idBytesLeft = 0;
+    m_status = status;
+    m_intrq = true;
+}
+
+void Fdc1793::typeOneDone()
+{
+    m_state = State::Idle;
+    m_idBytesLeft = 0;
+    m_status = ST_BUSY;
+    m_intrq = true;
+}
+
+void Fdc1793::command(uint8_t value)
+{
+    m_intrq = false;
+    m_lastCommand = value >> 4;
+    m_multiple = false;
+    switch (m_lastCommand) {
+    case 0: // restore
+        m_track = 0;
+        m_directionIn = false;
+        typeOneDone();
+        break;
+    case 1: // seek
+        m_track = uint8_t(m_data > MAX_TRACK ? MAX_TRACK : m_data);
+        typeOneDone();
+        break;
+    case 2:
+    case 3: // step
+        if (m_directionIn)
+            m_track = uint8_t(m_track < MAX_TRACK ? m_track + 1 : MAX_TRACK);
+        else if (m_track > 0)
+            m_track--;
+        typeOneDone();
+        break;
+    case 4:
+    case 5: // step in
+        m_directionIn = true;
+        m_track = uint8_t(m_track < MAX_TRACK ? m_track + 1 : MAX_TRACK);
+        typeOneDone();
+        break;
+    case 6:
+    case 7: // step out
+        m_directionIn = false;
+        if (m_track > 0)
+            m_track--;
+        typeOneDone();
+        break;
+    case 8:
+    case 9: // read sector
+        m_multiple = m_lastCommand == 9;
+        startSectorCommand(false);
+        break;
+    case 10:
+    case 11: // write sector
+        m_multiple = m_lastCommand == 11;
+        startSectorCommand(true);
+        break;
+    case 12: { // read address
+        FdImage* img = image();
+        if (!img)
+            break;
+        img->setCurTrack(m_track);
+        img->setCurHead(m_head);
+        // No ID passes under a head off the disk, or over no disk at all.
+        if (!img->isOpen() || m_track >= img->getTracks() || m_head < 0 || m_head >= img->getHeads()) {
+            endCommand(ST_RNF);
+            break;
+        }
+        m_idBuffer[0] = m_track;
+        m_idBuffer[1] = uint8_t(m_head);
+        m_idBuffer[2] = uint8_t(img->readSectorAddress() + 1);
+        m_idBuffer[3] = uint8_t(img->getSectorSizeCode());
+        m_idBuffer[4] = 0;
+        m_idBuffer[5] = 0;
+        m_idBytesLeft = 6;
+        m_status = ST_DRQ | ST_BUSY;
+        m_state = State::Reading;
+        m_readAddressStart = nowMicroseconds();
+        break;
+    }
+    case 13: // force interrupt
+        m_state = State::Idle;
+        m_idBytesLeft = 0;
+        m_status = ST_BUSY;
+        // I3: an immediate interrupt; the other conditions (index pulse, ready changes)
+        // never come here, so only the plain termination remains.
+        if (value & 0x08)
+            m_intrq = true;
+        break;
+    case 14: // read track: not supported
+        break;
+    case 15: { // write track
+        FdImage* img = image();
+        if (img && img->getWriteProtectStatus()) {
+            endCommand(ST_WRITE_PROTECT);
+            break;
+        }
+        m_state = State::Writing;
+        m_trackBytes = 0;
+        m_mark = Mark::None;
+        m_idFieldPos = 0;
+        m_sectorMatched = false;
+        m_dataFieldBytes = 0;
+        // INTRQ comes at the end of the track: the format loops of the firmware wait for it.
+        m_status = ST_DRQ | ST_BUSY;
+        break;
+    }
+    }
+}
+
+void Fdc1793::startSectorCommand(bool write)
+{
+    FdImage* img = image();
+    if (!img)
+        return;
+    if (write && img->getWriteProtectStatus()) {
+        endCommand(ST_WRITE_PROTECT);
+        return;
+    }
+    img->setCurHead(m_head);
+    img->setCurTrack(m_track);
+    // Sector 0, one past the last, a track or head the disk does not have, or a sector
+    // the image file does not hold: no such record.
+    if (m_sector == 0 || m_sector > img->getSectors() || !img->startSectorAccess(m_sector - 1)) {
+        endCommand(ST_RNF);
+        return;
+    }
+    m_status = ST_DRQ | ST_BUSY;
+    m_state = write ? State::Writing : State::Reading;
+}
+
+void Fdc1793::sectorDone()
+{
+    FdImage* img = image();
+    if (m_multiple && img) {
+        // The sector register holds the number of the sector just done, so it is the
+        // 0-based index of the next one.
+        if (m_sector >= img->getSectors() || !img->startSectorAccess(m_sector)) {
+            endCommand(ST_RNF);
+            return;
+        }
+        m_sector++;
+        m_status = ST_DRQ | ST_BUSY;
+        return;
+    }
+    endCommand(0);
+}
+
+uint8_t Fdc1793::readData()
+{
+    if (m_state == State::Reading) {
+        if (m_idBytesLeft > 0) {
+            m_data = m_idBuffer[6 - m_idBytesLeft];
+            if (--m_idBytesLeft == 0)
+                endCommand(0);
+        } else if (FdImage* img = image()) {
+            m_data = img->readNextByte();
+            if (!img->getReadyStatus())
+                sectorDone();
+        } else {
+            endCommand(ST_RNF); // the drive was deselected during the transfer
+        }
+    } else if (m_state == State::Idle) {
+        m_status &= uint8_t(~ST_DRQ);
+    }
+    return m_data;
+}
+
+void Fdc1793::writeData(uint8_t value)
+{
+    m_data = value;
+    if (m_state != State::Writing)
+        return;
+    if (m_lastCommand == 15) {
+        if (formatByte(value))
+            endCommand(0);
+        else
+            m_status = ST_DRQ | ST_BUSY;
+        return;
+    }
+    FdImage* img = image();
+    if (!img) {
+        endCommand(ST_RNF);
+        return;
+    }
+    img->writeNextByte(value);
+    if (!img->getReadyStatus())
+        sectorDone();
+}
+
+bool Fdc1793::formatByte(uint8_t value)
+{
+    FdImage* img = image();
+    switch (m_mark) {
+    case Mark::Data:
+        // A data field is a sector's worth of bytes whatever they hold; only that of a
+        // sector that belongs here reaches the image.
+        if (m_sectorMatched && img)
+            img->writeNextByte(value);
+        m_trackBytes++;
+        if (++m_dataFieldBytes >= (img ? img->getSectorSize() : 0))
+            m_mark = Mark::None;
+        break;
+    case Mark::Id:
+        m_idField[m_idFieldPos++] = value;
+        m_trackBytes++;
+        if (m_idFieldPos == 4) {
+            m_mark = Mark::None;
+            int track = m_idField[0], side = m_idField[1], sector = m_idField[2], sizeCode = m_idField[3];
+            m_sectorMatched = img && track == m_track && side == m_head &&
+                              (128 << (sizeCode & 3)) == img->getSectorSize() && sector >= 1 &&
+                              sector <= img->getSectors();
+            if (m_sectorMatched) {
+                img->setCurHead(m_head);
+                img->setCurTrack(m_track);
+                m_sectorMatched = img->startSectorAccess(sector - 1);
+            }
+        }
+        break;
+    case Mark::None:
+        if (value == 0xFE) {
+            m_mark = Mark::Id;
+            m_idFieldPos = 0;
+            m_sectorMatched = false;
+        } else if (value == 0xFB) {
+            m_mark = img ? Mark::Data : Mark::None;
+            m_dataFieldBytes = 0;
+        }
+        m_trackBytes += value == 0xF7 ? 2 : 1; // F7 writes the two CRC bytes
+        break;
+    }
+    return m_trackBytes > TRACK_BYTES;
+}
+
+void Fdc1793::dmaTransfer()
+{
+    uint8_t status = 0;
+    FdImage* img = image();
+    uint64_t time = g_emulation ? g_emulation->getCurClock() : 0;
+    bool first = true;
+    auto request = [&](uint8_t& value) {
+        bool ok = m_dma->dmaRequest(m_dmaChannel, value, first ? time : 0);
+        first = false;
+        if (!ok)
+            status = ST_LOST_DATA | ST_DRQ;
+        return ok;
+    };
+
+    if (m_lastCommand == 12) {
+        while (m_idBytesLeft > 0) {
+            uint8_t value = m_idBuffer[6 - m_idBytesLeft--];
+            request(value);
+        }
+    } else if (m_lastCommand == 8 || m_lastCommand == 9) {
+        while (img && img->getReadyStatus()) {
+            uint8_t value = img->readNextByte();
+            request(value);
+        }
+    } else if (m_lastCommand == 10 || m_lastCommand == 11) {
+        while (img && img->getReadyStatus()) {
+            uint8_t value = 0;
+            request(value);
+            img->writeNextByte(value);
+        }
+    } else if (m_lastCommand == 15) {
+        // The whole track; a request the controller does not answer ends it, since the
+        // format stream would otherwise go on without its bytes.
+        for (;;) {
+            uint8_t value = 0;
+            if (!request(value))
+                break;
+            if (formatByte(value))
+                break;
+        }
+    }
+    endCommand(status);
+}
+
+uint8_t Fdc1793::readStatus()
+{
+    m_intrq = false;
+    FdImage* img = image();
+    uint8_t value = m_status;
+    if (!img || !img->isOpen())
+        value |= ST_NOT_READY;
+    else
+        value &= uint8_t(~ST_NOT_READY);
+
+    switch (m_lastCommand) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 13:
+        if (nowMicroseconds() % 200000 < 3000)
+            value |= ST_INDEX;
+        else
+            value &= uint8_t(~ST_INDEX);
+        m_status = m_track == 0 || m_lastCommand == 0 ? ST_HEAD_LOADED | ST_TRACK0 : ST_HEAD_LOADED;
+        break;
+    case 12:
+        if (nowMicroseconds() - m_readAddressStart > 300000)
+            value &= uint8_t(~ST_BUSY);
+        if (m_dma && m_state == State::Reading)
+            dmaTransfer();
+        break;
+    case 8: case 9:
+        if (m_dma && m_state == State::Reading)
+            dmaTransfer();
+        break;
+    case 10: case 11: case 15:
+        if (m_dma && m_state == State::Writing)
+            dmaTransfer();
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+uint8_t Fdc1793::readByte(int addr)
+{
+    uint8_t value = 0xFF;
+    switch (addr & 3) {
+    case 0:
+        value = readStatus();
+        break;
+    case 1:
+        value = m_track;
+        break;
+    case 2:
+        value = m_sector;
+        break;
+    case 3:
+        value = readData();
+        break;
+    }
+    updateOutputs();
+    return value;
+}
+
+void Fdc1793::writeByte(int addr, uint8_t value)
+{
+    switch (addr & 3) {
+    case 0:
+        command(value);
+        break;
+    case 1:
+        m_track = value;
+        break;
+    case 2:
+        m_sector = value;
+        break;
+    case 3:
+        writeData(value);
+        break;
+    }
+    updateOutputs();
+}
+
+bool Fdc1793::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+
+    if (propertyName == "fdImage") {
+        if (!values[0].isInt())
+            return false;
+        int index = int(values[0].asInt());
+        if (index < 0 || index > 3)
+            return false;
+        FdImage* img = findObjectOfClass<FdImage>(values[1].asString(), "FdImage");
+        if (!img)
+            return false;
+        attachFdImage(index, img);
+        return true;
+    }
+    if (propertyName == "dma") {
+        if (!values[1].isInt())
+            return false;
+        Dma8257* dma = findObjectOfClass<Dma8257>(values[0].asString(), "Dma8257");
+        if (!dma)
+            return false;
+        attachDMA(dma, int(values[1].asInt()));
+        return true;
+    }
+    return false;
+}
+
+std::string Fdc1793::getDebugInfo()
+{
+    static const char* const names[16] = {"Rest", "Seek", "Step", "Step", "Stp.in", "Stp.in", "Stp.out", "Stp.out",
+                                          "Read", "Read", "Write", "Write", "Rd.addr", "Frc.int", "14", "15"};
+    std::string res = "FDC:\n";
+    res += "D:" + std::to_string(m_drive) + " H:" + std::to_string(m_head) + "\n";
+    res += "T:" + std::to_string(m_track) + " S:" + std::to_string(m_sector) + "\n";
+    res += "CMD:";
+    res += (m_status & ST_BUSY) ? names[m_lastCommand & 15] : "Ready";
+    return res;
+}

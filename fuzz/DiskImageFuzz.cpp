@@ -1,0 +1,79 @@
+// Floppy images under the WD1793: the input is a geometry (4 bytes), a script of 48
+// register accesses (2 bytes each: access, value) and then the image file itself. The
+// script runs against the controller, by programmed I/O; whatever the image and the
+// commands, the file keeps its size (nothing is written outside it).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DiskImage.h"
+#include "Emulation.h"
+#include "Fdc1793.h"
+#include "TestHost.h"
+
+namespace {
+
+constexpr size_t c_geometryBytes = 4;
+constexpr size_t c_scriptBytes = 96;
+
+Emulation* emulation()
+{
+    static Emulation* root = [] {
+        TestHost::useTempBasePath();
+        auto* e = new Emulation;
+        e->setFrequency(16000000);
+        return e;
+    }();
+    return root;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    emulation();
+    TestHost::reset();
+    if (size < c_geometryBytes + c_scriptBytes)
+        return 0;
+    // Any geometry the factory would take, 0 included (refused: nothing to run then).
+    int tracks = data[0] % 90, heads = data[1] % 3, sectors = data[2] % 20, sizeCode = data[3] % 5;
+    const uint8_t* script = data + c_geometryBytes;
+    const uint8_t* image = script + c_scriptBytes;
+    size_t imageSize = size - c_geometryBytes - c_scriptBytes;
+    std::string fileName =
+        TestHost::writeFile("image.img", std::vector<uint8_t>(image, image + imageSize));
+
+    EmuValuesList geometry(std::to_string(tracks), std::to_string(heads), std::to_string(sectors));
+    geometry.addValue(std::to_string(sizeCode == 4 ? 0 : 128 << sizeCode));
+    FdImage* img = dynamic_cast<FdImage*>(FdImage::create(geometry));
+    if (!img)
+        return 0;
+    img->assignFileName(fileName);
+    Fdc1793 fdc;
+    fdc.attachFdImage(0, img);
+    for (size_t i = 0; i + 1 < c_scriptBytes; i += 2) {
+        uint8_t access = script[i], value = script[i + 1];
+        switch (access >> 5) {
+        case 0: fdc.writeByte(access & 3, value); break;
+        case 1: fdc.readByte(access & 3); break;
+        case 2: fdc.setDrive(value % 5); break;
+        case 3: fdc.setHead(value % 4); break;
+        default: // a run of data-register accesses, as a transfer loop makes them
+            for (int n = 0; n < value * 8; n++) {
+                if (access & 1)
+                    fdc.writeByte(3, uint8_t(n));
+                else
+                    fdc.readByte(3);
+            }
+            break;
+        }
+    }
+    int64_t after = img->getSize();
+    delete img;
+    if (after != int64_t(imageSize))
+        std::abort(); // an image that grew: a write went outside it
+    return 0;
+}
