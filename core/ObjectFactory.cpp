@@ -19,6 +19,7 @@
 
 // Processors and hooks
 #include "Cpu8080.h"
+#include "CpuZ80.h"
 #include "CpuHook.h"
 
 // Chips, sound and media
@@ -27,6 +28,7 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "GsCard.h"
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
@@ -35,7 +37,9 @@
 #include "Fdc1793.h"
 
 // Machine models
+#include "Apogey.h"
 #include "Mikro80.h"
+#include "Mikrosha.h"
 #include "Rk86.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
@@ -73,6 +77,7 @@ ObjectFactory::ObjectFactory()
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
+    reg("CpuZ80", CpuZ80::create);
     reg("Ret8080Hook", Ret8080Hook::create);
 
     // Chips, sound and media
@@ -100,6 +105,10 @@ ObjectFactory::ObjectFactory()
     reg("Psg3910", Psg3910::create);
     reg("Psg3910SoundSource", Psg3910SoundSource::create);
     reg("TurboSound", TurboSound::create);
+    reg("GsPorts", GsPorts::create);
+    reg("GsInternalPorts", GsInternalPorts::create);
+    reg("GsSoundMem", GsSoundMem::create);
+    reg("GsSoundSource", GsSoundSource::create);
     // Storage
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
@@ -126,6 +135,14 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("ApogeyCore", ApogeyCore::create);
+    reg("ApogeyRenderer", ApogeyRenderer::create);
+    reg("MikroshaCore", MikroshaCore::create);
+    reg("MikroshaRenderer", MikroshaRenderer::create);
+    reg("MikroshaPpi8255Circuit", MikroshaPpi8255Circuit::create);
+    reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
+    reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
+    reg("KristaKbdLayout", KristaKbdLayout::create);
 }
 
 ObjectFactory* ObjectFactory::get()
