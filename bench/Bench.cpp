@@ -1,7 +1,7 @@
 // ovrix-bench: runs programs and machines at full speed through the emulator's own
 // scheduler, address spaces and hooks, and reports the emulated speed.
 //
-//   ovrix-bench cpm --cpu 8080 [--max-cycles N] PROGRAM.COM
+//   ovrix-bench cpm --cpu 8080|z80 [--max-cycles N] PROGRAM.COM
 //       runs a CP/M program under the CP/M stand-in, prints its output and, as the last
 //       line, "cycles=<emulated cycles> seconds=<host seconds> mhz=<emulated MHz>";
 //       exits 0 when the program ran to its end. --max-cycles N stops after about N
@@ -25,7 +25,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: ovrix-bench cpm --cpu 8080 [--max-cycles N] PROGRAM.COM\n"
+    std::fprintf(stderr, "usage: ovrix-bench cpm --cpu 8080|z80 [--max-cycles N] PROGRAM.COM\n"
                          "       ovrix-bench machine --data DIR --platform NAME --seconds N [--keys TEXT] [--text] "
                          "[--png FILE]\n");
     return 2;
@@ -48,13 +48,13 @@ int runCpm(const std::vector<std::string>& args)
     }
     if (fileName.empty())
         return usage();
-    if (cpuType != "8080") {
-        std::fprintf(stderr, "ovrix-bench: processor \"%s\" is not supported, expected 8080\n", cpuType.c_str());
+    if (cpuType != "8080" && cpuType != "z80") {
+        std::fprintf(stderr, "ovrix-bench: processor \"%s\" is not supported, expected 8080 or z80\n", cpuType.c_str());
         return 2;
     }
 
     CpmSystem cpm;
-    if (!cpm.build()) {
+    if (!cpm.build(cpmConfiguration(cpuType == "z80" ? "CpuZ80" : "Cpu8080"))) {
         std::fprintf(stderr, "ovrix-bench: %s\n", cpm.error.c_str());
         return 1;
     }

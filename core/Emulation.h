@@ -64,6 +64,8 @@ public:
     // Global objects (null in a bare root)
     EmuConfig* getConfig() const { return m_config; }
     WavReader* getWavReader() const { return m_wavReader; }
+    // A bare root has none: a test gives it one, which the root then owns.
+    void attachWavReader(WavReader* wavReader) { m_wavReader = wavReader; }
     PrnWriter* getPrnWriter() const { return m_prnWriter; }
 
     // Platforms

@@ -27,7 +27,7 @@ bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesLis
         return true;
     }
     if (propertyName == "tapeRedirector") {
-        auto tr = dynamic_cast<TapeRedirector*>(findObj(values[0].asString()));
+        auto tr = findObjectOfClass<TapeRedirector>(values[0].asString(), "TapeRedirector");
         if (!tr)
             return false;
         attachTapeRedirector(tr);

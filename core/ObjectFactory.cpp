@@ -11,6 +11,7 @@
 // Emulation engine and machine framework
 #include "AddrSpace.h"
 #include "BusModules.h"
+#include "CloseFileHook.h"
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
@@ -18,23 +19,29 @@
 
 // Processors and hooks
 #include "Cpu8080.h"
+#include "CpuZ80.h"
 #include "CpuHook.h"
 
 // Chips, sound and media
 #include "SoundSource.h"
+#include "TapeHooks.h"
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "GsCard.h"
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
+#include "Psg3910.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
 #include "AtaDrive.h"
 #include "SdCard.h"
 
 // Machine models
+#include "Apogey.h"
 #include "Mikro80.h"
+#include "Mikrosha.h"
 #include "Rk86.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
@@ -63,6 +70,7 @@ ObjectFactory::ObjectFactory()
     reg("Kr04KbdLayout", KrKbdLayout::create);
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
+    reg("CloseFileHook", CloseFileHook::create);
     reg("Register", Register::create);
     reg("PageSelector", PageSelector::create);
     reg("Splitter", Splitter::create);
@@ -71,12 +79,23 @@ ObjectFactory::ObjectFactory()
 
     // Processors and hooks
     reg("Cpu8080", Cpu8080::create);
+    reg("CpuZ80", CpuZ80::create);
     reg("Ret8080Hook", Ret8080Hook::create);
 
     // Chips, sound and media
     reg("GeneralSoundSource", GeneralSoundSource::create);
     reg("Covox", Covox::create);
     reg("TapeRedirector", TapeRedirector::create);
+    reg("RkTapeInHook", RkTapeInHook::create);
+    reg("RkTapeOutHook", RkTapeOutHook::create);
+    reg("MsxTapeInHeaderHook", MsxTapeInHeaderHook::create);
+    reg("MsxTapeInHook", MsxTapeInHook::create);
+    reg("MsxTapeOutHeaderHook", MsxTapeOutHeaderHook::create);
+    reg("MsxTapeOutHook", MsxTapeOutHook::create);
+    reg("RfsTapeInHeaderHook", RfsTapeInHeaderHook::create);
+    reg("RfsTapeInHook", RfsTapeInHook::create);
+    reg("RfsTapeOutHeaderHook", RfsTapeOutHeaderHook::create);
+    reg("RfsTapeOutHook", RfsTapeOutHook::create);
     reg("Ppi8255", Ppi8255::create);
     reg("Dma8257", Dma8257::create);
     reg("Crt8275", Crt8275::create);
@@ -85,6 +104,13 @@ ObjectFactory::ObjectFactory()
     reg("Pit8253Helper", Pit8253Helper::create);
     reg("Pit8253SoundSource", Pit8253SoundSource::create);
     reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
+    reg("Psg3910", Psg3910::create);
+    reg("Psg3910SoundSource", Psg3910SoundSource::create);
+    reg("TurboSound", TurboSound::create);
+    reg("GsPorts", GsPorts::create);
+    reg("GsInternalPorts", GsInternalPorts::create);
+    reg("GsSoundMem", GsSoundMem::create);
+    reg("GsSoundSource", GsSoundSource::create);
     // Storage
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
@@ -116,6 +142,14 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("ApogeyCore", ApogeyCore::create);
+    reg("ApogeyRenderer", ApogeyRenderer::create);
+    reg("MikroshaCore", MikroshaCore::create);
+    reg("MikroshaRenderer", MikroshaRenderer::create);
+    reg("MikroshaPpi8255Circuit", MikroshaPpi8255Circuit::create);
+    reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
+    reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
+    reg("KristaKbdLayout", KristaKbdLayout::create);
 }
 
 ObjectFactory* ObjectFactory::get()

@@ -258,3 +258,21 @@ bool Cpu8080Compatible::runHooks(uint16_t addr)
             return true;
     }
 }
+
+bool Cpu8080Compatible::hookStep()
+{
+    uint16_t pc = getPC();
+    uint64_t clock = m_curClock;
+    if (!runHooks(pc))
+        return false;
+    // A hook that takes the step over costs nothing, unless it left PC where it was or
+    // follows another free step at the same clock: then it is charged one state, so that
+    // emulated time always advances.
+    if (m_curClock == clock) {
+        if (getPC() == pc || m_curClock == m_freeStepClock)
+            m_curClock += uint64_t(m_kDiv);
+        else
+            m_freeStepClock = m_curClock;
+    }
+    return true;
+}

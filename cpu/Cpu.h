@@ -189,11 +189,16 @@ protected:
     bool hasHookAt(uint16_t addr) const { return m_hasHook[addr] != 0; }
     // Runs the hooks at addr in order until one takes the instruction over (true).
     bool runHooks(uint16_t addr);
+    // The hooks at the current PC as a step; true when one took the step over.
+    bool hookStep();
 
 private:
     void releaseHookTable();
 
     std::unique_ptr<std::vector<CpuHook*>*[]> m_hookTable;
+    // The clock at the last hook step that took no time: a second one at the same clock
+    // is charged a state, so the scheduler always moves on.
+    uint64_t m_freeStepClock = ~uint64_t(0);
     uint8_t m_hasHook[65536] = {};
 };
 

@@ -535,25 +535,6 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
 
 // ---- The step ----
 
-// Hooks at the current PC; true when one took the step over.
-bool Cpu8080::hookStep()
-{
-    uint16_t pc = m_pc;
-    uint64_t clock = m_curClock;
-    if (!runHooks(pc))
-        return false;
-    // A hook that takes the step over costs nothing, unless it left PC where it was or
-    // follows another free step at the same clock: then it is charged one state, so that
-    // emulated time always advances.
-    if (m_curClock == clock) {
-        if (m_pc == pc || m_curClock == m_freeStepClock)
-            m_curClock += uint64_t(m_kDiv);
-        else
-            m_freeStepClock = m_curClock;
-    }
-    return true;
-}
-
 // A step with a wait-state policy or in the halted state, off the plain path.
 void Cpu8080::operateSpecial()
 {

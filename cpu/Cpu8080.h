@@ -64,7 +64,6 @@ public:
 
 private:
     int execute(uint8_t opcode);
-    bool hookStep();
     void operateSpecial();
     void operateFull();
     void stepRequested();
@@ -139,9 +138,6 @@ private:
     int m_eiDelay = 0;
     uint8_t m_statusWord = 0xA2;
     bool m_isHalted = false;
-    // The clock at the last hook step that took no time: a second one at the same clock
-    // is charged a state, so the scheduler always moves on.
-    uint64_t m_freeStepClock = ~uint64_t(0);
 };
 
 #endif // OVRIX_CPU8080_H

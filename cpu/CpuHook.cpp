@@ -34,7 +34,7 @@ bool CpuHook::setProperty(const std::string& propertyName, const EmuValuesList& 
     }
     if (propertyName == "tapeRedirector") {
         const std::string& objName = values[0].asString();
-        m_tapeRedirector = objName.empty() ? nullptr : dynamic_cast<TapeRedirector*>(findObj(objName));
+        m_tapeRedirector = objName.empty() ? nullptr : findObjectOfClass<TapeRedirector>(objName, "TapeRedirector");
         return true;
     }
     if (propertyName == "signature") {

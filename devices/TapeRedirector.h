@@ -1,6 +1,16 @@
-// Tape redirector: continues a program file of several blocks through the machine's
-// tape input. Only what the program loaders hand over is kept here (the file, its
-// mode and the read position); reading and writing tape bytes are not emulated yet.
+// Tape redirector: the host file behind a machine's tape, byte by byte, for the tape hooks
+// and program loaders. It opens its file on demand (asking the user when no name is fixed),
+// closes it at its end, on a machine reset, through a close hook or after an idle time.
+//
+// Containers, from the last four characters of the name (case-sensitive: ".tap" or
+// ".TAP", never ".Tap"):
+//   raw         the bytes as the machine's routine sends them (RK family, RFS, MSX CAS)
+//   .lv?        Lvov LVT sets: name.lvt, name.lv0, name.lv1, ... read one after the other
+//   .tap        ZX blocks: u16 length, then the bytes; readByte delivers the block data
+//   .tzx .tsx   TZX blocks walked for their data (standard speed 0x10, TSX 0x4B); text,
+//               archive, custom info and glue blocks are passed over, any other ends the tape
+// A ".wav" or ".csw" name is not opened as bytes: reading hands it to the "wavReader",
+// writing records the machine's tape output with a WavWriter.
 
 #ifndef OVRIX_TAPEREDIRECTOR_H
 #define OVRIX_TAPEREDIRECTOR_H
@@ -9,28 +19,84 @@
 #include <string>
 
 #include "EmuObjects.h"
+#include "PalFile.h"
+
+class CloseFileTimer;
+class WavWriter;
 
 class TapeRedirector : public EmuObject
 {
 public:
+    TapeRedirector() = default;
+    ~TapeRedirector() override;
     static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+    void reset() override { closeFile(); }
 
     // Loaders assign a file, open it, then assign "" so that later opens ask again.
     void assignFile(const std::string& fileName, const std::string& mode);
-    bool openFile();
+    void openFile();
     void closeFile();
-    void setFilePos(uint32_t pos);
 
+    // The next data byte; 0 when no file can be had.
+    int readByte();
+    void writeByte(uint8_t value);
+    uint8_t peekByte();
+    // TAP and TZX: moves to the next data block and returns its length (0 at the end).
+    uint32_t advanceToNextBlock();
+    void switchToNextLvt();
+    // readByte, except that a whole sequence of count bytes starting with the byte read is
+    // skipped: the byte after it is returned.
+    int readByteSkipSeq(const uint8_t* seq, int count);
+    // Reads len bytes; closes the file at the first that differs from seq.
+    void skipSeq(const uint8_t* seq, int len);
+    // Reads until the sequence has gone by. NOTE the sense: true when the sequence was NOT
+    // found (the end of the file came first, or no file could be had); false when it was,
+    // the position then just after it.
+    bool waitForSequence(const uint8_t* seq, int len);
+
+    uint32_t getPos();
+    void setFilePos(uint32_t pos);
+    bool isEof();
     bool isOpen() const { return m_isOpen; }
-    uint32_t getPos() const { return m_isOpen ? m_pos : 0; }
-    const std::string& getOpenFileName() const { return m_openFileName; }
+    bool isCancelled() const { return m_isCancelled; }
+    bool isLvt() const { return m_isLvt; }
+    bool isTzx() const { return m_isTzx; }
+    bool isTap() const { return m_isTap; }
+    const std::string& getCurrentFileName() const { return m_curFileName; }
+    WavWriter* getWavWriter() const { return m_wavWriter; }
+
+    // Plain reads without block or end handling.
+    bool bytesAvailable(int n);
+    void skipBytes(int n);
+    void readBuffer(uint8_t* buf, int n);
 
 private:
-    std::string m_fileName;
-    std::string m_mode = "r";
-    std::string m_openFileName;
+    void updateTimer();
+    void setKindFromName();
+    bool openForRead();
+    uint8_t readRaw();
+    // TZX: reads the identifiers up to the next data block; 0 when the tape ends there.
+    uint32_t advanceTzx();
+
+    std::string m_curFileName;
+    std::string m_fixedFileName;
+    std::string m_filter = "All Files (*.*)|*";
+    std::string m_mode;
+    PalFile m_file;
     bool m_isOpen = false;
-    uint32_t m_pos = 0;
+    bool m_isCancelled = false;
+    bool m_isLvt = false;
+    bool m_isTzx = false;
+    bool m_isTap = false;
+    WavWriter* m_wavWriter = nullptr;
+    int m_timeout = 0;
+    CloseFileTimer* m_timer = nullptr;
+    uint64_t m_remaining = 0;
+    int64_t m_fileSize = 0;
+    int64_t m_pos = 0;
 };
 
 #endif // OVRIX_TAPEREDIRECTOR_H

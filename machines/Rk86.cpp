@@ -18,7 +18,7 @@ EmuObject* Rk86Core::create(const EmuValuesList& parameters)
     return new Rk86Core;
 }
 
-bool Rk86Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
+bool RkCrtCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (PlatformCore::setProperty(propertyName, values))
         return true;
@@ -29,6 +29,29 @@ bool Rk86Core::setProperty(const std::string& propertyName, const EmuValuesList&
         m_crtRenderer = renderer;
         return true;
     }
+    return false;
+}
+
+void RkCrtCore::vrtc(bool isActive)
+{
+    if (!isActive || !m_crtRenderer)
+        return;
+    m_crtRenderer->renderFrame();
+    g_emulation->screenUpdateReq();
+}
+
+void RkCrtCore::draw()
+{
+    if (!m_window || !m_crtRenderer)
+        return;
+    m_window->drawFrame(m_crtRenderer->getPixelData());
+    m_window->endDraw();
+}
+
+bool Rk86Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (RkCrtCore::setProperty(propertyName, values))
+        return true;
     if (propertyName == "beepSoundSource") {
         GeneralSoundSource* beeper = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
         if (!beeper)
@@ -39,26 +62,10 @@ bool Rk86Core::setProperty(const std::string& propertyName, const EmuValuesList&
     return false;
 }
 
-void Rk86Core::vrtc(bool isActive)
-{
-    if (!isActive || !m_crtRenderer)
-        return;
-    m_crtRenderer->renderFrame();
-    g_emulation->screenUpdateReq();
-}
-
 void Rk86Core::inte(bool isActive)
 {
     if (m_beepSoundSource)
         m_beepSoundSource->setValue(isActive ? 1 : 0);
-}
-
-void Rk86Core::draw()
-{
-    if (!m_window || !m_crtRenderer)
-        return;
-    m_window->drawFrame(m_crtRenderer->getPixelData());
-    m_window->endDraw();
 }
 
 // ---- Standard renderer ----

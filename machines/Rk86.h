@@ -26,21 +26,32 @@
 class GeneralSoundSource;
 class WavReader;
 
-class Rk86Core : public PlatformCore
+// What the cores of the 8275 machines of the RK family share: the renderer link
+// ("crtRenderer"), the frame built at the start of the vertical retrace, and the frame
+// handed to the window.
+class RkCrtCore : public PlatformCore
+{
+public:
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void vrtc(bool isActive) override;
+    bool usesHrtc() const override { return false; }
+    void draw() override;
+
+    void attachCrtRenderer(Crt8275Renderer* renderer) { m_crtRenderer = renderer; }
+
+protected:
+    Crt8275Renderer* m_crtRenderer = nullptr;
+};
+
+class Rk86Core : public RkCrtCore
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    void vrtc(bool isActive) override;
-    bool usesHrtc() const override { return false; }
     void inte(bool isActive) override;
-    void draw() override;
-
-    void attachCrtRenderer(Crt8275Renderer* renderer) { m_crtRenderer = renderer; }
 
 private:
-    Crt8275Renderer* m_crtRenderer = nullptr;
     GeneralSoundSource* m_beepSoundSource = nullptr;
 };
 

@@ -621,7 +621,7 @@ TEST_F(PlatformFixture, MultiblockFileContinuesThroughTheTapeRedirector)
     ASSERT_TRUE(emuSetPropertyValue("test80.loader", "allowMultiblock", "yes"));
     EXPECT_TRUE(p->loadFile(base + "multi.rk", true));
     EXPECT_TRUE(tape->isOpen());
-    EXPECT_EQ(tape->getOpenFileName(), base + "multi.rk");
+    EXPECT_EQ(tape->getPropertyStringValue("currentFile"), base + "multi.rk");
     EXPECT_EQ(tape->getPos(), 11u);
     EXPECT_EQ(mem(p)->cells[0x9000], 0x76);
 }

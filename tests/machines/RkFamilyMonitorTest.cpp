@@ -3,6 +3,9 @@
 
 #include "MachineFixture.h"
 
+#include <algorithm>
+
+
 namespace {
 
 std::string inverted(const std::string& bytes)
@@ -121,4 +124,184 @@ TEST_F(Ut88Fixture, TetrisAndKladLoadAndStart)
         EXPECT_EQ(screen().find("*\xD0\xAE\xD0\xA2/88*"), std::string::npos) << screen();
         savePicture(std::filesystem::path(c.file).stem().string() + "-ut88.png");
     }
+}
+
+// What the host's audio output receives: the spread of the left channel and how often
+// it crosses the middle of that spread.
+struct ToneProbe {
+    int spread = 0;
+    int edges = 0;
+    void listen(MachineFixture& machine, double seconds)
+    {
+        palStart(); // the host takes samples only once it runs
+        TestHost::clearSamples();
+        machine.run(seconds);
+        const std::vector<TestHost::Sample>& samples = TestHost::samples();
+        ASSERT_FALSE(samples.empty());
+        int lowest = samples[0].left, highest = samples[0].left;
+        for (const TestHost::Sample& sample : samples) {
+            lowest = std::min(lowest, int(sample.left));
+            highest = std::max(highest, int(sample.left));
+        }
+        spread = highest - lowest;
+        edges = 0;
+        int middle = (lowest + highest) / 2;
+        for (size_t i = 1; i < samples.size(); i++)
+            edges += (samples[i - 1].left > middle) != (samples[i].left > middle);
+    }
+};
+
+struct ApogeyFixture : MachineFixture {
+    std::string romBytes;
+    void startApogey(const std::string& rom, const std::string& font, const std::string& romDisk)
+    {
+        prepare();
+        putTestDataFile("apogey/apogee.rom", rom);
+        putTestDataFile("apogey/apogee.fnt", font);
+        putTestDataFile("apogey/romdisk.rom", romDisk);
+        romBytes = machine_fixture::readFile(rom);
+        start("apogey");
+        run(1.0);
+    }
+};
+
+TEST_F(ApogeyFixture, MonitorShowsItsTitlePromptAndRom)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "apogey/apogee.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "apogey/apogee.fnt");
+    OVRIX_REQUIRE_TESTDATA(romDisk, "apogey/romdisk.rom");
+    startApogey(rom, font, romDisk);
+    // " АПОГЕЙ БК-01" in reverse video, then the prompt.
+    EXPECT_EQ(screen(), " \xD0\x90\xD0\x9F\xD0\x9E\xD0\x93\xD0\x95\xD0\x99 \xD0\x91\xD0\x9A-01\n==>\n");
+    savePicture("apogey-monitor.png");
+    type("DF800,F81F\n");
+    run(0.5);
+    expectDumpLine(screen(), 0xF800, romBytes, 0xF000);
+    expectDumpLine(screen(), 0xF810, romBytes, 0xF000);
+}
+
+TEST_F(ApogeyFixture, MonitorReadsTheRomDisk)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "apogey/apogee.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "apogey/apogee.fnt");
+    OVRIX_REQUIRE_TESTDATA(romDisk, "apogey/romdisk.rom");
+    startApogey(rom, font, romDisk);
+    // R start,end,destination copies the ROM disk's bytes into memory through its 8255.
+    type("R100,4FF,3000\n");
+    run(0.5);
+    std::string image = machine_fixture::readFile(romDisk);
+    int differing = 0;
+    for (int i = 0; i < 0x400; i++)
+        differing += peek(0x3000 + i) != uint8_t(image[size_t(0x100 + i)]);
+    EXPECT_EQ(differing, 0);
+    type("D3000,300F\n");
+    run(0.5);
+    expectDumpLine(screen(), 0x3000, image, 0x3000 - 0x100);
+}
+
+TEST_F(ApogeyFixture, ColourModesRender)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "apogey/apogee.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "apogey/apogee.fnt");
+    OVRIX_REQUIRE_TESTDATA(romDisk, "apogey/romdisk.rom");
+    startApogey(rom, font, romDisk);
+    // The monitor writes with every attribute bit 0: white in colour and grayscale, light
+    // grey in mono.
+    struct Case { const char* mode; uint32_t lit; } cases[] = {
+        {"color", 0xFFFFFF}, {"mono", 0xC0C0C0}, {"grayscale", 0xFFFFFF},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(emuSetPropertyValue("apogey.crtRenderer", "colorMode", c.mode));
+        run(0.1);
+        EmuPixelData frame = platform->getRenderer()->getPixelData();
+        int lit = 0, other = 0;
+        for (int i = 0; i < frame.width * frame.height; i++) {
+            uint32_t p = frame.pixelData[i];
+            lit += p == c.lit;
+            other += p != c.lit && p != 0;
+        }
+        EXPECT_GT(lit, 500) << c.mode;
+        EXPECT_EQ(other, 0) << c.mode;
+        EXPECT_EQ(emuGetPropertyValue("apogey.crtRenderer", "colorMode"), c.mode);
+    }
+}
+
+TEST_F(ApogeyFixture, ToneThroughThe8253ReachesTheSoundSource)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "apogey/apogee.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "apogey/apogee.fnt");
+    OVRIX_REQUIRE_TESTDATA(romDisk, "apogey/romdisk.rom");
+    startApogey(rom, font, romDisk);
+    // MVI A,36; STA EC03 (counter 0, mode 3); MVI A,F2; STA EC00; MVI A,06; STA EC00
+    // (1778: 1 kHz at 16/9 MHz); JMP $
+    const uint8_t program[] = {0x3E, 0x36, 0x32, 0x03, 0xEC, 0x3E, 0xF2, 0x32, 0x00, 0xEC,
+                               0x3E, 0x06, 0x32, 0x00, 0xEC, 0xC3, 0x0F, 0x30};
+    for (size_t i = 0; i < sizeof program; i++)
+        platform->getCpu()->getAddrSpace()->writeByte(0x3000 + int(i), program[i]);
+    ToneProbe probe;
+    run(0.1);
+    probe.listen(*this, 0.05);
+    EXPECT_EQ(probe.spread, 0) << "silent before the tone";
+    type("G3000\n");
+    run(0.1);
+    probe.listen(*this, 0.05);
+    EXPECT_GT(probe.spread, 1000);
+    EXPECT_NEAR(probe.edges, 100, 10) << "1 kHz for 50 ms";
+}
+
+struct MikroshaFixture : MachineFixture {
+    std::string romBytes;
+    void startMikrosha(const std::string& rom, const std::string& font)
+    {
+        prepare();
+        putTestDataFile("mikrosha/mikrosha.rom", rom);
+        // No Mikrosha character ROM image is known; the RK-86's has the same first set.
+        putTestDataFile("mikrosha/font.bin", font);
+        romBytes = machine_fixture::readFile(rom);
+        start("mikrosha");
+        run(1.0);
+    }
+};
+
+TEST_F(MikroshaFixture, MonitorShowsItsTitlePromptAndRom)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "mikrosha/mikrosha.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    startMikrosha(rom, font);
+    EXPECT_EQ(screen(), "- \xD0\x9C\xD0\x98\xD0\x9A\xD0\xA0\xD0\x9E\xD0\xA8\xD0\x90 -\n->\n");
+    savePicture("mikrosha-monitor.png");
+    type("DF800,F81F\n");
+    run(0.5);
+    expectDumpLine(screen(), 0xF800, romBytes, 0xF800);
+    expectDumpLine(screen(), 0xF810, romBytes, 0xF800);
+}
+
+TEST_F(MikroshaFixture, ToneOfCounter2SoundsWhilePortCBit1IsSet)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "mikrosha/mikrosha.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    startMikrosha(rom, font);
+    // At 3000 and 3100: MVI A,B6; STA D803 (counter 2, mode 3); MVI A,F2; STA D802;
+    // MVI A,06; STA D802 (1778: 1 kHz at 16/9 MHz); MVI A,gates; STA C002; JMP $.
+    // Port C bit 2 gates counter 2, bit 1 the speaker.
+    for (int gates : {0x04, 0x06}) {
+        int at = gates == 0x04 ? 0x3000 : 0x3100;
+        const uint8_t program[] = {0x3E, 0xB6, 0x32, 0x03, 0xD8, 0x3E, 0xF2, 0x32, 0x02, 0xD8, 0x3E, 0x06,
+                                   0x32, 0x02, 0xD8, 0x3E, uint8_t(gates), 0x32, 0x02, 0xC0, 0xC3,
+                                   uint8_t((at + 20) & 0xFF), uint8_t(at >> 8)};
+        for (size_t i = 0; i < sizeof program; i++)
+            platform->getCpu()->getAddrSpace()->writeByte(at + int(i), program[i]);
+    }
+    ToneProbe probe;
+    type("G3000\n");
+    run(0.1);
+    probe.listen(*this, 0.05);
+    EXPECT_EQ(probe.spread, 0) << "speaker gate closed";
+    platform->getCpu()->getAddrSpace()->writeByte(0x3014, 0xC3); // JMP 3100
+    platform->getCpu()->getAddrSpace()->writeByte(0x3015, 0x00);
+    platform->getCpu()->getAddrSpace()->writeByte(0x3016, 0x31);
+    run(0.1);
+    probe.listen(*this, 0.05);
+    EXPECT_GT(probe.spread, 1000);
+    EXPECT_NEAR(probe.edges, 100, 10) << "1 kHz for 50 ms";
 }

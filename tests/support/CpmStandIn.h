@@ -84,16 +84,17 @@ public:
     bool finished = false;
 };
 
-// The stand-in as a machine's configuration file describes it. The processor runs at the
-// master frequency, so master ticks are processor cycles.
+// The stand-in as a machine's configuration file describes it, with an 8080 or a Z80
+// ("CpuZ80"). The processor runs at the master frequency, so master ticks are processor
+// cycles.
 constexpr int64_t cpmFrequency = 2000000;
-inline const char* cpmConfiguration()
+inline std::string cpmConfiguration(const std::string& cpuClass = "Cpu8080")
 {
-    return "# CP/M stand-in: 64 KiB of RAM, an 8080 starting at the program, two hooks\n"
+    return "# CP/M stand-in: 64 KiB of RAM, a processor starting at the program, two hooks\n"
            "Ram ram = 0x10000\n"
            "AddrSpace mem\n"
-           "mem.range = ram, 0, 0xFFFF\n"
-           "Cpu8080 cpu\n"
+           "mem.range = ram, 0, 0xFFFF\n" +
+           cpuClass + " cpu\n" +
            "cpu.addrSpace = mem\n"
            "cpu.startAddr = 0x100\n"
            "CpmBdosHook bdos\n"

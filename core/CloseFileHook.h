@@ -1,0 +1,58 @@
+// Closing tape files when the emulated program is done with them, so that the next tape
+// access asks for a file again:
+//   CloseFileHook    a code hook on a ROM address the machine passes when a tape operation
+//                    has finished (the return to the monitor's command loop, say); it closes
+//                    the files of its redirectors and lets the instruction run
+//   ElapsedTimer     a one-shot timer on the emulated clock
+//   CloseFileTimer   closes one redirector's file after an idle span of emulated time
+
+#ifndef OVRIX_CLOSEFILEHOOK_H
+#define OVRIX_CLOSEFILEHOOK_H
+
+#include <string>
+#include <vector>
+
+#include "CpuHook.h"
+#include "EmuObjects.h"
+
+class TapeRedirector;
+
+class CloseFileHook : public CpuHook
+{
+public:
+    explicit CloseFileHook(int addr) : CpuHook(addr) {}
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    bool hookProc() override;
+
+    void addTapeRedirector(TapeRedirector* redirector) { m_redirectors.push_back(redirector); }
+
+private:
+    std::vector<TapeRedirector*> m_redirectors;
+};
+
+class ElapsedTimer : public ActiveDevice
+{
+public:
+    ElapsedTimer();
+
+    void operate() override;
+    virtual void onElapse() = 0;
+
+    // Fires once, ms milliseconds of emulated time from now (whatever the speed factor).
+    void start(unsigned ms);
+    void stop();
+};
+
+class CloseFileTimer : public ElapsedTimer
+{
+public:
+    explicit CloseFileTimer(TapeRedirector* redirector) : m_redirector(redirector) {}
+    void onElapse() override;
+
+private:
+    TapeRedirector* m_redirector;
+};
+
+#endif // OVRIX_CLOSEFILEHOOK_H

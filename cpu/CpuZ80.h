@@ -1,0 +1,184 @@
+// Zilog Z80 processor, instruction level, with the published Zilog T-state counts and the
+// undocumented flag bits 3 (X) and 5 (Y), SLL, the IXH/IXL/IYH/IYL instructions, IN F,(C),
+// OUT (C),0 and the IM aliases.
+//
+//   register            width  note
+//   A F, A' F'          8      F = S Z Y H X P/V N C
+//   BC DE HL, BC' ...   16     EXX swaps the sets, EX AF,AF' the accumulators
+//   IX IY SP PC         16
+//   I R                 8      R counts opcode fetches in its low 7 bits
+//   IFF1 IFF2, IM       1, 2   EI takes effect after the instruction behind it
+//
+// Not emulated, deliberately: the internal address register (BIT n,(HL) gives X = Y = 0);
+// the register copy of the DD CB / FD CB forms (they act on the register named alone);
+// the ED duplicates of NEG, RETN, IM 0 and the ED NOPs 77 and 7F (the ED byte takes its
+// time, then the byte behind it runs as an unprefixed opcode); the 4 T-states of a dropped
+// DD or FD prefix; block I/O flags beyond Z and N; OTIR and OTDR take one step of 16
+// T-states for all their outputs; the non-maskable interrupt. In mode 2 the vector's low
+// byte is 0xFF. R counts three fetches for a DD CB form and for a dropped prefix.
+
+#ifndef OVRIX_CPUZ80_H
+#define OVRIX_CPUZ80_H
+
+#include "Cpu.h"
+
+class CpuZ80 : public Cpu8080Compatible
+{
+public:
+    CpuZ80();
+    ~CpuZ80() override;
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    int getType() override { return 1; }
+    void reset() override;
+    void operate() override;
+
+    void intRst(int n) override;
+    void intCall(uint16_t addr) override;
+    void ret() override;
+
+    uint16_t getPC() override { return m_pc; }
+    uint16_t getBC() override { return bc(); }
+    uint16_t getDE() override { return de(); }
+    uint16_t getHL() override { return hl(); }
+    uint16_t getSP() override { return m_sp; }
+    uint16_t getAF() override { return uint16_t(m_a << 8 | m_f); }
+    void setBC(uint16_t value) override { setBc(value); }
+    void setDE(uint16_t value) override { setDe(value); }
+    void setHL(uint16_t value) override { setHl(value); }
+    void setSP(uint16_t value) override { m_sp = value; }
+    void setPC(uint16_t value) override;
+    void setAF(uint16_t value) override
+    {
+        m_a = uint8_t(value >> 8);
+        m_f = uint8_t(value);
+    }
+    void setIFF(bool iff) override { m_iff = iff ? 3 : 0; }
+    // Whether an interrupt would be accepted now: IFF1 set and no EI still pending.
+    bool getInte() override { return (m_iff & 1) && !m_eiDelay; }
+    bool checkForStackOperation() override { return m_stackAccess; }
+    int getCurIoInstructionDuration() override { return m_curInstrDuration; }
+
+    // One instruction; returns its T-states (0 for a dropped DD or FD prefix).
+    int simz80();
+
+    uint16_t getAF2() const { return m_af2; }
+    uint16_t getBC2() const { return m_bc2; }
+    uint16_t getDE2() const { return m_de2; }
+    uint16_t getHL2() const { return m_hl2; }
+    uint16_t getIX() const { return m_ix; }
+    uint16_t getIY() const { return m_iy; }
+    int getIM() const { return m_im; }
+    uint8_t getI() const { return m_i; }
+    uint8_t getR() const { return uint8_t((m_r & 0x7F) | m_r7); }
+    // Bit 0 IFF1, bit 1 IFF2.
+    int getIFF() const { return m_iff; }
+    bool getM1() const { return m_m1; }
+    bool isHalted() const { return m_halted; }
+    void setAF2(uint16_t value) { m_af2 = value; }
+    void setBC2(uint16_t value) { m_bc2 = value; }
+    void setDE2(uint16_t value) { m_de2 = value; }
+    void setHL2(uint16_t value) { m_hl2 = value; }
+    void setIX(uint16_t value) { m_ix = value; }
+    void setIY(uint16_t value) { m_iy = value; }
+    void setI(uint8_t value) { m_i = value; }
+    void setR(uint8_t value)
+    {
+        m_r = value;
+        m_r7 = value & 0x80;
+    }
+    void setIM(int mode) { m_im = mode; }
+    // IFF1 and IFF2 apart (a saved state; the core itself sets both or neither).
+    void setIFF1IFF2(bool iff1, bool iff2) { m_iff = uint16_t((iff1 ? 1 : 0) | (iff2 ? 2 : 0)); }
+    void setHalted(bool halted) { m_halted = halted; }
+
+private:
+    int cb_prefix(unsigned addr, bool indexed);
+    int dfd_prefix(uint16_t& indexReg);
+    int ed_prefix();
+    void enterInterrupt(uint16_t addr, int clocks, bool fromNow);
+
+    uint16_t bc() const { return uint16_t(m_b << 8 | m_c); }
+    uint16_t de() const { return uint16_t(m_d << 8 | m_e); }
+    uint16_t hl() const { return uint16_t(m_h << 8 | m_l); }
+    void setBc(uint16_t value) { m_b = uint8_t(value >> 8); m_c = uint8_t(value); }
+    void setDe(uint16_t value) { m_d = uint8_t(value >> 8); m_e = uint8_t(value); }
+    void setHl(uint16_t value) { m_h = uint8_t(value >> 8); m_l = uint8_t(value); }
+
+    OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
+    OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
+    OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pc++); }
+    // Two-byte operands are read high byte first.
+    OVRIX_ALWAYS_INLINE uint16_t fetch16()
+    {
+        uint8_t hi = as_input(uint16_t(m_pc + 1));
+        uint8_t lo = as_input(m_pc);
+        m_pc = uint16_t(m_pc + 2);
+        return uint16_t(hi << 8 | lo);
+    }
+    OVRIX_ALWAYS_INLINE uint16_t rd16(uint16_t addr)
+    {
+        uint8_t hi = rd(uint16_t(addr + 1));
+        return uint16_t(hi << 8 | rd(addr));
+    }
+    OVRIX_ALWAYS_INLINE void wr16(uint16_t addr, uint16_t value)
+    {
+        wr(addr, uint8_t(value));
+        wr(uint16_t(addr + 1), uint8_t(value >> 8));
+    }
+    OVRIX_ALWAYS_INLINE void push(uint16_t value)
+    {
+        m_stackAccess = true;
+        wr(uint16_t(m_sp - 1), uint8_t(value >> 8));
+        wr(uint16_t(m_sp - 2), uint8_t(value));
+        m_sp = uint16_t(m_sp - 2);
+        m_stackAccess = false;
+    }
+    OVRIX_ALWAYS_INLINE uint16_t pop()
+    {
+        m_stackAccess = true;
+        uint8_t lo = rd(m_sp);
+        uint8_t hi = rd(uint16_t(m_sp + 1));
+        m_sp = uint16_t(m_sp + 2);
+        m_stackAccess = false;
+        return uint16_t(hi << 8 | lo);
+    }
+    OVRIX_ALWAYS_INLINE void incR() { ++m_r; }
+    uint16_t port(uint8_t low, uint8_t high) const { return m_16bitPorts ? uint16_t(high << 8 | low) : low; }
+
+    void add8(uint8_t v, unsigned carry);
+    void sub8(uint8_t v, unsigned borrow);
+    void cp8(uint8_t v);
+    void and8(uint8_t v);
+    void xor8(uint8_t v);
+    void or8(uint8_t v);
+    uint8_t inc8(uint8_t v);
+    uint8_t dec8(uint8_t v);
+    uint16_t add16(uint16_t a, uint16_t b);
+    void adc16(uint16_t v);
+    void sbc16(uint16_t v);
+    void daa();
+    uint8_t rotShift(int kind, uint8_t v);
+    void bit(int b, uint8_t v, uint8_t xy);
+    uint8_t inC();
+    int halt();
+
+    uint8_t m_a = 0, m_f = 0, m_b = 0, m_c = 0, m_d = 0, m_e = 0, m_h = 0, m_l = 0;
+    uint16_t m_af2 = 0, m_bc2 = 0, m_de2 = 0, m_hl2 = 0;
+    uint16_t m_ix = 0, m_iy = 0, m_sp = 0, m_pc = 0;
+    uint8_t m_i = 0;
+    uint8_t m_r = 0;  // counts on through bit 7; only its low 7 bits are R's
+    uint8_t m_r7 = 0; // bit 7 of R as last loaded
+    uint16_t m_iff = 0;
+    int m_im = 0;
+    int m_eiDelay = 0;
+    bool m_stackAccess = false;
+    bool m_m1 = false;
+    bool m_16bitPorts = false;
+    bool m_halted = false;
+    int m_curInstrDuration = 0;
+};
+
+#endif // OVRIX_CPUZ80_H

@@ -1,0 +1,49 @@
+// Tape output to a recording: "wavWriter" samples the tape-output level of a machine's
+// core 44100 times an emulated second while the machine's own routine saves a program,
+// and writes it as an 8-bit mono WAV or as a CSW-1 run-length file. A tape redirector
+// creates it for a ".wav" or ".csw" name, owns it and deletes it when it closes.
+//
+// A recording starts at the first change of the signal. The sizes of the WAV header and
+// the CSW flags are written when the writer is deleted.
+
+#ifndef OVRIX_WAVWRITER_H
+#define OVRIX_WAVWRITER_H
+
+#include <cstdint>
+#include <string>
+
+#include "EmuObjects.h"
+#include "PalFile.h"
+
+class PlatformCore;
+
+class WavWriter : public ActiveDevice
+{
+public:
+    // A file that cannot be created is reported to the user; the writer then stays inert.
+    WavWriter(Platform* platform, const std::string& fileName, bool csw);
+    ~WavWriter() override;
+
+    void operate() override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+    bool isOpen() const { return m_isOpen; }
+
+    static const int c_sampleRate = 44100;
+
+private:
+    void writeRun(uint32_t length);
+
+    int64_t m_ticksPerSample = 1;
+    PalFile m_file;
+    std::string m_fileName;
+    bool m_isOpen = false;
+    PlatformCore* m_core = nullptr;
+    uint32_t m_samplesWritten = 0;
+    bool m_initialLevel = false;
+    bool m_csw = false;
+    uint32_t m_runLength = 0;
+    bool m_runLevel = false;
+};
+
+#endif // OVRIX_WAVWRITER_H

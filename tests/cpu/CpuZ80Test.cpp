@@ -1,0 +1,356 @@
+// Z80 core: reset, timing of taken and not-taken branches, ports, interrupts and EI,
+// HALT, the deliberate deviations (dropped prefixes, ED duplicates, DD CB register forms,
+// block I/O) and the opcode fetch that an address decoder can see.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "CpuZ80.h"
+#include "EmulationFixture.h"
+#include "PlatformCore.h"
+
+namespace {
+
+// 64 KiB that records, for every read, whether it was an opcode fetch (M1).
+struct M1Memory : AddressableDevice {
+    explicit M1Memory(CpuZ80* cpu) : cpu(cpu) {}
+    uint8_t readByte(int addr) override
+    {
+        reads.push_back({addr, cpu->getM1()});
+        return bytes[addr & 0xFFFF];
+    }
+    void writeByte(int addr, uint8_t value) override { bytes[addr & 0xFFFF] = value; }
+    CpuZ80* cpu;
+    uint8_t bytes[0x10000] = {};
+    std::vector<std::pair<int, bool>> reads;
+};
+
+// Records port accesses; reads answer 0x5A.
+struct Ports : AddressableDevice {
+    uint8_t readByte(int addr) override
+    {
+        reads.push_back(addr);
+        return 0x5A;
+    }
+    void writeByte(int addr, uint8_t value) override { writes.push_back({addr, value}); }
+    std::vector<int> reads;
+    std::vector<std::pair<int, uint8_t>> writes;
+};
+
+// Records each INTE report with whether the processor would take an interrupt then.
+struct InteCore : PlatformCore {
+    explicit InteCore(CpuZ80* cpu) : cpu(cpu) {}
+    void inte(bool isActive) override { reports.push_back({isActive, cpu->getInte()}); }
+    CpuZ80* cpu;
+    std::vector<std::pair<bool, bool>> reports;
+};
+
+struct CpuZ80Fixture : EmulationFixture {
+    CpuZ80 cpu;
+    M1Memory memory{&cpu};
+    Ports ports;
+    void SetUp() override
+    {
+        EmulationFixture::SetUp();
+        cpu.attachAddrSpace(&memory);
+        cpu.attachIoAddrSpace(&ports);
+        cpu.suspend();
+        cpu.reset();
+    }
+    void load(uint16_t addr, std::initializer_list<uint8_t> bytes)
+    {
+        for (uint8_t b : bytes)
+            memory.bytes[addr++] = b;
+    }
+    // One operate(); returns its T-states.
+    int step()
+    {
+        uint64_t before = cpu.getClock();
+        cpu.operate();
+        return int((cpu.getClock() - before) / uint64_t(cpu.getKDiv()));
+    }
+};
+
+TEST_F(CpuZ80Fixture, ResetClearsTheRegisterFile)
+{
+    cpu.setAF(0x1234);
+    cpu.setAF2(0x1111);
+    cpu.setIX(0x2222);
+    cpu.setR(0x85);
+    cpu.setIM(2);
+    cpu.reset();
+    for (unsigned v : {unsigned(cpu.getAF()), unsigned(cpu.getBC()), unsigned(cpu.getDE()), unsigned(cpu.getHL()),
+                       unsigned(cpu.getAF2()), unsigned(cpu.getBC2()), unsigned(cpu.getDE2()), unsigned(cpu.getHL2()),
+                       unsigned(cpu.getIX()), unsigned(cpu.getIY()), unsigned(cpu.getSP()), unsigned(cpu.getI()),
+                       unsigned(cpu.getR()), unsigned(cpu.getIM())})
+        EXPECT_EQ(v, 0u);
+}
+
+TEST_F(CpuZ80Fixture, TakenAndNotTakenBranches)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint16_t af, bc;
+        int clocks;
+    };
+    const Case cases[] = {
+        {"JR NZ taken", {0x20, 0x10}, 0x0000, 0, 12},   {"JR NZ not taken", {0x20, 0x10}, 0x0040, 0, 7},
+        {"DJNZ taken", {0x10, 0x10}, 0, 0x0200, 13},    {"DJNZ not taken", {0x10, 0x10}, 0, 0x0100, 8},
+        {"RET C taken", {0xD8}, 0x0001, 0, 11},         {"RET C not taken", {0xD8}, 0x0000, 0, 5},
+        {"CALL Z taken", {0xCC, 0, 0x80}, 0x0040, 0, 17}, {"CALL Z not taken", {0xCC, 0, 0x80}, 0x0000, 0, 10},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        cpu.setSP(0x9000);
+        for (size_t i = 0; i < c.code.size(); i++)
+            memory.bytes[i] = c.code[i];
+        cpu.setAF(c.af);
+        cpu.setBC(c.bc);
+        EXPECT_EQ(step(), c.clocks) << c.name;
+    }
+}
+
+TEST_F(CpuZ80Fixture, PortNumbersWithAndWithout16BitPorts)
+{
+    load(0, {0xDB, 0xFE, 0xED, 0xAB});
+    for (const char* wide : {"no", "yes"}) {
+        ASSERT_TRUE(cpu.setProperty("16bitPorts", EmuValuesList(wide)));
+        ports.reads.clear();
+        ports.writes.clear();
+        cpu.reset();
+        cpu.setAF(0x7F00);
+        cpu.setBC(0x0510);
+        cpu.setHL(0x4000);
+        memory.bytes[0x4000] = 0x99;
+        step();
+        step();
+        bool on = wide[0] == 'y';
+        EXPECT_EQ(ports.reads, std::vector<int>{on ? 0x7FFE : 0xFE}) << wide;
+        // OUTD: B counts down before the port is formed.
+        EXPECT_EQ(ports.writes, (std::vector<std::pair<int, uint8_t>>{{on ? 0x0410 : 0x10, 0x99}})) << wide;
+        EXPECT_EQ(cpu.getBC(), 0x0410);
+    }
+    EXPECT_FALSE(cpu.setProperty("16bitPorts", EmuValuesList("maybe")));
+}
+
+TEST_F(CpuZ80Fixture, Mode2VectorHasLowByteFF)
+{
+    load(0, {0xFB, 0x00, 0x00});
+    load(0x39FF, {0x34, 0x12});
+    cpu.setSP(0x8000);
+    cpu.setI(0x39);
+    cpu.setIM(2);
+    step(); // EI
+    step(); // the instruction behind it
+    uint64_t before = cpu.getClock();
+    cpu.intRst(7);
+    EXPECT_EQ(cpu.getPC(), 0x1234);
+    EXPECT_EQ(cpu.getClock() - before, 19u * uint64_t(cpu.getKDiv()));
+    EXPECT_EQ(memory.bytes[0x7FFE], 0x02); // the pushed PC
+    EXPECT_EQ(memory.bytes[0x7FFF], 0x00);
+}
+
+TEST_F(CpuZ80Fixture, InterruptsLeaveHalt)
+{
+    load(0x100, {0x76});
+    struct Case {
+        bool call;
+        uint16_t target;
+    };
+    for (Case c : {Case{false, 0x38}, Case{true, 0x1234}}) {
+        cpu.reset();
+        cpu.setPC(0x100);
+        cpu.setSP(0x8000);
+        cpu.setIFF(true);
+        cpu.setIM(1);
+        EXPECT_EQ(step(), 4);
+        EXPECT_EQ(step(), 4);
+        EXPECT_TRUE(cpu.isHalted());
+        EXPECT_EQ(cpu.getPC(), 0x100);
+        uint64_t clock = cpu.getClock();
+        if (c.call)
+            cpu.intCall(c.target);
+        else
+            cpu.intRst(7);
+        EXPECT_EQ(cpu.getPC(), c.target);
+        EXPECT_EQ(memory.bytes[0x7FFE] | memory.bytes[0x7FFF] << 8, 0x101); // behind the HALT
+        // intRst keeps the processor's clock; intCall restarts it from the current time.
+        uint64_t base = c.call ? emulation->getCurClock() : clock;
+        EXPECT_EQ(cpu.getClock(), base + uint64_t(cpu.getKDiv()) * (c.call ? 19 : 13));
+        EXPECT_FALSE(cpu.isHalted());
+    }
+}
+
+TEST_F(CpuZ80Fixture, EiTakesEffectAfterTheNextInstructionAndDiCancelsIt)
+{
+    InteCore core(&cpu);
+    cpu.attachCore(&core);
+    cpu.setSP(0x8000);
+    cpu.setIM(1);
+    load(0, {0xFB, 0xED, 0x5F, 0x00, 0xFB, 0xF3, 0x00, 0x00});
+    step(); // EI
+    EXPECT_FALSE(cpu.getInte());
+    cpu.intRst(7);
+    EXPECT_EQ(cpu.getPC(), 1) << "accepted during the EI delay";
+    step(); // LD A,R: IFF2 is already set
+    EXPECT_TRUE(cpu.getAF() & 0x04);
+    EXPECT_TRUE(cpu.getInte());
+    // Every INTE report agrees with whether an interrupt would be taken then.
+    ASSERT_FALSE(core.reports.empty());
+    for (const auto& report : core.reports)
+        EXPECT_EQ(report.first, report.second);
+    EXPECT_EQ(core.reports.back(), (std::pair<bool, bool>{true, true}));
+
+    cpu.setPC(4);
+    cpu.setIFF(false);
+    step(); // EI
+    step(); // DI
+    step();
+    step();
+    EXPECT_FALSE(cpu.getInte());
+    cpu.intRst(7);
+    EXPECT_EQ(cpu.getPC(), 8) << "EI then DI must leave interrupts disabled";
+}
+
+TEST_F(CpuZ80Fixture, DeliberateDeviations)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        std::vector<int> stepClocks;
+        uint16_t pcAfter;
+    };
+    const Case cases[] = {
+        // The dropped prefix adds nothing: its step is the NOP's 4 T-states.
+        {"DD 00", {0xDD, 0x00}, {4}, 2},
+        {"DD 21 34 12", {0xDD, 0x21, 0x34, 0x12}, {14}, 4},
+        // The ED duplicate takes its 8 T-states; LD C,H runs in the next step.
+        {"ED 4C", {0xED, 0x4C}, {8, 4}, 2},
+        {"ED 55", {0xED, 0x55}, {14}, 1},
+        {"ED 00", {0xED, 0x00}, {8}, 2},
+        {"DD CB 05 06", {0xDD, 0xCB, 0x05, 0x06}, {23}, 4},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
+        for (size_t i = 0; i < c.code.size(); i++)
+            memory.bytes[i] = c.code[i];
+        for (size_t i = 0; i < c.stepClocks.size(); i++)
+            EXPECT_EQ(step(), c.stepClocks[i]) << c.name << " step " << i;
+        if (c.stepClocks.size() == 1) {
+            EXPECT_EQ(cpu.getPC(), c.pcAfter) << c.name;
+        }
+    }
+
+    // DD CB d op with a register code: the register alone, memory neither read nor written.
+    cpu.reset();
+    load(0, {0xDD, 0xCB, 0x05, 0x00});
+    cpu.setIX(0x4000);
+    cpu.setBC(0x8100);
+    memory.bytes[0x4005] = 0x77;
+    memory.reads.clear();
+    step();
+    EXPECT_EQ(cpu.getBC(), 0x0300);
+    EXPECT_EQ(memory.bytes[0x4005], 0x77);
+    for (const auto& read : memory.reads)
+        EXPECT_NE(read.first, 0x4005);
+}
+
+TEST_F(CpuZ80Fixture, AChainOfPrefixesStillMovesTimeOn)
+{
+    std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0xDD);
+    for (int i = 0; i < 100000; i++)
+        ASSERT_GT(step(), 0) << "step " << i;
+}
+
+TEST_F(CpuZ80Fixture, OpcodeFetchesAreSeenAsM1)
+{
+    // LD A,(IX-1) with IX = 0 reads 0xFFFF; only the first byte is an M1 fetch.
+    load(0, {0xDD, 0x7E, 0xFF});
+    memory.bytes[0xFFFF] = 0x42;
+    memory.reads.clear();
+    step();
+    EXPECT_EQ(cpu.getAF() >> 8, 0x42);
+    std::vector<std::pair<int, bool>> expected = {{0, true}, {1, false}, {2, false}, {0xFFFF, false}};
+    EXPECT_EQ(memory.reads, expected);
+}
+
+TEST_F(CpuZ80Fixture, FlagCases)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint16_t afIn, bcIn, hlIn;
+        uint8_t memIn;
+        uint16_t afOut, bcOut;
+    };
+    const Case cases[] = {
+        {"DAA after 0x15 + 0x27", {0xC6, 0x27, 0x27}, 0x1500, 0, 0x4000, 0, 0x4214, 0},
+        {"SLL B", {0xCB, 0x30}, 0x0000, 0x8100, 0x4000, 0, 0x0005, 0x0300},
+        {"BIT 7,(HL)", {0xCB, 0x7E}, 0x0001, 0, 0x4000, 0x80, 0x0091, 0},
+        {"BIT 3,A", {0xCB, 0x5F}, 0x2800, 0, 0x4000, 0, 0x2838, 0},
+        {"NEG of 0x80", {0xED, 0x44}, 0x8000, 0, 0x4000, 0, 0x8087, 0},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        for (size_t i = 0; i < c.code.size(); i++)
+            memory.bytes[i] = c.code[i];
+        memory.bytes[0x4000] = c.memIn;
+        cpu.setAF(c.afIn);
+        cpu.setBC(c.bcIn);
+        cpu.setHL(c.hlIn);
+        while (cpu.getPC() < c.code.size())
+            step();
+        EXPECT_EQ(cpu.getAF(), c.afOut) << c.name;
+        EXPECT_EQ(cpu.getBC(), c.bcOut) << c.name;
+        EXPECT_EQ(memory.bytes[0x4000], c.memIn) << c.name; // BIT writes nothing back
+    }
+}
+
+TEST_F(CpuZ80Fixture, BlockInstructions)
+{
+    // LDIR with BC = 3: three steps of 21, 21 and 16; P/V set while BC is not 0.
+    load(0, {0xED, 0xB0});
+    cpu.setHL(0x4000);
+    cpu.setDE(0x5000);
+    cpu.setBC(3);
+    load(0x4000, {1, 2, 3});
+    const int clocks[] = {21, 21, 16};
+    const bool pv[] = {true, true, false};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(step(), clocks[i]);
+        EXPECT_EQ((cpu.getAF() & 0x04) != 0, pv[i]) << "step " << i;
+    }
+    EXPECT_EQ(memory.bytes[0x5002], 3);
+    EXPECT_EQ(cpu.getPC(), 2);
+
+    // CPIR stops at the first byte equal to A.
+    cpu.reset();
+    load(0, {0xED, 0xB1});
+    load(0x4000, {9, 8, 7, 6});
+    cpu.setAF(0x0700);
+    cpu.setHL(0x4000);
+    cpu.setBC(10);
+    while (cpu.getPC() == 0)
+        step();
+    EXPECT_TRUE(cpu.getAF() & 0x40);
+    EXPECT_EQ(cpu.getBC(), 7);
+    EXPECT_EQ(cpu.getHL(), 0x4003);
+
+    // OTIR with B = 0: 256 outputs in one step of 16 T-states.
+    cpu.reset();
+    load(0, {0xED, 0xB3});
+    cpu.setBC(0x0020);
+    cpu.setHL(0x4000);
+    ports.writes.clear();
+    EXPECT_EQ(step(), 16);
+    EXPECT_EQ(ports.writes.size(), 256u);
+    EXPECT_EQ(cpu.getBC(), 0x0020);
+    EXPECT_EQ(cpu.getHL(), 0x4100);
+    EXPECT_EQ(cpu.getPC(), 2);
+}
+
+} // namespace
