@@ -15,6 +15,7 @@
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "KbdTapper.h"
 #include "Memory.h"
 
 // Processors and hooks
@@ -43,6 +44,7 @@
 #include "Mikro80.h"
 #include "Mikrosha.h"
 #include "Rk86.h"
+#include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
 
@@ -71,6 +73,7 @@ ObjectFactory::ObjectFactory()
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
     reg("CloseFileHook", CloseFileHook::create);
+    reg("KbdTapper", KbdTapper::create);
     reg("Register", Register::create);
     reg("PageSelector", PageSelector::create);
     reg("Splitter", Splitter::create);
@@ -135,6 +138,8 @@ ObjectFactory::ObjectFactory()
     reg("ExtRkRomDisk", ExtRkRomDisk::create);
     reg("ApogeyRomDisk", ApogeyRomDisk::create);
     reg("RomDiskPageSelector", RomDiskPageSelector::create);
+    reg("RkFddController", RkFddController::create);
+    reg("RkFddRegister", RkFddRegister::create);
     reg("Mikro80Core", Mikro80Core::create);
     reg("Mikro80Renderer", Mikro80Renderer::create);
     reg("Mikro80TapeRegister", Mikro80TapeRegister::create);
