@@ -36,6 +36,8 @@
 #include "Psg3910.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
+#include "AtaDrive.h"
+#include "SdCard.h"
 
 // Machine models
 #include "Apogey.h"
@@ -116,6 +118,11 @@ ObjectFactory::ObjectFactory()
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
     reg("Fdc1793", Fdc1793::create);
+    reg("AtaDrive", AtaDrive::create);
+    reg("PpiAtaAdapter", PpiAtaAdapter::create);
+    reg("SdCard", SdCard::create);
+    reg("SdAdapter", SdAdapter::create);
+    reg("PpiSdAdapter", PpiSdAdapter::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
