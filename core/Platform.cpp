@@ -10,6 +10,7 @@
 #include "Emulation.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "KbdTapper.h"
 #include "Keyboard.h"
 #include "Pal.h"
 #include "PlatformCore.h"
@@ -104,6 +105,8 @@ void Platform::findChildren()
                 m_configTabId = tab->getTabId();
         if (!m_keyboard)
             m_keyboard = dynamic_cast<Keyboard*>(child);
+        if (!m_kbdTapper)
+            m_kbdTapper = dynamic_cast<KbdTapper*>(child);
         if (auto group = dynamic_cast<EmuObjectGroup*>(child)) {
             const std::string& childName = group->name();
             size_t dot = childName.find_last_of('.');
@@ -385,8 +388,12 @@ void Platform::sysReq(SysReq request)
             }
         }
         break;
+    case SysReq::Paste:
+        if (m_kbdTapper && m_kbdLayout && m_kbdLayout->getPropertyStringValue("layout") == "smart")
+            m_kbdTapper->typeText(palGetTextFromClipboard());
+        break;
     default:
-        // RAM disks and typing arrive with their devices.
+        // RAM disks arrive with their device.
         break;
     }
 }

@@ -236,6 +236,7 @@ void Crt8275::reset()
     m_status = 0;
     m_lastCommand = 0;
     m_paramSequence = ParamSequence::LoadCursor;
+    m_paramBytesLeft = 0;
 
     m_isRasterStarted = false;
     m_raster->stop();
@@ -303,10 +304,12 @@ void Crt8275::writeCommand(uint8_t value)
 {
     m_lastCommand = value;
     m_status &= ~ST_IC;
+    m_paramBytesLeft = 0;
     switch (value >> 5) {
     case 0: // Reset
         m_paramSequence = ParamSequence::Reset;
         m_paramIndex = 0;
+        m_paramBytesLeft = 4;
         m_status &= ~(ST_IE | ST_VE);
         m_status |= ST_IC;
         m_isDisplayEnabled = false;
@@ -332,6 +335,7 @@ void Crt8275::writeCommand(uint8_t value)
         m_status |= ST_IC;
         m_paramSequence = ParamSequence::LoadCursor;
         m_paramIndex = 0;
+        m_paramBytesLeft = 2;
         break;
     case 5: // Enable Interrupt
         m_status |= ST_IE;
@@ -356,6 +360,13 @@ void Crt8275::writeCommand(uint8_t value)
 
 void Crt8275::writeParameter(uint8_t value)
 {
+    // A byte the last command does not take is an improper parameter: the chip ignores it
+    // and flags IC until the next command (or a status read).
+    if (m_paramBytesLeft == 0) {
+        m_status |= ST_IC;
+        return;
+    }
+    --m_paramBytesLeft;
     switch (m_paramSequence) {
     case ParamSequence::LoadCursor:
         if (m_paramIndex == 0) {

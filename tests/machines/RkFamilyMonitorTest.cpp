@@ -54,6 +54,27 @@ TEST_F(MachineFixture, Rk86With16KiBShowsItsTitlePromptAndRom)
     expectDumpLine(screen(), 0xF810, romBytes, 0xF800);
 }
 
+TEST_F(MachineFixture, Rk86MonitorReadsTheRomDiskOnTheUserPort)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(romDisk, "apogey/romdisk.rom");
+    prepare();
+    putTestDataFile("rk86/mon32.bin", rom);
+    putTestDataFile("rk86/font.bin", font);
+    // Any image serves: the first 64 KiB of the Apogey's.
+    std::string image = machine_fixture::readFile(romDisk).substr(0, 0x10000);
+    putFile("rk86/romdisk.bin", image);
+    start("rk86");
+    run(1.0);
+    type("R1234,1333,3000\n");
+    run(0.5);
+    int differing = 0;
+    for (int i = 0; i < 0x100; i++)
+        differing += peek(0x3000 + i) != uint8_t(image[size_t(0x1234 + i)]);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(MachineFixture, Mikro80ShowsItsTitlePromptAndRom)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "mikro80/mikro80.rom");
