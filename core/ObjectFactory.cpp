@@ -15,6 +15,7 @@
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "KbdTapper.h"
 #include "Memory.h"
 
 // Processors and hooks
@@ -35,6 +36,8 @@
 #include "Psg3910.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
+#include "AtaDrive.h"
+#include "SdCard.h"
 
 // Machine models
 #include "Apogey.h"
@@ -71,6 +74,7 @@ ObjectFactory::ObjectFactory()
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
     reg("CloseFileHook", CloseFileHook::create);
+    reg("KbdTapper", KbdTapper::create);
     reg("Register", Register::create);
     reg("PageSelector", PageSelector::create);
     reg("Splitter", Splitter::create);
@@ -115,6 +119,11 @@ ObjectFactory::ObjectFactory()
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
     reg("Fdc1793", Fdc1793::create);
+    reg("AtaDrive", AtaDrive::create);
+    reg("PpiAtaAdapter", PpiAtaAdapter::create);
+    reg("SdCard", SdCard::create);
+    reg("SdAdapter", SdAdapter::create);
+    reg("PpiSdAdapter", PpiSdAdapter::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);

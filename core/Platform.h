@@ -67,6 +67,7 @@ public:
     DiskImage* getDisk(int index) const;
     Keyboard* getKeyboard() const { return m_keyboard; }
     EmuObjectGroup* getTapeGroup() const { return m_tapeGrp; }
+    KbdTapper* getKbdTapper() const { return m_kbdTapper; }
     DebugWindow* getDebugWindow() const { return m_debugWindow; }
     int getConfigTabId() const { return m_configTabId; }
     const std::string& getHelpFile() const { return m_helpFile; }
