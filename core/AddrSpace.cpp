@@ -13,7 +13,7 @@ namespace {
 
 AddressableDevice* findAddressableDevice(const EmuValue& value)
 {
-    return dynamic_cast<AddressableDevice*>(EmuObject::findObj(value.asString()));
+    return findObjectOfClass<AddressableDevice>(value.asString(), "AddressableDevice");
 }
 
 } // namespace
@@ -338,8 +338,14 @@ bool AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValu
         if (!values[0].isInt())
             return false;
         int64_t page = values[0].asInt();
-        if (page >= 0 && page < m_pageCount)
-            attachPage(int(page), findAddressableDevice(values[1]));
+        if (page < 0 || page >= m_pageCount) {
+            emuLog << "Page " << values[0].asString() << " refused, 0 to " << m_pageCount - 1 << " expected\n";
+            return false;
+        }
+        AddressableDevice* device = findAddressableDevice(values[1]);
+        if (!device)
+            return false;
+        attachPage(int(page), device);
         return true;
     }
     return false;

@@ -98,7 +98,7 @@ void GsInternalPorts::sendStatus()
 
 void GsInternalPorts::setStatusFromPage()
 {
-    m_status = uint8_t((m_status & 0x7F) | ((~m_page << 6) & 0x80));
+    m_status = uint8_t((m_status & 0x7F) | ((~unsigned(m_page) << 6) & 0x80));
     sendStatus();
 }
 
