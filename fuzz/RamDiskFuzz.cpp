@@ -10,30 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "Emulation.h"
+#include "FuzzSupport.h"
 #include "Memory.h"
 #include "RamDisk.h"
 #include "TestHost.h"
 
-namespace {
-
-Emulation* emulation()
-{
-    static Emulation* root = [] {
-        TestHost::useTempBasePath();
-        auto* e = new Emulation;
-        e->setFrequency(16000000);
-        return e;
-    }();
-    return root;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    emulation();
-    TestHost::reset();
+    fuzz::bareRoot();
+    fuzz::beginInput();
     if (size < 2)
         return 0;
     unsigned pages = 1 + data[0] % 8;
