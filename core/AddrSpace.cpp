@@ -126,6 +126,18 @@ uint8_t AddrSpace::readByteByRanges(int a)
     return m_readTable.devices[n]->readByte(int(deviceAddr));
 }
 
+uint8_t AddrSpace::peekByte(int addr)
+{
+    // The range search decodes as the page tables do, and needs no tables built.
+    int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
+    int i = findRange(m_readTable, a);
+    if (i < 0)
+        return m_unmappedValue;
+    size_t n = size_t(i);
+    unsigned deviceAddr = unsigned(a) - unsigned(m_readTable.starts[n]) + unsigned(m_readTable.offsets[n]);
+    return m_readTable.devices[n]->peekByte(int(deviceAddr));
+}
+
 void AddrSpace::writeByteByRanges(int a, uint8_t value)
 {
     if (!m_pageTablesValid && unsigned(a) < c_pagedSpaceSize) {

@@ -65,6 +65,7 @@ public:
         }
         return readByteByRanges(a);
     }
+    uint8_t peekByte(int addr) override;
 
     // The pages that a processor's 16-bit accesses may read or write in place, by the
     // address before this space's mask: the byte of the page's first address, or null
@@ -159,6 +160,7 @@ public:
             m_curDevice->writeByte(addr, value);
     }
     uint8_t readByte(int addr) override { return m_curDevice ? m_curDevice->readByte(addr) : 0xFF; }
+    uint8_t peekByte(int addr) override { return m_curDevice ? m_curDevice->peekByte(addr) : 0xFF; }
 
     void setCurPage(int page);
     void attachPage(int page, AddressableDevice* device);
@@ -182,6 +184,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override { m_device->writeByte(addr >> m_shift, value); }
     uint8_t readByte(int addr) override { return m_device->readByte(addr >> m_shift); }
+    uint8_t peekByte(int addr) override { return m_device->peekByte(addr >> m_shift); }
 
 private:
     AddressableDevice* m_device;
@@ -196,6 +199,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override { m_device->writeByte(~addr, value); }
     uint8_t readByte(int addr) override { return m_device->readByte(~addr); }
+    uint8_t peekByte(int addr) override { return m_device->peekByte(~addr); }
 
 private:
     AddressableDevice* m_device;
@@ -213,6 +217,7 @@ public:
         m_secondDevice->writeByte(addr, value);
     }
     uint8_t readByte(int addr) override { return m_firstDevice->readByte(addr); }
+    uint8_t peekByte(int addr) override { return m_firstDevice->peekByte(addr); }
 
 private:
     AddressableDevice* m_firstDevice;

@@ -9,7 +9,8 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev llvm libgtest-dev libgm
   qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins libqt5opengl5-dev qttools5-dev-tools
   libgl-dev libgl1-mesa-dri mesa-utils xvfb xauth xdotool xclip
   z80dasm pasmo sox
-  dosfstools fdisk mtools"
+  dosfstools fdisk mtools
+  console-setup-linux"
 
 missing=""
 for package in $PACKAGES; do
