@@ -429,7 +429,12 @@ void CpuZ80::ret()
 
 int CpuZ80::simz80()
 {
-    m_stackAccess = false;
+    return step();
+}
+
+// (The stack accesses set and clear m_stackAccess themselves.)
+OVRIX_ALWAYS_INLINE int CpuZ80::step()
+{
     m_m1 = true;
     uint8_t opcode = as_input(m_pc);
     m_m1 = false;
@@ -981,30 +986,43 @@ int CpuZ80::ed_prefix()
 
 // ---- The step ----
 
-void CpuZ80::operate()
+// A step with a wait-state policy: the policy sees the opcode bytes before they run.
+void CpuZ80::operateWithWaits()
 {
-    if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
-        return;
-
     int tag = 0;
     int opcodes = 0;
-    if (m_cpuWaits && m_addrSpace) {
+    if (m_addrSpace) {
         opcodes = m_addrSpace->readByteEx(m_pc, tag);
         opcodes |= m_addrSpace->readByte(uint16_t(m_pc + 1)) << 8;
     }
     int c = simz80();
-    if (c == 0) {
-        // A dropped prefix adds no time of its own: the byte behind it runs in the same
-        // step. Behind a chain of prefixes each further one is charged its 4 T-states,
-        // so that every step moves emulated time on.
-        c = simz80();
-        if (c == 0)
-            c = 4;
-    }
-    if (m_cpuWaits)
-        c += m_cpuWaits->getCpuWaitStates(tag, opcodes, c);
+    if (c == 0)
+        c = afterDroppedPrefix();
+    c += m_cpuWaits->getCpuWaitStates(tag, opcodes, c);
     m_curClock += uint64_t(int64_t(m_kDiv) * c);
+}
 
+// A dropped prefix adds no time of its own: the byte behind it runs in the same step.
+// Behind a chain of prefixes each further one is charged its 4 T-states, so that every
+// step moves emulated time on.
+int CpuZ80::afterDroppedPrefix()
+{
+    int c = simz80();
+    return c ? c : 4;
+}
+
+void CpuZ80::operate()
+{
+    if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
+        return;
+    if (m_cpuWaits) {
+        operateWithWaits();
+    } else {
+        int c = step();
+        if (c == 0)
+            c = afterDroppedPrefix();
+        m_curClock += uint64_t(int64_t(m_kDiv) * c);
+    }
     if (m_stepReq) {
         m_stepReq = false;
         postDebugRequest();

@@ -95,6 +95,9 @@ public:
     void setHalted(bool halted) { m_halted = halted; }
 
 private:
+    int step();
+    void operateWithWaits();
+    int afterDroppedPrefix();
     int cb_prefix(unsigned addr, bool indexed);
     int dfd_prefix(uint16_t& indexReg);
     int ed_prefix();
