@@ -1,5 +1,7 @@
 #include "CpuZ80.h"
 
+#include <utility>
+
 #include "CpuWaits.h"
 #include "Emulation.h"
 
@@ -438,12 +440,22 @@ OVRIX_ALWAYS_INLINE int CpuZ80::step()
     m_m1 = true;
     uint8_t opcode = as_input(m_pc);
     m_m1 = false;
-    int c = cc_op[opcode];
     m_pc = uint16_t(m_pc + 1);
-    m_curInstrDuration = c;
+    m_curInstrDuration = cc_op[opcode];
     incR();
+    int c = s_opcodeTable.handler[opcode](*this);
+    if (m_eiDelay > 0 && --m_eiDelay == 0)
+        coreInte(true);
+    return c;
+}
 
-    switch (opcode) {
+// The unprefixed instructions, one function per opcode: the switch on a constant keeps
+// only that opcode's case, so each small function is dispatched on its own.
+template <unsigned OP>
+int CpuZ80::execute()
+{
+    int c = cc_op[OP];
+    switch (OP) {
     case 0x00: break;
     case 0x01: setBc(fetch16()); break;
     case 0x11: setDe(fetch16()); break;
@@ -646,11 +658,16 @@ OVRIX_ALWAYS_INLINE int CpuZ80::step()
     case 0xFD: c = dfd_prefix(m_iy); break;
     case 0xED: c = ed_prefix(); break;
     }
-
-    if (m_eiDelay > 0 && --m_eiDelay == 0)
-        coreInte(true);
     return c;
 }
+
+template <size_t... OPS>
+constexpr CpuZ80::OpcodeTable CpuZ80::makeOpcodeTable(std::index_sequence<OPS...>)
+{
+    return OpcodeTable{{&CpuZ80::executeOpcode<OPS>...}};
+}
+
+const CpuZ80::OpcodeTable CpuZ80::s_opcodeTable = CpuZ80::makeOpcodeTable(std::make_index_sequence<256>());
 
 // ---- CB group ----
 
