@@ -452,7 +452,7 @@ OVRIX_ALWAYS_INLINE int CpuZ80::step()
 // The unprefixed instructions, one function per opcode: the switch on a constant keeps
 // only that opcode's case, so each small function is dispatched on its own.
 template <unsigned OP>
-int CpuZ80::execute()
+OVRIX_ALWAYS_INLINE int CpuZ80::execute()
 {
     int c = cc_op[OP];
     switch (OP) {
@@ -668,6 +668,25 @@ constexpr CpuZ80::OpcodeTable CpuZ80::makeOpcodeTable(std::index_sequence<OPS...
 }
 
 const CpuZ80::OpcodeTable CpuZ80::s_opcodeTable = CpuZ80::makeOpcodeTable(std::make_index_sequence<256>());
+
+// The whole step of an unprefixed opcode after its fetch, ending the step itself: the
+// dispatch in operate() is then a jump that does not come back.
+template <unsigned OP>
+void CpuZ80::operateOpcode(CpuZ80& cpu)
+{
+    int c = cpu.execute<OP>();
+    if ((OP == 0xDD || OP == 0xFD) && c == 0)
+        c = cpu.afterDroppedPrefix();
+    cpu.finishStep(c);
+}
+
+template <size_t... OPS>
+constexpr CpuZ80::StepTable CpuZ80::makeStepTable(std::index_sequence<OPS...>)
+{
+    return StepTable{{&CpuZ80::operateOpcode<OPS>...}};
+}
+
+const CpuZ80::StepTable CpuZ80::s_stepTable = CpuZ80::makeStepTable(std::make_index_sequence<256>());
 
 // ---- CB group ----
 
@@ -1028,20 +1047,35 @@ int CpuZ80::afterDroppedPrefix()
     return c ? c : 4;
 }
 
+OVRIX_ALWAYS_INLINE void CpuZ80::finishStep(int c)
+{
+    if (m_eiDelay > 0 && --m_eiDelay == 0)
+        coreInte(true);
+    m_curClock += uint64_t(int64_t(m_kDiv) * c);
+    if (m_stepReq) {
+        m_stepReq = false;
+        postDebugRequest();
+    }
+}
+
 void CpuZ80::operate()
 {
     if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
         return;
     if (m_cpuWaits) {
         operateWithWaits();
-    } else {
-        int c = step();
-        if (c == 0)
-            c = afterDroppedPrefix();
-        m_curClock += uint64_t(int64_t(m_kDiv) * c);
+        if (m_stepReq) {
+            m_stepReq = false;
+            postDebugRequest();
+        }
+        return;
     }
-    if (m_stepReq) {
-        m_stepReq = false;
-        postDebugRequest();
-    }
+    // The fetch as in step(); the opcode's function finishes the step.
+    m_m1 = true;
+    uint8_t opcode = as_input(m_pc);
+    m_m1 = false;
+    m_pc = uint16_t(m_pc + 1);
+    m_curInstrDuration = cc_op[opcode];
+    incR();
+    s_stepTable.handler[opcode](*this);
 }

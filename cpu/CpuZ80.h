@@ -107,6 +107,15 @@ private:
     template <size_t... OPS>
     static constexpr OpcodeTable makeOpcodeTable(std::index_sequence<OPS...>);
     static const OpcodeTable s_opcodeTable;
+    struct StepTable {
+        void (*handler[256])(CpuZ80&);
+    };
+    template <unsigned OP>
+    static void operateOpcode(CpuZ80& cpu);
+    template <size_t... OPS>
+    static constexpr StepTable makeStepTable(std::index_sequence<OPS...>);
+    static const StepTable s_stepTable;
+    void finishStep(int c);
 
     int step();
     void operateWithWaits();
