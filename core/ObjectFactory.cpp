@@ -38,6 +38,7 @@
 #include "Fdc1793.h"
 #include "AtaDrive.h"
 #include "SdCard.h"
+#include "RamDisk.h"
 
 // Machine models
 #include "Apogey.h"
@@ -123,6 +124,7 @@ ObjectFactory::ObjectFactory()
     reg("SdCard", SdCard::create);
     reg("SdAdapter", SdAdapter::create);
     reg("PpiSdAdapter", PpiSdAdapter::create);
+    reg("RamDisk", RamDisk::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);

@@ -14,6 +14,7 @@
 #include "Keyboard.h"
 #include "Pal.h"
 #include "PlatformCore.h"
+#include "RamDisk.h"
 #include "SysReq.h"
 
 namespace {
@@ -97,6 +98,13 @@ void Platform::findChildren()
                 m_diskD = disk;
             else if (label == "HDD")
                 m_hdd = disk;
+        }
+        if (auto ramDisk = dynamic_cast<RamDisk*>(child)) {
+            // "EDD2" is the second disk; any other label the first (the later one wins).
+            if (ramDisk->getLabel() == "EDD2")
+                m_ramDisk2 = ramDisk;
+            else
+                m_ramDisk = ramDisk;
         }
         if (!m_loader)
             m_loader = dynamic_cast<FileLoader*>(child);
@@ -346,6 +354,26 @@ void Platform::sysReq(SysReq request)
                                                      : m_hdd;
         if (disk)
             disk->chooseFile();
+        break;
+    }
+    case SysReq::EddLoad:
+    case SysReq::EddSave:
+    case SysReq::EddOpen:
+    case SysReq::EddSaveAs:
+    case SysReq::Edd2Load:
+    case SysReq::Edd2Save:
+    case SysReq::Edd2Open:
+    case SysReq::Edd2SaveAs: {
+        int first = request >= SysReq::Edd2Load ? int(SysReq::Edd2Load) : int(SysReq::EddLoad);
+        RamDisk* ramDisk = first == int(SysReq::Edd2Load) ? m_ramDisk2 : m_ramDisk;
+        if (!ramDisk)
+            break;
+        switch (int(request) - first) {
+        case 0: ramDisk->loadFromFile(); break;
+        case 1: ramDisk->saveToFile(); break;
+        case 2: ramDisk->openFile(); break;
+        default: ramDisk->saveFileAs(); break;
+        }
         break;
     }
     case SysReq::AltRenderer:
