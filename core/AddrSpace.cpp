@@ -60,6 +60,25 @@ EmuObject* AddrSpace::create(const EmuValuesList&)
     return new AddrSpace(0xFF);
 }
 
+bool AddrSpace::isPlain(const AddressableDevice* device)
+{
+    const AddrSpace* space = dynamic_cast<const AddrSpace*>(device);
+    return space && space->hasPlainDecoding();
+}
+
+bool AddrSpace::hasPlainDecoding() const
+{
+    // A derived class decodes in its own way unless it says otherwise.
+    return typeid(*this) == typeid(AddrSpace);
+}
+
+void AddrSpace::clearRanges()
+{
+    m_readTable = RangeTable();
+    m_writeTable = RangeTable();
+    invalidatePageTables();
+}
+
 void AddrSpace::addRange(int first, int last, AddressableDevice* device, int offset)
 {
     addReadRange(first, last, device, offset);

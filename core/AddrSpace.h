@@ -77,6 +77,11 @@ public:
     uint8_t* const* getDirectReadPages() const { return m_directReadPages; }
     uint8_t* const* getDirectWritePages() const { return m_directWritePages; }
 
+    // True for an address space whose accesses are exactly those of this class (a derived
+    // one that only chooses its ranges qualifies): processors and DMA controllers may then
+    // take its in-place pages and call its accesses directly.
+    static bool isPlain(const AddressableDevice* device);
+
     virtual void addReadRange(int first, int last, AddressableDevice* device, int offset);
     virtual void addWriteRange(int first, int last, AddressableDevice* device, int offset);
     void addRange(int first, int last, AddressableDevice* device, int offset);
@@ -87,6 +92,11 @@ public:
     static void memoryLayoutChanged();
 
 protected:
+    // Overridden by a derived space that decodes through the ranges alone.
+    virtual bool hasPlainDecoding() const;
+    // Drops every range; the page tables are rebuilt on the next access.
+    void clearRanges();
+
     uint8_t m_unmappedValue;
 
 private:

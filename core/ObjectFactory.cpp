@@ -44,6 +44,7 @@
 #include "Apogey.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Partner.h"
 #include "Rk86.h"
 #include "RkFdd.h"
 #include "RkRomDisk.h"
@@ -157,6 +158,16 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("PartnerAddrSpace", PartnerAddrSpace::create);
+    reg("PartnerAddrSpaceSelector", PartnerAddrSpaceSelector::create);
+    reg("PartnerModuleSelector", PartnerModuleSelector::create);
+    reg("PartnerMcpgSelector", PartnerMcpgSelector::create);
+    reg("PartnerFddControlRegister", PartnerFddControlRegister::create);
+    reg("PartnerCore", PartnerCore::create);
+    reg("PartnerRenderer", PartnerRenderer::create);
+    reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
+    reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
+    reg("PartnerRamUpdater", PartnerRamUpdater::create);
 }
 
 ObjectFactory* ObjectFactory::get()

@@ -133,8 +133,8 @@ void Dma8257::calcDmaPercentage()
 void Dma8257::attachAddrSpace(AddressableDevice* addrSpace)
 {
     m_addrSpace = addrSpace;
-    // Only an address space of exactly this class: a derived one decodes in its own way.
-    bool plain = addrSpace && typeid(*addrSpace) == typeid(AddrSpace);
+    // Only an address space that decodes as the plain class does.
+    bool plain = AddrSpace::isPlain(addrSpace);
     m_directReadPages = plain ? static_cast<AddrSpace*>(addrSpace)->getDirectReadPages() : nullptr;
 }
 
