@@ -129,7 +129,7 @@ EmuObject* NullSpace::create(const EmuValuesList& parameters)
 EmuObject* Cpu8080StatusWordSpace::create(const EmuValuesList& parameters)
 {
     // Anything but an 8080 has no status word to read: refuse the line.
-    auto* cpu = dynamic_cast<Cpu8080*>(findObj(parameters[0].asString()));
+    auto* cpu = findObjectOfClass<Cpu8080>(parameters[0].asString(), "Cpu8080");
     if (!cpu)
         return nullptr;
     return new Cpu8080StatusWordSpace(cpu);

@@ -15,6 +15,7 @@
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "KbdTapper.h"
 #include "Memory.h"
 
 // Processors and hooks
@@ -28,18 +29,24 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "GsCard.h"
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
 #include "Psg3910.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
+#include "AtaDrive.h"
+#include "SdCard.h"
+#include "RamDisk.h"
 
 // Machine models
 #include "Apogey.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Partner.h"
 #include "Rk86.h"
+#include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
 
@@ -68,6 +75,7 @@ ObjectFactory::ObjectFactory()
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
     reg("CloseFileHook", CloseFileHook::create);
+    reg("KbdTapper", KbdTapper::create);
     reg("Register", Register::create);
     reg("PageSelector", PageSelector::create);
     reg("Splitter", Splitter::create);
@@ -104,10 +112,20 @@ ObjectFactory::ObjectFactory()
     reg("Psg3910", Psg3910::create);
     reg("Psg3910SoundSource", Psg3910SoundSource::create);
     reg("TurboSound", TurboSound::create);
+    reg("GsPorts", GsPorts::create);
+    reg("GsInternalPorts", GsInternalPorts::create);
+    reg("GsSoundMem", GsSoundMem::create);
+    reg("GsSoundSource", GsSoundSource::create);
     // Storage
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
     reg("Fdc1793", Fdc1793::create);
+    reg("AtaDrive", AtaDrive::create);
+    reg("PpiAtaAdapter", PpiAtaAdapter::create);
+    reg("SdCard", SdCard::create);
+    reg("SdAdapter", SdAdapter::create);
+    reg("PpiSdAdapter", PpiSdAdapter::create);
+    reg("RamDisk", RamDisk::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
@@ -123,6 +141,8 @@ ObjectFactory::ObjectFactory()
     reg("ExtRkRomDisk", ExtRkRomDisk::create);
     reg("ApogeyRomDisk", ApogeyRomDisk::create);
     reg("RomDiskPageSelector", RomDiskPageSelector::create);
+    reg("RkFddController", RkFddController::create);
+    reg("RkFddRegister", RkFddRegister::create);
     reg("Mikro80Core", Mikro80Core::create);
     reg("Mikro80Renderer", Mikro80Renderer::create);
     reg("Mikro80TapeRegister", Mikro80TapeRegister::create);
@@ -138,6 +158,16 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("PartnerAddrSpace", PartnerAddrSpace::create);
+    reg("PartnerAddrSpaceSelector", PartnerAddrSpaceSelector::create);
+    reg("PartnerModuleSelector", PartnerModuleSelector::create);
+    reg("PartnerMcpgSelector", PartnerMcpgSelector::create);
+    reg("PartnerFddControlRegister", PartnerFddControlRegister::create);
+    reg("PartnerCore", PartnerCore::create);
+    reg("PartnerRenderer", PartnerRenderer::create);
+    reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
+    reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
+    reg("PartnerRamUpdater", PartnerRamUpdater::create);
 }
 
 ObjectFactory* ObjectFactory::get()

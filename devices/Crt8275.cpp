@@ -236,6 +236,7 @@ void Crt8275::reset()
     m_status = 0;
     m_lastCommand = 0;
     m_paramSequence = ParamSequence::LoadCursor;
+    m_paramBytesLeft = 0;
 
     m_isRasterStarted = false;
     m_raster->stop();
@@ -291,14 +292,24 @@ uint8_t Crt8275::readByte(int addr)
     return status;
 }
 
+uint8_t Crt8275::peekByte(int addr)
+{
+    // As readByte, but the status flags stay set and the parameter sequence stays put.
+    if (!(addr & 1))
+        return peekParameter();
+    return m_status & 0x7F;
+}
+
 void Crt8275::writeCommand(uint8_t value)
 {
     m_lastCommand = value;
     m_status &= ~ST_IC;
+    m_paramBytesLeft = 0;
     switch (value >> 5) {
     case 0: // Reset
         m_paramSequence = ParamSequence::Reset;
         m_paramIndex = 0;
+        m_paramBytesLeft = 4;
         m_status &= ~(ST_IE | ST_VE);
         m_status |= ST_IC;
         m_isDisplayEnabled = false;
@@ -324,6 +335,7 @@ void Crt8275::writeCommand(uint8_t value)
         m_status |= ST_IC;
         m_paramSequence = ParamSequence::LoadCursor;
         m_paramIndex = 0;
+        m_paramBytesLeft = 2;
         break;
     case 5: // Enable Interrupt
         m_status |= ST_IE;
@@ -348,6 +360,13 @@ void Crt8275::writeCommand(uint8_t value)
 
 void Crt8275::writeParameter(uint8_t value)
 {
+    // A byte the last command does not take is an improper parameter: the chip ignores it
+    // and flags IC until the next command (or a status read).
+    if (m_paramBytesLeft == 0) {
+        m_status |= ST_IC;
+        return;
+    }
+    --m_paramBytesLeft;
     switch (m_paramSequence) {
     case ParamSequence::LoadCursor:
         if (m_paramIndex == 0) {
@@ -416,6 +435,19 @@ uint8_t Crt8275::readParameter()
             m_status |= ST_IC;
             m_paramIndex = 0;
         }
+        return 0;
+    }
+    return 0xFF;
+}
+
+uint8_t Crt8275::peekParameter() const
+{
+    switch (m_paramSequence) {
+    case ParamSequence::LoadCursor:
+        return uint8_t(m_paramIndex == 0 ? m_cursorPos : m_cursorRow);
+    case ParamSequence::ReadLightPen:
+        return uint8_t(m_paramIndex == 0 ? m_lpenX : m_lpenY);
+    case ParamSequence::Reset:
         return 0;
     }
     return 0xFF;

@@ -1,8 +1,8 @@
 // Intel 8275 programmable CRT controller.
 //
 //   addr bit 0  read                         write
-//   0           parameter (cursor, light     parameter (Reset: 4 bytes, Load Cursor: 2)
-//               pen, Reset sequence)
+//   0           parameter (cursor, light     parameter (Reset: 4 bytes, Load Cursor: 2;
+//               pen, Reset sequence)         further bytes ignored, IC set)
 //   1           status: bit 6 IE, 5 IR,      command: 000 Reset, 001 Start Display,
 //               4 LP, 3 IC, 2 VE, 1 DU,      010 Stop Display, 011 Read Light Pen,
 //               0 FO (IR, LP, IC, DU, FO     100 Load Cursor, 101 Enable Interrupt,
@@ -111,6 +111,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
     // The DMA engine: one burst (and the space after it) per call.
     void operate() override;
@@ -145,6 +146,7 @@ private:
     void writeCommand(uint8_t value);
     void writeParameter(uint8_t value);
     uint8_t readParameter();
+    uint8_t peekParameter() const;
 
     void startRaster();
     void stopDmaEngine();
@@ -190,6 +192,7 @@ private:
     uint8_t m_lastCommand = 0;
     ParamSequence m_paramSequence = ParamSequence::LoadCursor;
     int m_paramIndex = 0;
+    int m_paramBytesLeft = 0; // parameter bytes the last command still takes
     bool m_isDisplayEnabled = false;
     bool m_isRasterStarted = false;
 

@@ -17,7 +17,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLShader>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 #include <QPainter>
 #include <QVector2D>
@@ -93,6 +92,14 @@ const char* const builtinFragmentSource =
     "    gl_FragColor = color;\n"
     "}\n";
 
+// Desktop OpenGL names; OpenGL ES headers may lack them, and that path does not use them.
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
+#ifndef GL_UNSIGNED_INT_8_8_8_8_REV
+#define GL_UNSIGNED_INT_8_8_8_8_REV 0x8367
+#endif
+
 const char* replacedVertexSource = nullptr;
 const char* replacedFragmentSource = nullptr;
 
@@ -141,6 +148,11 @@ void PaintWidget::cleanupGL()
 {
     delete m_program;
     m_program = nullptr;
+    for (ImageTexture* texture : {&m_imageTexture, &m_overlayTexture}) {
+        if (texture->id)
+            glDeleteTextures(1, &texture->id);
+        *texture = ImageTexture();
+    }
     delete m_vertexArray;
     m_vertexArray = nullptr;
     m_vertexBuffer.destroy();
@@ -177,12 +189,14 @@ void PaintWidget::drawImage(const uint32_t* pixels, int width, int height, doubl
         m_overlay = QImage(reinterpret_cast<const uchar*>(m_overlayPixels.data()), width, height, width * 4,
                            useAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         m_overlayUsesAlpha = useAlpha;
+        m_overlayTexture.isStale = true;
     } else {
         m_image = QImage();
         m_imagePixels.assign(pixels, pixels + count);
         m_image = QImage(reinterpret_cast<const uchar*>(m_imagePixels.data()), width, height, width * 4,
                          QImage::Format_RGB32);
         m_aspectRatio = aspectRatio;
+        m_imageTexture.isStale = true;
     }
 }
 
@@ -262,6 +276,7 @@ void PaintWidget::initializeGL()
         doneCurrent();
     });
 
+    m_isBgraUpload = !context()->isOpenGLES();
     m_vertexArray = new QOpenGLVertexArrayObject;
     if (m_vertexArray->create())
         m_vertexArray->bind();
@@ -426,7 +441,10 @@ void PaintWidget::paintGL()
 
     if (!m_image.isNull()) {
         glDisable(GL_BLEND);
-        paintImageGL(m_image);
+        // The texture holds the frame's top byte as alpha, which is not alpha: the frame
+        // keeps the clear's opaque alpha.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        paintImageGL(m_image, m_imageTexture, false);
         if (!m_overlay.isNull()) {
             glEnable(GL_BLEND);
             if (m_overlayUsesAlpha) {
@@ -435,12 +453,10 @@ void PaintWidget::paintGL()
                 glBlendColor(0.0f, 0.0f, 0.0f, 0.5f);
                 glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
             }
-            // The frame stays opaque: the window compositor must not see through it.
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-            paintImageGL(m_overlay);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            paintImageGL(m_overlay, m_overlayTexture, m_overlayUsesAlpha);
             glDisable(GL_BLEND);
         }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     m_program->release();
 
@@ -448,7 +464,7 @@ void PaintWidget::paintGL()
         window->incFrameCount();
 }
 
-void PaintWidget::paintImageGL(const QImage& image)
+void PaintWidget::paintImageGL(const QImage& image, ImageTexture& texture, bool hasAlpha)
 {
     MainWindow* window = mainWindow();
     PalWindow* palWindow = window ? window->getPalWindow() : nullptr;
@@ -472,14 +488,55 @@ void PaintWidget::paintImageGL(const QImage& image)
         m_program->setUniformValue("sharp", GLint(m_smoothing == SmoothingType::Sharp));
     m_program->setUniformValue("grayscale", GLint(m_greyscale));
 
-    QOpenGLTexture texture(image, QOpenGLTexture::DontGenerateMipMaps);
-    QOpenGLTexture::Filter filter =
-        m_smoothing == SmoothingType::Nearest ? QOpenGLTexture::Nearest : QOpenGLTexture::Linear;
-    texture.setMinMagFilters(filter, filter);
-    texture.setWrapMode(QOpenGLTexture::ClampToEdge);
-    texture.bind(0);
+    uploadTexture(image, texture, hasAlpha);
+    GLint filter = m_smoothing == SmoothingType::Nearest ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    texture.release(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// Binds the image's texture to unit 0, uploading the image first when it changed. The
+// frame's pixels are 32-bit 0xAARRGGBB words, which desktop OpenGL reads as they stand
+// (BGRA in reversed 8-8-8-8 order), so a frame costs one copy and no conversion. The
+// texture's format is left to the driver: asked for a sized format, Mesa converts every
+// pixel. The top byte lands in the texture's alpha, which only an overlay with alpha uses.
+void PaintWidget::uploadTexture(const QImage& image, ImageTexture& texture, bool hasAlpha)
+{
+    glActiveTexture(GL_TEXTURE0);
+    if (!texture.id) {
+        glGenTextures(1, &texture.id);
+        glBindTexture(GL_TEXTURE_2D, texture.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        texture.isStale = true;
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture.id);
+    }
+    if (!texture.isStale)
+        return;
+    texture.isStale = false;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    bool isNewStorage = image.width() != texture.width || image.height() != texture.height;
+    texture.width = image.width();
+    texture.height = image.height();
+    if (m_isBgraUpload) {
+        if (isNewStorage)
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV, image.constBits());
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width(), image.height(), GL_BGRA,
+                            GL_UNSIGNED_INT_8_8_8_8_REV, image.constBits());
+        return;
+    }
+    // OpenGL ES takes bytes in RGBA order only.
+    QImage rgba = image.convertToFormat(hasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    if (isNewStorage)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba.constBits());
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, rgba.width(), rgba.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        rgba.constBits());
 }
 
 void PaintWidget::mousePressEvent(QMouseEvent* event)

@@ -78,7 +78,15 @@ private slots:
 private:
     void recreateProgramIfNeeded();
     bool createProgram(QOpenGLShader* vertexShader, QOpenGLShader* fragmentShader);
-    void paintImageGL(const QImage& image);
+    // A texture that keeps its storage from frame to frame; a new image is uploaded once.
+    struct ImageTexture {
+        GLuint id = 0;
+        int width = 0;
+        int height = 0;
+        bool isStale = true; // the image changed since the last upload
+    };
+    void paintImageGL(const QImage& image, ImageTexture& texture, bool hasAlpha);
+    void uploadTexture(const QImage& image, ImageTexture& texture, bool hasAlpha);
     void deleteCustomShaders();
     void cleanupGL();
     MainWindow* mainWindow() const;
@@ -100,6 +108,10 @@ private:
     std::vector<uint32_t> m_overlayPixels;
     double m_aspectRatio = 1.0;
     bool m_overlayUsesAlpha = false;
+    ImageTexture m_imageTexture;
+    ImageTexture m_overlayTexture;
+    // Desktop OpenGL takes the frame's own byte order as it is; OpenGL ES gets a converted copy.
+    bool m_isBgraUpload = true;
 
     QColor m_fillColor = QColor(0, 0, 0);
     QRect m_imageRect;

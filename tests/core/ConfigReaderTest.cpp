@@ -253,6 +253,40 @@ TEST_F(ConfigFileFixture, LinkToMissingOrWrongObjectIsRefused)
     EXPECT_EQ(user->linked, find<TestRegister>("r"));
 }
 
+TEST_F(ConfigFileFixture, EveryLinkPropertyOfTheMachineClassesIsChecked)
+{
+    // A typo in a link gives a logged refusal, never a silently blank machine.
+    struct Case {
+        const char* line;
+        const char* lookup;
+    };
+    const Case cases[] = {
+        {"cpu.addrSpace = &addrSpac", "Object addrSpac not found, expected AddressableDevice"},
+        {"cpu.ioAddrSpace = &tab", "Object tab is not AddressableDevice"},
+        {"cpu.core = &ram", "Object ram is not PlatformCore"},
+        {"cpu.addHook = &ram", "Object ram is not CpuHook"},
+        {"cpu.cpuWaits = &ram", "Object ram is not CpuWaits"},
+        {"cpu.cpuCycleWaits = &nothing", "Object nothing not found, expected CpuCycleWaits"},
+        {"mapper.page = 0, &nothing", "Object nothing not found, expected AddressableDevice"},
+        {"hook.tapeRedirector = &ram", "Object ram is not TapeRedirector"},
+        {"loader.addrSpace = &nothing", "Object nothing not found, expected AddressableDevice"},
+        {"loader.tapeRedirector = &ram", "Object ram is not TapeRedirector"},
+        {"kbdLayout.helper = &ram", "Object ram is not KbdLayoutHelper"},
+        {"tab.addControl = 1, &ram", "Object ram is not EmuConfigControl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        newParent();
+        TestHost::clearLog();
+        readConfig(std::string("Cpu8080 cpu\nRam ram = 0x100\nAddrSpaceMapper mapper = 2\nRet8080Hook hook = 0x100\n"
+                               "RkFileLoader loader\nRkKbdLayout kbdLayout\nConfigTab tab = Test\n") +
+                   c.line + "\n");
+        std::string property = std::string(c.line).substr(0, std::string(c.line).find(' '));
+        EXPECT_EQ(TestHost::logLines(),
+                  (Texts{c.lookup, "File test.conf, line 8 : Set property " + property + " failed"}));
+    }
+}
+
 TEST_F(ConfigFileFixture, TwoRegistersWiredThroughMaskInversionShiftAndIndex)
 {
     EXPECT_TRUE(readConfig(

@@ -187,6 +187,71 @@ TEST_F(CrtFixture, CursorAndLightPenParameters)
     EXPECT_EQ(crt->readByte(0), 8) << "the sequence starts again";
 }
 
+// Parameter bytes beyond what a command takes are improper: they change nothing, IC is set,
+// and the next command clears it. A program that wrote them over the screen format used to
+// blank the display.
+TEST_F(CrtFixture, ParameterBytesBeyondTheCommandAreIgnoredAndFlagged)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> command; // the command byte, then the parameters it takes
+    } cases[] = {
+        {"Reset", {0x00, 0x4D, 0x1D, 0x99, 0x93}},
+        {"Load Cursor", {0x80, 0x05, 0x07}},
+        {"Start Display", {0x27}},
+        {"Stop Display", {0x40}},
+        {"Read Light Pen", {0x60}},
+        {"Enable Interrupt", {0xA0}},
+        {"Disable Interrupt", {0xC0}},
+        {"Preset Counters", {0xE0}},
+    };
+    const uint8_t extras[] = {0x00, 0xFF, 0x4D, 0x80};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setUp78x30();
+        crt->writeByte(1, c.command[0]);
+        for (size_t i = 1; i < c.command.size(); i++)
+            crt->writeByte(0, c.command[i]);
+        std::string before = crt->getDebugInfo();
+        double rate = crt->getFrameRate();
+        uint8_t status = crt->getStatus();
+        EXPECT_EQ(status & 0x08, 0) << "the command has all it takes";
+
+        for (uint8_t extra : extras)
+            crt->writeByte(0, extra);
+        EXPECT_EQ(crt->getDebugInfo(), before);
+        EXPECT_DOUBLE_EQ(crt->getFrameRate(), rate);
+        EXPECT_EQ(crt->getStatus(), status | 0x08) << "IC and nothing else";
+        EXPECT_EQ(crt->readByte(1) & 0x08, 0x08);
+        EXPECT_EQ(crt->readByte(1) & 0x08, 0) << "the status read clears IC";
+
+        crt->writeByte(0, 0x00);
+        crt->writeByte(1, 0xA0); // Enable Interrupt: the next command
+        EXPECT_EQ(crt->readByte(1) & 0x08, 0) << "the next command clears IC";
+        crt->writeByte(0, 0x00);
+        EXPECT_NE(crt->getDebugInfo().find("Row:30 Ch:78\n"), std::string::npos) << "the format stays";
+        crt->reset();
+    }
+}
+
+TEST_F(CrtFixture, ScreenStaysAfterAnExtraResetParameter)
+{
+    put(0, 0, "HELLO");
+    programDma(SCREEN, 78 * 30);
+    crt->writeByte(1, 0x00);
+    for (uint8_t p : {0x4D, 0x1D, 0x99, 0x93, 0x00}) // one byte too many
+        crt->writeByte(0, p);
+    crt->writeByte(1, 0x80);
+    crt->writeByte(0, 0);
+    crt->writeByte(0, 0);
+    crt->writeByte(1, 0xE0);
+    crt->writeByte(1, 0x27);
+    runFrames(2.5);
+    EXPECT_EQ(crt->getFrame().nCharsPerRow, 78);
+    EXPECT_EQ(crt->getFrame().nRows, 30);
+    EXPECT_EQ(rowText(0, 0, 5), "HELLO");
+}
+
 TEST_F(CrtFixture, RasterTimingAndRetraceSignals)
 {
     setUp78x30();

@@ -1,8 +1,9 @@
 // The OpenGL display checked on its pixels: nearest, bilinear and sharp scaling, greyscale,
 // the overlay, and custom shader files. These need a window system with OpenGL (an X
 // display with Mesa, for example Xvfb). The test programs run on the offscreen platform,
-// which has none for this widget, so DisplayOnX runs the pixel tests again in a child
-// process on the X display named by DISPLAY; without a display everything is skipped.
+// which has none for this widget, so ctest has no entries of their own for them: DisplayOnX
+// runs them all in a child process on the X display named by DISPLAY, and is skipped
+// without one.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,11 @@
 #include <QProcessEnvironment>
 #include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -189,6 +192,43 @@ TEST_F(DisplayPixels, GreyscaleIsTheLuminanceInLinearLight)
     }
 }
 
+// The texture keeps its storage between frames: each new frame replaces the picture, a
+// repaint without one shows the last, and a frame of another size gets storage of its own.
+// The top byte of a frame's pixels is not alpha: the picture stays opaque.
+TEST_F(DisplayPixels, EachNewFrameReplacesThePicture)
+{
+    auto window = open(4.0, SmoothingType::Nearest);
+    window->drawFill(0x0000FF);
+    struct Step {
+        std::vector<uint32_t> pixels;
+        int width;
+        uint32_t expected; // at the centre
+    } steps[] = {
+        {{0x00FF0000, 0x00FF0000}, 2, 0xFF0000},
+        {{0x0000FF00, 0x0000FF00}, 2, 0x00FF00},
+        {{}, 2, 0x00FF00}, // a repaint without a new frame
+        {{0x80FFFFFF, 0x80FFFFFF, 0x80FFFFFF, 0x80FFFFFF}, 4, 0xFFFFFF},
+        {{0xFF101010, 0xFF101010}, 2, 0x101010},
+    };
+    for (const Step& step : steps) {
+        if (!step.pixels.empty())
+            window->drawImage(step.pixels.data(), step.width, 1, 1.0);
+        QImage image = frame(*window);
+        QRect rect = display(*window)->getImageRect();
+        EXPECT_EQ(rect.width(), step.width * 4);
+        QRgb pixel = image.pixel(rect.center());
+        EXPECT_EQ(pixel & 0xFFFFFF, step.expected) << std::hex << step.expected;
+        // The framebuffer itself, which the window is composed from.
+        PaintWidget* widget = display(*window);
+        widget->makeCurrent();
+        uchar rgba[4] = {};
+        QOpenGLContext::currentContext()->functions()->glReadPixels(
+            rect.center().x(), widget->height() - 1 - rect.center().y(), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        widget->doneCurrent();
+        EXPECT_EQ(int(rgba[3]), 255) << std::hex << step.expected;
+    }
+}
+
 TEST_F(DisplayPixels, FillWithoutANewImageShowsOnlyTheFill)
 {
     auto window = open(4.0, SmoothingType::Nearest);
@@ -339,6 +379,8 @@ TEST_F(DisplayPixels, FailedBuiltinProgramIsNotReadyAndDrawsThePictureAnyway)
     }
 }
 
+// Runs every DisplayPixels test in a child process on the X display and passes only when
+// each of them ran and passed there.
 TEST(DisplayOnX, PixelTestsPassOnTheXDisplay)
 {
     if (openGlAvailable())
@@ -346,6 +388,16 @@ TEST(DisplayOnX, PixelTestsPassOnTheXDisplay)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (environment.value("DISPLAY").isEmpty())
         GTEST_SKIP() << "no X display (DISPLAY is not set): start Xvfb to check the display's pixels";
+    QStringList expected;
+    const ::testing::UnitTest& unitTest = *::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unitTest.total_test_suite_count(); ++i) {
+        const ::testing::TestSuite& suite = *unitTest.GetTestSuite(i);
+        if (QString(suite.name()) == "DisplayPixels")
+            for (int k = 0; k < suite.total_test_count(); ++k)
+                expected << QString("DisplayPixels.") + suite.GetTestInfo(k)->name();
+    }
+    ASSERT_FALSE(expected.isEmpty());
+
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.remove("QT_QPA_OFFSCREEN_NO_GLX");
     QProcess child;
@@ -359,4 +411,10 @@ TEST(DisplayOnX, PixelTestsPassOnTheXDisplay)
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
     if (output.contains("[  SKIPPED ]"))
         GTEST_SKIP() << "no OpenGL on the X display:\n" << output.constData();
+    for (const QString& name : expected)
+        EXPECT_TRUE(output.contains(("[       OK ] " + name + " ").toUtf8())) << name.toStdString() << " did not pass";
+    // What ran, for the test log.
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("[       OK ]"))
+            std::printf("%s\n", line.constData());
 }
