@@ -434,8 +434,9 @@ int CpuZ80::simz80()
     return step();
 }
 
-// (The stack accesses set and clear m_stackAccess themselves.)
-OVRIX_ALWAYS_INLINE int CpuZ80::step()
+// The opcode fetch, the one memory read with M1. (The stack accesses set and clear
+// m_stackAccess themselves.)
+OVRIX_ALWAYS_INLINE uint8_t CpuZ80::fetchOpcode()
 {
     m_m1 = true;
     uint8_t opcode = as_input(m_pc);
@@ -443,7 +444,12 @@ OVRIX_ALWAYS_INLINE int CpuZ80::step()
     m_pc = uint16_t(m_pc + 1);
     m_curInstrDuration = cc_op[opcode];
     incR();
-    int c = s_opcodeTable.handler[opcode](*this);
+    return opcode;
+}
+
+OVRIX_ALWAYS_INLINE int CpuZ80::step()
+{
+    int c = s_opcodeTable.handler[fetchOpcode()](*this);
     if (m_eiDelay > 0 && --m_eiDelay == 0)
         coreInte(true);
     return c;
@@ -1070,12 +1076,6 @@ void CpuZ80::operate()
         }
         return;
     }
-    // The fetch as in step(); the opcode's function finishes the step.
-    m_m1 = true;
-    uint8_t opcode = as_input(m_pc);
-    m_m1 = false;
-    m_pc = uint16_t(m_pc + 1);
-    m_curInstrDuration = cc_op[opcode];
-    incR();
-    s_stepTable.handler[opcode](*this);
+    // The opcode's function finishes the step.
+    s_stepTable.handler[fetchOpcode()](*this);
 }

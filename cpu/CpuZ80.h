@@ -117,6 +117,7 @@ private:
     static const StepTable s_stepTable;
     void finishStep(int c);
 
+    uint8_t fetchOpcode();
     int step();
     void operateWithWaits();
     int afterDroppedPrefix();
