@@ -44,6 +44,7 @@
 #include "Apogey.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Palmira.h"
 #include "Partner.h"
 #include "Rk86.h"
 #include "RkFdd.h"
@@ -158,6 +159,9 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("PalmiraCore", PalmiraCore::create);
+    reg("PalmiraRenderer", PalmiraRenderer::create);
+    reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
     reg("PartnerAddrSpace", PartnerAddrSpace::create);
     reg("PartnerAddrSpaceSelector", PartnerAddrSpaceSelector::create);
     reg("PartnerModuleSelector", PartnerModuleSelector::create);
