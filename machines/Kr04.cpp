@@ -139,12 +139,11 @@ bool Kr04Renderer::setProperty(const std::string& propertyName, const EmuValuesL
         return true;
     }
     if (propertyName == "colorMode") {
-        for (int mode = Mono; mode <= ColorModule; mode++) {
-            if (values[0].asString() == COLOR_MODE_WORDS[mode]) {
-                setColorMode(Kr04ColorMode(mode));
-                return true;
-            }
-        }
+        int mode = wordIndex(COLOR_MODE_WORDS, values[0].asString());
+        if (mode < 0)
+            return false;
+        setColorMode(Kr04ColorMode(mode));
+        return true;
     }
     return false;
 }
