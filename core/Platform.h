@@ -78,6 +78,7 @@ public:
 
 private:
     void findChildren();
+    void reportMissingFiles();
     void fastReset();
 
     std::string m_baseDir;
