@@ -200,6 +200,17 @@ TEST_F(GsFixture, DacLevelsAtFullVolume)
     EXPECT_FALSE(rig.dacs.setProperty("mixing", EmuValuesList("surround")));
 }
 
+TEST_F(GsFixture, LongPeriodsIntegrateInSixtyFourBits)
+{
+    // At full throttle a sample period spans millions of master ticks: 128 x 63 x 3e6
+    // does not fit 32 bits.
+    GsRig rig;
+    rig.dacs.setVolume(0, 63);
+    rig.dacs.getSample();
+    emulation->exec(3000000);
+    EXPECT_EQ(leftOf(rig.dacs.getSample()), -16383);
+}
+
 TEST_F(GsFixture, ChannelIndicesOutsideTheFourDacsAreIgnored)
 {
     GsRig rig;
