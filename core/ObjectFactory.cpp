@@ -47,6 +47,7 @@
 #include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
+#include "Zx.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -155,6 +156,16 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("ZxCore", ZxCore::create);
+    reg("ZxPorts", ZxPorts::create);
+    reg("ZxKeyboard", ZxKeyboard::create);
+    reg("ZxKbdLayout", ZxKbdLayout::create);
+    reg("ZxBdiAddrSpace", ZxBdiAddrSpace::create);
+    reg("ZxRenderer", ZxRenderer::create);
+    reg("ZxVidMemAdapter", ZxVidMemAdapter::create);
+    reg("ZxTapeInHook", ZxTapeInHook::create);
+    reg("ZxTapeOutHook", ZxTapeOutHook::create);
+    reg("ZxFileLoader", ZxFileLoader::create);
 }
 
 ObjectFactory* ObjectFactory::get()
