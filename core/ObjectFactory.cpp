@@ -38,11 +38,14 @@
 #include "Fdc1793.h"
 #include "AtaDrive.h"
 #include "SdCard.h"
+#include "RamDisk.h"
 
 // Machine models
 #include "Apogey.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Palmira.h"
+#include "Partner.h"
 #include "Rk86.h"
 #include "RkFdd.h"
 #include "RkRomDisk.h"
@@ -124,6 +127,7 @@ ObjectFactory::ObjectFactory()
     reg("SdCard", SdCard::create);
     reg("SdAdapter", SdAdapter::create);
     reg("PpiSdAdapter", PpiSdAdapter::create);
+    reg("RamDisk", RamDisk::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
@@ -156,6 +160,19 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("PalmiraCore", PalmiraCore::create);
+    reg("PalmiraRenderer", PalmiraRenderer::create);
+    reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
+    reg("PartnerAddrSpace", PartnerAddrSpace::create);
+    reg("PartnerAddrSpaceSelector", PartnerAddrSpaceSelector::create);
+    reg("PartnerModuleSelector", PartnerModuleSelector::create);
+    reg("PartnerMcpgSelector", PartnerMcpgSelector::create);
+    reg("PartnerFddControlRegister", PartnerFddControlRegister::create);
+    reg("PartnerCore", PartnerCore::create);
+    reg("PartnerRenderer", PartnerRenderer::create);
+    reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
+    reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
+    reg("PartnerRamUpdater", PartnerRamUpdater::create);
     reg("ZxCore", ZxCore::create);
     reg("ZxPorts", ZxPorts::create);
     reg("ZxKeyboard", ZxKeyboard::create);

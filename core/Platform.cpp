@@ -3,6 +3,7 @@
 #include "ConfigReader.h"
 #include "Cpu.h"
 #include "CrtRenderer.h"
+#include "DebugWindow.h"
 #include "DiskImage.h"
 #include "EmuConfig.h"
 #include "EmuWindow.h"
@@ -13,6 +14,7 @@
 #include "Keyboard.h"
 #include "Pal.h"
 #include "PlatformCore.h"
+#include "RamDisk.h"
 #include "SysReq.h"
 
 namespace {
@@ -52,6 +54,10 @@ Platform::Platform(const std::string& configFileName, const std::string& objName
 Platform::~Platform()
 {
     shutdown();
+    // The debugger goes first: its breakpoints leave a processor that still exists, and
+    // nothing of it is left to look at a machine that is gone.
+    delete m_debugWindow;
+    m_debugWindow = nullptr;
     // Nothing may keep pointing into this machine once it is gone: a debug request of its
     // processor would otherwise stop every later scheduler run, and the active platform
     // would be a dangling pointer for the next focus or chooser request.
@@ -92,6 +98,13 @@ void Platform::findChildren()
                 m_diskD = disk;
             else if (label == "HDD")
                 m_hdd = disk;
+        }
+        if (auto ramDisk = dynamic_cast<RamDisk*>(child)) {
+            // "EDD2" is the second disk; any other label the first (the later one wins).
+            if (ramDisk->getLabel() == "EDD2")
+                m_ramDisk2 = ramDisk;
+            else
+                m_ramDisk = ramDisk;
         }
         if (!m_loader)
             m_loader = dynamic_cast<FileLoader*>(child);
@@ -209,6 +222,8 @@ void Platform::draw()
 {
     if (m_core)
         m_core->draw();
+    if (m_debugWindow)
+        m_debugWindow->draw();
 }
 
 void Platform::processKey(PalKeyCode key, bool pressed, unsigned unicodeKey)
@@ -240,7 +255,8 @@ bool Platform::loadFile(const std::string& fileName, bool run)
 
 void Platform::updateDebugger()
 {
-    // The debugger window comes with the debugger; until then there is nothing to refresh.
+    if (m_debugWindow)
+        m_debugWindow->update();
 }
 
 void Platform::updateScreenOnce()
@@ -274,11 +290,19 @@ std::string Platform::getAllDebugInfo()
 
 void Platform::showDebugger()
 {
-    // The debugger window, which would take the request over and clear it when the user
-    // lets the machine run, is not part of the core yet. Left pending, the request would
-    // stop every run for good, so the machine goes on as if the user had resumed at once.
-    if (g_emulation && g_emulation->getDebugRequest() == m_cpu)
-        g_emulation->debugRequest(nullptr);
+    // Only the two processors whose registers the debugger knows. Another one's request
+    // is dropped: left pending it would stop every later run.
+    if (!m_cpu || (m_cpu->getType() != 0 && m_cpu->getType() != 1) || !dynamic_cast<Cpu8080Compatible*>(m_cpu)) {
+        if (g_emulation && g_emulation->getDebugRequest() == m_cpu)
+            g_emulation->debugRequest(nullptr);
+        return;
+    }
+    if (!m_debugWindow) {
+        m_debugWindow = new DebugWindow(this);
+        m_debugWindow->init();
+        m_debugWindow->setCaption("Debug: " + (m_window ? m_window->getCaption() : std::string()));
+    }
+    m_debugWindow->startDebug();
 }
 
 void Platform::fastReset()
@@ -330,6 +354,26 @@ void Platform::sysReq(SysReq request)
                                                      : m_hdd;
         if (disk)
             disk->chooseFile();
+        break;
+    }
+    case SysReq::EddLoad:
+    case SysReq::EddSave:
+    case SysReq::EddOpen:
+    case SysReq::EddSaveAs:
+    case SysReq::Edd2Load:
+    case SysReq::Edd2Save:
+    case SysReq::Edd2Open:
+    case SysReq::Edd2SaveAs: {
+        int first = request >= SysReq::Edd2Load ? int(SysReq::Edd2Load) : int(SysReq::EddLoad);
+        RamDisk* ramDisk = first == int(SysReq::Edd2Load) ? m_ramDisk2 : m_ramDisk;
+        if (!ramDisk)
+            break;
+        switch (int(request) - first) {
+        case 0: ramDisk->loadFromFile(); break;
+        case 1: ramDisk->saveToFile(); break;
+        case 2: ramDisk->openFile(); break;
+        default: ramDisk->saveFileAs(); break;
+        }
         break;
     }
     case SysReq::AltRenderer:

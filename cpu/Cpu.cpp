@@ -156,8 +156,8 @@ void Cpu::attachAddrSpace(AddressableDevice* addrSpace)
 
 void Cpu::updateMemoryPath()
 {
-    // Only an address space of exactly this class: a derived one decodes in its own way.
-    m_plainAddrSpace = m_addrSpace && typeid(*m_addrSpace) == typeid(AddrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
+    // Only an address space that decodes as the plain class does.
+    m_plainAddrSpace = AddrSpace::isPlain(m_addrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
     m_memoryPath = m_plainAddrSpace && !m_cpuCycleWaits ? MemoryPath::PlainAddrSpace : MemoryPath::Other;
     bool direct = m_memoryPath == MemoryPath::PlainAddrSpace;
     m_directReadPages = direct ? m_plainAddrSpace->getDirectReadPages() : s_noDirectPages;

@@ -267,3 +267,9 @@ uint8_t TurboSound::readByte(int addr)
     AddressableDevice* chip = m_chips[m_selected];
     return chip ? chip->readByte(addr) : 0xFF;
 }
+
+uint8_t TurboSound::peekByte(int addr)
+{
+    AddressableDevice* chip = m_chips[m_selected];
+    return chip ? chip->peekByte(addr) : 0xFF;
+}

@@ -108,6 +108,7 @@ public:
     void writeByte(int addr, uint8_t value) override;
     // An absent chip reads as an open bus.
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
 private:
     AddressableDevice* m_chips[2] = {nullptr, nullptr};

@@ -11,7 +11,7 @@
 
 #include "AtaDrive.h"
 #include "DiskImage.h"
-#include "Emulation.h"
+#include "FuzzSupport.h"
 #include "TestHost.h"
 
 namespace {
@@ -19,23 +19,12 @@ namespace {
 constexpr size_t c_scriptBytes = 96;
 constexpr size_t c_maxImageBytes = 256 * 1024;
 
-Emulation* emulation()
-{
-    static Emulation* root = [] {
-        TestHost::useTempBasePath();
-        auto* e = new Emulation;
-        e->setFrequency(16000000);
-        return e;
-    }();
-    return root;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    emulation();
-    TestHost::reset();
+    fuzz::bareRoot();
+    fuzz::beginInput();
     if (size < c_scriptBytes)
         return 0;
     const uint8_t* script = data;

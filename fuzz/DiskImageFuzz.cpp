@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "DiskImage.h"
-#include "Emulation.h"
 #include "Fdc1793.h"
+#include "FuzzSupport.h"
 #include "TestHost.h"
 
 namespace {
@@ -22,23 +22,12 @@ constexpr size_t c_scriptBytes = 96;
 // Enough for a dozen tracks; the rest of a whole disk adds time, not paths.
 constexpr size_t c_maxImageBytes = 128 * 1024;
 
-Emulation* emulation()
-{
-    static Emulation* root = [] {
-        TestHost::useTempBasePath();
-        auto* e = new Emulation;
-        e->setFrequency(16000000);
-        return e;
-    }();
-    return root;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    emulation();
-    TestHost::reset();
+    fuzz::bareRoot();
+    fuzz::beginInput();
     if (size < c_geometryBytes + c_scriptBytes)
         return 0;
     // Any geometry the factory would take, 0 included (refused: nothing to run then).

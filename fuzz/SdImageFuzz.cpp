@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Emulation.h"
 #include "PalFile.h"
 #include "SdCard.h"
+#include "FuzzSupport.h"
 #include "TestHost.h"
 
 namespace {
@@ -19,23 +19,12 @@ namespace {
 constexpr size_t c_streamBytes = 256;
 constexpr size_t c_maxImageBytes = 256 * 1024;
 
-Emulation* emulation()
-{
-    static Emulation* root = [] {
-        TestHost::useTempBasePath();
-        auto* e = new Emulation;
-        e->setFrequency(16000000);
-        return e;
-    }();
-    return root;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    emulation();
-    TestHost::reset();
+    fuzz::bareRoot();
+    fuzz::beginInput();
     if (size < c_streamBytes)
         return 0;
     size_t imageSize = std::min(size - c_streamBytes, c_maxImageBytes);

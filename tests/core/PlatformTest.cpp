@@ -12,6 +12,7 @@
 #include "CmdLine.h"
 #include "Cpu.h"
 #include "CrtRenderer.h"
+#include "DebugWindow.h"
 #include "EmuCalls.h"
 #include "EmuConfig.h"
 #include "EmuKeys.h"
@@ -698,9 +699,15 @@ TEST_F(PlatformFixture, PlatformRequests)
     emuSysReq(w, SysReq::Debug);
     EXPECT_FALSE(emulation->getPausedState());
     EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
-    // Without a debugger window to take the request over the machine goes on running.
+    // The debugger takes the request over: the machine stays stopped until it runs on.
     uint64_t clock = p->getCpu()->getClock();
     run(0.001);
+    ASSERT_NE(p->getDebugWindow(), nullptr);
+    EXPECT_EQ(emuGetDebugger(w), p->getDebugWindow());
+    EXPECT_EQ(emuGetDebugger(p->getDebugWindow()), p->getDebugWindow());
+    EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
+    EXPECT_EQ(p->getCpu()->getClock(), clock);
+    p->getDebugWindow()->run();
     EXPECT_EQ(emulation->getDebugRequest(), nullptr);
     run(0.001);
     EXPECT_GT(p->getCpu()->getClock(), clock);
