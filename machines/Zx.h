@@ -182,6 +182,8 @@ public:
 private:
     // Brings the raster up to the end of the processor's current instruction.
     void catchUpToInstructionEnd();
+    // Something the picture depends on changes now: the raster is drawn from here on.
+    void stateChanged();
     void updateTicksPerTState();
 
     CpuZ80* m_cpu = nullptr;
@@ -207,6 +209,10 @@ private:
     uint32_t* m_raster = nullptr;
     uint8_t m_pixelByte = 0;
     uint8_t m_attrByte = 0;
+    bool m_latchStale = false;
+    bool m_skipDrawing = false;
+    bool m_changedThisFrame = true;
+    int m_lastFlashPhase = 0;
 };
 
 class ZxVidMemAdapter : public AddressableDevice
@@ -217,7 +223,8 @@ public:
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     void writeByte(int addr, uint8_t value) override
     {
-        if (m_renderer)
+        // Only the bitmap and the attributes are on the screen.
+        if (m_renderer && (unsigned(addr) & 0x3FFF) < 0x1B00)
             m_renderer->vidMemWriteNotify(m_screenPage);
         if (m_mem)
             m_mem->writeByte(addr, value);

@@ -97,6 +97,7 @@ void ZxRenderer::setModel(ZxModel model)
     m_firstVisibleLine = timing.firstVisibleLine;
     m_rasterPos = m_intRasterPos;
     m_lineCounter = 0;
+    m_changedThisFrame = true;
 }
 
 bool ZxRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
@@ -186,7 +187,13 @@ void ZxRenderer::operate()
         m_curClock += uint64_t(m_tStatesPerLine) * t;
         return;
     }
-    // A new frame: what is drawn from now on belongs to it.
+    // A new frame: what is drawn from now on belongs to it. When the screen, the border,
+    // the page and the FLASH phase stayed as they were through the whole last frame, the
+    // raster already holds this frame's picture: it is only drawn again from the first
+    // change on.
+    m_skipDrawing = !m_changedThisFrame && (m_frameCounter & 0x10) == m_lastFlashPhase;
+    m_changedThisFrame = false;
+    m_lastFlashPhase = m_frameCounter & 0x10;
     m_frameStart = m_curClock;
     m_rasterPos = m_intRasterPos;
     m_intActive = true;
@@ -211,7 +218,8 @@ void ZxRenderer::advanceTo(uint64_t clock)
         int line = pos / m_tStatesPerLine;
         int from = pos % m_tStatesPerLine;
         int to = int(std::min<int64_t>(m_tStatesPerLine - 1, from + (target - m_rasterPos) - 1));
-        drawLine(line, from, to);
+        if (!m_skipDrawing)
+            drawLine(line, from, to);
         m_rasterPos += to - from + 1;
     }
 }
@@ -238,7 +246,7 @@ void ZxRenderer::drawLine(int line, int from, int to)
             continue;
         }
         // A cell begun by an earlier call keeps the bytes the beam latched then.
-        if (!(cell == firstCell && (from % 4) != 0)) {
+        if (!(cell == firstCell && (from % 4) != 0 && !m_latchStale)) {
             unsigned offset = unsigned(((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2)) + unsigned(cell);
             m_pixelByte = screen ? screen[offset] : 0;
             m_attrByte = screen ? screen[0x1800 + (y >> 3) * 32 + cell] : 0;
@@ -249,6 +257,17 @@ void ZxRenderer::drawLine(int line, int from, int to)
             std::swap(ink, paper);
         for (int n = firstPixel; n <= lastPixel; n++)
             pixels[n] = (m_pixelByte & (0x80 >> n)) ? ink : paper;
+    }
+    m_latchStale = false;
+}
+
+void ZxRenderer::stateChanged()
+{
+    m_changedThisFrame = true;
+    if (m_skipDrawing) {
+        m_skipDrawing = false;
+        // The cell the beam is in was not latched while drawing was skipped.
+        m_latchStale = true;
     }
 }
 
@@ -284,6 +303,8 @@ void ZxRenderer::catchUpToInstructionEnd()
 void ZxRenderer::setBorderColor(unsigned color)
 {
     catchUpToInstructionEnd();
+    if (m_borderColor != uint8_t(color & 7))
+        stateChanged();
     m_borderColor = uint8_t(color & 7);
 }
 
@@ -292,13 +313,17 @@ void ZxRenderer::setScreenPage(unsigned page)
     if (page > 1)
         return;
     catchUpToInstructionEnd();
+    if (m_screenPage != int(page))
+        stateChanged();
     m_screenPage = int(page);
 }
 
 void ZxRenderer::vidMemWriteNotify(int page)
 {
-    if (page == m_screenPage)
+    if (page == m_screenPage) {
         catchUpToInstructionEnd();
+        stateChanged();
+    }
 }
 
 // ---- Screen memory in front of the raster ----
