@@ -42,6 +42,7 @@
 
 // Machine models
 #include "Apogey.h"
+#include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
 #include "Palmira.h"
@@ -164,6 +165,13 @@ ObjectFactory::ObjectFactory()
     reg("PalmiraRenderer", PalmiraRenderer::create);
     reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
     reg("PartnerAddrSpace", PartnerAddrSpace::create);
+    reg("Kr04Core", Kr04Core::create);
+    reg("Kr04Renderer", Kr04Renderer::create);
+    reg("Kr04Ppi8255Circuit", Kr04Ppi8255Circuit::create);
+    reg("Kr04PpiColor8255Circuit", Kr04PpiColor8255Circuit::create);
+    reg("Kr04Pit8253SoundSource", Kr04Pit8253SoundSource::create);
+    reg("Kr04CpuWaits", Kr04CpuWaits::create);
+    reg("Kr04FileLoader", Kr04FileLoader::create);
     reg("PartnerAddrSpaceSelector", PartnerAddrSpaceSelector::create);
     reg("PartnerModuleSelector", PartnerModuleSelector::create);
     reg("PartnerMcpgSelector", PartnerMcpgSelector::create);
