@@ -51,6 +51,7 @@
 #include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
+#include "Zx.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -180,6 +181,16 @@ ObjectFactory::ObjectFactory()
     reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
     reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
     reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("ZxCore", ZxCore::create);
+    reg("ZxPorts", ZxPorts::create);
+    reg("ZxKeyboard", ZxKeyboard::create);
+    reg("ZxKbdLayout", ZxKbdLayout::create);
+    reg("ZxBdiAddrSpace", ZxBdiAddrSpace::create);
+    reg("ZxRenderer", ZxRenderer::create);
+    reg("ZxVidMemAdapter", ZxVidMemAdapter::create);
+    reg("ZxTapeInHook", ZxTapeInHook::create);
+    reg("ZxTapeOutHook", ZxTapeOutHook::create);
+    reg("ZxFileLoader", ZxFileLoader::create);
 }
 
 ObjectFactory* ObjectFactory::get()
