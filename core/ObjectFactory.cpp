@@ -51,6 +51,7 @@
 #include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "Ut88.h"
+#include "Vector.h"
 #include "Zx.h"
 
 ObjectFactory::ObjectFactory()
@@ -181,6 +182,21 @@ ObjectFactory::ObjectFactory()
     reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
     reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
     reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("VectorCore", VectorCore::create);
+    reg("VectorAddrSpace", VectorAddrSpace::create);
+    reg("VectorRamDiskSelector", VectorRamDiskSelector::create);
+    reg("VectorEramSelector", VectorEramSelector::create);
+    reg("VectorColorRegister", VectorColorRegister::create);
+    reg("VectorRenderer", VectorRenderer::create);
+    reg("VectorKeyboard", VectorKeyboard::create);
+    reg("VectorKbdLayout", VectorKbdLayout::create);
+    reg("VectorPpi8255Circuit", VectorPpi8255Circuit::create);
+    reg("VectorPpi8255Circuit2", VectorPpi8255Circuit2::create);
+    reg("VectorCpuWaits", VectorCpuWaits::create);
+    reg("VectorZ80CpuWaits", VectorZ80CpuWaits::create);
+    reg("VectorFddControlRegister", VectorFddControlRegister::create);
+    reg("VectorHddRegisters", VectorHddRegisters::create);
+    reg("VectorFileLoader", VectorFileLoader::create);
     reg("ZxCore", ZxCore::create);
     reg("ZxPorts", ZxPorts::create);
     reg("ZxKeyboard", ZxKeyboard::create);
