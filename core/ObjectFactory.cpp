@@ -48,6 +48,9 @@
 #include "Rk86.h"
 #include "RkFdd.h"
 #include "RkRomDisk.h"
+#include "RkSdController.h"
+#include "Specialist.h"
+#include "SpecialistMx.h"
 #include "Ut88.h"
 
 ObjectFactory::ObjectFactory()
@@ -150,6 +153,21 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("RkSdController", RkSdController::create);
+    reg("SpecCore", SpecCore::create);
+    reg("SpecRenderer", SpecRenderer::create);
+    reg("SpecVideoRam", SpecVideoRam::create);
+    reg("SpecPpi8255Circuit", SpecPpi8255Circuit::create);
+    reg("SpecKeyboard", SpecKeyboard::create);
+    reg("SpecKbdLayout", SpecKbdLayout::create);
+    reg("SpecFileLoader", SpecFileLoader::create);
+    reg("Sp580FileLoader", Sp580FileLoader::create);
+    reg("SpecMxMemPageSelector", SpecMxMemPageSelector::create);
+    reg("SpecMxColorRegister", SpecMxColorRegister::create);
+    reg("SpecMxFddControlRegisters", SpecMxFddControlRegisters::create);
+    reg("SpecMxPit8253SoundSource", SpecMxPit8253SoundSource::create);
+    reg("SpecRomDisk", SpecRomDisk::create);
+    reg("SpecMxFileLoader", SpecMxFileLoader::create);
     reg("ApogeyCore", ApogeyCore::create);
     reg("ApogeyRenderer", ApogeyRenderer::create);
     reg("MikroshaCore", MikroshaCore::create);
