@@ -42,8 +42,10 @@
 
 // Machine models
 #include "Apogey.h"
+#include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Palmira.h"
 #include "Partner.h"
 #include "Rk86.h"
 #include "RkFdd.h"
@@ -52,6 +54,7 @@
 #include "Specialist.h"
 #include "SpecialistMx.h"
 #include "Ut88.h"
+#include "Zx.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -176,7 +179,17 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("PalmiraCore", PalmiraCore::create);
+    reg("PalmiraRenderer", PalmiraRenderer::create);
+    reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
     reg("PartnerAddrSpace", PartnerAddrSpace::create);
+    reg("Kr04Core", Kr04Core::create);
+    reg("Kr04Renderer", Kr04Renderer::create);
+    reg("Kr04Ppi8255Circuit", Kr04Ppi8255Circuit::create);
+    reg("Kr04PpiColor8255Circuit", Kr04PpiColor8255Circuit::create);
+    reg("Kr04Pit8253SoundSource", Kr04Pit8253SoundSource::create);
+    reg("Kr04CpuWaits", Kr04CpuWaits::create);
+    reg("Kr04FileLoader", Kr04FileLoader::create);
     reg("PartnerAddrSpaceSelector", PartnerAddrSpaceSelector::create);
     reg("PartnerModuleSelector", PartnerModuleSelector::create);
     reg("PartnerMcpgSelector", PartnerMcpgSelector::create);
@@ -186,6 +199,16 @@ ObjectFactory::ObjectFactory()
     reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
     reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
     reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("ZxCore", ZxCore::create);
+    reg("ZxPorts", ZxPorts::create);
+    reg("ZxKeyboard", ZxKeyboard::create);
+    reg("ZxKbdLayout", ZxKbdLayout::create);
+    reg("ZxBdiAddrSpace", ZxBdiAddrSpace::create);
+    reg("ZxRenderer", ZxRenderer::create);
+    reg("ZxVidMemAdapter", ZxVidMemAdapter::create);
+    reg("ZxTapeInHook", ZxTapeInHook::create);
+    reg("ZxTapeOutHook", ZxTapeOutHook::create);
+    reg("ZxFileLoader", ZxFileLoader::create);
 }
 
 ObjectFactory* ObjectFactory::get()

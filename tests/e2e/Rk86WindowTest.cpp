@@ -295,7 +295,7 @@ protected:
                     return true;
                 QStringList args = {"search", "--onlyvisible", "--pid", QString::number(program.processId())};
                 if (!name.isEmpty())
-                    args << "--name" << name;
+                    args << "--all" << "--name" << name; // without --all, either condition would do
                 QString ids = runTool("xdotool", args);
                 found = ids.split('\n', Qt::SkipEmptyParts).value(0).trimmed();
                 return !found.isEmpty();
@@ -423,9 +423,9 @@ TEST_F(Rk86Window, ShowsTheMonitorTakesKeysAndCloses)
     EXPECT_EQ(program.exitCode(), 0);
 }
 
-// Alt+D stops the monitor and opens the debugger in a window of its own; a picture of the
-// screen with it is left in the test output for a person to look at.
-TEST_F(Rk86Window, DebuggerOpensWithAltD)
+// Alt+D stops the monitor and opens the debugger in a window of its own, whose picture is
+// left in the test output for a person to look at.
+TEST_F(Rk86Window, DebuggerOpensWithAltDAndRunsOnWithF5)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
     OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
@@ -444,13 +444,13 @@ TEST_F(Rk86Window, DebuggerOpensWithAltD)
     QString debuggerId = findWindow("Debug: RK-86");
     ASSERT_FALSE(debuggerId.isEmpty()) << "no debugger window appeared";
 
-    // The whole screen: without a window manager the debugger's window may overlap the
-    // machine's. The hint bar's key names stand on magenta, the debugger's screen on navy.
+    // The hint bar's key names stand on magenta, the debugger's screen on navy.
     QImage shot;
     int magenta = 0, navy = 0;
     waitFor(
         [&] {
-            shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            shot = QGuiApplication::primaryScreen()->grabWindow(WId(debuggerId.toULongLong())).toImage();
+            shot = shot.convertToFormat(QImage::Format_RGB32);
             magenta = navy = 0;
             for (int y = 0; y < shot.height(); y++)
                 for (int x = 0; x < shot.width(); x++) {
@@ -464,9 +464,22 @@ TEST_F(Rk86Window, DebuggerOpensWithAltD)
     QDir().mkpath(OVRIX_TEST_OUTPUT_DIR);
     QString path = QString(OVRIX_TEST_OUTPUT_DIR) + "/rk86-debugger-window.png";
     if (shot.save(path, "PNG"))
-        std::printf("screenshot with the debugger window: %s\n", path.toUtf8().constData());
+        std::printf("screenshot of the debugger window: %s\n", path.toUtf8().constData());
+    EXPECT_GE(shot.width(), 768);
+    EXPECT_GE(shot.height(), 576);
     EXPECT_GT(magenta, 1000);
     EXPECT_GT(navy, 200000);
+
+    // F5 lets the machine run on (Run and Add breakpoint swapped, as by default), which
+    // hides the debugger; the monitor then takes keys again.
+    runTool("xdotool", {"windowfocus", "--sync", debuggerId});
+    runTool("xdotool", {"key", "--clearmodifiers", "F5"});
+    EXPECT_TRUE(waitFor(
+        [&] { return runTool("xdotool", {"search", "--onlyvisible", "--name", "Debug: RK-86"}).trimmed().isEmpty(); },
+        10000))
+        << "the debugger window is still shown";
+    typeKeys({"d", "0", "comma", "f", "Return"});
+    EXPECT_TRUE(waitForText({"-->D0,F\n", "0000 "}, 15000)) << "screen text: " << text.toStdString();
 }
 
 int main(int argc, char** argv)
