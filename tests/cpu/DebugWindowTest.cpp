@@ -16,6 +16,7 @@
 #include "Dma8257.h"
 #include "EmuCalls.h"
 #include "Emulation.h"
+#include "Fdc1793.h"
 #include "Memory.h"
 #include "Pit8253.h"
 #include "Platform.h"
@@ -537,6 +538,16 @@ TEST(DebuggerPeek, ChipRegistersReadWithoutSideEffects)
     uint8_t high = pit.peekByte(0);
     EXPECT_EQ(pit.readByte(0), high);
 
+    // The WD1793's interrupt request stays up until a real status read.
+    Fdc1793 fdc;
+    fdc.writeByte(0, 0x08); // restore
+    ASSERT_TRUE(fdc.getIntrq());
+    uint8_t fdcStatus = fdc.peekByte(0);
+    EXPECT_EQ(fdc.peekByte(0), fdcStatus);
+    EXPECT_TRUE(fdc.getIntrq());
+    EXPECT_EQ(fdc.readByte(0), fdcStatus);
+    EXPECT_FALSE(fdc.getIntrq());
+
     // Through an address space, the peek reaches the chip's own peek.
     AddrSpace space;
     space.addRange(0xC000, 0xC001, &crt, 0);
@@ -728,4 +739,50 @@ TEST_F(Z80DebuggerFixture, Zx48RomStoppedShowsItsCodeAndRom)
     std::filesystem::create_directories(OVRIX_TEST_OUTPUT_DIR);
     d->draw();
     EXPECT_TRUE(writePng(std::string(OVRIX_TEST_OUTPUT_DIR) + "/debugger-z80.png", d->getFrame()));
+}
+
+TEST_F(DebuggerFixture, ClicksAndTheWheelActOnTheSectionUnderThePointer)
+{
+    build();
+    cpu()->setPC(0x0000);
+    DebugWindow* d = openDebugger();
+    ASSERT_NE(d, nullptr);
+    d->draw();
+    d->update();
+    d->draw(); // the window has taken the frame's size: window and frame pixels agree
+    const DbgLayout& L = d->getLayout();
+    auto at = [&](int column, int row, PalMouseKey key) {
+        d->mouseClick(column * 8 + 3, row * 12 + 5, key);
+        d->draw();
+    };
+
+    at(L.code.x + 10, L.code.y + 3, PalMouseKey::LeftClick);
+    EXPECT_EQ(d->getCodeCursor(), 3);
+    at(L.code.x + 1, L.code.y + 3, PalMouseKey::LeftDoubleClick); // the mark column
+    ASSERT_EQ(d->getBreakpointCount(), 1);
+    EXPECT_EQ(d->getBreakpointAddr(0), d->getCodeRowAddr(3));
+    at(L.code.x, L.code.y + 8, PalMouseKey::WheelDown);
+    EXPECT_EQ(d->getCodeCursor(), 4);
+
+    at(L.dump.x + 8 + 3 * 5, L.dump.y + 2, PalMouseKey::LeftClick);
+    EXPECT_EQ(d->getMode(), DebugWindow::ActiveMode::Dump);
+    EXPECT_EQ(d->getDumpCursor(), 0x0015);
+    at(0, 0, PalMouseKey::WheelDown); // the wheel works on the focused section anywhere
+    EXPECT_EQ(d->getDumpCursor(), 0x0025);
+    at(L.dump.x + 8 + 3 * 5, L.dump.y + 3, PalMouseKey::LeftDoubleClick);
+    EXPECT_EQ(d->getMode(), DebugWindow::ActiveMode::Input);
+    at(L.code.x + 10, L.code.y + 1, PalMouseKey::LeftClick); // ignored while the line is open
+    EXPECT_EQ(d->getMode(), DebugWindow::ActiveMode::Input);
+    key(PalKeyCode::Esc);
+
+    at(L.registers.x + 6, L.registers.y + 3, PalMouseKey::LeftClick);
+    EXPECT_EQ(d->getMode(), DebugWindow::ActiveMode::Regs);
+    EXPECT_EQ(d->getRegCursor(), 3);
+    at(L.flags.x + 6, L.flags.y + 1, PalMouseKey::LeftDoubleClick);
+    EXPECT_EQ(d->getFlagCursor(), 1);
+    EXPECT_EQ((cpu()->getAF() >> 6) & 1, 1); // Z toggled on
+
+    at(L.breakpoints.x + 2, L.breakpoints.y, PalMouseKey::LeftDoubleClick);
+    EXPECT_EQ(d->getMode(), DebugWindow::ActiveMode::Code);
+    EXPECT_EQ(d->getCodeRowAddr(d->getCodeCursor()), d->getBreakpointAddr(0));
 }
