@@ -45,12 +45,17 @@
 #include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Orion.h"
 #include "Palmira.h"
 #include "Partner.h"
 #include "Rk86.h"
 #include "RkFdd.h"
 #include "RkRomDisk.h"
+#include "RkSdController.h"
+#include "Specialist.h"
+#include "SpecialistMx.h"
 #include "Ut88.h"
+#include "Zx.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -152,6 +157,21 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("RkSdController", RkSdController::create);
+    reg("SpecCore", SpecCore::create);
+    reg("SpecRenderer", SpecRenderer::create);
+    reg("SpecVideoRam", SpecVideoRam::create);
+    reg("SpecPpi8255Circuit", SpecPpi8255Circuit::create);
+    reg("SpecKeyboard", SpecKeyboard::create);
+    reg("SpecKbdLayout", SpecKbdLayout::create);
+    reg("SpecFileLoader", SpecFileLoader::create);
+    reg("Sp580FileLoader", Sp580FileLoader::create);
+    reg("SpecMxMemPageSelector", SpecMxMemPageSelector::create);
+    reg("SpecMxColorRegister", SpecMxColorRegister::create);
+    reg("SpecMxFddControlRegisters", SpecMxFddControlRegisters::create);
+    reg("SpecMxPit8253SoundSource", SpecMxPit8253SoundSource::create);
+    reg("SpecRomDisk", SpecRomDisk::create);
+    reg("SpecMxFileLoader", SpecMxFileLoader::create);
     reg("ApogeyCore", ApogeyCore::create);
     reg("ApogeyRenderer", ApogeyRenderer::create);
     reg("MikroshaCore", MikroshaCore::create);
@@ -160,6 +180,14 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("OrionCore", OrionCore::create);
+    reg("OrionRenderer", OrionRenderer::create);
+    reg("OrionMemPageSelector", OrionMemPageSelector::create);
+    reg("OrionScreenSelector", OrionScreenSelector::create);
+    reg("OrionColorModeSelector", OrionColorModeSelector::create);
+    reg("OrionFddControlRegister", OrionFddControlRegister::create);
+    reg("OrionFddQueryRegister", OrionFddQueryRegister::create);
+    reg("OrionFileLoader", OrionFileLoader::create);
     reg("PalmiraCore", PalmiraCore::create);
     reg("PalmiraRenderer", PalmiraRenderer::create);
     reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
@@ -180,6 +208,16 @@ ObjectFactory::ObjectFactory()
     reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
     reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
     reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("ZxCore", ZxCore::create);
+    reg("ZxPorts", ZxPorts::create);
+    reg("ZxKeyboard", ZxKeyboard::create);
+    reg("ZxKbdLayout", ZxKbdLayout::create);
+    reg("ZxBdiAddrSpace", ZxBdiAddrSpace::create);
+    reg("ZxRenderer", ZxRenderer::create);
+    reg("ZxVidMemAdapter", ZxVidMemAdapter::create);
+    reg("ZxTapeInHook", ZxTapeInHook::create);
+    reg("ZxTapeOutHook", ZxTapeOutHook::create);
+    reg("ZxFileLoader", ZxFileLoader::create);
 }
 
 ObjectFactory* ObjectFactory::get()

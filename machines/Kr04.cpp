@@ -78,7 +78,7 @@ void Kr04Core::timer(int counter, bool out)
 
 void Kr04Core::inte(bool isActive)
 {
-    // A timer output still high when the program enables interrupts interrupts then.
+    // A timer output that is still high when the program enables interrupts takes effect then.
     if (isActive && m_intLevel && m_cpu && m_cpu->getInte()) {
         m_intLevel = false;
         m_cpu->intRst(7);
@@ -139,12 +139,11 @@ bool Kr04Renderer::setProperty(const std::string& propertyName, const EmuValuesL
         return true;
     }
     if (propertyName == "colorMode") {
-        for (int mode = Mono; mode <= ColorModule; mode++) {
-            if (values[0].asString() == COLOR_MODE_WORDS[mode]) {
-                setColorMode(Kr04ColorMode(mode));
-                return true;
-            }
-        }
+        int mode = wordIndex(COLOR_MODE_WORDS, values[0].asString());
+        if (mode < 0)
+            return false;
+        setColorMode(Kr04ColorMode(mode));
+        return true;
     }
     return false;
 }
