@@ -45,6 +45,7 @@
 #include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Orion.h"
 #include "Palmira.h"
 #include "Partner.h"
 #include "Rk86.h"
@@ -179,6 +180,14 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("OrionCore", OrionCore::create);
+    reg("OrionRenderer", OrionRenderer::create);
+    reg("OrionMemPageSelector", OrionMemPageSelector::create);
+    reg("OrionScreenSelector", OrionScreenSelector::create);
+    reg("OrionColorModeSelector", OrionColorModeSelector::create);
+    reg("OrionFddControlRegister", OrionFddControlRegister::create);
+    reg("OrionFddQueryRegister", OrionFddQueryRegister::create);
+    reg("OrionFileLoader", OrionFileLoader::create);
     reg("PalmiraCore", PalmiraCore::create);
     reg("PalmiraRenderer", PalmiraRenderer::create);
     reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
