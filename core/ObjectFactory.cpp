@@ -42,15 +42,21 @@
 
 // Machine models
 #include "Apogey.h"
+#include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Orion.h"
 #include "Palmira.h"
 #include "Partner.h"
 #include "Pk8000.h"
 #include "Rk86.h"
 #include "RkFdd.h"
 #include "RkRomDisk.h"
+#include "RkSdController.h"
+#include "Specialist.h"
+#include "SpecialistMx.h"
 #include "Ut88.h"
+#include "Zx.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -152,6 +158,21 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("RkSdController", RkSdController::create);
+    reg("SpecCore", SpecCore::create);
+    reg("SpecRenderer", SpecRenderer::create);
+    reg("SpecVideoRam", SpecVideoRam::create);
+    reg("SpecPpi8255Circuit", SpecPpi8255Circuit::create);
+    reg("SpecKeyboard", SpecKeyboard::create);
+    reg("SpecKbdLayout", SpecKbdLayout::create);
+    reg("SpecFileLoader", SpecFileLoader::create);
+    reg("Sp580FileLoader", Sp580FileLoader::create);
+    reg("SpecMxMemPageSelector", SpecMxMemPageSelector::create);
+    reg("SpecMxColorRegister", SpecMxColorRegister::create);
+    reg("SpecMxFddControlRegisters", SpecMxFddControlRegisters::create);
+    reg("SpecMxPit8253SoundSource", SpecMxPit8253SoundSource::create);
+    reg("SpecRomDisk", SpecRomDisk::create);
+    reg("SpecMxFileLoader", SpecMxFileLoader::create);
     reg("ApogeyCore", ApogeyCore::create);
     reg("ApogeyRenderer", ApogeyRenderer::create);
     reg("MikroshaCore", MikroshaCore::create);
@@ -160,10 +181,25 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("OrionCore", OrionCore::create);
+    reg("OrionRenderer", OrionRenderer::create);
+    reg("OrionMemPageSelector", OrionMemPageSelector::create);
+    reg("OrionScreenSelector", OrionScreenSelector::create);
+    reg("OrionColorModeSelector", OrionColorModeSelector::create);
+    reg("OrionFddControlRegister", OrionFddControlRegister::create);
+    reg("OrionFddQueryRegister", OrionFddQueryRegister::create);
+    reg("OrionFileLoader", OrionFileLoader::create);
     reg("PalmiraCore", PalmiraCore::create);
     reg("PalmiraRenderer", PalmiraRenderer::create);
     reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
     reg("PartnerAddrSpace", PartnerAddrSpace::create);
+    reg("Kr04Core", Kr04Core::create);
+    reg("Kr04Renderer", Kr04Renderer::create);
+    reg("Kr04Ppi8255Circuit", Kr04Ppi8255Circuit::create);
+    reg("Kr04PpiColor8255Circuit", Kr04PpiColor8255Circuit::create);
+    reg("Kr04Pit8253SoundSource", Kr04Pit8253SoundSource::create);
+    reg("Kr04CpuWaits", Kr04CpuWaits::create);
+    reg("Kr04FileLoader", Kr04FileLoader::create);
     reg("PartnerAddrSpaceSelector", PartnerAddrSpaceSelector::create);
     reg("PartnerModuleSelector", PartnerModuleSelector::create);
     reg("PartnerMcpgSelector", PartnerMcpgSelector::create);
@@ -192,6 +228,16 @@ ObjectFactory::ObjectFactory()
     reg("Pk8000RomDisk", Pk8000RomDisk::create);
     reg("Pk8000RomDiskSelector", Pk8000RomDiskSelector::create);
     reg("Pk8000FileLoader", Pk8000FileLoader::create);
+    reg("ZxCore", ZxCore::create);
+    reg("ZxPorts", ZxPorts::create);
+    reg("ZxKeyboard", ZxKeyboard::create);
+    reg("ZxKbdLayout", ZxKbdLayout::create);
+    reg("ZxBdiAddrSpace", ZxBdiAddrSpace::create);
+    reg("ZxRenderer", ZxRenderer::create);
+    reg("ZxVidMemAdapter", ZxVidMemAdapter::create);
+    reg("ZxTapeInHook", ZxTapeInHook::create);
+    reg("ZxTapeOutHook", ZxTapeOutHook::create);
+    reg("ZxFileLoader", ZxFileLoader::create);
 }
 
 ObjectFactory* ObjectFactory::get()

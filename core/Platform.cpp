@@ -41,14 +41,39 @@ Platform::Platform(const std::string& configFileName, const std::string& objName
         name = objName + "$" + std::to_string(n);
     setName(name);
 
+    if (g_emulation)
+        g_emulation->takeMissingFiles(); // what an earlier reader left is not this machine's
+
     ConfigReader reader(configFileName, name, m_objName);
     reader.processConfigFile(this);
 
     findChildren();
     init();
     reset();
-    if (m_window)
+    if (m_window) {
         m_window->show();
+        reportMissingFiles();
+    }
+}
+
+void Platform::reportMissingFiles()
+{
+    if (!g_emulation)
+        return;
+    std::vector<Emulation::MissingFile> files = g_emulation->takeMissingFiles();
+    if (files.empty())
+        return;
+    // Told once, when the machine starts: without its ROM it shows an empty screen, and a
+    // new user would not know which file to put where.
+    std::string text = "Files this machine needs are missing. It runs without them, as a board without "
+                       "its ROM would:\n";
+    for (const Emulation::MissingFile& file : files) {
+        text += "\n" + file.fullName + " (" + std::to_string(file.expectedSize) + " bytes";
+        if (file.foundSize >= 0)
+            text += ", only " + std::to_string(file.foundSize) + " found";
+        text += ")";
+    }
+    palMsgBox(text);
 }
 
 Platform::~Platform()

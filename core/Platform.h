@@ -80,6 +80,7 @@ public:
 
 private:
     void findChildren();
+    void reportMissingFiles();
     void fastReset();
 
     std::string m_baseDir;

@@ -654,10 +654,16 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
         break;
     case 0xFB:
         // Both flip-flops are set at once, but interrupts are refused until the
-        // instruction behind the EI has run; the core hears of it when they may come.
+        // instruction behind the EI has run; the core hears of it when they may come
+        // (and, when they could come until now, that they cannot for that instruction).
+    {
+        bool wasOn = getInte();
         m_iff = 3;
         m_eiDelay = 2;
+        if (wasOn)
+            coreInte(false);
         break;
+    }
     case 0xF9: m_sp = hl(); break;
     case 0xCB: c = cb_prefix(hl(), false); break;
     case 0xDD: c = dfd_prefix(m_ix); break;
@@ -676,13 +682,16 @@ constexpr CpuZ80::OpcodeTable CpuZ80::makeOpcodeTable(std::index_sequence<OPS...
 const CpuZ80::OpcodeTable CpuZ80::s_opcodeTable = CpuZ80::makeOpcodeTable(std::make_index_sequence<256>());
 
 // The whole step of an unprefixed opcode after its fetch, ending the step itself: the
-// dispatch in operate() is then a jump that does not come back.
+// dispatch in operate() is then a jump that does not come back. This path runs only
+// without an EI pending, so the EI countdown has nothing to do here but count the EI.
 template <unsigned OP>
 void CpuZ80::operateOpcode(CpuZ80& cpu)
 {
     int c = cpu.execute<OP>();
     if ((OP == 0xDD || OP == 0xFD) && c == 0)
         c = cpu.afterDroppedPrefix();
+    if (OP == 0xFB)
+        cpu.m_eiDelay--;
     cpu.finishStep(c);
 }
 
@@ -1028,19 +1037,21 @@ int CpuZ80::ed_prefix()
 
 // ---- The step ----
 
-// A step with a wait-state policy: the policy sees the opcode bytes before they run.
-void CpuZ80::operateWithWaits()
+// A step with a wait-state policy (which sees the opcode bytes before they run) or with
+// an EI still to take effect.
+void CpuZ80::operateSpecial()
 {
     int tag = 0;
     int opcodes = 0;
-    if (m_addrSpace) {
+    if (m_cpuWaits && m_addrSpace) {
         opcodes = m_addrSpace->readByteEx(m_pc, tag);
         opcodes |= m_addrSpace->readByte(uint16_t(m_pc + 1)) << 8;
     }
     int c = simz80();
     if (c == 0)
         c = afterDroppedPrefix();
-    c += m_cpuWaits->getCpuWaitStates(tag, opcodes, c);
+    if (m_cpuWaits)
+        c += m_cpuWaits->getCpuWaitStates(tag, opcodes, c);
     m_curClock += uint64_t(int64_t(m_kDiv) * c);
 }
 
@@ -1055,8 +1066,6 @@ int CpuZ80::afterDroppedPrefix()
 
 OVRIX_ALWAYS_INLINE void CpuZ80::finishStep(int c)
 {
-    if (m_eiDelay > 0 && --m_eiDelay == 0)
-        coreInte(true);
     m_curClock += uint64_t(int64_t(m_kDiv) * c);
     if (m_stepReq) {
         m_stepReq = false;
@@ -1068,8 +1077,8 @@ void CpuZ80::operate()
 {
     if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
         return;
-    if (m_cpuWaits) {
-        operateWithWaits();
+    if (m_cpuWaits || m_eiDelay) {
+        operateSpecial();
         if (m_stepReq) {
             m_stepReq = false;
             postDebugRequest();

@@ -119,7 +119,7 @@ private:
 
     uint8_t fetchOpcode();
     int step();
-    void operateWithWaits();
+    void operateSpecial();
     int afterDroppedPrefix();
     int cb_prefix(unsigned addr, bool indexed);
     int dfd_prefix(uint16_t& indexReg);

@@ -68,6 +68,24 @@ TEST_F(ConfigFileFixture, ValueListsSplitAtCommasAndKeepQuotedText)
     EXPECT_TRUE(logHas("File vars.conf, line 6 : variable @LOOP refers to itself")) << TestHost::logText();
 }
 
+TEST_F(ConfigFileFixture, AValueListOfAMegabyteIsReadWhole)
+{
+    // 1.6 MB on one line: read token by token from a moving position, not by cutting the
+    // front off the rest of the line for each value (which took minutes).
+    const int count = 230000;
+    std::string line = "r.say = ";
+    for (int i = 0; i < count; i++)
+        line += (i ? "," : "") + std::to_string(1000000 + i);
+    readConfig("TestRegister r\n" + line + "\n");
+    auto r = find<TestRegister>("r");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->said.size(), 1u);
+    ASSERT_EQ(r->said[0].size(), size_t(count));
+    EXPECT_EQ(r->said[0].front(), "1000000");
+    EXPECT_EQ(r->said[0][size_t(count / 2)], std::to_string(1000000 + count / 2));
+    EXPECT_EQ(r->said[0].back(), std::to_string(1000000 + count - 1));
+}
+
 TEST_F(ConfigFileFixture, ReferencesGetThePlatformPrefix)
 {
     ConfigReader reader("none.conf", "rk86");

@@ -781,3 +781,34 @@ TEST_F(PlatformFixture, EventsForWindowsOfNoPlatformDoNothing)
     EXPECT_EQ(emulation->getPlatformList().size(), 1u);
     EXPECT_EQ(emuGetPlatforms().size(), 2u);
 }
+
+TEST_F(PlatformFixture, MissingAndShortImagesAreLoggedAndToldOnceWhenTheMachineStarts)
+{
+    writeFile(base + "test80/short.bin", std::vector<uint8_t>(100, 0x11));
+    writeText(base + "test80/roms.conf",
+              "Rom rom1 = test80/none.bin, 0x800\n"
+              "Rom rom2 = test80/short.bin, 0x800\n"
+              "Rom rom3 = test80/rom.bin, 0x10\n"
+              "EmuWindow window\n");
+    emulation = new Emulation;
+    emulation->setFrequency(16000000);
+    auto* platform = new Platform(base + "test80/roms.conf", "roms");
+    emulation->addChild(platform);
+
+    std::string log = TestHost::logText();
+    EXPECT_NE(log.find("ROM image not found: " + base + "test80/none.bin (2048 bytes expected)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ROM image too short: " + base + "test80/short.bin (2048 bytes expected, 100 found)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("rom.bin"), std::string::npos) << "a whole image is not reported";
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    const std::string& text = TestPlatformHost::msgBoxes()[0].text;
+    EXPECT_NE(text.find(base + "test80/none.bin (2048 bytes)"), std::string::npos) << text;
+    EXPECT_NE(text.find(base + "test80/short.bin (2048 bytes, only 100 found)"), std::string::npos) << text;
+    EXPECT_FALSE(TestPlatformHost::msgBoxes()[0].critical);
+
+    // A reset reads nothing again and tells nothing again.
+    platform->reset();
+    EXPECT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+}

@@ -10,9 +10,9 @@
 #include "SoundSource.h"
 #include "TestHost.h"
 
-using PartnerFixture2 = EmulationFixture;
+using PartnerPartsFixture = EmulationFixture;
 
-TEST_F(PartnerFixture2, PromBytesChooseTheBlocks)
+TEST_F(PartnerPartsFixture, PromBytesChooseTheBlocks)
 {
     struct Case { uint8_t prom; int block; } cases[] = {
         {0x1F, 6}, {0x5F, 5}, {0x03, 2}, {0xFF, 8}, {0x00, 0}, {0xFE, 0}, {0x9F, 6},
@@ -49,7 +49,7 @@ struct BlockParts {
 
 } // namespace
 
-TEST_F(PartnerFixture2, SelectorPicksThePromPage)
+TEST_F(PartnerPartsFixture, SelectorPicksThePromPage)
 {
     BlockParts parts;
     PartnerAddrSpace& as = *parts.as;
@@ -68,9 +68,9 @@ TEST_F(PartnerFixture2, SelectorPicksThePromPage)
     EXPECT_FALSE(as.setProperty("memBlock", EmuValuesList("9", "block0")));
 }
 
-TEST_F(PartnerFixture2, MissingPromLeavesEveryWindowEmpty)
+TEST_F(PartnerPartsFixture, MissingPromLeavesEveryWindowEmpty)
 {
-    TestHost::useTempBasePath();
+    const std::string base = TestHost::useTempBasePath();
     TestHost::writeFile("short.bin", std::string(256, '\0'));
     for (const char* name : {"short.bin", "missing.bin"}) {
         PartnerAddrSpace as(name);
@@ -78,10 +78,15 @@ TEST_F(PartnerFixture2, MissingPromLeavesEveryWindowEmpty)
             EXPECT_EQ(as.getBlock(s, 0x1234), 8);
         EXPECT_EQ(as.readByte(0x1234), 0xFF);
     }
-    EXPECT_NE(TestHost::logText().find("short.bin: memory-map PROM not 512 bytes long"), std::string::npos);
+    EXPECT_NE(TestHost::logText().find("Memory-map PROM not 512 bytes long: " + base + "short.bin"),
+              std::string::npos);
+    // Both are on the list the machine shows the user when it starts.
+    std::vector<Emulation::MissingFile> missing = emulation->takeMissingFiles();
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_EQ(missing[0].expectedSize, 512);
 }
 
-TEST_F(PartnerFixture2, ModuleSelectorTakesTheLowestClearBit)
+TEST_F(PartnerPartsFixture, ModuleSelectorTakesTheLowestClearBit)
 {
     struct Case { uint8_t value; int page; } cases[] = {
         {0xFE, 0}, {0xFD, 1}, {0xFB, 2}, {0xF7, 3}, {0xFF, 5}, {0xF0, 0}, {0x0F, 5}, {0xFA, 0},
@@ -109,7 +114,7 @@ struct CoreParts {
 
 } // namespace
 
-TEST_F(PartnerFixture2, FrameInterruptWaitsForInterruptsOn)
+TEST_F(PartnerPartsFixture, FrameInterruptWaitsForInterruptsOn)
 {
     CoreParts parts;
     parts.cpu.setIFF(false);
@@ -131,7 +136,7 @@ TEST_F(PartnerFixture2, FrameInterruptWaitsForInterruptsOn)
     EXPECT_EQ(parts.cpu.getSP(), 0x7FFC);
 }
 
-TEST_F(PartnerFixture2, McpgShowsOnlyWhenSelected)
+TEST_F(PartnerPartsFixture, McpgShowsOnlyWhenSelected)
 {
     PartnerMcpgSelector selector;
     EXPECT_FALSE(selector.isShown());
@@ -156,7 +161,7 @@ TEST_F(PartnerFixture2, McpgShowsOnlyWhenSelected)
     EXPECT_EQ(mcpg.getFrameNo(), frames);
 }
 
-TEST_F(PartnerFixture2, TextCopyByFont)
+TEST_F(PartnerPartsFixture, TextCopyByFont)
 {
     PartnerRenderer renderer;
     struct Case { bool gpa0, gpa1, hglt; uint8_t code; uint32_t symbol; } cases[] = {
@@ -169,7 +174,7 @@ TEST_F(PartnerFixture2, TextCopyByFont)
             << c.gpa0 << c.gpa1 << c.hglt << " " << int(c.code);
 }
 
-TEST_F(PartnerFixture2, BeeperFollowsTheLineCounterWhileEnabled)
+TEST_F(PartnerPartsFixture, BeeperFollowsTheLineCounterWhileEnabled)
 {
     CoreParts parts;
     GeneralSoundSource beeper;
@@ -195,4 +200,32 @@ TEST_F(PartnerFixture2, BeeperFollowsTheLineCounterWhileEnabled)
     EXPECT_FALSE(level()) << "gate closed";
     parts.core.setBeepGate(false);
     EXPECT_TRUE(level());
+}
+
+TEST_F(PartnerPartsFixture, McpgPixelsFromTheCardMemory)
+{
+    Ram card(0x1000);
+    card.setName("card");
+    PartnerMcpgRenderer mcpg;
+    ASSERT_TRUE(mcpg.setProperty("ram", EmuValuesList("card")));
+    // Code 0x10, line 3, reverse: bytes 1024 + 0x83 and 2048 above it; colour codes
+    // (pixel 0 from bits 3-5, pixel 1 from bits 0-2 of each byte) 6, 1, 7, 0.
+    card.writeByte(1024 + 0x10 * 8 + 3, (6 << 3) | 1);
+    card.writeByte(1024 + 0x10 * 8 + 3 + 2048, (7 << 3) | 0);
+    uint32_t pixels[4];
+    mcpg.customDrawSymbolLine(pixels, 0x10, 3, false, false, true, true, false, false);
+    EXPECT_EQ(pixels[0], 0xFFFF0000u) << "code 6: only bit 0 low: red";
+    EXPECT_EQ(pixels[1], 0xFF00FFFFu) << "code 1: green and blue";
+    EXPECT_EQ(pixels[2], 0xFFFF0000u) << "code 7: the attribute colour (GPA0: red)";
+    EXPECT_EQ(pixels[3], 0xFFFFFFFFu) << "code 0: white";
+    // A blanked line without the line attribute takes the attribute colour.
+    mcpg.customDrawSymbolLine(pixels, 0x10, 3, false, true, true, false, false, true);
+    for (uint32_t p : pixels)
+        EXPECT_EQ(p, 0xFF0000FFu);
+    // GPA0 and GPA1 without HGLT over a character: the text shows through.
+    mcpg.customDrawSymbolLine(pixels, 0x41, 3, false, false, false, true, true, false);
+    for (uint32_t p : pixels)
+        EXPECT_EQ(p, 0u);
+    mcpg.customDrawSymbolLine(pixels, 0xC1, 3, false, false, false, true, true, false);
+    EXPECT_NE(pixels[0], 0u) << "not over attribute codes";
 }
