@@ -34,6 +34,17 @@ bool takeYesNo(const EmuValuesList& values, bool& flag)
     return true;
 }
 
+// A link property: the named object of the expected class, or the line is not taken.
+template <class T>
+bool takeLink(const EmuValuesList& values, T*& link, const char* className)
+{
+    T* obj = findObjectOfClass<T>(values[0].asString(), className);
+    if (!obj)
+        return false;
+    link = obj;
+    return true;
+}
+
 } // namespace
 
 // ---- Core ----
@@ -137,13 +148,8 @@ bool Pk8000Renderer::setProperty(const std::string& propertyName, const EmuValue
         attachScreenMemoryBank(int(values[0].asInt()), ram);
         return true;
     }
-    if (propertyName == "cpuWaits") {
-        auto* waits = findObjectOfClass<Pk8000CpuWaits>(values[0].asString(), "Pk8000CpuWaits");
-        if (!waits)
-            return false;
-        m_cpuWaits = waits;
-        return true;
-    }
+    if (propertyName == "cpuWaits")
+        return takeLink(values, m_cpuWaits, "Pk8000CpuWaits");
     if (propertyName == "visibleArea")
         return takeYesNo(values, m_visibleArea);
     if (propertyName == "colorMode") {
@@ -443,13 +449,8 @@ bool Pk8000Ppi8255Circuit2::setProperty(const std::string& propertyName, const E
 {
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
-    if (propertyName == "crtRenderer") {
-        auto* renderer = findObjectOfClass<Pk8000Renderer>(values[0].asString(), "Pk8000Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
+    if (propertyName == "crtRenderer")
+        return takeLink(values, m_crtRenderer, "Pk8000Renderer");
     return false;
 }
 
@@ -478,13 +479,8 @@ bool Pk8000VideoRegister::setProperty(const std::string& propertyName, const Emu
 {
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
-    if (propertyName == "crtRenderer") {
-        auto* renderer = findObjectOfClass<Pk8000Renderer>(values[0].asString(), "Pk8000Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
+    if (propertyName == "crtRenderer")
+        return takeLink(values, m_crtRenderer, "Pk8000Renderer");
     return false;
 }
 
@@ -561,13 +557,8 @@ bool Pk8000Mode1ColorMem::setProperty(const std::string& propertyName, const Emu
 {
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
-    if (propertyName == "crtRenderer") {
-        auto* renderer = findObjectOfClass<Pk8000Renderer>(values[0].asString(), "Pk8000Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
+    if (propertyName == "crtRenderer")
+        return takeLink(values, m_crtRenderer, "Pk8000Renderer");
     return false;
 }
 
@@ -751,13 +742,8 @@ bool Pk8000Ppi8255Circuit1::setProperty(const std::string& propertyName, const E
         attachAddrSpaceMapper(int(values[0].asInt()), mapper);
         return true;
     }
-    if (propertyName == "keyboard") {
-        auto* keyboard = findObjectOfClass<Pk8000Keyboard>(values[0].asString(), "Pk8000Keyboard");
-        if (!keyboard)
-            return false;
-        m_keyboard = keyboard;
-        return true;
-    }
+    if (propertyName == "keyboard")
+        return takeLink(values, m_keyboard, "Pk8000Keyboard");
     if (propertyName == "tapeSoundSource" || propertyName == "beepSoundSource") {
         auto* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
         if (!source)
@@ -810,13 +796,8 @@ bool Pk8000InputRegister::setProperty(const std::string& propertyName, const Emu
 {
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
-    if (propertyName == "keyboard") {
-        auto* keyboard = findObjectOfClass<Pk8000Keyboard>(values[0].asString(), "Pk8000Keyboard");
-        if (!keyboard)
-            return false;
-        m_keyboard = keyboard;
-        return true;
-    }
+    if (propertyName == "keyboard")
+        return takeLink(values, m_keyboard, "Pk8000Keyboard");
     return false;
 }
 
@@ -947,13 +928,8 @@ bool Pk8000FddControlRegister::setProperty(const std::string& propertyName, cons
 {
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
-    if (propertyName == "fdc") {
-        auto* fdc = findObjectOfClass<Fdc1793>(values[0].asString(), "Fdc1793");
-        if (!fdc)
-            return false;
-        m_fdc = fdc;
-        return true;
-    }
+    if (propertyName == "fdc")
+        return takeLink(values, m_fdc, "Fdc1793");
     return false;
 }
 
@@ -978,13 +954,8 @@ bool Pk8000FdcStatusRegisters::setProperty(const std::string& propertyName, cons
 {
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
-    if (propertyName == "fdc") {
-        auto* fdc = findObjectOfClass<Fdc1793>(values[0].asString(), "Fdc1793");
-        if (!fdc)
-            return false;
-        m_fdc = fdc;
-        return true;
-    }
+    if (propertyName == "fdc")
+        return takeLink(values, m_fdc, "Fdc1793");
     return false;
 }
 
@@ -1036,13 +1007,8 @@ bool Pk8000RomDiskSelector::setProperty(const std::string& propertyName, const E
 {
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
-    if (propertyName == "romDisk") {
-        auto* romDisk = findObjectOfClass<Pk8000RomDisk>(values[0].asString(), "Pk8000RomDisk");
-        if (!romDisk)
-            return false;
-        m_romDisk = romDisk;
-        return true;
-    }
+    if (propertyName == "romDisk")
+        return takeLink(values, m_romDisk, "Pk8000RomDisk");
     return false;
 }
 
