@@ -654,10 +654,16 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
         break;
     case 0xFB:
         // Both flip-flops are set at once, but interrupts are refused until the
-        // instruction behind the EI has run; the core hears of it when they may come.
+        // instruction behind the EI has run; the core hears of it when they may come
+        // (and, when they could come until now, that they cannot for that instruction).
+    {
+        bool wasOn = getInte();
         m_iff = 3;
         m_eiDelay = 2;
+        if (wasOn)
+            coreInte(false);
         break;
+    }
     case 0xF9: m_sp = hl(); break;
     case 0xCB: c = cb_prefix(hl(), false); break;
     case 0xDD: c = dfd_prefix(m_ix); break;

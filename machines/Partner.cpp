@@ -36,8 +36,12 @@ PartnerAddrSpace::PartnerAddrSpace(const std::string& promFileName) : AddrSpace(
         for (int i = 0; i < 512; i++)
             m_map[i] = uint8_t(decodeBlock(prom[i]));
     } else {
-        // Without its decoder the machine has no memory at all: every window is empty.
-        emuLog << promFileName << ": memory-map PROM " << (prom ? "not 512 bytes long" : "not found") << "\n";
+        // Without its decoder the machine has no memory at all: every window is empty,
+        // and the user is told where the program looked.
+        std::string fullName = palMakeFullFileName(promFileName);
+        emuLog << "Memory-map PROM " << (prom ? "not 512 bytes long: " : "not found: ") << fullName << "\n";
+        if (g_emulation)
+            g_emulation->reportMissingFile(fullName, 512, prom ? size : -1);
         for (uint8_t& block : m_map)
             block = BLOCKS - 1;
     }

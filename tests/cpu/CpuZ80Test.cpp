@@ -206,6 +206,13 @@ TEST_F(CpuZ80Fixture, EiTakesEffectAfterTheNextInstructionAndDiCancelsIt)
         EXPECT_EQ(report.first, report.second);
     EXPECT_EQ(core.reports.back(), (std::pair<bool, bool>{true, true}));
 
+    // EI with interrupts on: refused for the next instruction, and the core hears so.
+    core.reports.clear();
+    cpu.setPC(4);
+    step(); // EI
+    EXPECT_FALSE(cpu.getInte());
+    EXPECT_EQ(core.reports, (std::vector<std::pair<bool, bool>>{{false, false}}));
+
     cpu.setPC(4);
     cpu.setIFF(false);
     step(); // EI

@@ -70,7 +70,7 @@ TEST_F(PartnerPartsFixture, SelectorPicksThePromPage)
 
 TEST_F(PartnerPartsFixture, MissingPromLeavesEveryWindowEmpty)
 {
-    TestHost::useTempBasePath();
+    const std::string base = TestHost::useTempBasePath();
     TestHost::writeFile("short.bin", std::string(256, '\0'));
     for (const char* name : {"short.bin", "missing.bin"}) {
         PartnerAddrSpace as(name);
@@ -78,7 +78,12 @@ TEST_F(PartnerPartsFixture, MissingPromLeavesEveryWindowEmpty)
             EXPECT_EQ(as.getBlock(s, 0x1234), 8);
         EXPECT_EQ(as.readByte(0x1234), 0xFF);
     }
-    EXPECT_NE(TestHost::logText().find("short.bin: memory-map PROM not 512 bytes long"), std::string::npos);
+    EXPECT_NE(TestHost::logText().find("Memory-map PROM not 512 bytes long: " + base + "short.bin"),
+              std::string::npos);
+    // Both are on the list the machine shows the user when it starts.
+    std::vector<Emulation::MissingFile> missing = emulation->takeMissingFiles();
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_EQ(missing[0].expectedSize, 512);
 }
 
 TEST_F(PartnerPartsFixture, ModuleSelectorTakesTheLowestClearBit)
