@@ -78,7 +78,7 @@ void Kr04Core::timer(int counter, bool out)
 
 void Kr04Core::inte(bool isActive)
 {
-    // A timer output still high when the program enables interrupts interrupts then.
+    // A timer output that is still high when the program enables interrupts takes effect then.
     if (isActive && m_intLevel && m_cpu && m_cpu->getInte()) {
         m_intLevel = false;
         m_cpu->intRst(7);

@@ -13,6 +13,7 @@
 #ifndef OVRIX_RK86_H
 #define OVRIX_RK86_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
