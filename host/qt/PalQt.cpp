@@ -201,7 +201,7 @@ bool palQtInit(int& argc, char** argv)
 
     g_renderHelper = new RenderHelper;
 
-    basePath = toUtf8(programDir) + "/";
+    palQtSetBasePath(programDir);
 
     QString locale = hostOptions.locale;
     if (locale == "system")
@@ -288,6 +288,11 @@ std::string palGetDefaultPlatform()
 {
     HostSettings settings;
     return toUtf8(settings.value("system/platform", "").toString());
+}
+
+void palQtSetBasePath(const QString& programDir)
+{
+    basePath = toUtf8(programDir) + "/";
 }
 
 std::string palGetBasePath()
