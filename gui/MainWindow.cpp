@@ -3,6 +3,7 @@
 // never lead it: every command goes to the core and the check marks are read back.
 
 #include "MainWindow.h"
+#include "QtUtf8.h"
 
 #include "AboutDialog.h"
 #include "EmuCalls.h"
@@ -43,17 +44,6 @@ namespace {
 const int minClientWidth = 120;
 const int minClientHeight = 75;
 const int recentFileCount = 7;
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 QKeySequence keySequence(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {

@@ -1,4 +1,5 @@
 #include "OptionStore.h"
+#include "QtUtf8.h"
 
 #include "EmuCalls.h"
 #include "HostSettings.h"
@@ -6,17 +7,6 @@
 #include "PalQt.h"
 
 namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 // The running options read from the objects, in this order; the media file names follow.
 const char* const runningOptionKeys[] = {
