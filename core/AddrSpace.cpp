@@ -13,7 +13,7 @@ namespace {
 
 AddressableDevice* findAddressableDevice(const EmuValue& value)
 {
-    return dynamic_cast<AddressableDevice*>(EmuObject::findObj(value.asString()));
+    return findObjectOfClass<AddressableDevice>(value.asString(), "AddressableDevice");
 }
 
 } // namespace
@@ -58,6 +58,25 @@ void AddrSpace::invalidatePageTables()
 EmuObject* AddrSpace::create(const EmuValuesList&)
 {
     return new AddrSpace(0xFF);
+}
+
+bool AddrSpace::isPlain(const AddressableDevice* device)
+{
+    const AddrSpace* space = dynamic_cast<const AddrSpace*>(device);
+    return space && space->hasPlainDecoding();
+}
+
+bool AddrSpace::hasPlainDecoding() const
+{
+    // A derived class decodes in its own way unless it says otherwise.
+    return typeid(*this) == typeid(AddrSpace);
+}
+
+void AddrSpace::clearRanges()
+{
+    m_readTable = RangeTable();
+    m_writeTable = RangeTable();
+    invalidatePageTables();
 }
 
 void AddrSpace::addRange(int first, int last, AddressableDevice* device, int offset)
@@ -124,6 +143,18 @@ uint8_t AddrSpace::readByteByRanges(int a)
     size_t n = size_t(i);
     unsigned deviceAddr = unsigned(a) - unsigned(m_readTable.starts[n]) + unsigned(m_readTable.offsets[n]);
     return m_readTable.devices[n]->readByte(int(deviceAddr));
+}
+
+uint8_t AddrSpace::peekByte(int addr)
+{
+    // The range search decodes as the page tables do, and needs no tables built.
+    int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
+    int i = findRange(m_readTable, a);
+    if (i < 0)
+        return m_unmappedValue;
+    size_t n = size_t(i);
+    unsigned deviceAddr = unsigned(a) - unsigned(m_readTable.starts[n]) + unsigned(m_readTable.offsets[n]);
+    return m_readTable.devices[n]->peekByte(int(deviceAddr));
 }
 
 void AddrSpace::writeByteByRanges(int a, uint8_t value)
@@ -338,8 +369,14 @@ bool AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValu
         if (!values[0].isInt())
             return false;
         int64_t page = values[0].asInt();
-        if (page >= 0 && page < m_pageCount)
-            attachPage(int(page), findAddressableDevice(values[1]));
+        if (page < 0 || page >= m_pageCount) {
+            emuLog << "Page " << values[0].asString() << " refused, 0 to " << m_pageCount - 1 << " expected\n";
+            return false;
+        }
+        AddressableDevice* device = findAddressableDevice(values[1]);
+        if (!device)
+            return false;
+        attachPage(int(page), device);
         return true;
     }
     return false;

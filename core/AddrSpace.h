@@ -65,6 +65,7 @@ public:
         }
         return readByteByRanges(a);
     }
+    uint8_t peekByte(int addr) override;
 
     // The pages that a processor's 16-bit accesses may read or write in place, by the
     // address before this space's mask: the byte of the page's first address, or null
@@ -76,6 +77,11 @@ public:
     uint8_t* const* getDirectReadPages() const { return m_directReadPages; }
     uint8_t* const* getDirectWritePages() const { return m_directWritePages; }
 
+    // True for an address space whose accesses are exactly those of this class (a derived
+    // one that only chooses its ranges qualifies): processors and DMA controllers may then
+    // take its in-place pages and call its accesses directly.
+    static bool isPlain(const AddressableDevice* device);
+
     virtual void addReadRange(int first, int last, AddressableDevice* device, int offset);
     virtual void addWriteRange(int first, int last, AddressableDevice* device, int offset);
     void addRange(int first, int last, AddressableDevice* device, int offset);
@@ -86,6 +92,11 @@ public:
     static void memoryLayoutChanged();
 
 protected:
+    // Overridden by a derived space that decodes through the ranges alone.
+    virtual bool hasPlainDecoding() const;
+    // Drops every range; the page tables are rebuilt on the next access.
+    void clearRanges();
+
     uint8_t m_unmappedValue;
 
 private:
@@ -159,6 +170,7 @@ public:
             m_curDevice->writeByte(addr, value);
     }
     uint8_t readByte(int addr) override { return m_curDevice ? m_curDevice->readByte(addr) : 0xFF; }
+    uint8_t peekByte(int addr) override { return m_curDevice ? m_curDevice->peekByte(addr) : 0xFF; }
 
     void setCurPage(int page);
     void attachPage(int page, AddressableDevice* device);
@@ -182,6 +194,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override { m_device->writeByte(addr >> m_shift, value); }
     uint8_t readByte(int addr) override { return m_device->readByte(addr >> m_shift); }
+    uint8_t peekByte(int addr) override { return m_device->peekByte(addr >> m_shift); }
 
 private:
     AddressableDevice* m_device;
@@ -196,6 +209,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override { m_device->writeByte(~addr, value); }
     uint8_t readByte(int addr) override { return m_device->readByte(~addr); }
+    uint8_t peekByte(int addr) override { return m_device->peekByte(~addr); }
 
 private:
     AddressableDevice* m_device;
@@ -213,6 +227,7 @@ public:
         m_secondDevice->writeByte(addr, value);
     }
     uint8_t readByte(int addr) override { return m_firstDevice->readByte(addr); }
+    uint8_t peekByte(int addr) override { return m_firstDevice->peekByte(addr); }
 
 private:
     AddressableDevice* m_firstDevice;

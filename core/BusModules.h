@@ -114,6 +114,10 @@ public:
     {
         return uint8_t(m_read.apply(m_device->readByte(int(m_addr.apply(unsigned(addr))))));
     }
+    uint8_t peekByte(int addr) override
+    {
+        return uint8_t(m_read.apply(m_device->peekByte(int(m_addr.apply(unsigned(addr))))));
+    }
 
     struct Transform
     {

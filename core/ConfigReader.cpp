@@ -71,6 +71,52 @@ std::string getToken(std::string& line, const char* delimiters)
     return token;
 }
 
+// The same tokens as above, taken from a position in the line that moves on past each one,
+// so that a long value list is read in time linear in its length (cutting the front off the
+// line for each token would copy the rest every time).
+void skipBlanks(const std::string& line, size_t& pos)
+{
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r'))
+        pos++;
+}
+
+std::string getToken(const std::string& line, size_t& pos, const char* delimiters)
+{
+    skipBlanks(line, pos);
+    if (pos >= line.size() || line[pos] == '#') {
+        pos = line.size();
+        return "";
+    }
+    if (line.compare(pos, 2, "->") == 0) {
+        pos += 2;
+        skipBlanks(line, pos);
+        return "->";
+    }
+    size_t delimPos = line.find_first_of(delimiters, pos);
+    if (delimPos == std::string::npos) {
+        size_t last = line.find_last_not_of("\t\r ");
+        std::string token = line.substr(pos, last + 1 - pos);
+        pos = line.size();
+        return token;
+    }
+    if (delimPos == pos) {
+        pos++;
+        skipBlanks(line, pos);
+        return line.substr(delimPos, 1);
+    }
+    for (size_t i = pos; i + 1 < delimPos; i++)
+        if (line[i] == '-' && line[i + 1] == '>') {
+            std::string token = line.substr(pos, i - pos);
+            trim(token);
+            pos = i;
+            return token;
+        }
+    std::string token = line.substr(pos, delimPos - pos);
+    pos = delimPos;
+    skipBlanks(line, pos);
+    return token;
+}
+
 std::string cutComment(const std::string& text)
 {
     size_t hashPos = text.find('#');
@@ -169,9 +215,11 @@ void ConfigReader::logPrefix()
 void ConfigReader::fillValuesList(std::string text, EmuValuesList* values)
 {
     int expansions = 0;
-    while (!text.empty()) {
-        while (!text.empty() && text[0] == '@') {
-            std::string name = getToken(text, c_listDelimiters).substr(1);
+    size_t pos = 0;
+    skipBlanks(text, pos);
+    while (pos < text.size()) {
+        while (pos < text.size() && text[pos] == '@') {
+            std::string name = getToken(text, pos, c_listDelimiters).substr(1);
             auto it = m_symbols.find(name);
             if (it == m_symbols.end()) {
                 logPrefix();
@@ -185,13 +233,15 @@ void ConfigReader::fillValuesList(std::string text, EmuValuesList* values)
                 emuLog << "variable @" << name << " refers to itself\n";
                 return;
             }
-            text = it->second + text;
+            text = it->second + text.substr(pos);
+            pos = 0;
+            skipBlanks(text, pos);
         }
 
-        std::string value = getToken(text, c_listDelimiters);
+        std::string value = getToken(text, pos, c_listDelimiters);
         if (value == "\"") {
-            value = getToken(text, c_quoteDelimiters);
-            getToken(text, c_quoteDelimiters); // the closing quote
+            value = getToken(text, pos, c_quoteDelimiters);
+            getToken(text, pos, c_quoteDelimiters); // the closing quote
         }
 
         if (!value.empty()) {
@@ -206,9 +256,9 @@ void ConfigReader::fillValuesList(std::string text, EmuValuesList* values)
 
         // The separating comma. Stray text before it is lost, and the comma after such
         // text still separates rather than becoming a value of its own.
-        std::string separator = getToken(text, c_listDelimiters);
-        if (separator != "," && separator != "\"" && !text.empty() && text[0] == ',')
-            getToken(text, c_listDelimiters);
+        std::string separator = getToken(text, pos, c_listDelimiters);
+        if (separator != "," && separator != "\"" && pos < text.size() && text[pos] == ',')
+            getToken(text, pos, c_listDelimiters);
     }
 }
 

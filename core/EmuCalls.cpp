@@ -1,5 +1,6 @@
 #include "EmuCalls.h"
 
+#include "DebugWindow.h"
 #include "EmuConfig.h"
 #include "EmuWindow.h"
 #include "Emulation.h"
@@ -97,7 +98,10 @@ Platform* emuGetPlatform(PalWindow* wnd)
 
 DebugWindow* emuGetDebugger(PalWindow* wnd)
 {
+    if (!g_emulation)
+        return nullptr;
+    if (auto* debugger = dynamic_cast<DebugWindow*>(coreWindow(wnd)))
+        return debugger;
     Platform* platform = emuGetPlatform(wnd);
-    // The debugger's own window is recognised once the debugger window class exists.
     return platform ? platform->getDebugWindow() : nullptr;
 }

@@ -100,7 +100,7 @@ bool EmuConfigTab::setProperty(const std::string& propertyName, const EmuValuesL
         int column = int(values[0].asInt());
         if (column < 1 || column > 3)
             return false;
-        auto control = dynamic_cast<EmuConfigControl*>(findObj(values[1].asString()));
+        auto control = findObjectOfClass<EmuConfigControl>(values[1].asString(), "EmuConfigControl");
         if (!control)
             return false;
         addControl(column, control);

@@ -146,6 +146,10 @@ public:
 
     virtual void writeByte(int addr, uint8_t value) = 0;
     virtual uint8_t readByte(int addr) { (void)addr; return 0xFF; }
+    // The byte readByte would give, without what a read does to the device (a status flag
+    // cleared, a register pointer moved on): what the debugger looks at memory through.
+    // Devices whose reads change them override it; decoders pass it on.
+    virtual uint8_t peekByte(int addr) { return readByte(addr); }
 
     uint8_t readByteEx(int addr, int& tag)
     {

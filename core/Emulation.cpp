@@ -468,3 +468,15 @@ double Emulation::getEmulationSpeedFactor() const
         return -1.0;
     return m_curSpeedFactor;
 }
+
+void Emulation::reportMissingFile(const std::string& fullName, int expectedSize, int foundSize)
+{
+    m_missingFiles.push_back({fullName, expectedSize, foundSize});
+}
+
+std::vector<Emulation::MissingFile> Emulation::takeMissingFiles()
+{
+    std::vector<MissingFile> files;
+    files.swap(m_missingFiles);
+    return files;
+}

@@ -38,6 +38,17 @@ public:
     std::string getPropertyStringValue(const std::string& propertyName) override;
     void addChild(EmuObject* child) override;
 
+    // Data files (ROM images, fonts) that could not be read whole. The object that reads one
+    // logs it and reports it here with the full name it looked under; a platform collects
+    // those of its own configuration and tells the user of all of them at once when it starts.
+    struct MissingFile {
+        std::string fullName;
+        int expectedSize; // bytes
+        int foundSize;    // -1: no file at all
+    };
+    void reportMissingFile(const std::string& fullName, int expectedSize, int foundSize);
+    std::vector<MissingFile> takeMissingFiles();
+
     // Object index
     void addObject(EmuObject* obj);
     void removeObject(EmuObject* obj);
@@ -153,6 +164,7 @@ public:
     EmuObject* getSoundMixer() const { return m_soundMixer; }
 
 private:
+    std::vector<MissingFile> m_missingFiles;
     void deleteAllPlatforms();
     void choosePlatformRequest(EmuWindow* window, Platform* platform);
     void chooseConfigurationRequest(EmuWindow* window, Platform* platform);

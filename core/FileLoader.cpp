@@ -20,7 +20,7 @@ bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesLis
         return true;
     }
     if (propertyName == "addrSpace") {
-        auto as = dynamic_cast<AddressableDevice*>(findObj(values[0].asString()));
+        auto as = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
         if (!as)
             return false;
         attachAddrSpace(as);

@@ -96,8 +96,10 @@ bool KbdLayout::setProperty(const std::string& propertyName, const EmuValuesList
         return true;
     }
     if (propertyName == "helper") {
-        // A missing helper, or an object of another class, means presses go out at once.
-        m_helper = dynamic_cast<KbdLayoutHelper*>(findObj(values[0].asString()));
+        auto* helper = findObjectOfClass<KbdLayoutHelper>(values[0].asString(), "KbdLayoutHelper");
+        if (!helper)
+            return false;
+        m_helper = helper;
         return true;
     }
     return false;

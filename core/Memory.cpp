@@ -5,6 +5,7 @@
 
 #include "AddrSpace.h"
 #include "Cpu8080.h"
+#include "Emulation.h"
 #include "Pal.h"
 
 namespace {
@@ -78,7 +79,20 @@ Rom::Rom(unsigned size, const std::string& fileName, unsigned offset) : m_size(s
     }
     int sizeToRead = size > unsigned(INT32_MAX) ? INT32_MAX : int(size);
     int fileOffset = offset > unsigned(INT32_MAX) ? INT32_MAX : int(offset);
-    if (palReadFromFile(fileName, fileOffset, sizeToRead, m_image, true) <= 0) {
+    int bytesRead = palReadFromFile(fileName, fileOffset, sizeToRead, m_image, true);
+    // The machine runs on 0xFF where the image is missing, as a board without its ROM
+    // would; the user is told where the program looked.
+    if (bytesRead < sizeToRead) {
+        std::string fullName = palMakeFullFileName(fileName);
+        if (bytesRead <= 0)
+            emuLog << "ROM image not found: " << fullName << " (" << sizeToRead << " bytes expected)\n";
+        else
+            emuLog << "ROM image too short: " << fullName << " (" << sizeToRead << " bytes expected, " << bytesRead
+                   << " found)\n";
+        if (g_emulation)
+            g_emulation->reportMissingFile(fullName, sizeToRead, bytesRead > 0 ? bytesRead : -1);
+    }
+    if (bytesRead <= 0) {
         delete[] m_image;
         m_image = nullptr;
     }
@@ -129,7 +143,7 @@ EmuObject* NullSpace::create(const EmuValuesList& parameters)
 EmuObject* Cpu8080StatusWordSpace::create(const EmuValuesList& parameters)
 {
     // Anything but an 8080 has no status word to read: refuse the line.
-    auto* cpu = dynamic_cast<Cpu8080*>(findObj(parameters[0].asString()));
+    auto* cpu = findObjectOfClass<Cpu8080>(parameters[0].asString(), "Cpu8080");
     if (!cpu)
         return nullptr;
     return new Cpu8080StatusWordSpace(cpu);

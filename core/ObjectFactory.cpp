@@ -15,6 +15,7 @@
 #include "EmuWindow.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "KbdTapper.h"
 #include "Memory.h"
 
 // Processors and hooks
@@ -28,20 +29,32 @@
 #include "TapeRedirector.h"
 #include "Crt8275.h"
 #include "Dma8257.h"
+#include "GsCard.h"
 #include "Pic8259.h"
 #include "Pit8253.h"
 #include "Ppi8255.h"
 #include "Psg3910.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
+#include "AtaDrive.h"
+#include "SdCard.h"
+#include "RamDisk.h"
 
 // Machine models
 #include "Apogey.h"
+#include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Palmira.h"
+#include "Partner.h"
 #include "Rk86.h"
+#include "RkFdd.h"
 #include "RkRomDisk.h"
+#include "RkSdController.h"
+#include "Specialist.h"
+#include "SpecialistMx.h"
 #include "Ut88.h"
+#include "Zx.h"
 
 ObjectFactory::ObjectFactory()
 {
@@ -68,6 +81,7 @@ ObjectFactory::ObjectFactory()
     reg("KbdLayoutHelper", KbdLayoutHelper::create);
     reg("RkFileLoader", RkFileLoader::create);
     reg("CloseFileHook", CloseFileHook::create);
+    reg("KbdTapper", KbdTapper::create);
     reg("Register", Register::create);
     reg("PageSelector", PageSelector::create);
     reg("Splitter", Splitter::create);
@@ -104,10 +118,20 @@ ObjectFactory::ObjectFactory()
     reg("Psg3910", Psg3910::create);
     reg("Psg3910SoundSource", Psg3910SoundSource::create);
     reg("TurboSound", TurboSound::create);
+    reg("GsPorts", GsPorts::create);
+    reg("GsInternalPorts", GsInternalPorts::create);
+    reg("GsSoundMem", GsSoundMem::create);
+    reg("GsSoundSource", GsSoundSource::create);
     // Storage
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);
     reg("Fdc1793", Fdc1793::create);
+    reg("AtaDrive", AtaDrive::create);
+    reg("PpiAtaAdapter", PpiAtaAdapter::create);
+    reg("SdCard", SdCard::create);
+    reg("SdAdapter", SdAdapter::create);
+    reg("PpiSdAdapter", PpiSdAdapter::create);
+    reg("RamDisk", RamDisk::create);
 
     // Machine models
     reg("RkKeyboard", RkKeyboard::create);
@@ -123,6 +147,8 @@ ObjectFactory::ObjectFactory()
     reg("ExtRkRomDisk", ExtRkRomDisk::create);
     reg("ApogeyRomDisk", ApogeyRomDisk::create);
     reg("RomDiskPageSelector", RomDiskPageSelector::create);
+    reg("RkFddController", RkFddController::create);
+    reg("RkFddRegister", RkFddRegister::create);
     reg("Mikro80Core", Mikro80Core::create);
     reg("Mikro80Renderer", Mikro80Renderer::create);
     reg("Mikro80TapeRegister", Mikro80TapeRegister::create);
@@ -130,6 +156,21 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("RkSdController", RkSdController::create);
+    reg("SpecCore", SpecCore::create);
+    reg("SpecRenderer", SpecRenderer::create);
+    reg("SpecVideoRam", SpecVideoRam::create);
+    reg("SpecPpi8255Circuit", SpecPpi8255Circuit::create);
+    reg("SpecKeyboard", SpecKeyboard::create);
+    reg("SpecKbdLayout", SpecKbdLayout::create);
+    reg("SpecFileLoader", SpecFileLoader::create);
+    reg("Sp580FileLoader", Sp580FileLoader::create);
+    reg("SpecMxMemPageSelector", SpecMxMemPageSelector::create);
+    reg("SpecMxColorRegister", SpecMxColorRegister::create);
+    reg("SpecMxFddControlRegisters", SpecMxFddControlRegisters::create);
+    reg("SpecMxPit8253SoundSource", SpecMxPit8253SoundSource::create);
+    reg("SpecRomDisk", SpecRomDisk::create);
+    reg("SpecMxFileLoader", SpecMxFileLoader::create);
     reg("ApogeyCore", ApogeyCore::create);
     reg("ApogeyRenderer", ApogeyRenderer::create);
     reg("MikroshaCore", MikroshaCore::create);
@@ -138,6 +179,36 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("PalmiraCore", PalmiraCore::create);
+    reg("PalmiraRenderer", PalmiraRenderer::create);
+    reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
+    reg("PartnerAddrSpace", PartnerAddrSpace::create);
+    reg("Kr04Core", Kr04Core::create);
+    reg("Kr04Renderer", Kr04Renderer::create);
+    reg("Kr04Ppi8255Circuit", Kr04Ppi8255Circuit::create);
+    reg("Kr04PpiColor8255Circuit", Kr04PpiColor8255Circuit::create);
+    reg("Kr04Pit8253SoundSource", Kr04Pit8253SoundSource::create);
+    reg("Kr04CpuWaits", Kr04CpuWaits::create);
+    reg("Kr04FileLoader", Kr04FileLoader::create);
+    reg("PartnerAddrSpaceSelector", PartnerAddrSpaceSelector::create);
+    reg("PartnerModuleSelector", PartnerModuleSelector::create);
+    reg("PartnerMcpgSelector", PartnerMcpgSelector::create);
+    reg("PartnerFddControlRegister", PartnerFddControlRegister::create);
+    reg("PartnerCore", PartnerCore::create);
+    reg("PartnerRenderer", PartnerRenderer::create);
+    reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
+    reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
+    reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("ZxCore", ZxCore::create);
+    reg("ZxPorts", ZxPorts::create);
+    reg("ZxKeyboard", ZxKeyboard::create);
+    reg("ZxKbdLayout", ZxKbdLayout::create);
+    reg("ZxBdiAddrSpace", ZxBdiAddrSpace::create);
+    reg("ZxRenderer", ZxRenderer::create);
+    reg("ZxVidMemAdapter", ZxVidMemAdapter::create);
+    reg("ZxTapeInHook", ZxTapeInHook::create);
+    reg("ZxTapeOutHook", ZxTapeOutHook::create);
+    reg("ZxFileLoader", ZxFileLoader::create);
 }
 
 ObjectFactory* ObjectFactory::get()

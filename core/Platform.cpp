@@ -3,15 +3,18 @@
 #include "ConfigReader.h"
 #include "Cpu.h"
 #include "CrtRenderer.h"
+#include "DebugWindow.h"
 #include "DiskImage.h"
 #include "EmuConfig.h"
 #include "EmuWindow.h"
 #include "Emulation.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "KbdTapper.h"
 #include "Keyboard.h"
 #include "Pal.h"
 #include "PlatformCore.h"
+#include "RamDisk.h"
 #include "SysReq.h"
 
 namespace {
@@ -38,19 +41,48 @@ Platform::Platform(const std::string& configFileName, const std::string& objName
         name = objName + "$" + std::to_string(n);
     setName(name);
 
+    if (g_emulation)
+        g_emulation->takeMissingFiles(); // what an earlier reader left is not this machine's
+
     ConfigReader reader(configFileName, name, m_objName);
     reader.processConfigFile(this);
 
     findChildren();
     init();
     reset();
-    if (m_window)
+    if (m_window) {
         m_window->show();
+        reportMissingFiles();
+    }
+}
+
+void Platform::reportMissingFiles()
+{
+    if (!g_emulation)
+        return;
+    std::vector<Emulation::MissingFile> files = g_emulation->takeMissingFiles();
+    if (files.empty())
+        return;
+    // Told once, when the machine starts: without its ROM it shows an empty screen, and a
+    // new user would not know which file to put where.
+    std::string text = "Files this machine needs are missing. It runs without them, as a board without "
+                       "its ROM would:\n";
+    for (const Emulation::MissingFile& file : files) {
+        text += "\n" + file.fullName + " (" + std::to_string(file.expectedSize) + " bytes";
+        if (file.foundSize >= 0)
+            text += ", only " + std::to_string(file.foundSize) + " found";
+        text += ")";
+    }
+    palMsgBox(text);
 }
 
 Platform::~Platform()
 {
     shutdown();
+    // The debugger goes first: its breakpoints leave a processor that still exists, and
+    // nothing of it is left to look at a machine that is gone.
+    delete m_debugWindow;
+    m_debugWindow = nullptr;
     // Nothing may keep pointing into this machine once it is gone: a debug request of its
     // processor would otherwise stop every later scheduler run, and the active platform
     // would be a dangling pointer for the next focus or chooser request.
@@ -92,6 +124,13 @@ void Platform::findChildren()
             else if (label == "HDD")
                 m_hdd = disk;
         }
+        if (auto ramDisk = dynamic_cast<RamDisk*>(child)) {
+            // "EDD2" is the second disk; any other label the first (the later one wins).
+            if (ramDisk->getLabel() == "EDD2")
+                m_ramDisk2 = ramDisk;
+            else
+                m_ramDisk = ramDisk;
+        }
         if (!m_loader)
             m_loader = dynamic_cast<FileLoader*>(child);
         if (!m_configTabId)
@@ -99,6 +138,8 @@ void Platform::findChildren()
                 m_configTabId = tab->getTabId();
         if (!m_keyboard)
             m_keyboard = dynamic_cast<Keyboard*>(child);
+        if (!m_kbdTapper)
+            m_kbdTapper = dynamic_cast<KbdTapper*>(child);
         if (auto group = dynamic_cast<EmuObjectGroup*>(child)) {
             const std::string& childName = group->name();
             size_t dot = childName.find_last_of('.');
@@ -206,6 +247,8 @@ void Platform::draw()
 {
     if (m_core)
         m_core->draw();
+    if (m_debugWindow)
+        m_debugWindow->draw();
 }
 
 void Platform::processKey(PalKeyCode key, bool pressed, unsigned unicodeKey)
@@ -237,7 +280,8 @@ bool Platform::loadFile(const std::string& fileName, bool run)
 
 void Platform::updateDebugger()
 {
-    // The debugger window comes with the debugger; until then there is nothing to refresh.
+    if (m_debugWindow)
+        m_debugWindow->update();
 }
 
 void Platform::updateScreenOnce()
@@ -271,11 +315,19 @@ std::string Platform::getAllDebugInfo()
 
 void Platform::showDebugger()
 {
-    // The debugger window, which would take the request over and clear it when the user
-    // lets the machine run, is not part of the core yet. Left pending, the request would
-    // stop every run for good, so the machine goes on as if the user had resumed at once.
-    if (g_emulation && g_emulation->getDebugRequest() == m_cpu)
-        g_emulation->debugRequest(nullptr);
+    // Only the two processors whose registers the debugger knows. Another one's request
+    // is dropped: left pending it would stop every later run.
+    if (!m_cpu || (m_cpu->getType() != 0 && m_cpu->getType() != 1) || !dynamic_cast<Cpu8080Compatible*>(m_cpu)) {
+        if (g_emulation && g_emulation->getDebugRequest() == m_cpu)
+            g_emulation->debugRequest(nullptr);
+        return;
+    }
+    if (!m_debugWindow) {
+        m_debugWindow = new DebugWindow(this);
+        m_debugWindow->init();
+        m_debugWindow->setCaption("Debug: " + (m_window ? m_window->getCaption() : std::string()));
+    }
+    m_debugWindow->startDebug();
 }
 
 void Platform::fastReset()
@@ -329,6 +381,26 @@ void Platform::sysReq(SysReq request)
             disk->chooseFile();
         break;
     }
+    case SysReq::EddLoad:
+    case SysReq::EddSave:
+    case SysReq::EddOpen:
+    case SysReq::EddSaveAs:
+    case SysReq::Edd2Load:
+    case SysReq::Edd2Save:
+    case SysReq::Edd2Open:
+    case SysReq::Edd2SaveAs: {
+        int first = request >= SysReq::Edd2Load ? int(SysReq::Edd2Load) : int(SysReq::EddLoad);
+        RamDisk* ramDisk = first == int(SysReq::Edd2Load) ? m_ramDisk2 : m_ramDisk;
+        if (!ramDisk)
+            break;
+        switch (int(request) - first) {
+        case 0: ramDisk->loadFromFile(); break;
+        case 1: ramDisk->saveToFile(); break;
+        case 2: ramDisk->openFile(); break;
+        default: ramDisk->saveFileAs(); break;
+        }
+        break;
+    }
     case SysReq::AltRenderer:
         if (m_renderer) {
             m_renderer->toggleRenderingMethod();
@@ -369,8 +441,12 @@ void Platform::sysReq(SysReq request)
             }
         }
         break;
+    case SysReq::Paste:
+        if (m_kbdTapper && m_kbdLayout && m_kbdLayout->getPropertyStringValue("layout") == "smart")
+            m_kbdTapper->typeText(palGetTextFromClipboard());
+        break;
     default:
-        // RAM disks and typing arrive with their devices.
+        // RAM disks arrive with their device.
         break;
     }
 }

@@ -66,7 +66,10 @@ public:
     // index 0-3: the floppy disks "A" to "D", 4: the hard disk; null where there is none.
     DiskImage* getDisk(int index) const;
     Keyboard* getKeyboard() const { return m_keyboard; }
+    RamDisk* getRamDisk() const { return m_ramDisk; }
+    RamDisk* getRamDisk2() const { return m_ramDisk2; }
     EmuObjectGroup* getTapeGroup() const { return m_tapeGrp; }
+    KbdTapper* getKbdTapper() const { return m_kbdTapper; }
     DebugWindow* getDebugWindow() const { return m_debugWindow; }
     int getConfigTabId() const { return m_configTabId; }
     const std::string& getHelpFile() const { return m_helpFile; }
@@ -77,6 +80,7 @@ public:
 
 private:
     void findChildren();
+    void reportMissingFiles();
     void fastReset();
 
     std::string m_baseDir;
@@ -89,7 +93,6 @@ private:
     KbdLayout* m_kbdLayout = nullptr;
     CrtRenderer* m_renderer = nullptr;
     CrtRenderer* m_renderer2 = nullptr;
-    // RAM disks are found once their class exists; until then no request reaches them.
     DiskImage* m_diskA = nullptr;
     DiskImage* m_diskB = nullptr;
     DiskImage* m_diskC = nullptr;

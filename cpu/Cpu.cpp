@@ -6,17 +6,10 @@
 #include "CpuHook.h"
 #include "CpuWaits.h"
 #include "Emulation.h"
+#include "Pal.h"
 #include "PlatformCore.h"
 
 namespace {
-
-// The object of that name when it is of class T, else null. An empty name names nothing
-// (it would otherwise find the first object that has no name yet).
-template <class T>
-T* findNamed(const std::string& objName)
-{
-    return objName.empty() ? nullptr : dynamic_cast<T*>(EmuObject::findObj(objName));
-}
 
 bool parseYesNo(const EmuValuesList& values, bool& flag)
 {
@@ -56,15 +49,24 @@ bool Cpu::setProperty(const std::string& propertyName, const EmuValuesList& valu
         return true;
 
     if (propertyName == "addrSpace") {
-        attachAddrSpace(findNamed<AddressableDevice>(values[0].asString()));
+        auto* addrSpace = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+        if (!addrSpace)
+            return false;
+        attachAddrSpace(addrSpace);
         return true;
     }
     if (propertyName == "ioAddrSpace") {
-        attachIoAddrSpace(findNamed<AddressableDevice>(values[0].asString()));
+        auto* ioAddrSpace = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+        if (!ioAddrSpace)
+            return false;
+        attachIoAddrSpace(ioAddrSpace);
         return true;
     }
     if (propertyName == "core") {
-        attachCore(findNamed<PlatformCore>(values[0].asString()));
+        auto* core = findObjectOfClass<PlatformCore>(values[0].asString(), "PlatformCore");
+        if (!core)
+            return false;
+        attachCore(core);
         return true;
     }
     if (propertyName == "startAddr") {
@@ -74,20 +76,25 @@ bool Cpu::setProperty(const std::string& propertyName, const EmuValuesList& valu
         return true;
     }
     if (propertyName == "addHook") {
-        if (CpuHook* hook = findNamed<CpuHook>(values[0].asString()))
-            addHook(hook);
-        return true;
+        CpuHook* hook = findObjectOfClass<CpuHook>(values[0].asString(), "CpuHook");
+        return hook && addHook(hook);
     }
     if (propertyName == "debugOnHalt")
         return parseYesNo(values, m_debugOnHalt);
     if (propertyName == "debugOnIllegalCmd")
         return parseYesNo(values, m_debugOnIllegalCmd);
     if (propertyName == "cpuWaits") {
-        attachCpuWaits(findNamed<CpuWaits>(values[0].asString()));
+        auto* waits = findObjectOfClass<CpuWaits>(values[0].asString(), "CpuWaits");
+        if (!waits)
+            return false;
+        attachCpuWaits(waits);
         return true;
     }
     if (propertyName == "cpuCycleWaits") {
-        attachCpuCycleWaits(findNamed<CpuCycleWaits>(values[0].asString()));
+        auto* waits = findObjectOfClass<CpuCycleWaits>(values[0].asString(), "CpuCycleWaits");
+        if (!waits)
+            return false;
+        attachCpuCycleWaits(waits);
         return true;
     }
     return false;
@@ -105,10 +112,18 @@ std::string Cpu::getPropertyStringValue(const std::string& propertyName)
     return "";
 }
 
-void Cpu::addHook(CpuHook* hook)
+bool Cpu::addHook(CpuHook* hook)
 {
+    // A hook has one processor: a second would keep a pointer to it after the first
+    // deleted it, or detach it from under the first.
+    if (hook->getCpu() && hook->getCpu() != this) {
+        emuLog << "Hook " << hook->name() << " is attached to " << hook->getCpu()->name()
+               << " already, not to " << name() << "\n";
+        return false;
+    }
     m_hooks.push_back(hook);
     hook->setCpu(this);
+    return true;
 }
 
 void Cpu::removeHook(CpuHook* hook)
@@ -141,8 +156,8 @@ void Cpu::attachAddrSpace(AddressableDevice* addrSpace)
 
 void Cpu::updateMemoryPath()
 {
-    // Only an address space of exactly this class: a derived one decodes in its own way.
-    m_plainAddrSpace = m_addrSpace && typeid(*m_addrSpace) == typeid(AddrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
+    // Only an address space that decodes as the plain class does.
+    m_plainAddrSpace = AddrSpace::isPlain(m_addrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
     m_memoryPath = m_plainAddrSpace && !m_cpuCycleWaits ? MemoryPath::PlainAddrSpace : MemoryPath::Other;
     bool direct = m_memoryPath == MemoryPath::PlainAddrSpace;
     m_directReadPages = direct ? m_plainAddrSpace->getDirectReadPages() : s_noDirectPages;
@@ -221,14 +236,16 @@ void Cpu8080Compatible::releaseHookTable()
     std::fill(std::begin(m_hasHook), std::end(m_hasHook), 0);
 }
 
-void Cpu8080Compatible::addHook(CpuHook* hook)
+bool Cpu8080Compatible::addHook(CpuHook* hook)
 {
-    Cpu::addHook(hook);
+    if (!Cpu::addHook(hook))
+        return false;
     uint16_t addr = uint16_t(hook->getAddr());
     if (!m_hookTable[addr])
         m_hookTable[addr] = new std::vector<CpuHook*>;
     m_hookTable[addr]->push_back(hook);
     m_hasHook[addr] = 1;
+    return true;
 }
 
 void Cpu8080Compatible::removeHook(CpuHook* hook)

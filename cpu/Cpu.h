@@ -44,7 +44,8 @@ public:
     virtual void interrupt(int) {}
     // Bus masters (DMA) and machine cores take processor time: master ticks added to the clock.
     virtual void hrq(int ticks) { (void)ticks; }
-    virtual void addHook(CpuHook* hook);
+    // False (logged) when the hook belongs to another processor already.
+    virtual bool addHook(CpuHook* hook);
     virtual void removeHook(CpuHook* hook);
 
     void attachAddrSpace(AddressableDevice* addrSpace);
@@ -138,7 +139,7 @@ public:
         if (ticks > 0)
             m_curClock += uint64_t(ticks);
     }
-    void addHook(CpuHook* hook) override;
+    bool addHook(CpuHook* hook) override;
     void removeHook(CpuHook* hook) override;
 
     // Interrupt request: a restart to n x 8 (the Z80 in mode 2 uses its vector table).

@@ -33,8 +33,16 @@ bool CpuHook::setProperty(const std::string& propertyName, const EmuValuesList& 
         return true;
     }
     if (propertyName == "tapeRedirector") {
+        // An empty name takes the redirector away; any other must name one.
         const std::string& objName = values[0].asString();
-        m_tapeRedirector = objName.empty() ? nullptr : findObjectOfClass<TapeRedirector>(objName, "TapeRedirector");
+        if (objName.empty()) {
+            m_tapeRedirector = nullptr;
+            return true;
+        }
+        auto* tapeRedirector = findObjectOfClass<TapeRedirector>(objName, "TapeRedirector");
+        if (!tapeRedirector)
+            return false;
+        m_tapeRedirector = tapeRedirector;
         return true;
     }
     if (propertyName == "signature") {

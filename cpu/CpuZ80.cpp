@@ -1,5 +1,7 @@
 #include "CpuZ80.h"
 
+#include <utility>
+
 #include "CpuWaits.h"
 #include "Emulation.h"
 
@@ -429,16 +431,37 @@ void CpuZ80::ret()
 
 int CpuZ80::simz80()
 {
-    m_stackAccess = false;
+    return step();
+}
+
+// The opcode fetch, the one memory read with M1. (The stack accesses set and clear
+// m_stackAccess themselves.)
+OVRIX_ALWAYS_INLINE uint8_t CpuZ80::fetchOpcode()
+{
     m_m1 = true;
     uint8_t opcode = as_input(m_pc);
     m_m1 = false;
-    int c = cc_op[opcode];
     m_pc = uint16_t(m_pc + 1);
-    m_curInstrDuration = c;
+    m_curInstrDuration = cc_op[opcode];
     incR();
+    return opcode;
+}
 
-    switch (opcode) {
+OVRIX_ALWAYS_INLINE int CpuZ80::step()
+{
+    int c = s_opcodeTable.handler[fetchOpcode()](*this);
+    if (m_eiDelay > 0 && --m_eiDelay == 0)
+        coreInte(true);
+    return c;
+}
+
+// The unprefixed instructions, one function per opcode: the switch on a constant keeps
+// only that opcode's case, so each small function is dispatched on its own.
+template <unsigned OP>
+OVRIX_ALWAYS_INLINE int CpuZ80::execute()
+{
+    int c = cc_op[OP];
+    switch (OP) {
     case 0x00: break;
     case 0x01: setBc(fetch16()); break;
     case 0x11: setDe(fetch16()); break;
@@ -631,21 +654,54 @@ int CpuZ80::simz80()
         break;
     case 0xFB:
         // Both flip-flops are set at once, but interrupts are refused until the
-        // instruction behind the EI has run; the core hears of it when they may come.
+        // instruction behind the EI has run; the core hears of it when they may come
+        // (and, when they could come until now, that they cannot for that instruction).
+    {
+        bool wasOn = getInte();
         m_iff = 3;
         m_eiDelay = 2;
+        if (wasOn)
+            coreInte(false);
         break;
+    }
     case 0xF9: m_sp = hl(); break;
     case 0xCB: c = cb_prefix(hl(), false); break;
     case 0xDD: c = dfd_prefix(m_ix); break;
     case 0xFD: c = dfd_prefix(m_iy); break;
     case 0xED: c = ed_prefix(); break;
     }
-
-    if (m_eiDelay > 0 && --m_eiDelay == 0)
-        coreInte(true);
     return c;
 }
+
+template <size_t... OPS>
+constexpr CpuZ80::OpcodeTable CpuZ80::makeOpcodeTable(std::index_sequence<OPS...>)
+{
+    return OpcodeTable{{&CpuZ80::executeOpcode<OPS>...}};
+}
+
+const CpuZ80::OpcodeTable CpuZ80::s_opcodeTable = CpuZ80::makeOpcodeTable(std::make_index_sequence<256>());
+
+// The whole step of an unprefixed opcode after its fetch, ending the step itself: the
+// dispatch in operate() is then a jump that does not come back. This path runs only
+// without an EI pending, so the EI countdown has nothing to do here but count the EI.
+template <unsigned OP>
+void CpuZ80::operateOpcode(CpuZ80& cpu)
+{
+    int c = cpu.execute<OP>();
+    if ((OP == 0xDD || OP == 0xFD) && c == 0)
+        c = cpu.afterDroppedPrefix();
+    if (OP == 0xFB)
+        cpu.m_eiDelay--;
+    cpu.finishStep(c);
+}
+
+template <size_t... OPS>
+constexpr CpuZ80::StepTable CpuZ80::makeStepTable(std::index_sequence<OPS...>)
+{
+    return StepTable{{&CpuZ80::operateOpcode<OPS>...}};
+}
+
+const CpuZ80::StepTable CpuZ80::s_stepTable = CpuZ80::makeStepTable(std::make_index_sequence<256>());
 
 // ---- CB group ----
 
@@ -981,11 +1037,10 @@ int CpuZ80::ed_prefix()
 
 // ---- The step ----
 
-void CpuZ80::operate()
+// A step with a wait-state policy (which sees the opcode bytes before they run) or with
+// an EI still to take effect.
+void CpuZ80::operateSpecial()
 {
-    if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
-        return;
-
     int tag = 0;
     int opcodes = 0;
     if (m_cpuWaits && m_addrSpace) {
@@ -993,20 +1048,43 @@ void CpuZ80::operate()
         opcodes |= m_addrSpace->readByte(uint16_t(m_pc + 1)) << 8;
     }
     int c = simz80();
-    if (c == 0) {
-        // A dropped prefix adds no time of its own: the byte behind it runs in the same
-        // step. Behind a chain of prefixes each further one is charged its 4 T-states,
-        // so that every step moves emulated time on.
-        c = simz80();
-        if (c == 0)
-            c = 4;
-    }
+    if (c == 0)
+        c = afterDroppedPrefix();
     if (m_cpuWaits)
         c += m_cpuWaits->getCpuWaitStates(tag, opcodes, c);
     m_curClock += uint64_t(int64_t(m_kDiv) * c);
+}
 
+// A dropped prefix adds no time of its own: the byte behind it runs in the same step.
+// Behind a chain of prefixes each further one is charged its 4 T-states, so that every
+// step moves emulated time on.
+int CpuZ80::afterDroppedPrefix()
+{
+    int c = simz80();
+    return c ? c : 4;
+}
+
+OVRIX_ALWAYS_INLINE void CpuZ80::finishStep(int c)
+{
+    m_curClock += uint64_t(int64_t(m_kDiv) * c);
     if (m_stepReq) {
         m_stepReq = false;
         postDebugRequest();
     }
+}
+
+void CpuZ80::operate()
+{
+    if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
+        return;
+    if (m_cpuWaits || m_eiDelay) {
+        operateSpecial();
+        if (m_stepReq) {
+            m_stepReq = false;
+            postDebugRequest();
+        }
+        return;
+    }
+    // The opcode's function finishes the step.
+    s_stepTable.handler[fetchOpcode()](*this);
 }

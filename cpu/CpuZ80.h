@@ -20,6 +20,8 @@
 #ifndef OVRIX_CPUZ80_H
 #define OVRIX_CPUZ80_H
 
+#include <utility>
+
 #include "Cpu.h"
 
 class CpuZ80 : public Cpu8080Compatible
@@ -95,6 +97,30 @@ public:
     void setHalted(bool halted) { m_halted = halted; }
 
 private:
+    struct OpcodeTable {
+        int (*handler[256])(CpuZ80&);
+    };
+    template <unsigned OP>
+    int execute();
+    template <unsigned OP>
+    static int executeOpcode(CpuZ80& cpu) { return cpu.execute<OP>(); }
+    template <size_t... OPS>
+    static constexpr OpcodeTable makeOpcodeTable(std::index_sequence<OPS...>);
+    static const OpcodeTable s_opcodeTable;
+    struct StepTable {
+        void (*handler[256])(CpuZ80&);
+    };
+    template <unsigned OP>
+    static void operateOpcode(CpuZ80& cpu);
+    template <size_t... OPS>
+    static constexpr StepTable makeStepTable(std::index_sequence<OPS...>);
+    static const StepTable s_stepTable;
+    void finishStep(int c);
+
+    uint8_t fetchOpcode();
+    int step();
+    void operateSpecial();
+    int afterDroppedPrefix();
     int cb_prefix(unsigned addr, bool indexed);
     int dfd_prefix(uint16_t& indexReg);
     int ed_prefix();

@@ -292,6 +292,14 @@ uint8_t Crt8275::readByte(int addr)
     return status;
 }
 
+uint8_t Crt8275::peekByte(int addr)
+{
+    // As readByte, but the status flags stay set and the parameter sequence stays put.
+    if (!(addr & 1))
+        return peekParameter();
+    return m_status & 0x7F;
+}
+
 void Crt8275::writeCommand(uint8_t value)
 {
     m_lastCommand = value;
@@ -427,6 +435,19 @@ uint8_t Crt8275::readParameter()
             m_status |= ST_IC;
             m_paramIndex = 0;
         }
+        return 0;
+    }
+    return 0xFF;
+}
+
+uint8_t Crt8275::peekParameter() const
+{
+    switch (m_paramSequence) {
+    case ParamSequence::LoadCursor:
+        return uint8_t(m_paramIndex == 0 ? m_cursorPos : m_cursorRow);
+    case ParamSequence::ReadLightPen:
+        return uint8_t(m_paramIndex == 0 ? m_lpenX : m_lpenY);
+    case ParamSequence::Reset:
         return 0;
     }
     return 0xFF;

@@ -111,6 +111,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
     // The DMA engine: one burst (and the space after it) per call.
     void operate() override;
@@ -145,6 +146,7 @@ private:
     void writeCommand(uint8_t value);
     void writeParameter(uint8_t value);
     uint8_t readParameter();
+    uint8_t peekParameter() const;
 
     void startRaster();
     void stopDmaEngine();

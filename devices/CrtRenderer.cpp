@@ -247,13 +247,15 @@ bool TextCrtRenderer::loadFont(const std::string& fileName, int requiredSize, st
     font.clear();
     int size = 0;
     uint8_t* data = palReadFile(fileName, size);
-    if (!data) {
-        emuLog << fileName << ": font file not found\n";
-        return false;
-    }
-    if (size < requiredSize) {
-        emuLog << fileName << ": font file too short: expected at least " << requiredSize << " bytes, found "
-               << size << "\n";
+    if (!data || size < requiredSize) {
+        std::string fullName = palMakeFullFileName(fileName);
+        if (!data)
+            emuLog << fullName << ": font file not found\n";
+        else
+            emuLog << fullName << ": font file too short: expected at least " << requiredSize << " bytes, found "
+                   << size << "\n";
+        if (g_emulation)
+            g_emulation->reportMissingFile(fullName, requiredSize, data ? size : -1);
         delete[] data;
         return false;
     }

@@ -89,6 +89,19 @@ uint8_t Dma8257::readByte(int addr)
     return res;
 }
 
+uint8_t Dma8257::peekByte(int addr)
+{
+    // As readByte, but the terminal-count flags stay set and the byte flip-flop stays put.
+    addr &= 0x0F;
+    if (addr == 8)
+        return m_statusReg;
+    if (addr > 8)
+        return 0xFF;
+    int channel = addr >> 1;
+    uint16_t value = (addr & 1) ? m_count[channel] : m_address[channel];
+    return m_lowByteNext ? uint8_t(value & 0xFF) : uint8_t(value >> 8);
+}
+
 bool Dma8257::dmaRequest(int channel, uint8_t& value, uint64_t time)
 {
     uint64_t charge = 0;
@@ -120,8 +133,8 @@ void Dma8257::calcDmaPercentage()
 void Dma8257::attachAddrSpace(AddressableDevice* addrSpace)
 {
     m_addrSpace = addrSpace;
-    // Only an address space of exactly this class: a derived one decodes in its own way.
-    bool plain = addrSpace && typeid(*addrSpace) == typeid(AddrSpace);
+    // Only an address space that decodes as the plain class does.
+    bool plain = AddrSpace::isPlain(addrSpace);
     m_directReadPages = plain ? static_cast<AddrSpace*>(addrSpace)->getDirectReadPages() : nullptr;
 }
 

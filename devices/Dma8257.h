@@ -33,6 +33,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
     // One DMA cycle on the channel: false when the channel is disabled. time is the
     // requester's clock on the first cycle of a burst (the bus is taken at the next

@@ -138,6 +138,14 @@ uint8_t Pic8259::readByte(int addr)
     return m_readIsr ? m_isr : m_irr;
 }
 
+uint8_t Pic8259::peekByte(int addr)
+{
+    // A pending poll stays pending: its read would acknowledge an interrupt.
+    if (addr & 1)
+        return m_imr;
+    return m_readIsr ? m_isr : m_irr;
+}
+
 uint8_t Pic8259::poll()
 {
     // The read acts as the interrupt acknowledge: the highest request that would be

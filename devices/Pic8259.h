@@ -32,6 +32,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
     void attachCpu(Cpu8080Compatible* cpu) { m_cpu = cpu; }
     void irq(int line, bool level);

@@ -510,6 +510,19 @@ uint8_t Pit8253::readByte(int addr)
     return uint8_t(value);
 }
 
+uint8_t Pit8253::peekByte(int addr)
+{
+    // The byte the next read gives; the latch and the byte flip-flop stay as they are.
+    addr &= 3;
+    if (addr == 3)
+        return 0xFF;
+    const CounterPort& port = m_ports[addr];
+    Pit8253Counter* counter = m_counters[addr];
+    counter->updateState();
+    uint16_t value = port.isLatched ? port.outputLatch : counter->readCount(port.isBcd);
+    return port.isHighByteNext ? uint8_t(value >> 8) : uint8_t(value);
+}
+
 void Pit8253::updateState()
 {
     for (Pit8253Counter* counter : m_counters)

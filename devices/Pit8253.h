@@ -123,6 +123,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
     Pit8253Counter* getCounter(int counter) { return m_counters[counter]; }
     bool getOut(int counter) { return m_counters[counter]->getOut(); }

@@ -206,30 +206,13 @@ EmuObject* Psg3910SoundSource::create(const EmuValuesList& parameters)
 
 bool Psg3910SoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    if (SoundSource::setProperty(propertyName, values))
+    if (MixingSoundSource::setProperty(propertyName, values))
         return true;
     if (propertyName == "psg") {
         m_psg = findObjectOfClass<Psg3910>(values[0].asString(), "Psg3910");
         return m_psg != nullptr;
     }
-    if (propertyName == "mixing") {
-        const std::string& word = values[0].asString();
-        if (word != "mono" && word != "stereo")
-            return false;
-        m_isStereo = word == "stereo";
-        return true;
-    }
     return false;
-}
-
-std::string Psg3910SoundSource::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = SoundSource::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "mixing")
-        return m_isStereo ? "stereo" : "mono";
-    return "";
 }
 
 uint64_t Psg3910SoundSource::getSample()
@@ -248,7 +231,7 @@ uint64_t Psg3910SoundSource::getSample()
     } else {
         left = right = (a + b + c) * factor / 100;
     }
-    return uint64_t(uint32_t(int32_t(left))) | (uint64_t(uint32_t(int32_t(right))) << 32);
+    return packSample(left, right);
 }
 
 // ---- TurboSound ----
@@ -283,4 +266,10 @@ uint8_t TurboSound::readByte(int addr)
 {
     AddressableDevice* chip = m_chips[m_selected];
     return chip ? chip->readByte(addr) : 0xFF;
+}
+
+uint8_t TurboSound::peekByte(int addr)
+{
+    AddressableDevice* chip = m_chips[m_selected];
+    return chip ? chip->peekByte(addr) : 0xFF;
 }

@@ -79,13 +79,12 @@ private:
     uint8_t m_registers[16] = {};
 };
 
-class Psg3910SoundSource : public SoundSource
+class Psg3910SoundSource : public MixingSoundSource
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
 
     // ABC stereo: A left, B in the middle, C right; mono: the sum.
     uint64_t getSample() override;
@@ -93,7 +92,6 @@ public:
 
 private:
     Psg3910* m_psg = nullptr;
-    bool m_isStereo = true;
 };
 
 // Two chips behind one port pair, as on the TurboSound card: 0xFE or 0xFF written to the
@@ -110,6 +108,7 @@ public:
     void writeByte(int addr, uint8_t value) override;
     // An absent chip reads as an open bus.
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
 private:
     AddressableDevice* m_chips[2] = {nullptr, nullptr};

@@ -37,8 +37,7 @@ uint64_t SoundSource::getSample()
 {
     // Volume has no range check; 64 bits keep an extreme one from overflowing.
     int64_t value = int64_t(calcValue()) * m_ampFactor / 100;
-    uint32_t half = uint32_t(int32_t(value));
-    return uint64_t(half) | (uint64_t(half) << 32);
+    return packSample(value, value);
 }
 
 void SoundSource::setVolume(int volume)
@@ -101,6 +100,32 @@ std::string SoundSource::getPropertyStringValue(const std::string& propertyName)
         return res;
     if (propertyName == "muted")
         return m_isMuted ? "yes" : "no";
+    return "";
+}
+
+// ---- MixingSoundSource ----
+
+bool MixingSoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (SoundSource::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "mixing") {
+        const std::string& word = values[0].asString();
+        if (word != "mono" && word != "stereo")
+            return false;
+        m_isStereo = word == "stereo";
+        return true;
+    }
+    return false;
+}
+
+std::string MixingSoundSource::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = SoundSource::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+    if (propertyName == "mixing")
+        return m_isStereo ? "stereo" : "mono";
     return "";
 }
 

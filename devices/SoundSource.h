@@ -42,6 +42,11 @@ protected:
     static uint64_t now();
     // 0 when muted, else the volume in percent, negated for negative polarity.
     int getAmpFactor() const { return m_ampFactor; }
+    // Left and right levels as getSample hands them over, each cut to 32 bits.
+    static uint64_t packSample(int64_t left, int64_t right)
+    {
+        return uint64_t(uint32_t(int32_t(left))) | (uint64_t(uint32_t(int32_t(right))) << 32);
+    }
 
 private:
     void updateAmpFactor();
@@ -50,6 +55,18 @@ private:
     int m_volume = 100;
     bool m_isMuted = false;
     bool m_isNegative = false;
+};
+
+// A source with several channels heard either in stereo or summed: property "mixing",
+// "stereo" (the default) or "mono".
+class MixingSoundSource : public SoundSource
+{
+public:
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+protected:
+    bool m_isStereo = true;
 };
 
 class GeneralSoundSource : public SoundSource

@@ -3,6 +3,7 @@
 // script runs against the controller, by programmed I/O; whatever the image and the
 // commands, the file keeps its size (nothing is written outside it).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,39 +11,30 @@
 #include <vector>
 
 #include "DiskImage.h"
-#include "Emulation.h"
 #include "Fdc1793.h"
+#include "FuzzSupport.h"
 #include "TestHost.h"
 
 namespace {
 
 constexpr size_t c_geometryBytes = 4;
 constexpr size_t c_scriptBytes = 96;
-
-Emulation* emulation()
-{
-    static Emulation* root = [] {
-        TestHost::useTempBasePath();
-        auto* e = new Emulation;
-        e->setFrequency(16000000);
-        return e;
-    }();
-    return root;
-}
+// Enough for a dozen tracks; the rest of a whole disk adds time, not paths.
+constexpr size_t c_maxImageBytes = 128 * 1024;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    emulation();
-    TestHost::reset();
+    fuzz::bareRoot();
+    fuzz::beginInput();
     if (size < c_geometryBytes + c_scriptBytes)
         return 0;
     // Any geometry the factory would take, 0 included (refused: nothing to run then).
     int tracks = data[0] % 90, heads = data[1] % 3, sectors = data[2] % 20, sizeCode = data[3] % 5;
     const uint8_t* script = data + c_geometryBytes;
     const uint8_t* image = script + c_scriptBytes;
-    size_t imageSize = size - c_geometryBytes - c_scriptBytes;
+    size_t imageSize = std::min(size - c_geometryBytes - c_scriptBytes, c_maxImageBytes);
     std::string fileName =
         TestHost::writeFile("image.img", std::vector<uint8_t>(image, image + imageSize));
 

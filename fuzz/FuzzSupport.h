@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Emulation.h"
 #include "TestHost.h"
 
 namespace fuzz {
@@ -33,6 +34,19 @@ inline void beginInput()
 inline std::string writeInput(const std::string& fileName, const uint8_t* data, size_t size)
 {
     return TestHost::writeFile(fileName, std::vector<uint8_t>(data, data + size));
+}
+
+// A bare root object at the machines' master frequency, for targets that drive devices
+// without a machine around them; made on first use, kept for the whole run.
+inline Emulation* bareRoot()
+{
+    static Emulation* root = [] {
+        baseDir();
+        auto* emulation = new Emulation;
+        emulation->setFrequency(16000000);
+        return emulation;
+    }();
+    return root;
 }
 
 } // namespace fuzz

@@ -6,6 +6,7 @@
 #include "QtUtf8.h"
 
 #include "AboutDialog.h"
+#include "DebugWindow.h"
 #include "EmuCalls.h"
 #include "HostSettings.h"
 #include "Pal.h"
@@ -1068,8 +1069,39 @@ void MainWindow::createDebugActions()
 {
     QMenuBar* bar = menuBar();
     bar->setContextMenuPolicy(Qt::PreventContextMenu);
-    // The debugger's own command menus come with the debugger window; the window entries
-    // work on any core window.
+    // The keys of Run and of the breakpoint follow the swap option as it is now; the menu
+    // is built once.
+    bool swapF5F9 = emuGetPropertyValue("emulation", "debugSwapF5F9") != "no";
+    auto singleKey = [this](QMenu* menu, const QString& text, void (MainWindow::*slot)(), Qt::Key key) {
+        QAction* action = newAction(menu, text, slot);
+        action->setShortcut(keySequence(Qt::NoModifier, key));
+        return action;
+    };
+
+    QMenu* fileMenu = bar->addMenu(tr("File"));
+    singleKey(fileMenu, tr("Save memory..."), &MainWindow::onDbgSaveMem, Qt::Key_F12);
+
+    QMenu* debugMenu = bar->addMenu(tr("Debug"));
+    singleKey(debugMenu, tr("Run"), &MainWindow::onDbgRun, swapF5F9 ? Qt::Key_F5 : Qt::Key_F9);
+    singleKey(debugMenu, tr("Step"), &MainWindow::onDbgStep, Qt::Key_F7);
+    singleKey(debugMenu, tr("Step over"), &MainWindow::onDbgOver, Qt::Key_F8);
+    singleKey(debugMenu, tr("Skip"), &MainWindow::onDbgSkip, Qt::Key_U);
+    singleKey(debugMenu, tr("Here"), &MainWindow::onDbgHere, Qt::Key_F4);
+    singleKey(debugMenu, tr("Add breakpoint"), &MainWindow::onDbgBreakpoint, swapF5F9 ? Qt::Key_F9 : Qt::Key_F5);
+    debugMenu->addSeparator();
+    singleKey(debugMenu, tr("Toggle mnemonics"), &MainWindow::onDbgMnemo, Qt::Key_Z);
+    singleKey(debugMenu, tr("Toggle mini view"), &MainWindow::onDbgMini, Qt::Key_M);
+
+    // No shortcuts: the letters named reach the debugger window as ordinary keys.
+    QMenu* sectionMenu = bar->addMenu(tr("Section"));
+    newAction(sectionMenu, tr("Code (C, Esc)"), &MainWindow::onDbgCode, false);
+    newAction(sectionMenu, tr("Data (D)"), &MainWindow::onDbgData, false);
+    newAction(sectionMenu, tr("Registers (R)"), &MainWindow::onDbgRegs, false);
+    newAction(sectionMenu, tr("Flags (F)"), &MainWindow::onDbgFlags, false);
+    sectionMenu->addSeparator();
+    newAction(sectionMenu, tr("Enter address (A)"), &MainWindow::onDbgAddr, false);
+    newAction(sectionMenu, tr("Edit data (F2, Enter)"), &MainWindow::onDbgEdit, false);
+
     QMenu* windowMenu = bar->addMenu(tr("Window"));
     m_1xAction = newAction(windowMenu, "1x", &MainWindow::on1x);
     m_1xAction->setShortcuts(altKeys(Qt::Key_1));
@@ -1184,6 +1216,12 @@ void MainWindow::updateActions()
 void MainWindow::sendRequest(int request)
 {
     emuSysReq(m_palWindow, SysReq(request));
+}
+
+void MainWindow::sendDebugCommand(int command)
+{
+    if (DebugWindow* debugger = emuGetDebugger(m_palWindow))
+        debugger->sendCmd(DebugCommand(command));
 }
 
 std::string MainWindow::objectName(const char* object) const
@@ -1689,3 +1727,21 @@ void MainWindow::onResetAll()
         QMessageBox::Yes)
         m_settingsDialog->resetAllOptions();
 }
+
+// ---- Debugger commands ----
+
+void MainWindow::onDbgHere() { sendDebugCommand(int(DebugCommand::Here)); }
+void MainWindow::onDbgRun() { sendDebugCommand(int(DebugCommand::Run)); }
+void MainWindow::onDbgStep() { sendDebugCommand(int(DebugCommand::Step)); }
+void MainWindow::onDbgOver() { sendDebugCommand(int(DebugCommand::Over)); }
+void MainWindow::onDbgBreakpoint() { sendDebugCommand(int(DebugCommand::Breakpoint)); }
+void MainWindow::onDbgSkip() { sendDebugCommand(int(DebugCommand::Skip)); }
+void MainWindow::onDbgSaveMem() { sendDebugCommand(int(DebugCommand::SaveMem)); }
+void MainWindow::onDbgMnemo() { sendDebugCommand(int(DebugCommand::Mnemo)); }
+void MainWindow::onDbgMini() { sendDebugCommand(int(DebugCommand::Mini)); }
+void MainWindow::onDbgCode() { sendDebugCommand(int(DebugCommand::Code)); }
+void MainWindow::onDbgData() { sendDebugCommand(int(DebugCommand::Data)); }
+void MainWindow::onDbgRegs() { sendDebugCommand(int(DebugCommand::Regs)); }
+void MainWindow::onDbgFlags() { sendDebugCommand(int(DebugCommand::Flags)); }
+void MainWindow::onDbgAddr() { sendDebugCommand(int(DebugCommand::Addr)); }
+void MainWindow::onDbgEdit() { sendDebugCommand(int(DebugCommand::Edit)); }

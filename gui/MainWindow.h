@@ -206,6 +206,23 @@ public slots:
 
     void onFpsTimer();
 
+    // Debugger commands, sent to the debugger window of the attached window.
+    void onDbgHere();
+    void onDbgRun();
+    void onDbgStep();
+    void onDbgOver();
+    void onDbgBreakpoint();
+    void onDbgSkip();
+    void onDbgSaveMem();
+    void onDbgMnemo();
+    void onDbgMini();
+    void onDbgCode();
+    void onDbgData();
+    void onDbgRegs();
+    void onDbgFlags();
+    void onDbgAddr();
+    void onDbgEdit();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -228,6 +245,7 @@ private:
     QMenu* newSubmenu(QMenu* parent, const QString& text);
     void sendRequest(int request);
     void chooseMedium(int request);
+    void sendDebugCommand(int command);
     std::string objectName(const char* object) const;
     void setProperty(const char* object, const char* property, const std::string& value);
     void setSwitch(const char* object, const char* property, QAction* action);

@@ -83,12 +83,11 @@ bool ApogeyRenderer::setProperty(const std::string& propertyName, const EmuValue
     if (Crt8275Renderer::setProperty(propertyName, values))
         return true;
     if (propertyName == "colorMode") {
-        for (int mode = Mono; mode <= Grayscale; mode++) {
-            if (values[0].asString() == COLOR_MODE_WORDS[mode]) {
-                setColorMode(ColorMode(mode));
-                return true;
-            }
-        }
+        int mode = wordIndex(COLOR_MODE_WORDS, values[0].asString());
+        if (mode < 0)
+            return false;
+        setColorMode(ColorMode(mode));
+        return true;
     }
     return false;
 }

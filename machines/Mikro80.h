@@ -50,6 +50,8 @@ protected:
 
     // The byte of the screen memory, 0 beyond its end or without one.
     uint8_t screenByte(int offset) const;
+    // 128 glyphs of 8 bytes.
+    int getRequiredFontSize() override { return 1024; }
 
 private:
     Ram* m_screenMemory = nullptr;

@@ -120,13 +120,11 @@ bool Rk86Renderer::setProperty(const std::string& propertyName, const EmuValuesL
     if (Crt8275Renderer::setProperty(propertyName, values))
         return true;
     if (propertyName == "colorMode") {
-        for (int mode = Original; mode <= Color3; mode++) {
-            if (values[0].asString() == COLOR_MODE_WORDS[mode]) {
-                setColorMode(Rk86ColorMode(mode));
-                return true;
-            }
-        }
-        return false;
+        int mode = wordIndex(COLOR_MODE_WORDS, values[0].asString());
+        if (mode < 0)
+            return false;
+        setColorMode(Rk86ColorMode(mode));
+        return true;
     }
     return false;
 }
@@ -368,13 +366,11 @@ bool RkKeyboard::setProperty(const std::string& propertyName, const EmuValuesLis
     if (Keyboard::setProperty(propertyName, values))
         return true;
     if (propertyName == "matrix") {
-        for (int kind = Rk; kind <= Mikro80; kind++) {
-            if (values[0].asString() == MATRIX_WORDS[kind]) {
-                m_matrix = RkMatrix(kind);
-                return true;
-            }
-        }
-        return false;
+        int kind = wordIndex(MATRIX_WORDS, values[0].asString());
+        if (kind < 0)
+            return false;
+        m_matrix = RkMatrix(kind);
+        return true;
     }
     return false;
 }

@@ -13,6 +13,7 @@
 #ifndef OVRIX_RK86_H
 #define OVRIX_RK86_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@
 
 class GeneralSoundSource;
 class WavReader;
+
+// The index of a property's word in a table of the words it takes, -1 for another word.
+template <size_t N> int wordIndex(const char* const (&words)[N], const std::string& word)
+{
+    for (size_t i = 0; i < N; i++)
+        if (word == words[i])
+            return int(i);
+    return -1;
+}
 
 // What the cores of the 8275 machines of the RK family share: the renderer link
 // ("crtRenderer"), the frame built at the start of the vertical retrace, and the frame

@@ -144,6 +144,12 @@ uint8_t Ut88AddrSpaceMapper::readByte(int addr)
     return device ? device->readByte(addr) : 0xFF;
 }
 
+uint8_t Ut88AddrSpaceMapper::peekByte(int addr)
+{
+    AddressableDevice* device = deviceFor();
+    return device ? device->peekByte(addr) : 0xFF;
+}
+
 EmuObject* Ut88MemPageSelector::create(const EmuValuesList& parameters)
 {
     (void)parameters;

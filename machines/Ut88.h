@@ -56,6 +56,7 @@ public:
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
 private:
     AddressableDevice* deviceFor();

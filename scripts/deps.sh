@@ -8,7 +8,9 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev llvm libgtest-dev libgm
   qt6-qpa-plugins
   qtbase5-dev qtmultimedia5-dev libqt5multimedia5-plugins libqt5opengl5-dev qttools5-dev-tools
   libgl-dev libgl1-mesa-dri mesa-utils xvfb xauth xdotool xclip
-  z80dasm pasmo sox"
+  z80dasm pasmo sox python3 fuse-emulator-utils opense-basic
+  dosfstools fdisk mtools
+  console-setup-linux"
 
 missing=""
 for package in $PACKAGES; do

@@ -352,31 +352,40 @@ void Fdc1793::dmaTransfer()
     endCommand(status);
 }
 
-uint8_t Fdc1793::readStatus()
+uint8_t Fdc1793::peekStatus()
 {
-    m_intrq = false;
     FdImage* img = image();
     uint8_t value = m_status;
     if (!img || !img->isOpen())
         value |= ST_NOT_READY;
     else
         value &= uint8_t(~ST_NOT_READY);
-
     switch (m_lastCommand) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 13:
         if (nowMicroseconds() % 200000 < 3000)
             value |= ST_INDEX;
         else
             value &= uint8_t(~ST_INDEX);
-        m_status = m_track == 0 || m_lastCommand == 0 ? ST_HEAD_LOADED | ST_TRACK0 : ST_HEAD_LOADED;
         break;
     case 12:
         if (nowMicroseconds() - m_readAddressStart > 300000)
             value &= uint8_t(~ST_BUSY);
-        if (m_dma && m_state == State::Reading)
-            dmaTransfer();
         break;
-    case 8: case 9:
+    default:
+        break;
+    }
+    return value;
+}
+
+uint8_t Fdc1793::readStatus()
+{
+    uint8_t value = peekStatus();
+    m_intrq = false;
+    switch (m_lastCommand) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 13:
+        m_status = m_track == 0 || m_lastCommand == 0 ? ST_HEAD_LOADED | ST_TRACK0 : ST_HEAD_LOADED;
+        break;
+    case 8: case 9: case 12:
         if (m_dma && m_state == State::Reading)
             dmaTransfer();
         break;
@@ -409,6 +418,22 @@ uint8_t Fdc1793::readByte(int addr)
     }
     updateOutputs();
     return value;
+}
+
+uint8_t Fdc1793::peekByte(int addr)
+{
+    // As readByte, but the interrupt request, the data request and a transfer in progress
+    // stay as they are.
+    switch (addr & 3) {
+    case 0:
+        return peekStatus();
+    case 1:
+        return m_track;
+    case 2:
+        return m_sector;
+    default:
+        return m_data;
+    }
 }
 
 void Fdc1793::writeByte(int addr, uint8_t value)

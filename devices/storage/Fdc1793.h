@@ -40,6 +40,7 @@ public:
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
+    uint8_t peekByte(int addr) override;
 
     // A drive number outside 0-3 selects no drive (not ready).
     void setDrive(int drive) { m_drive = drive; }
@@ -78,6 +79,7 @@ private:
     uint8_t readData();
     void writeData(uint8_t value);
     uint8_t readStatus();
+    uint8_t peekStatus();
     // One byte of write track; true at the end of the track.
     bool formatByte(uint8_t value);
     void dmaTransfer();

@@ -5,6 +5,7 @@
 #include "AddrSpace.h"
 #include "Emulation.h"
 #include "Memory.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -249,10 +250,15 @@ TEST_F(AddrSpaceFixture, MapperSwitchesWholePages)
     EXPECT_EQ(page0.writes[0], std::make_pair(7, uint8_t(0x66)));
     EXPECT_TRUE(page1.writes.empty());
 
-    // The "page" property: index and device; an index outside the table is still handled.
+    // The "page" property: index and device; an index outside the table or a name that
+    // is no device is refused with a log line.
     Probe* page3 = named(new Probe(0x30), "page3");
     EXPECT_TRUE(mapper->setProperty("page", values({"3", "page3"})));
-    EXPECT_TRUE(mapper->setProperty("page", values({"7", "page3"})));
+    TestHost::clearLog();
+    EXPECT_FALSE(mapper->setProperty("page", values({"7", "page3"})));
+    EXPECT_NE(TestHost::logText().find("Page 7 refused, 0 to 3 expected"), std::string::npos) << TestHost::logText();
+    EXPECT_FALSE(mapper->setProperty("page", values({"2", "nosuch"})));
+    EXPECT_NE(TestHost::logText().find("Object nosuch not found, expected AddressableDevice"), std::string::npos);
     EXPECT_FALSE(mapper->setProperty("page", EmuValuesList()));
     mapper->setCurPage(3);
     EXPECT_EQ(mapper->readByte(1), 0x31);

@@ -68,6 +68,24 @@ TEST_F(ConfigFileFixture, ValueListsSplitAtCommasAndKeepQuotedText)
     EXPECT_TRUE(logHas("File vars.conf, line 6 : variable @LOOP refers to itself")) << TestHost::logText();
 }
 
+TEST_F(ConfigFileFixture, AValueListOfAMegabyteIsReadWhole)
+{
+    // 1.6 MB on one line: read token by token from a moving position, not by cutting the
+    // front off the rest of the line for each value (which took minutes).
+    const int count = 230000;
+    std::string line = "r.say = ";
+    for (int i = 0; i < count; i++)
+        line += (i ? "," : "") + std::to_string(1000000 + i);
+    readConfig("TestRegister r\n" + line + "\n");
+    auto r = find<TestRegister>("r");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->said.size(), 1u);
+    ASSERT_EQ(r->said[0].size(), size_t(count));
+    EXPECT_EQ(r->said[0].front(), "1000000");
+    EXPECT_EQ(r->said[0][size_t(count / 2)], std::to_string(1000000 + count / 2));
+    EXPECT_EQ(r->said[0].back(), std::to_string(1000000 + count - 1));
+}
+
 TEST_F(ConfigFileFixture, ReferencesGetThePlatformPrefix)
 {
     ConfigReader reader("none.conf", "rk86");
@@ -251,6 +269,40 @@ TEST_F(ConfigFileFixture, LinkToMissingOrWrongObjectIsRefused)
     auto user = find<TestLinkUser>("user");
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(user->linked, find<TestRegister>("r"));
+}
+
+TEST_F(ConfigFileFixture, EveryLinkPropertyOfTheMachineClassesIsChecked)
+{
+    // A typo in a link gives a logged refusal, never a silently blank machine.
+    struct Case {
+        const char* line;
+        const char* lookup;
+    };
+    const Case cases[] = {
+        {"cpu.addrSpace = &addrSpac", "Object addrSpac not found, expected AddressableDevice"},
+        {"cpu.ioAddrSpace = &tab", "Object tab is not AddressableDevice"},
+        {"cpu.core = &ram", "Object ram is not PlatformCore"},
+        {"cpu.addHook = &ram", "Object ram is not CpuHook"},
+        {"cpu.cpuWaits = &ram", "Object ram is not CpuWaits"},
+        {"cpu.cpuCycleWaits = &nothing", "Object nothing not found, expected CpuCycleWaits"},
+        {"mapper.page = 0, &nothing", "Object nothing not found, expected AddressableDevice"},
+        {"hook.tapeRedirector = &ram", "Object ram is not TapeRedirector"},
+        {"loader.addrSpace = &nothing", "Object nothing not found, expected AddressableDevice"},
+        {"loader.tapeRedirector = &ram", "Object ram is not TapeRedirector"},
+        {"kbdLayout.helper = &ram", "Object ram is not KbdLayoutHelper"},
+        {"tab.addControl = 1, &ram", "Object ram is not EmuConfigControl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        newParent();
+        TestHost::clearLog();
+        readConfig(std::string("Cpu8080 cpu\nRam ram = 0x100\nAddrSpaceMapper mapper = 2\nRet8080Hook hook = 0x100\n"
+                               "RkFileLoader loader\nRkKbdLayout kbdLayout\nConfigTab tab = Test\n") +
+                   c.line + "\n");
+        std::string property = std::string(c.line).substr(0, std::string(c.line).find(' '));
+        EXPECT_EQ(TestHost::logLines(),
+                  (Texts{c.lookup, "File test.conf, line 8 : Set property " + property + " failed"}));
+    }
 }
 
 TEST_F(ConfigFileFixture, TwoRegistersWiredThroughMaskInversionShiftAndIndex)

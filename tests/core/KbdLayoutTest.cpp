@@ -9,6 +9,7 @@
 #include "Emulation.h"
 #include "KbdLayout.h"
 #include "Keyboard.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -384,15 +385,18 @@ TEST_F(LayoutFixture, LayoutPropertyAcceptsThreeModes)
     EXPECT_FALSE(layout->setProperty("volume", EmuValuesList("3")));
 }
 
-TEST_F(LayoutFixture, HelperNamingNoHelperMeansPressesGoOutAtOnce)
+TEST_F(LayoutFixture, HelperNamingNoHelperIsRefusedAndPressesGoOutAtOnce)
 {
     auto* layout = makeLayout<KbdLayout>("smart");
     auto* other = new RecordingKeyboard;
     other->setName("kbd");
-    EXPECT_TRUE(layout->setProperty("helper", EmuValuesList("missing")));
+    TestHost::clearLog();
+    EXPECT_FALSE(layout->setProperty("helper", EmuValuesList("missing")));
     EXPECT_EQ(layout->getHelper(), nullptr);
-    EXPECT_TRUE(layout->setProperty("helper", EmuValuesList("kbd")));
+    EXPECT_FALSE(layout->setProperty("helper", EmuValuesList("kbd")));
     EXPECT_EQ(layout->getHelper(), nullptr);
+    EXPECT_NE(TestHost::logText().find("Object missing not found, expected KbdLayoutHelper"), std::string::npos);
+    EXPECT_NE(TestHost::logText().find("Object kbd is not KbdLayoutHelper"), std::string::npos);
     layout->processKey(P::B, true, 'b');
     EXPECT_EQ(keyboard->held, std::set<EmuKey>{K::B});
 }

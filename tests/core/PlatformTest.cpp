@@ -12,6 +12,7 @@
 #include "CmdLine.h"
 #include "Cpu.h"
 #include "CrtRenderer.h"
+#include "DebugWindow.h"
 #include "EmuCalls.h"
 #include "EmuConfig.h"
 #include "EmuKeys.h"
@@ -698,9 +699,15 @@ TEST_F(PlatformFixture, PlatformRequests)
     emuSysReq(w, SysReq::Debug);
     EXPECT_FALSE(emulation->getPausedState());
     EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
-    // Without a debugger window to take the request over the machine goes on running.
+    // The debugger takes the request over: the machine stays stopped until it runs on.
     uint64_t clock = p->getCpu()->getClock();
     run(0.001);
+    ASSERT_NE(p->getDebugWindow(), nullptr);
+    EXPECT_EQ(emuGetDebugger(w), p->getDebugWindow());
+    EXPECT_EQ(emuGetDebugger(p->getDebugWindow()), p->getDebugWindow());
+    EXPECT_EQ(emulation->getDebugRequest(), p->getCpu());
+    EXPECT_EQ(p->getCpu()->getClock(), clock);
+    p->getDebugWindow()->run();
     EXPECT_EQ(emulation->getDebugRequest(), nullptr);
     run(0.001);
     EXPECT_GT(p->getCpu()->getClock(), clock);
@@ -773,4 +780,35 @@ TEST_F(PlatformFixture, EventsForWindowsOfNoPlatformDoNothing)
     EXPECT_EQ(emuGetDebugger(nullptr), nullptr);
     EXPECT_EQ(emulation->getPlatformList().size(), 1u);
     EXPECT_EQ(emuGetPlatforms().size(), 2u);
+}
+
+TEST_F(PlatformFixture, MissingAndShortImagesAreLoggedAndToldOnceWhenTheMachineStarts)
+{
+    writeFile(base + "test80/short.bin", std::vector<uint8_t>(100, 0x11));
+    writeText(base + "test80/roms.conf",
+              "Rom rom1 = test80/none.bin, 0x800\n"
+              "Rom rom2 = test80/short.bin, 0x800\n"
+              "Rom rom3 = test80/rom.bin, 0x10\n"
+              "EmuWindow window\n");
+    emulation = new Emulation;
+    emulation->setFrequency(16000000);
+    auto* platform = new Platform(base + "test80/roms.conf", "roms");
+    emulation->addChild(platform);
+
+    std::string log = TestHost::logText();
+    EXPECT_NE(log.find("ROM image not found: " + base + "test80/none.bin (2048 bytes expected)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ROM image too short: " + base + "test80/short.bin (2048 bytes expected, 100 found)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("rom.bin"), std::string::npos) << "a whole image is not reported";
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    const std::string& text = TestPlatformHost::msgBoxes()[0].text;
+    EXPECT_NE(text.find(base + "test80/none.bin (2048 bytes)"), std::string::npos) << text;
+    EXPECT_NE(text.find(base + "test80/short.bin (2048 bytes, only 100 found)"), std::string::npos) << text;
+    EXPECT_FALSE(TestPlatformHost::msgBoxes()[0].critical);
+
+    // A reset reads nothing again and tells nothing again.
+    platform->reset();
+    EXPECT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Cpu8080Fixture.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -533,15 +534,21 @@ TEST_F(Cpu8080Core, Properties)
 
     mem->setName("mem");
     core->setName("core");
-    EXPECT_TRUE(cpu->setProperty("addrSpace", EmuValuesList("nosuch")));
-    EXPECT_EQ(cpu->getAddrSpace(), nullptr);
+    // A link to nothing or to an object of another class is refused and logged, and the
+    // processor keeps what it had.
+    TestHost::clearLog();
+    EXPECT_FALSE(cpu->setProperty("addrSpace", EmuValuesList("nosuch")));
+    EXPECT_NE(TestHost::logText().find("Object nosuch not found, expected AddressableDevice"), std::string::npos);
     EXPECT_TRUE(cpu->setProperty("addrSpace", EmuValuesList("mem")));
     EXPECT_EQ(cpu->getAddrSpace(), mem);
-    EXPECT_TRUE(cpu->setProperty("core", EmuValuesList("mem")));
-    EXPECT_EQ(cpu->getCore(), nullptr) << "a memory is no machine core";
+    EXPECT_FALSE(cpu->setProperty("addrSpace", EmuValuesList("nosuch")));
+    EXPECT_EQ(cpu->getAddrSpace(), mem);
+    EXPECT_FALSE(cpu->setProperty("core", EmuValuesList("mem")));
+    EXPECT_NE(TestHost::logText().find("Object mem is not PlatformCore"), std::string::npos);
+    EXPECT_EQ(cpu->getCore(), core) << "a memory is no machine core: the link stays";
     EXPECT_TRUE(cpu->setProperty("core", EmuValuesList("core")));
     EXPECT_EQ(cpu->getCore(), core);
-    EXPECT_TRUE(cpu->setProperty("ioAddrSpace", EmuValuesList("")));
+    EXPECT_FALSE(cpu->setProperty("ioAddrSpace", EmuValuesList("")));
     EXPECT_EQ(cpu->getIoAddrSpace(), nullptr) << "an empty name names nothing";
     EXPECT_EQ(cpu->getType(), 0);
     EXPECT_FALSE(cpu->setProperty("nosuch", EmuValuesList("1")));

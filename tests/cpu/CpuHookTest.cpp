@@ -9,6 +9,7 @@
 
 #include "Cpu8080Fixture.h"
 #include "CpuHook.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST_F(CpuHooks, EnabledTakesYesAndNoOnly)
     EXPECT_EQ(hook.getPropertyStringValue("enabled"), "no");
     EXPECT_TRUE(hook.setProperty("enabled", EmuValuesList("maybe")));
     EXPECT_EQ(hook.getPropertyStringValue("enabled"), "no") << "accepted, and nothing changes";
-    EXPECT_TRUE(hook.setProperty("tapeRedirector", EmuValuesList("nosuch")));
+    EXPECT_FALSE(hook.setProperty("tapeRedirector", EmuValuesList("nosuch")));
     EXPECT_EQ(hook.getTapeRedirector(), nullptr);
     EXPECT_FALSE(hook.setProperty("nosuch", EmuValuesList("1")));
 
@@ -264,8 +265,11 @@ TEST_F(CpuHooks, AddHookPropertyAttachesOnlyHooks)
     Ret8080Hook hook(0x3000);
     hook.setName("hook");
     mem->setName("mem");
-    EXPECT_TRUE(cpu->setProperty("addHook", EmuValuesList("nosuch")));
-    EXPECT_TRUE(cpu->setProperty("addHook", EmuValuesList("mem")));
+    TestHost::clearLog();
+    EXPECT_FALSE(cpu->setProperty("addHook", EmuValuesList("nosuch")));
+    EXPECT_FALSE(cpu->setProperty("addHook", EmuValuesList("mem")));
+    EXPECT_NE(TestHost::logText().find("Object nosuch not found, expected CpuHook"), std::string::npos);
+    EXPECT_NE(TestHost::logText().find("Object mem is not CpuHook"), std::string::npos);
     EXPECT_TRUE(cpu->getHooks().empty());
     EXPECT_TRUE(cpu->setProperty("addHook", EmuValuesList("hook")));
     ASSERT_EQ(cpu->getHooks().size(), 1u);
@@ -282,4 +286,25 @@ TEST_F(CpuHooks, RetHookIsCreatedWithItsAddress)
     ASSERT_NE(hook, nullptr);
     EXPECT_EQ(hook->getAddr(), 0xF800) << "taken as 16 bits";
     delete obj;
+}
+
+TEST_F(CpuHooks, AHookOfOneProcessorIsRefusedByASecond)
+{
+    // Attached to both, the hook would stay listed in the second processor after the first
+    // detached and deleted it: the platform's deletion would then touch freed memory.
+    auto* second = new Cpu8080;
+    second->setName("second");
+    cpu->setName("first");
+    auto* hook = new Ret8080Hook(0x1000);
+    hook->setName("hook");
+    ASSERT_TRUE(cpu->setProperty("addHook", EmuValuesList("hook")));
+    TestHost::clearLog();
+    EXPECT_FALSE(second->setProperty("addHook", EmuValuesList("hook")));
+    EXPECT_EQ(TestHost::logLines(),
+              std::vector<std::string>{"Hook hook is attached to first already, not to second"});
+    EXPECT_TRUE(second->getHooks().empty());
+    EXPECT_EQ(hook->getCpu(), cpu);
+    delete hook; // leaves the first processor
+    EXPECT_TRUE(cpu->getHooks().empty());
+    delete second;
 }

@@ -8,6 +8,7 @@
 
 #include "Cpu8080Fixture.h"
 #include "CpuWaits.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -99,8 +100,11 @@ TEST_F(CpuWaitStates, AccessPolicyIsAskedAfterEveryMemoryAccessButNoPortAccess)
 TEST_F(CpuWaitStates, PolicyNamesMustBePolicies)
 {
     mem->setName("mem");
-    EXPECT_TRUE(cpu->setProperty("cpuWaits", EmuValuesList("mem")));
-    EXPECT_TRUE(cpu->setProperty("cpuCycleWaits", EmuValuesList("nosuch")));
+    TestHost::clearLog();
+    EXPECT_FALSE(cpu->setProperty("cpuWaits", EmuValuesList("mem")));
+    EXPECT_FALSE(cpu->setProperty("cpuCycleWaits", EmuValuesList("nosuch")));
+    EXPECT_NE(TestHost::logText().find("Object mem is not CpuWaits"), std::string::npos);
+    EXPECT_NE(TestHost::logText().find("Object nosuch not found, expected CpuCycleWaits"), std::string::npos);
     resetAt(0x1000);
     EXPECT_EQ(step(), 4) << "no policy, no extra states";
 }

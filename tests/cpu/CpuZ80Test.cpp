@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <vector>
 
+#include "AddrSpace.h"
 #include "CpuZ80.h"
+#include "Memory.h"
 #include "EmulationFixture.h"
 #include "PlatformCore.h"
 
@@ -204,6 +206,13 @@ TEST_F(CpuZ80Fixture, EiTakesEffectAfterTheNextInstructionAndDiCancelsIt)
         EXPECT_EQ(report.first, report.second);
     EXPECT_EQ(core.reports.back(), (std::pair<bool, bool>{true, true}));
 
+    // EI with interrupts on: refused for the next instruction, and the core hears so.
+    core.reports.clear();
+    cpu.setPC(4);
+    step(); // EI
+    EXPECT_FALSE(cpu.getInte());
+    EXPECT_EQ(core.reports, (std::vector<std::pair<bool, bool>>{{false, false}}));
+
     cpu.setPC(4);
     cpu.setIFF(false);
     step(); // EI
@@ -276,6 +285,36 @@ TEST_F(CpuZ80Fixture, OpcodeFetchesAreSeenAsM1)
     EXPECT_EQ(cpu.getAF() >> 8, 0x42);
     std::vector<std::pair<int, bool>> expected = {{0, true}, {1, false}, {2, false}, {0xFFFF, false}};
     EXPECT_EQ(memory.reads, expected);
+}
+
+// An address space that decodes opcode fetches (a disk interface paging its ROM in and
+// out on M1) is not a plain one: the processor must not read its RAM in place.
+struct M1WatchingSpace : AddrSpace {
+    explicit M1WatchingSpace(CpuZ80* cpu) : cpu(cpu) {}
+    uint8_t readByte(int addr) override
+    {
+        if (cpu->getM1())
+            fetches.push_back(addr);
+        return AddrSpace::readByte(addr);
+    }
+    CpuZ80* cpu;
+    std::vector<int> fetches;
+};
+
+TEST_F(CpuZ80Fixture, AnM1DecodingSpaceSeesEveryFetchFromRam)
+{
+    Ram ram(0x10000);
+    M1WatchingSpace space(&cpu);
+    space.addRange(0, 0xFFFF, &ram, 0);
+    cpu.attachAddrSpace(&space);
+    // NOP; LD A,5; JP 0x4000 / at 0x4000: NOP
+    const uint8_t code[] = {0x00, 0x3E, 0x05, 0xC3, 0x00, 0x40};
+    for (int i = 0; i < 6; i++)
+        space.writeByte(i, code[i]);
+    cpu.reset();
+    for (int i = 0; i < 4; i++)
+        step();
+    EXPECT_EQ(space.fetches, (std::vector<int>{0x0000, 0x0001, 0x0003, 0x4000}));
 }
 
 TEST_F(CpuZ80Fixture, FlagCases)

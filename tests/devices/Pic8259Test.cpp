@@ -227,14 +227,18 @@ TEST_F(PicFixture, RotatingEoiMakesTheServedLevelTheLowest)
         const char* name;
         uint8_t eoi;
         const char* expected;
+        uint8_t ocw2AtInit; // 40h: no operation
     };
     const Row rows[] = {
-        {"non-specific EOI: 0 interrupts 3", 0x20, "01 81 03 00 80 83 "},
-        {"rotate on non-specific EOI: 0 now ranks below 3", 0xA0, "01 81 03 83 00 80 "},
+        {"non-specific EOI: 0 interrupts 3", 0x20, "01 81 03 00 80 83 ", 0x40},
+        {"rotate on non-specific EOI: 0 now ranks below 3", 0xA0, "01 81 03 83 00 80 ", 0x40},
+        {"rotation in automatic EOI mode leaves ordinary EOIs alone", 0x20, "01 81 03 00 80 83 ", 0x80},
     };
     for (const Row& row : rows) {
         PicRig rig;
-        rig.program(INIT_NESTED);
+        std::vector<std::pair<int, uint8_t>> writes = INIT_NESTED;
+        writes.push_back({0, row.ocw2AtInit});
+        rig.program(writes);
         rig.handlers(row.eoi);
         rig.clearLog();
         rig.run(200);
@@ -398,6 +402,14 @@ TEST_F(PicFixture, DebugInfoAndProperties)
     pic.irq(1, true);
     EXPECT_EQ(pic.getDebugInfo(), "PIC i8259:\nIRR 00000010\nIMR 10100101\nISR 00000000\n");
     EXPECT_EQ(pic.readByte(1), 0xA5);
+    // ICW1 also returns the register read to the IRR and leaves special mask mode.
+    pic.writeByte(0, 0x0B);
+    EXPECT_EQ(pic.readByte(0), 0x00);
+    pic.writeByte(0, 0x12);
+    pic.writeByte(1, 0x10);
+    pic.irq(1, false);
+    pic.irq(1, true);
+    EXPECT_EQ(pic.readByte(0), 0x02);
     EXPECT_TRUE(pic.setProperty("addrSpace", EmuValuesList("anything")));
     EXPECT_FALSE(pic.setProperty("cpu", EmuValuesList("nothing")));
 }

@@ -440,6 +440,12 @@ TEST_F(PitSoundFixture, RkWiringGatesCounterZeroWithCounterTwo)
     pit->writeByte(2, 50);
     pit->writeByte(2, 0); // 50 cycles of counter 1 (and two to load): 0.208 s
     runSeconds(0.1);
+    // Counter 2 counts only what counter 1 hands it, however often the chip is brought
+    // up to date: 25 cycles of counter 1, two of them loading the count.
+    pit->updateState();
+    pit->writeByte(3, 0x80);
+    EXPECT_NEAR(pit->readByte(2), 50 - 23, 1);
+    pit->readByte(2);
     TestHost::clearSamples();
     runSeconds(0.1);
     EXPECT_NEAR(levelChanges(channel(false)), 400, 2);

@@ -219,6 +219,23 @@ TEST_F(PsgFixture, RegistersReadBackAndTwoReadsAtOnceGiveSilence)
     EXPECT_EQ(read(), 0);
 }
 
+TEST_F(PsgFixture, SourceScalesInSixtyFourBits)
+{
+    // Volume has no range check: 100000 % of a full channel A in stereo is 24574 x 1000,
+    // which a 32-bit product would have wrapped before the division.
+    psg->setName("ay");
+    Psg3910SoundSource source;
+    ASSERT_TRUE(source.setProperty("psg", EmuValuesList("ay")));
+    ASSERT_TRUE(source.setProperty("volume", EmuValuesList("100000")));
+    setReg(psg, 7, 0x3F);
+    setReg(psg, 8, 15);
+    read();
+    steps(10);
+    uint64_t sample = source.getSample();
+    EXPECT_EQ(int32_t(uint32_t(sample)), 16383 * 3 / 2 * 1000);
+    EXPECT_EQ(int32_t(uint32_t(sample >> 32)), 16383 / 2 * 1000);
+}
+
 TEST_F(PsgFixture, TurboSoundSelectsAChipAtTheRegisterAddress)
 {
     auto* second = new Psg3910;

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "../cpu/Cpu8080Fixture.h"
+#include "FileLoader.h"
 #include "TapeHooks.h"
 #include "TapeRedirector.h"
 #include "TestHost.h"
+#include "TestSupport.h"
 #include "WavReader.h"
 
 namespace {
@@ -293,4 +295,45 @@ TEST_F(HookFixture, RfsHooks)
     ASSERT_TRUE(out->hookProc());
     tape->closeFile();
     EXPECT_EQ(TestHost::readFile(base + "o.rfs"), std::string("\x31"));
+}
+
+TEST_F(HookFixture, RealCasFileReadsBlockByBlockAsTheTapeParserFindsThem)
+{
+    OVRIX_REQUIRE_TESTDATA(cas, "pk8000/ERIC.cas");
+    std::string bytes = TestHost::readFile(cas);
+    TapeFileParser parser(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()));
+    ASSERT_EQ(parser.getFormat(), TapeFileParser::MsxCas);
+    tape->assignFile(cas, "r");
+    auto* header = hook<MsxTapeInHeaderHook>(0xF800);
+    auto* in = hook<MsxTapeInHook>();
+    int start = 0, length = 0, blocks = 0;
+    while (parser.getNextBlock(start, length)) {
+        SCOPED_TRACE(blocks);
+        enter(0);
+        ASSERT_TRUE(header->hookProc());
+        EXPECT_FALSE(carry());
+        Bytes got = readWith(in, length, 0);
+        EXPECT_TRUE(got == Bytes(bytes.begin() + start, bytes.begin() + start + length));
+        blocks++;
+    }
+    EXPECT_GE(blocks, 2);
+    EXPECT_FALSE(tape->isOpen()); // the last byte of the file closed it
+}
+
+TEST_F(HookFixture, RealLvtFileDeliversItsTypeByteTenTimes)
+{
+    OVRIX_REQUIRE_TESTDATA(lvt, "lviv/bstect.lvt");
+    std::string bytes = TestHost::readFile(lvt);
+    ASSERT_EQ(bytes.substr(0, 9), "LVOV/2.0/");
+    tape->assignFile(lvt, "r");
+    auto* header = hook<MsxTapeInHeaderHook>(0xF800);
+    auto* in = hook<MsxTapeInHook>();
+    enter(0);
+    ASSERT_TRUE(header->hookProc());
+    EXPECT_FALSE(carry());
+    Bytes got = readWith(in, int(bytes.size()), 0); // nine header bytes fewer, nine repetitions more
+    Bytes expected(10, uint8_t(bytes[9]));
+    expected.insert(expected.end(), bytes.begin() + 10, bytes.end());
+    EXPECT_TRUE(got == expected);
+    EXPECT_FALSE(tape->isOpen());
 }

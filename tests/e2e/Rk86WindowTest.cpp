@@ -267,7 +267,9 @@ protected:
         return copyTree(OVRIX_DATA_DIR, programDir) &&
                QFile::copy(QString::fromUtf8(rom.c_str()), programDir + "/rk86/mon32.bin") &&
                QFile::copy(QString::fromUtf8(font.c_str()), programDir + "/rk86/font.bin") &&
-               QFile::copy(OVRIX_PROGRAM, programDir + "/ovrixqt") && QDir(programDir).mkpath("_settings") &&
+               QFile::copy(OVRIX_PROGRAM, programDir + "/ovrixqt") &&
+               QFile::copy(QString(OVRIX_DATA_DIR) + "/../resources/dbgfont/dbgfont.bin", programDir + "/dbgfont.bin") &&
+               QDir(programDir).mkpath("_settings") &&
                QDir(programDir).mkpath("home");
     }
 
@@ -283,14 +285,18 @@ protected:
         program.start(programDir + "/ovrixqt", {"--platform", "rk86"});
     }
 
-    QString findWindow()
+    // The first visible window of the program, or the first whose title holds `name`.
+    QString findWindow(const QString& name = QString())
     {
         QString found;
         waitFor(
             [&] {
                 if (program.state() == QProcess::NotRunning)
                     return true;
-                QString ids = runTool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
+                QStringList args = {"search", "--onlyvisible", "--pid", QString::number(program.processId())};
+                if (!name.isEmpty())
+                    args << "--all" << "--name" << name; // without --all, either condition would do
+                QString ids = runTool("xdotool", args);
                 found = ids.split('\n', Qt::SkipEmptyParts).value(0).trimmed();
                 return !found.isEmpty();
             },
@@ -415,6 +421,65 @@ TEST_F(Rk86Window, ShowsTheMonitorTakesKeysAndCloses)
     EXPECT_TRUE(program.waitForFinished(10000)) << "the program is still running after Exit";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// Alt+D stops the monitor and opens the debugger in a window of its own, whose picture is
+// left in the test output for a person to look at.
+TEST_F(Rk86Window, DebuggerOpensWithAltDAndRunsOnWithF5)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    if (!displayProblem.isEmpty())
+        GTEST_SKIP() << displayProblem.toStdString();
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(makeProgramFolder(rom, font)) << "cannot lay out the program folder in " << dir.path().toStdString();
+    startProgram();
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    windowId = findWindow();
+    ASSERT_FALSE(windowId.isEmpty()) << "no window of the program appeared";
+    ASSERT_TRUE(waitForText({monitorTitle, monitorPrompt}, 20000)) << "screen text: " << text.toStdString();
+
+    focus();
+    runTool("xdotool", {"key", "--clearmodifiers", "alt+d"});
+    QString debuggerId = findWindow("Debug: RK-86");
+    ASSERT_FALSE(debuggerId.isEmpty()) << "no debugger window appeared";
+
+    // The hint bar's key names stand on magenta, the debugger's screen on navy.
+    QImage shot;
+    int magenta = 0, navy = 0;
+    waitFor(
+        [&] {
+            shot = QGuiApplication::primaryScreen()->grabWindow(WId(debuggerId.toULongLong())).toImage();
+            shot = shot.convertToFormat(QImage::Format_RGB32);
+            magenta = navy = 0;
+            for (int y = 0; y < shot.height(); y++)
+                for (int x = 0; x < shot.width(); x++) {
+                    QRgb p = shot.pixel(x, y) & 0xFFFFFF;
+                    magenta += p == 0x800080;
+                    navy += p == 0x000080;
+                }
+            return magenta > 1000 && navy > 200000;
+        },
+        10000);
+    QDir().mkpath(OVRIX_TEST_OUTPUT_DIR);
+    QString path = QString(OVRIX_TEST_OUTPUT_DIR) + "/rk86-debugger-window.png";
+    if (shot.save(path, "PNG"))
+        std::printf("screenshot of the debugger window: %s\n", path.toUtf8().constData());
+    EXPECT_GE(shot.width(), 768);
+    EXPECT_GE(shot.height(), 576);
+    EXPECT_GT(magenta, 1000);
+    EXPECT_GT(navy, 200000);
+
+    // F5 lets the machine run on (Run and Add breakpoint swapped, as by default), which
+    // hides the debugger; the monitor then takes keys again.
+    runTool("xdotool", {"windowfocus", "--sync", debuggerId});
+    runTool("xdotool", {"key", "--clearmodifiers", "F5"});
+    EXPECT_TRUE(waitFor(
+        [&] { return runTool("xdotool", {"search", "--onlyvisible", "--name", "Debug: RK-86"}).trimmed().isEmpty(); },
+        10000))
+        << "the debugger window is still shown";
+    typeKeys({"d", "0", "comma", "f", "Return"});
+    EXPECT_TRUE(waitForText({"-->D0,F\n", "0000 "}, 15000)) << "screen text: " << text.toStdString();
 }
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 
 #include "MainWindow.h"
 #include "PalWindow.h"
+#include "qt/ActionKeys.h"
 #include "qt/StubCoreWindow.h"
 
 #include <QAction>
@@ -216,12 +217,7 @@ TEST_F(MainWindowMenus, EveryShortcutAndWhereItWorks)
     for (const ShortcutCase& c : cases) {
         QAction* action = findAction(c.path);
         ASSERT_NE(action, nullptr) << c.path;
-        QStringList expected, actual;
-        for (const QString& key : QString(c.keys).split(';', Qt::SkipEmptyParts))
-            expected << QKeySequence(key, QKeySequence::PortableText).toString(QKeySequence::PortableText);
-        for (const QKeySequence& key : action->shortcuts())
-            actual << key.toString(QKeySequence::PortableText);
-        EXPECT_EQ(actual.join(';').toStdString(), expected.join(';').toStdString()) << c.path;
+        EXPECT_EQ(actionKeys(action), tableKeys(c.keys)) << c.path;
         EXPECT_EQ(windowActions.contains(action), c.inWindow) << c.path;
     }
 }

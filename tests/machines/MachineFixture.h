@@ -76,10 +76,14 @@ struct MachineFixture : ::testing::Test {
     Platform* platform = nullptr;
     std::string objName;
 
+    // Also ends a machine in the middle of a test, before the next one starts.
     void TearDown() override
     {
         delete g_emulation;
         delete cmdLine;
+        cmdLine = nullptr;
+        emulation = nullptr;
+        platform = nullptr;
         TestHost::reset();
         TestPlatformHost::reset();
     }

@@ -4,6 +4,7 @@
 #include "MachineFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 
 namespace {
@@ -52,6 +53,27 @@ TEST_F(MachineFixture, Rk86With16KiBShowsItsTitlePromptAndRom)
     std::string romBytes = machine_fixture::readFile(rom);
     expectDumpLine(screen(), 0xF800, romBytes, 0xF800);
     expectDumpLine(screen(), 0xF810, romBytes, 0xF800);
+}
+
+TEST_F(MachineFixture, Rk86MonitorReadsTheRomDiskOnTheUserPort)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(romDisk, "apogey/romdisk.rom");
+    prepare();
+    putTestDataFile("rk86/mon32.bin", rom);
+    putTestDataFile("rk86/font.bin", font);
+    // Any image serves: the first 64 KiB of the Apogey's.
+    std::string image = machine_fixture::readFile(romDisk).substr(0, 0x10000);
+    putFile("rk86/romdisk.bin", image);
+    start("rk86");
+    run(1.0);
+    type("R1234,1333,3000\n");
+    run(0.5);
+    int differing = 0;
+    for (int i = 0; i < 0x100; i++)
+        differing += peek(0x3000 + i) != uint8_t(image[size_t(0x1234 + i)]);
+    EXPECT_EQ(differing, 0);
 }
 
 TEST_F(MachineFixture, Mikro80ShowsItsTitlePromptAndRom)
@@ -304,4 +326,38 @@ TEST_F(MikroshaFixture, ToneOfCounter2SoundsWhilePortCBit1IsSet)
     probe.listen(*this, 0.05);
     EXPECT_GT(probe.spread, 1000);
     EXPECT_NEAR(probe.edges, 100, 10) << "1 kHz for 50 ms";
+}
+
+struct PartnerFixture : MachineFixture {
+    std::string romBytes;
+    void startPartner(const std::string& dir, const std::string& font)
+    {
+        prepare();
+        for (const char* name : {"partner.rom", "basic.rom", "fdd.rom", "mcpg.rom"})
+            putTestDataFile(std::string("partner/") + name, dir + "/" + name);
+        // No image of the Partner's character ROM is known: the RK-86's in all eight fonts.
+        std::string rkFont = machine_fixture::readFile(font).substr(0, 1024);
+        putFile("partner/font.bin", rkFont + rkFont + rkFont + rkFont + rkFont + rkFont + rkFont + rkFont);
+        // The memory-map PROM, as data/README.md tells the user to make it.
+        std::string command = std::string("python3 ") + OVRIX_DATA_DIR + "/partner/make_prom.py " + base +
+                              "partner/partner_prom.bin";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        romBytes = machine_fixture::readFile(dir + "/partner.rom");
+        start("partner");
+        run(1.0);
+    }
+};
+
+TEST_F(PartnerFixture, MonitorShowsItsTitlePromptAndRom)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "partner/partner.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    startPartner(std::filesystem::path(rom).parent_path().string(), font);
+    // "ПАРТНЕР-01.01 (В.03)" in the RK-86 font (attributes GPA0 and GPA1), then the prompt.
+    EXPECT_EQ(screen(), "\xD0\x9F\xD0\x90\xD0\xA0\xD0\xA2\xD0\x9D\xD0\x95\xD0\xA0-01.01 (\xD0\x92.03)\n:->\n");
+    savePicture("partner-monitor.png");
+    type("DF800,F81F\n");
+    run(0.5);
+    expectDumpLine(screen(), 0xF800, romBytes, 0xE000);
+    expectDumpLine(screen(), 0xF810, romBytes, 0xE000);
 }

@@ -205,18 +205,30 @@ TEST_F(DiskImageFixture, WriteProtectionReopensAtTheSamePlaceAndDropsWrites)
 
 TEST_F(DiskImageFixture, FileTheUserMayNotWriteIsMountedReadOnly)
 {
-    const std::string name = dir + "locked.img";
+    std::string name = dir + "locked.img";
     putBytes(name, std::vector<uint8_t>(512, 0x42));
     chmod(name.c_str(), 0444);
-    if (access(name.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "this user may write any file (running as root)";
+    if (access(name.c_str(), W_OK) == 0) {
+        // This user may write any file (root): the running test program is a file that no
+        // one may open for writing while it runs.
+        char self[4096];
+        ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        if (len <= 0)
+            GTEST_SKIP() << "no file here that this user may not write";
+        name.assign(self, size_t(len));
+    }
+    int64_t size = int64_t(getBytes(name).size());
     NotifiedDrive drive;
     DiskImage img;
     img.setDrive(&drive);
-    EXPECT_TRUE(img.setProperty("fileName", EmuValuesList(name)));
+    EXPECT_TRUE(img.setProperty("fileName", EmuValuesList(name))) << "mounted, not refused";
     EXPECT_EQ(drive.events, (std::vector<int>{1}));
     EXPECT_TRUE(img.getWriteProtectStatus());
     EXPECT_EQ(img.getPropertyStringValue("readOnly"), "yes");
+    EXPECT_EQ(img.getSize(), size);
     uint8_t block[2] = {1, 2};
     EXPECT_FALSE(img.write(block, 2));
+    img.setWriteProtection(false); // the user asks for writing: still only readable
+    EXPECT_TRUE(img.isOpen());
+    EXPECT_TRUE(img.getWriteProtectStatus());
 }

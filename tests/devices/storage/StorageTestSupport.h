@@ -60,6 +60,11 @@ inline std::vector<uint8_t> patternedImage(int tracks, int heads, int sectors, i
     return bytes;
 }
 
+inline uint16_t le16(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return uint16_t(bytes[at] | bytes[at + 1] << 8);
+}
+
 struct NotifiedDrive : EmuObject {
     std::vector<int> events;
     void notify(EmuObject*, int data) override { events.push_back(data); }

@@ -1,0 +1,160 @@
+#include "KbdTapper.h"
+
+#include "EmuKeys.h"
+#include "Emulation.h"
+#include "Pal.h"
+#include "Platform.h"
+
+namespace {
+// Code points of a UTF-8 text; the bytes of a malformed sequence are dropped one by one.
+std::vector<unsigned> decodeUtf8(const std::string& text)
+{
+    std::vector<unsigned> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned c = uint8_t(text[i]);
+        if (c < 0x80) {
+            out.push_back(c);
+            i++;
+            continue;
+        }
+        size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+        unsigned cp = c & (0x3Fu >> extra);
+        bool ok = extra != 0 && i + extra < text.size();
+        for (size_t k = 1; ok && k <= extra; k++) {
+            unsigned cc = uint8_t(text[i + k]);
+            ok = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            i++;
+            continue;
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return out;
+}
+} // namespace
+
+KbdTapper::KbdTapper()
+{
+    setFrequency(1000);
+    suspend();
+    setClock(UINT64_MAX);
+}
+
+KbdTapper::~KbdTapper()
+{
+    if (m_isTyping && g_emulation)
+        g_emulation->setTemporarySpeedUpFactor(0);
+}
+
+EmuObject* KbdTapper::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KbdTapper;
+}
+
+bool KbdTapper::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+    int* field = propertyName == "pressTime"     ? &m_pressTime
+                 : propertyName == "releaseTime" ? &m_releaseTime
+                 : propertyName == "crDelay"     ? &m_crDelay
+                                                 : nullptr;
+    if (!field)
+        return false;
+    // A delay of no time would type a whole text at one instant.
+    if (!values[0].isInt() || values[0].asInt() <= 0 || values[0].asInt() > 60000) {
+        emuLog << m_name << ": " << propertyName << " \"" << values[0].asString()
+               << "\" refused, expected a positive number of milliseconds\n";
+        return false;
+    }
+    *field = int(values[0].asInt());
+    return true;
+}
+
+std::string KbdTapper::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+    if (propertyName == "pasting")
+        return m_isTyping ? "yes" : "no";
+    return "";
+}
+
+int KbdTapper::nextDelay() const
+{
+    int delay = m_keyDown ? m_pressTime : m_releaseTime;
+    if (m_pos < m_text.size() && m_text[m_pos] == 10)
+        delay += m_crDelay;
+    return delay;
+}
+
+void KbdTapper::typeText(const std::string& utf8Text)
+{
+    if (m_isTyping) {
+        // A second paste cancels the first.
+        reset();
+        return;
+    }
+    std::vector<unsigned> text = decodeUtf8(utf8Text);
+    if (text.empty())
+        return;
+    m_text = std::move(text);
+    m_pos = 0;
+    m_isTyping = true;
+    m_keyDown = false;
+    syncronize();
+    m_curClock += uint64_t(nextDelay()) * uint64_t(m_kDiv);
+    resume();
+    if (g_emulation)
+        g_emulation->setTemporarySpeedUpFactor(c_speedUpFactor);
+}
+
+void KbdTapper::sendKey()
+{
+    unsigned c = m_text[m_pos];
+    PalKeyCode key = c == 10 ? PalKeyCode::Enter : PalKeyCode::None;
+    if (m_platform)
+        m_platform->processKey(key, !m_keyDown, c);
+    m_keyDown = !m_keyDown;
+    if (!m_keyDown) {
+        m_pos++;
+        if (m_pos >= m_text.size())
+            finish();
+    }
+}
+
+void KbdTapper::finish()
+{
+    m_text.clear();
+    m_pos = 0;
+    m_isTyping = false;
+    m_keyDown = false;
+    suspend();
+    setClock(UINT64_MAX);
+    if (g_emulation)
+        g_emulation->setTemporarySpeedUpFactor(0);
+}
+
+void KbdTapper::operate()
+{
+    if (!m_isTyping) {
+        finish();
+        return;
+    }
+    sendKey();
+    if (m_isTyping)
+        m_curClock += uint64_t(nextDelay()) * uint64_t(m_kDiv);
+}
+
+void KbdTapper::reset()
+{
+    if (m_isTyping && m_keyDown)
+        sendKey();
+    finish();
+}

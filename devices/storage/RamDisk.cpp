@@ -1,0 +1,226 @@
+#include "RamDisk.h"
+
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "Memory.h"
+#include "Pal.h"
+#include "PalFile.h"
+#include "Platform.h"
+
+RamDisk::RamDisk(unsigned pages, unsigned pageSize) : m_pages(pages), m_pageSize(pageSize), m_pageTable(pages, nullptr)
+{
+}
+
+EmuObject* RamDisk::create(const EmuValuesList& parameters)
+{
+    int64_t pages = parameters[0].asInt();
+    int64_t pageSize = parameters[1].asInt();
+    // The whole disk is held in memory while it is saved or loaded: 1 GiB at most.
+    if (pages < 0 || pageSize < 0 || pages * pageSize > (int64_t(1) << 30)) {
+        emuLog << "RamDisk: invalid size (pages, page size): " << int(pages) << ", " << int(pageSize) << "\n";
+        return nullptr;
+    }
+    return new RamDisk(unsigned(pages), unsigned(pageSize));
+}
+
+unsigned RamDisk::dataBytes(unsigned page) const
+{
+    AddressableDevice* device = m_pageTable[page];
+    if (!device)
+        return 0;
+    if (auto ram = dynamic_cast<Ram*>(device))
+        return ram->getSize();
+    return m_pageSize;
+}
+
+bool RamDisk::attachPage(unsigned index, AddressableDevice* page)
+{
+    if (index >= m_pages) {
+        emuLog << "RamDisk " << m_name << ": no page " << int(index) << " in a disk of " << int(m_pages)
+               << " pages\n";
+        return false;
+    }
+    // A page larger than the disk's pages would make a file that no load takes back.
+    auto ram = dynamic_cast<Ram*>(page);
+    if (ram && ram->getSize() > m_pageSize) {
+        emuLog << "RamDisk " << m_name << ": page " << int(index) << " larger than " << int(m_pageSize)
+               << " bytes: " << page->getName() << "\n";
+        return false;
+    }
+    m_pageTable[index] = page;
+    return true;
+}
+
+std::string RamDisk::chooseFile(bool save)
+{
+    PalWindow* window = m_platform ? m_platform->getWindow() : nullptr;
+    std::string fileName = palOpenFileDialog(save ? "Save RAM disk file" : "Load RAM disk file", m_filter, save, window);
+    if (g_emulation)
+        g_emulation->restoreFocus();
+    return fileName;
+}
+
+bool RamDisk::save(const std::string& fileName)
+{
+    std::vector<uint8_t> image(size_t(m_pages) * m_pageSize, 0);
+    for (unsigned page = 0; page < m_pages; page++) {
+        AddressableDevice* device = m_pageTable[page];
+        unsigned n = dataBytes(page);
+        uint8_t* out = image.data() + size_t(page) * m_pageSize;
+        for (unsigned i = 0; i < n; i++)
+            out[i] = device->readByte(int(i));
+    }
+    std::string fullName = palMakeFullFileName(fileName);
+    PalFile file;
+    if (!file.open(fullName, "w")) {
+        emuLog << "Can't open file for writing: " << fullName << "\n";
+        return false;
+    }
+    bool written = file.write(image.data(), int64_t(image.size())) == int64_t(image.size()) && file.flush();
+    file.close();
+    if (!written)
+        emuLog << "Can't write RAM disk file: " << fullName << "\n";
+    return written;
+}
+
+RamDisk::LoadResult RamDisk::load(const std::string& fileName)
+{
+    std::string fullName = palMakeFullFileName(fileName);
+    PalFile file;
+    if (!file.open(fullName, "r"))
+        return LoadResult::Missing;
+    int64_t expected = int64_t(m_pages) * m_pageSize;
+    if (file.getSize() != expected) {
+        file.close();
+        emuLog << "Invalid file size: " << fullName << "\n";
+        return LoadResult::Refused;
+    }
+    std::vector<uint8_t> image(static_cast<size_t>(expected));
+    bool read = file.read(image.data(), expected) == expected;
+    file.close();
+    if (!read) {
+        emuLog << "Can't read RAM disk file: " << fullName << "\n";
+        return LoadResult::Refused;
+    }
+    for (unsigned page = 0; page < m_pages; page++) {
+        AddressableDevice* device = m_pageTable[page];
+        unsigned n = dataBytes(page);
+        const uint8_t* in = image.data() + size_t(page) * m_pageSize;
+        for (unsigned i = 0; i < n; i++)
+            device->writeByte(int(i), in[i]);
+    }
+    return LoadResult::Loaded;
+}
+
+bool RamDisk::saveToFile()
+{
+    if (!m_fileName.empty())
+        return save(m_fileName);
+    std::string fileName = chooseFile(true);
+    if (fileName.empty() || !save(fileName))
+        return false;
+    m_fileName = fileName;
+    return true;
+}
+
+bool RamDisk::loadFromFile()
+{
+    if (!m_fileName.empty())
+        return load(m_fileName) == LoadResult::Loaded;
+    std::string fileName = chooseFile(false);
+    if (fileName.empty() || load(fileName) != LoadResult::Loaded)
+        return false;
+    m_fileName = fileName;
+    return true;
+}
+
+bool RamDisk::saveFileAs()
+{
+    std::string fileName = chooseFile(true);
+    if (fileName.empty() || !save(fileName))
+        return false;
+    m_fileName = fileName;
+    return true;
+}
+
+bool RamDisk::openFile()
+{
+    std::string fileName = chooseFile(false);
+    if (fileName.empty() || load(fileName) != LoadResult::Loaded)
+        return false;
+    m_fileName = fileName;
+    return true;
+}
+
+void RamDisk::init()
+{
+    if (m_autoLoad && !m_fileName.empty())
+        loadFromFile();
+}
+
+void RamDisk::shutdown()
+{
+    if (m_autoSave && !m_fileName.empty())
+        saveToFile();
+}
+
+bool RamDisk::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+
+    const std::string& value = values[0].asString();
+    if (propertyName == "page") {
+        if (!values[0].isInt() || values[0].asInt() < 0)
+            return false;
+        AddressableDevice* page = findObjectOfClass<AddressableDevice>(values[1].asString(), "AddressableDevice");
+        return page && attachPage(unsigned(values[0].asInt()), page);
+    }
+    if (propertyName == "filter") {
+        m_filter = value;
+        return true;
+    }
+    if (propertyName == "label") {
+        m_label = value;
+        return true;
+    }
+    if (propertyName == "fileName") {
+        // A file that is not there yet is the one the first save makes; one that is there
+        // but is no image of this disk is refused and never overwritten by a later save.
+        if (value.empty() || load(value) != LoadResult::Refused) {
+            m_fileName = value;
+            return true;
+        }
+        return false;
+    }
+    if (propertyName == "permanentFileName") {
+        m_fileName = value;
+        return true;
+    }
+    if (propertyName == "autoLoad" || propertyName == "autoSave") {
+        if (value != "yes" && value != "no")
+            return false;
+        (propertyName == "autoLoad" ? m_autoLoad : m_autoSave) = value == "yes";
+        return true;
+    }
+    return false;
+}
+
+std::string RamDisk::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+
+    if (propertyName == "fileName")
+        return m_fileName;
+    if (propertyName == "autoLoad")
+        return m_autoLoad ? "yes" : "no";
+    if (propertyName == "autoSave")
+        return m_autoSave ? "yes" : "no";
+    if (propertyName == "permanentFileName")
+        return m_autoLoad ? m_fileName : std::string();
+    if (propertyName == "label")
+        return m_label;
+    return "";
+}

@@ -1,0 +1,180 @@
+// ZX Spectrum tape files through the ROM's block routines, and the program loader that
+// types LOAD "" for a TAP or TZX file.
+
+#include <memory>
+
+#include "CpuZ80.h"
+#include "Emulation.h"
+#include "Pal.h"
+#include "Platform.h"
+#include "TapeRedirector.h"
+#include "WavReader.h"
+#include "Zx.h"
+
+namespace {
+
+template <class T> EmuObject* createHook(const EmuValuesList& parameters)
+{
+    if (!parameters[0].isInt())
+        return nullptr;
+    return new T(int(uint16_t(parameters[0].asInt())));
+}
+
+const uint16_t c_carry = 0x0001;
+
+bool wavPlaying()
+{
+    return g_emulation && g_emulation->getWavReader() && g_emulation->getWavReader()->isPlaying();
+}
+
+} // namespace
+
+EmuObject* ZxTapeInHook::create(const EmuValuesList& parameters)
+{
+    return createHook<ZxTapeInHook>(parameters);
+}
+
+EmuObject* ZxTapeOutHook::create(const EmuValuesList& parameters)
+{
+    return createHook<ZxTapeOutHook>(parameters);
+}
+
+bool ZxTapeInHook::hookProc()
+{
+    auto cpu = dynamic_cast<CpuZ80*>(m_cpu);
+    if (!cpu || !m_isEnabled || !m_tapeRedirector || wavPlaying() || !checkSignature())
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+    if (!tape->isOpen())
+        tape->openFile();
+    if (tape->isCancelled())
+        return false;
+
+    uint16_t ix = cpu->getIX();
+    uint16_t length = cpu->getDE();
+    uint16_t af = cpu->getAF2();
+    bool load = (af & c_carry) != 0;
+    bool ok = false;
+    if (tape->isOpen() && !tape->isEof() && (tape->isTap() || tape->isTzx())) {
+        uint32_t blockLength = tape->advanceToNextBlock();
+        // A block needs its flag and checksum bytes, and a block that the file cuts
+        // short is a failed load: its missing bytes are not zeros.
+        if (blockLength >= 2 && tape->bytesAvailable(int(blockLength))) {
+            uint32_t n = length >= blockLength - 1 ? blockLength - 2 : length;
+            uint8_t flag = uint8_t(tape->readByte());
+            // The ROM skips a block of another type (a header where data is expected).
+            if (flag == uint8_t(af >> 8)) {
+                AddressableDevice* mem = cpu->getAddrSpace();
+                for (uint32_t i = 0; i < n; i++) {
+                    uint8_t value = uint8_t(tape->readByte());
+                    if (load && mem)
+                        mem->writeByte(uint16_t(ix + i), value);
+                }
+                if (tape->isOpen())
+                    tape->readByte();
+                ix = uint16_t(ix + n);
+                ok = true;
+            }
+        }
+    }
+    cpu->setIX(ix);
+    cpu->setAF(ok ? uint16_t(af | c_carry) : uint16_t(af & ~c_carry));
+    cpu->ret();
+    if (tape->isOpen() && tape->isEof())
+        tape->closeFile();
+    return true;
+}
+
+bool ZxTapeOutHook::hookProc()
+{
+    auto cpu = dynamic_cast<CpuZ80*>(m_cpu);
+    if (!cpu || !m_isEnabled || !m_tapeRedirector || !checkSignature() || m_tapeRedirector->isCancelled())
+        return false;
+    uint16_t length = cpu->getDE();
+    // The TAP length word counts the flag and the checksum too: a longer block cannot be
+    // written, and the ROM saves it as a signal instead.
+    if (uint32_t(length) + 2 > 0xFFFF)
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+    if (!tape->isOpen())
+        tape->openFile();
+    if (tape->isCancelled() || !tape->isOpen())
+        return false;
+
+    uint16_t ix = cpu->getIX();
+    uint8_t flag = uint8_t(cpu->getAF() >> 8);
+    uint16_t blockLength = uint16_t(length + 2);
+    tape->writeByte(uint8_t(blockLength));
+    tape->writeByte(uint8_t(blockLength >> 8));
+    tape->writeByte(flag);
+    uint8_t checksum = flag;
+    AddressableDevice* mem = cpu->getAddrSpace();
+    for (uint32_t i = 0; i < length; i++) {
+        uint8_t value = mem ? mem->readByte(uint16_t(ix + i)) : 0xFF;
+        tape->writeByte(value);
+        checksum ^= value;
+    }
+    tape->writeByte(checksum);
+    cpu->ret();
+    return true;
+}
+
+// ---- Program loader ----
+
+EmuObject* ZxFileLoader::create(const EmuValuesList&)
+{
+    return new ZxFileLoader;
+}
+
+bool ZxFileLoader::loadFile(const std::string& fileName, bool run)
+{
+    (void)run; // the tape starts its program itself
+    int size = 0;
+    std::unique_ptr<uint8_t[]> data(palReadFile(fileName, size, false));
+    if (!data || size < 8) {
+        emuLog << fileName << ": not a TAP or TZX file\n";
+        return false;
+    }
+    TapeFileParser parser(data.get(), size);
+    if (parser.getFormat() != TapeFileParser::Tsx && parser.getFormat() != TapeFileParser::ZxTap) {
+        emuLog << fileName << ": not a TAP or TZX file\n";
+        return false;
+    }
+    if (!m_platform || !g_emulation)
+        return false;
+    auto cpu = dynamic_cast<CpuZ80*>(m_platform->getCpu());
+    Keyboard* keyboard = m_platform->getKeyboard();
+    if (!cpu || !keyboard)
+        return false;
+
+    bool wasPaused = g_emulation->getPausedState();
+    g_emulation->setPaused(false);
+    auto runPeriods = [&](uint64_t periods) { g_emulation->exec(uint64_t(cpu->getKDiv()) * periods, true); };
+    m_platform->reset();
+    runPeriods(6000000);
+    // LOAD "" on the 48 BASIC keyboard: J, then Symbol Shift with P twice.
+    keyboard->processKey(EmuKey::J, true);
+    runPeriods(100000);
+    keyboard->processKey(EmuKey::J, false);
+    runPeriods(100000);
+    keyboard->processKey(EmuKey::Ctrl, true);
+    for (int i = 0; i < 2; i++) {
+        keyboard->processKey(EmuKey::P, true);
+        runPeriods(300000);
+        keyboard->processKey(EmuKey::P, false);
+        runPeriods(300000);
+    }
+    keyboard->processKey(EmuKey::Ctrl, false);
+    if (!m_tapeRedirector) {
+        g_emulation->setPaused(wasPaused);
+        return false;
+    }
+    m_tapeRedirector->assignFile(fileName, "r");
+    m_tapeRedirector->openFile();
+    m_tapeRedirector->assignFile("", "r");
+    keyboard->processKey(EmuKey::Enter, true);
+    runPeriods(100000);
+    keyboard->processKey(EmuKey::Enter, false);
+    g_emulation->setPaused(wasPaused);
+    return true;
+}
