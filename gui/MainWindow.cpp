@@ -3,7 +3,6 @@
 // never lead it: every command goes to the core and the check marks are read back.
 
 #include "MainWindow.h"
-#include "QtUtf8.h"
 
 #include "AboutDialog.h"
 #include "DebugWindow.h"
@@ -11,6 +10,7 @@
 #include "HostSettings.h"
 #include "Pal.h"
 #include "PaintWidget.h"
+#include "QtUtf8.h"
 #include "RenderHelper.h"
 #include "SettingsDialog.h"
 #include "SysReq.h"
