@@ -1,5 +1,5 @@
 // The option store and the settings dialog against a running emulation: a program folder
-// of the test's own with a one-machine catalogue (the RK-86, without its ROM), its own
+// of the test's own with a small catalogue (the RK-86, with blank ROM and font), its own
 // settings file, and the program's real Emulation, platform and main window.
 
 #include <gtest/gtest.h>
@@ -108,6 +108,11 @@ protected:
         ASSERT_TRUE(writeAll(programDir + "/rk86/disk.conf", rk86 + "\nFdImage diskA = 40, 1, 9, 512\n"
                                                                       "diskA.label = A\n"
                                                                       "diskA.autoMount = yes\n"));
+        // Blank stand-ins for the monitor ROM and the font: the machine is never run, and a
+        // platform that misses a file says so in a message box, whose event loop would show
+        // the main window, which the offscreen platform cannot draw.
+        ASSERT_TRUE(writeAll(programDir + "/rk86/mon32.bin", QByteArray(2048, '\0')));
+        ASSERT_TRUE(writeAll(programDir + "/rk86/font.bin", QByteArray(2048, '\0')));
         iniFile = programDir + "/_settings/ovrix.ini";
         palQtSetSettingsLocation(programDir);
         palQtSetBasePath(programDir);
