@@ -136,6 +136,7 @@ TEST_F(AddrSpaceFixture, DecodingCases)
 
 TEST_F(AddrSpaceFixture, SeparateReadAndWriteTables)
 {
+    Rom rom;
     Ram ram(0x800);
     Probe reader(0x30);
     AddrSpace as;
@@ -204,6 +205,7 @@ TEST_F(AddrSpaceFixture, TagsReportTheDeviceThatServed)
 {
     Ram* ram = named(new Ram(0x100), "ram");
     ram->setProperty("tag", values({"2"}));
+    Rom rom;
     AddrSpace as;
     as.addRange(0, 0xFF, ram, 0);
     as.addRange(0x100, 0x1FF, &rom, 0);
