@@ -268,6 +268,10 @@ void palQuit()
     palQtQuit();
 }
 
+void palIdle()
+{
+}
+
 void palGetPalDefines(std::list<std::string>& defines)
 {
     defines.push_back("QT");
