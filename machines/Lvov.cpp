@@ -80,7 +80,7 @@ bool LvovRenderer::attachScreenMemory(Ram* ram)
 
 bool LvovRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    if (CrtRenderer::setProperty(propertyName, values))
+    if (BitmapCrtRenderer::setProperty(propertyName, values))
         return true;
     if (propertyName == "screenMemory") {
         Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
@@ -93,32 +93,14 @@ bool LvovRenderer::setProperty(const std::string& propertyName, const EmuValuesL
         }
         return true;
     }
-    if (propertyName == "colorMode") {
-        const std::string& v = values[0].asString();
-        if (v != "color" && v != "mono")
-            return false;
-        m_colorOutput = v == "color";
-        return true;
-    }
-    if (propertyName == "visibleArea") {
-        const std::string& v = values[0].asString();
-        if (v != "yes" && v != "no")
-            return false;
-        m_visibleArea = v == "yes";
-        return true;
-    }
     return false;
 }
 
 std::string LvovRenderer::getPropertyStringValue(const std::string& propertyName)
 {
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    std::string res = BitmapCrtRenderer::getPropertyStringValue(propertyName);
     if (!res.empty())
         return res;
-    if (propertyName == "colorMode")
-        return m_colorOutput ? "color" : "mono";
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
     if (propertyName == "crtMode")
         return "256×256@48.83Hz";
     return "";
@@ -129,27 +111,6 @@ void LvovRenderer::operate()
     renderFrame();
     m_curClock += uint64_t(g_emulation->getFrequency()) * 99840 / 5000000;
     g_emulation->screenUpdateReq();
-}
-
-void LvovRenderer::renderFrame()
-{
-    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
-    if (isHeld && !m_isForcedUpdate) {
-        buildFrame();
-        return;
-    }
-    // The swap belongs to this moment, even when the frame is built later.
-    m_isForcedUpdate = true;
-    m_isFramePending = true;
-}
-
-EmuPixelData LvovRenderer::getPixelData()
-{
-    if (m_isFramePending) {
-        m_isFramePending = false;
-        buildFrame();
-    }
-    return CrtRenderer::getPixelData();
 }
 
 void LvovRenderer::buildFrame()

@@ -45,7 +45,7 @@ private:
     CrtRenderer* m_renderer = nullptr;
 };
 
-class LvovRenderer : public IActive, public CrtRenderer
+class LvovRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     LvovRenderer();
@@ -53,11 +53,6 @@ public:
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
-    // Marks the frame due; it is built when it is taken.
-    void renderFrame() override;
-    EmuPixelData getPixelData() override;
-    void toggleColorMode() override { m_colorOutput = !m_colorOutput; }
-    void toggleCropping() override { m_visibleArea = !m_visibleArea; }
     void operate() override;
 
     // False (and nothing attached) for a memory smaller than the 16 KiB of the picture.
@@ -66,14 +61,13 @@ public:
 
     static constexpr unsigned c_videoSize = 0x4000;
 
+protected:
+    void buildFrame() override;
+
 private:
-    void buildFrame();
 
     uint8_t* m_screen = nullptr;
     uint8_t m_palette = 0;
-    bool m_colorOutput = true;
-    bool m_visibleArea = false;
-    bool m_isFramePending = false;
 };
 
 class LvovPpi8255Circuit1 : public Ppi8255Circuit
