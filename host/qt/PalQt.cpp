@@ -258,6 +258,10 @@ void palQuit()
     palQtQuit();
 }
 
+void palIdle()
+{
+}
+
 void palGetPalDefines(std::list<std::string>& defines)
 {
     defines.push_back("QT");
