@@ -404,7 +404,8 @@ TEST_F(HostDirFixture, AnRkClientProgramTalksToTheFolder)
                        "cpu.addrSpace = &addrSpace\n"
                        "RkSdController sd = \"" + root + "\"\n"
                        "ppi.circuit = &sd\n";
-    std::string confFile = TestHost::writeFile("client.conf", conf);
+    std::string confFile = base + "client.conf";
+    put(confFile, conf);
     auto* platform = new Platform(confFile, "client");
     g_emulation->addChild(platform);
     AddressableDevice* mem = platform->getCpu()->getAddrSpace();
