@@ -45,6 +45,7 @@
 #include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Lvov.h"
 #include "Orion.h"
 #include "Palmira.h"
 #include "Partner.h"
@@ -53,9 +54,11 @@
 #include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "RkSdController.h"
+#include "Eureka.h"
 #include "Specialist.h"
 #include "SpecialistMx.h"
 #include "Ut88.h"
+#include "Vector.h"
 #include "Zx.h"
 
 ObjectFactory::ObjectFactory()
@@ -173,6 +176,9 @@ ObjectFactory::ObjectFactory()
     reg("SpecMxPit8253SoundSource", SpecMxPit8253SoundSource::create);
     reg("SpecRomDisk", SpecRomDisk::create);
     reg("SpecMxFileLoader", SpecMxFileLoader::create);
+    reg("EurekaCore", EurekaCore::create);
+    reg("EurekaRenderer", EurekaRenderer::create);
+    reg("EurekaPpi8255Circuit", EurekaPpi8255Circuit::create);
     reg("ApogeyCore", ApogeyCore::create);
     reg("ApogeyRenderer", ApogeyRenderer::create);
     reg("MikroshaCore", MikroshaCore::create);
@@ -181,6 +187,15 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("LvovCore", LvovCore::create);
+    reg("LvovRenderer", LvovRenderer::create);
+    reg("LvovPpi8255Circuit1", LvovPpi8255Circuit1::create);
+    reg("LvovPpi8255Circuit2", LvovPpi8255Circuit2::create);
+    reg("LvovKeyboard", LvovKeyboard::create);
+    reg("LvovKbdLayout", LvovKbdLayout::create);
+    reg("LvovCpuWaits", LvovCpuWaits::create);
+    reg("LvovCpuCycleWaits", LvovCpuCycleWaits::create);
+    reg("LvovFileLoader", LvovFileLoader::create);
     reg("OrionCore", OrionCore::create);
     reg("OrionRenderer", OrionRenderer::create);
     reg("OrionMemPageSelector", OrionMemPageSelector::create);
@@ -209,6 +224,21 @@ ObjectFactory::ObjectFactory()
     reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
     reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
     reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("VectorCore", VectorCore::create);
+    reg("VectorAddrSpace", VectorAddrSpace::create);
+    reg("VectorRamDiskSelector", VectorRamDiskSelector::create);
+    reg("VectorEramSelector", VectorEramSelector::create);
+    reg("VectorColorRegister", VectorColorRegister::create);
+    reg("VectorRenderer", VectorRenderer::create);
+    reg("VectorKeyboard", VectorKeyboard::create);
+    reg("VectorKbdLayout", VectorKbdLayout::create);
+    reg("VectorPpi8255Circuit", VectorPpi8255Circuit::create);
+    reg("VectorPpi8255Circuit2", VectorPpi8255Circuit2::create);
+    reg("VectorCpuWaits", VectorCpuWaits::create);
+    reg("VectorZ80CpuWaits", VectorZ80CpuWaits::create);
+    reg("VectorFddControlRegister", VectorFddControlRegister::create);
+    reg("VectorHddRegisters", VectorHddRegisters::create);
+    reg("VectorFileLoader", VectorFileLoader::create);
     reg("Pk8000Core", Pk8000Core::create);
     reg("Pk8000Renderer", Pk8000Renderer::create);
     reg("Pk8000Ppi8255Circuit2", Pk8000Ppi8255Circuit2::create);
