@@ -123,7 +123,7 @@ bool Bashkiria2mRenderer::attachScreenMemory(Ram* ram)
 
 bool Bashkiria2mRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    if (CrtRenderer::setProperty(propertyName, values))
+    if (BitmapCrtRenderer::setProperty(propertyName, values))
         return true;
     if (propertyName == "screenMemory") {
         Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
@@ -136,32 +136,14 @@ bool Bashkiria2mRenderer::setProperty(const std::string& propertyName, const Emu
         }
         return true;
     }
-    if (propertyName == "colorMode") {
-        const std::string& v = values[0].asString();
-        if (v != "color" && v != "mono")
-            return false;
-        m_colorOutput = v == "color";
-        return true;
-    }
-    if (propertyName == "visibleArea") {
-        const std::string& v = values[0].asString();
-        if (v != "yes" && v != "no")
-            return false;
-        m_visibleArea = v == "yes";
-        return true;
-    }
     return false;
 }
 
 std::string Bashkiria2mRenderer::getPropertyStringValue(const std::string& propertyName)
 {
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    std::string res = BitmapCrtRenderer::getPropertyStringValue(propertyName);
     if (!res.empty())
         return res;
-    if (propertyName == "colorMode")
-        return m_colorOutput ? "color" : "mono";
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
     if (propertyName == "crtMode")
         return "384×256@50.08Hz";
     return "";
@@ -214,12 +196,17 @@ void Bashkiria2mRenderer::operate()
     }
 }
 
-void Bashkiria2mRenderer::renderFrame()
+void Bashkiria2mRenderer::buildFrame()
 {
     // The swap first: the buffer it leaves current is the one the window is handed next.
     swapBuffers();
     uint32_t* pixels = prepareFrame(m_pictureWidth, m_pictureHeight);
     std::copy(m_picture.begin(), m_picture.begin() + m_pictureWidth * m_pictureHeight, pixels);
+}
+
+void Bashkiria2mRenderer::renderFrame()
+{
+    buildFrame();
     if (m_visibleArea) {
         m_pictureWidth = 417;
         m_pictureHeight = 288;

@@ -51,7 +51,9 @@ private:
     Pit8253* m_pit = nullptr;
 };
 
-class Bashkiria2mRenderer : public IActive, public CrtRenderer
+// The raster draws into a picture of its own line by line; each frame is taken over whole
+// at its end (not built when it is taken, as the base would: the picture is being redrawn).
+class Bashkiria2mRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     Bashkiria2mRenderer();
@@ -60,8 +62,6 @@ public:
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
     void renderFrame() override;
-    void toggleColorMode() override { m_colorOutput = !m_colorOutput; }
-    void toggleCropping() override { m_visibleArea = !m_visibleArea; }
     void operate() override;
 
     // False (and nothing attached) for a memory smaller than the 64 KiB both pages span.
@@ -72,6 +72,9 @@ public:
 
     static constexpr unsigned c_requiredMemory = 0x10000;
 
+protected:
+    void buildFrame() override;
+
 private:
     void drawLine(int line);
 
@@ -80,8 +83,6 @@ private:
     uint8_t m_scroll = 0;
     uint8_t m_scrollLatch = 0;
     int m_screenPage = 0;
-    bool m_colorOutput = true;
-    bool m_visibleArea = false;
     uint32_t m_grey[4] = {0x000000, 0xB4B4B4, 0x5A5A5A, 0xFFFFFF};
     uint32_t m_color[4] = {0x000000, 0x00FF00, 0x0000FF, 0xFF0000};
     std::vector<uint32_t> m_picture; // 417 x 288, drawn line by line
