@@ -48,6 +48,7 @@
 #include "Lvov.h"
 #include "Orion.h"
 #include "Palmira.h"
+#include "Korvet.h"
 #include "Partner.h"
 #include "Pk8000.h"
 #include "Rk86.h"
@@ -239,6 +240,23 @@ ObjectFactory::ObjectFactory()
     reg("VectorFddControlRegister", VectorFddControlRegister::create);
     reg("VectorHddRegisters", VectorHddRegisters::create);
     reg("VectorFileLoader", VectorFileLoader::create);
+    reg("KorvetAddrSpace", KorvetAddrSpace::create);
+    reg("KorvetAddrSpaceSelector", KorvetAddrSpaceSelector::create);
+    reg("KorvetCpuCycleWaits", KorvetCpuCycleWaits::create);
+    reg("KorvetCore", KorvetCore::create);
+    reg("KorvetGraphicsAdapter", KorvetGraphicsAdapter::create);
+    reg("KorvetTextAdapter", KorvetTextAdapter::create);
+    reg("KorvetColorRegister", KorvetColorRegister::create);
+    reg("KorvetLutRegister", KorvetLutRegister::create);
+    reg("KorvetRenderer", KorvetRenderer::create);
+    reg("KorvetKeyboard", KorvetKeyboard::create);
+    reg("KorvetKeyboardRegisters", KorvetKeyboardRegisters::create);
+    reg("KorvetKbdLayout", KorvetKbdLayout::create);
+    reg("KorvetPpi8255Circuit", KorvetPpi8255Circuit::create);
+    reg("KorvetPpi8255Circuit2", KorvetPpi8255Circuit2::create);
+    reg("KorvetFddMotor", KorvetFddMotor::create);
+    reg("KorvetPit8253SoundSource", KorvetPit8253SoundSource::create);
+    reg("KorvetPpiPsgAdapter", KorvetPpiPsgAdapter::create);
     reg("Pk8000Core", Pk8000Core::create);
     reg("Pk8000Renderer", Pk8000Renderer::create);
     reg("Pk8000Ppi8255Circuit2", Pk8000Ppi8255Circuit2::create);
