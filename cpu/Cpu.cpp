@@ -164,6 +164,15 @@ void Cpu::updateMemoryPath()
     m_directWritePages = direct ? m_plainAddrSpace->getDirectWritePages() : s_noDirectPages;
 }
 
+void Cpu::attachCpuWaits(CpuWaits* cpuWaits)
+{
+    static_assert(sizeof(s_noStretch) == CpuWaits::c_maxStretchClocks + 1, "one entry per clock count");
+    m_cpuWaits = cpuWaits;
+    const uint8_t* table = cpuWaits ? cpuWaits->getClockStretchTable() : nullptr;
+    m_clockStretch = table ? table : s_noStretch;
+    m_callCpuWaits = cpuWaits && !table;
+}
+
 void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)
 {
     m_cpuCycleWaits = cpuCycleWaits;

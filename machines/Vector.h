@@ -300,6 +300,7 @@ class VectorCpuWaits : public CpuWaits
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
+    const uint8_t* getClockStretchTable() const override;
 };
 
 class VectorZ80CpuWaits : public CpuWaits
