@@ -17,8 +17,11 @@
 #include "TapeRedirector.h"
 #include "TestHost.h"
 #include "Zx.h"
+#include "ZxFixture.h"
 
 namespace {
+
+using zx_fixture::tapBlock;
 
 // Records what arrives at its input "in", with the emulated time.
 struct Probe : EmuObject {
@@ -301,16 +304,6 @@ struct TapeRig {
     TapeRedirector* tape;
     CpuHook* hook;
 };
-
-std::string tapBlock(uint8_t flag, const std::string& data)
-{
-    uint16_t length = uint16_t(data.size() + 2);
-    std::string block{char(length & 0xFF), char(length >> 8), char(flag)};
-    uint8_t checksum = flag;
-    for (char c : data)
-        checksum ^= uint8_t(c);
-    return block + data + char(checksum);
-}
 
 std::string writeTap(const std::string& name, const std::string& bytes)
 {
