@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AddrSpace.h"
+#include "CpuWaits.h"
 #include "EmuObjects.h"
 
 // For the few helpers of the instruction step that must not stay calls.
@@ -109,11 +110,13 @@ protected:
     bool m_debugOnHalt = false;
     bool m_debugOnIllegalCmd = false;
     CpuWaits* m_cpuWaits = nullptr;
-    // The policy's clock-stretch table (all zero without a policy), and whether the policy
-    // must be called instead (it has no table).
+    // The policy's clock-stretch table (all zero without a policy); whether the policy
+    // must be called instead (it has no table), and whether it must see every instruction,
+    // which keeps the processor off its common step.
     static inline const uint8_t s_noStretch[32] = {};
     const uint8_t* m_clockStretch = s_noStretch;
     bool m_callCpuWaits = false;
+    bool m_waitsOffFastPath = false;
     CpuCycleWaits* m_cpuCycleWaits = nullptr;
     // The plain address space's in-place pages, or a table without any.
     static inline uint8_t* const s_noDirectPages[0x10000 >> AddrSpace::c_directPageBits] = {};

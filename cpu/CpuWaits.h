@@ -24,6 +24,10 @@ public:
     // getCpuWaitStates for every tag and opcode: the processor then stretches its
     // instructions without the call and without reading the opcode's tag. Null otherwise.
     virtual const uint8_t* getClockStretchTable() const { return nullptr; }
+
+    // True for a policy that charges nothing but the 8080's IN and OUT: the processor may
+    // then run every other instruction on its fast path without asking.
+    virtual bool chargesOnlyPortInstructions() const { return false; }
 };
 
 // Extra clocks per memory access (ports are not reported).
@@ -33,6 +37,9 @@ public:
     // Called after every memory read (write false) and write (write true) with the tag of
     // the device that served it; returns the extra processor clocks for that access.
     virtual int getCpuCycleWaitStates(int tag, bool write) = 0;
+    // True for a policy under which an access of tag 0 costs nothing and changes nothing:
+    // the processor may then make such accesses in place without asking.
+    virtual bool untaggedAccessesAreFree() const { return false; }
 };
 
 #endif // OVRIX_CPUWAITS_H
