@@ -162,6 +162,13 @@ void Cpu::updateMemoryPath()
     bool direct = m_memoryPath == MemoryPath::PlainAddrSpace;
     m_directReadPages = direct ? m_plainAddrSpace->getDirectReadPages() : s_noDirectPages;
     m_directWritePages = direct ? m_plainAddrSpace->getDirectWritePages() : s_noDirectPages;
+    // A machine's own decoder may offer pages of its own; its accesses still take the call.
+    if (!m_plainAddrSpace && !m_cpuCycleWaits) {
+        if (auto* source = dynamic_cast<DirectPageSource*>(m_addrSpace)) {
+            m_directReadPages = source->getDirectReadPages();
+            m_directWritePages = source->getDirectWritePages();
+        }
+    }
     // A wait policy that lets tag 0 go free keeps the in-place path for those pages; every
     // other access still goes through the policy.
     if (m_plainAddrSpace && m_cpuCycleWaits && m_cpuCycleWaits->untaggedAccessesAreFree()) {
