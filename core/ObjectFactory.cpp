@@ -45,6 +45,7 @@
 #include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Bashkiria2m.h"
 #include "Lvov.h"
 #include "Orion.h"
 #include "Palmira.h"
@@ -188,6 +189,16 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("Bashkiria2mCore", Bashkiria2mCore::create);
+    reg("Bashkiria2mRenderer", Bashkiria2mRenderer::create);
+    reg("Bashkiria2mPalette", Bashkiria2mPalette::create);
+    reg("Bashkiria2mPpi8255Circuit1", Bashkiria2mPpi8255Circuit1::create);
+    reg("Bashkiria2mPpi8255Circuit2", Bashkiria2mPpi8255Circuit2::create);
+    reg("Bashkiria2mKeyboard", Bashkiria2mKeyboard::create);
+    reg("Bashkiria2mKbdMem", Bashkiria2mKbdMem::create);
+    reg("Bashkiria2mKbdLayout", Bashkiria2mKbdLayout::create);
+    reg("Bashkiria2mPit8253SoundSource", Bashkiria2mPit8253SoundSource::create);
+    reg("Bashkiria2mSpi8251", Bashkiria2mSpi8251::create);
     reg("LvovCore", LvovCore::create);
     reg("LvovRenderer", LvovRenderer::create);
     reg("LvovPpi8255Circuit1", LvovPpi8255Circuit1::create);
