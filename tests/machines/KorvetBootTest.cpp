@@ -36,28 +36,7 @@ struct KorvetBootFixture : MachineFixture {
         for (int set = 1; set >= 0; set--)
             for (int code = 0x7E; code >= 0x20; code--)
                 glyphs[font.substr(size_t(set * 4096 + code * 16), 16)] = char(code);
-        std::string res;
-        for (int row = 0; row < 16; row++) {
-            std::string line;
-            for (int col = 0; col < 64; col++) {
-                const uint32_t* cell = pix.pixelData + row * 16 * 512 + col * 8;
-                uint32_t bg = cell[0];
-                std::string key;
-                for (int y = 0; y < 16; y++) {
-                    uint8_t b = 0;
-                    for (int x = 0; x < 8; x++)
-                        if (cell[y * 512 + x] != bg)
-                            b |= uint8_t(0x80 >> x);
-                    key += char(b);
-                }
-                auto it = glyphs.find(key);
-                line += it == glyphs.end() ? '?' : it->second;
-            }
-            while (!line.empty() && line.back() == ' ')
-                line.pop_back();
-            res += line + "\n";
-        }
-        return res;
+        return matchCells(pix, 64, 16, 8, 16, glyphs);
     }
 };
 
@@ -71,9 +50,10 @@ TEST_F(KorvetBootFixture, Rom20ShowsItsPrompt)
     // The memory tests take most of the time.
     run(20.0);
     savePicture("korvet20-prompt.png");
-    // The font gives the Latin-shaped letters and the digits; the text copy the rest.
+    // The font gives the Latin-shaped letters and the digits, the text copy the rest; the
+    // cursor block is no character.
     std::string cells = text();
-    EXPECT_EQ(cells.substr(0, cells.find("\n\n\n")), "?e?c?? KOPBET ?.2.0\nMoc??a 1988\n\nOk") << cells;
+    EXPECT_EQ(cells.substr(0, cells.find("\n\n\n")), "?e?c?? KOPBET ?.2.0\nMoc??a 1988\n\nOk\n?") << cells;
     EXPECT_EQ(screen().substr(0, screen().find("Ok")), "Бейсик КОРВЕТ в.2.0\nМосква 1988\n\n");
 }
 
@@ -85,7 +65,7 @@ TEST_F(KorvetBootFixture, Rom11ShowsItsPrompt)
     run(20.0);
     savePicture("korvet11-prompt.png");
     std::string cells = text();
-    EXPECT_EQ(cells.substr(0, cells.find("\n\n\n")), "?e?c??  KOPBET  ?1.1\nMoc??a  1986\n\nOk") << cells;
+    EXPECT_EQ(cells.substr(0, cells.find("\n\n\n")), "?e?c??  KOPBET  ?1.1\nMoc??a  1986\n\nOk\n?") << cells;
     EXPECT_EQ(screen().substr(0, screen().find("Ok")), "Бейсик  КОРВЕТ  в1.1\nМосква  1986\n\n");
 }
 
