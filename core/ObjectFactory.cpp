@@ -48,6 +48,7 @@
 #include "Orion.h"
 #include "Palmira.h"
 #include "Partner.h"
+#include "Pk8000.h"
 #include "Rk86.h"
 #include "RkFdd.h"
 #include "RkRomDisk.h"
@@ -208,6 +209,25 @@ ObjectFactory::ObjectFactory()
     reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
     reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
     reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("Pk8000Core", Pk8000Core::create);
+    reg("Pk8000Renderer", Pk8000Renderer::create);
+    reg("Pk8000Ppi8255Circuit2", Pk8000Ppi8255Circuit2::create);
+    reg("Pk8000ColorSelector", Pk8000ColorSelector::create);
+    reg("Pk8000TxtBufSelector", Pk8000TxtBufSelector::create);
+    reg("Pk8000SymGenBufSelector", Pk8000SymGenBufSelector::create);
+    reg("Pk8000GrBufSelector", Pk8000GrBufSelector::create);
+    reg("Pk8000ColBufSelector", Pk8000ColBufSelector::create);
+    reg("Pk8000Mode1ColorMem", Pk8000Mode1ColorMem::create);
+    reg("Pk8000Ppi8255Circuit1", Pk8000Ppi8255Circuit1::create);
+    reg("Pk8000Keyboard", Pk8000Keyboard::create);
+    reg("Pk8000KbdLayout", Pk8000KbdLayout::create);
+    reg("Pk8000InputRegister", Pk8000InputRegister::create);
+    reg("Pk8000CpuWaits", Pk8000CpuWaits::create);
+    reg("Pk8000FddControlRegister", Pk8000FddControlRegister::create);
+    reg("Pk8000FdcStatusRegisters", Pk8000FdcStatusRegisters::create);
+    reg("Pk8000RomDisk", Pk8000RomDisk::create);
+    reg("Pk8000RomDiskSelector", Pk8000RomDiskSelector::create);
+    reg("Pk8000FileLoader", Pk8000FileLoader::create);
     reg("ZxCore", ZxCore::create);
     reg("ZxPorts", ZxPorts::create);
     reg("ZxKeyboard", ZxKeyboard::create);

@@ -213,6 +213,9 @@ private:
     bool m_skipDrawing = false;
     bool m_changedThisFrame = true;
     int m_lastFlashPhase = 0;
+    bool m_rasterDirty = true;
+    bool m_builtVisibleArea = false;
+    int m_identicalBuilds = 0;
 };
 
 class ZxVidMemAdapter : public AddressableDevice
