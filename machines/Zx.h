@@ -39,6 +39,7 @@
 #include "PlatformCore.h"
 
 class CpuZ80;
+class Fdc1793;
 class Ram;
 
 class ZxCore : public PlatformCore
@@ -81,6 +82,7 @@ private:
     AddressableDevice* m_gsPorts = nullptr;
     AddressableDevice* m_fdc = nullptr;
     AddressableDevice* m_fddRegister = nullptr;
+    Fdc1793* m_fdcChip = nullptr; // m_fdc, when it is a WD1793
     bool m_betaActive = false;
     EmuOutput* m_kbdMatrixMask = nullptr;
     EmuOutput* m_portFE = nullptr;

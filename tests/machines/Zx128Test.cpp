@@ -86,7 +86,7 @@ std::string trdImage()
     return disk;
 }
 
-TEST_F(Zx128Fixture, PentagonStartsTrDosWithADiskImageMounted)
+TEST_F(Zx128Fixture, PentagonTrDosListsADiskImageWrittenByTheTest)
 {
     OVRIX_REQUIRE_TESTDATA(rom0, "zx/pentagon-0.rom");
     OVRIX_REQUIRE_TESTDATA(trdos, "zx/trdos.rom");
@@ -102,7 +102,7 @@ TEST_F(Zx128Fixture, PentagonStartsTrDosWithADiskImageMounted)
     ASSERT_TRUE(emuSetPropertyValue("pentagon.diskA", "fileName", image)) << TestHost::logText();
     EXPECT_EQ(emuGetPropertyValue("pentagon.diskA", "fileName"), image);
 
-    // F12: reset into TR-DOS, which reads the drive and shows its prompt.
+    // F12: reset into TR-DOS, which shows its prompt.
     emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);
     emuKeyboard(platform->getWindow(), PalKeyCode::F12, false, 0);
     run(3.0);
@@ -110,6 +110,16 @@ TEST_F(Zx128Fixture, PentagonStartsTrDosWithADiskImageMounted)
     std::string text = zxScreen();
     EXPECT_NE(text.find("TR-DOS Ver 5.04T"), std::string::npos) << text;
     EXPECT_NE(text.find("A>"), std::string::npos) << text;
+
+    // LIST is K in the keyword mode.
+    typeZx("K\n");
+    run(3.0);
+    savePicture("pentagon-trdos-list.png");
+    text = zxScreen();
+    EXPECT_EQ(row(0).substr(0, 15), "Title: OVRIXTST") << text;
+    EXPECT_NE(text.find("1 File(s)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Free Sector 2544"), std::string::npos) << text;
+    EXPECT_EQ(row(5), "hello   <B>  1  00010 00010") << text;
 }
 
 } // namespace
