@@ -56,6 +56,7 @@
 #include "Specialist.h"
 #include "SpecialistMx.h"
 #include "Ut88.h"
+#include "Vector.h"
 #include "Zx.h"
 
 ObjectFactory::ObjectFactory()
@@ -209,6 +210,21 @@ ObjectFactory::ObjectFactory()
     reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
     reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
     reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("VectorCore", VectorCore::create);
+    reg("VectorAddrSpace", VectorAddrSpace::create);
+    reg("VectorRamDiskSelector", VectorRamDiskSelector::create);
+    reg("VectorEramSelector", VectorEramSelector::create);
+    reg("VectorColorRegister", VectorColorRegister::create);
+    reg("VectorRenderer", VectorRenderer::create);
+    reg("VectorKeyboard", VectorKeyboard::create);
+    reg("VectorKbdLayout", VectorKbdLayout::create);
+    reg("VectorPpi8255Circuit", VectorPpi8255Circuit::create);
+    reg("VectorPpi8255Circuit2", VectorPpi8255Circuit2::create);
+    reg("VectorCpuWaits", VectorCpuWaits::create);
+    reg("VectorZ80CpuWaits", VectorZ80CpuWaits::create);
+    reg("VectorFddControlRegister", VectorFddControlRegister::create);
+    reg("VectorHddRegisters", VectorHddRegisters::create);
+    reg("VectorFileLoader", VectorFileLoader::create);
     reg("Pk8000Core", Pk8000Core::create);
     reg("Pk8000Renderer", Pk8000Renderer::create);
     reg("Pk8000Ppi8255Circuit2", Pk8000Ppi8255Circuit2::create);

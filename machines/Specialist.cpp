@@ -166,10 +166,16 @@ bool SpecRenderer::setProperty(const std::string& propertyName, const EmuValuesL
     }
     if (propertyName == "colorMode") {
         for (int mode = Mono; mode <= ColorMx; mode++) {
-            if (values[0].asString() == COLOR_MODE_WORDS[mode]) {
-                m_colorMode = mode;
-                return true;
-            }
+            if (values[0].asString() != COLOR_MODE_WORDS[mode])
+                continue;
+            // The MX and the colour models share their saved options: the MX's own mode
+            // is chosen once, by its configuration, and never traded for another, nor
+            // given to a model that does not have the MX's colour register.
+            if (m_isColorModeChosen && (mode == ColorMx) != (m_colorMode == ColorMx))
+                return false;
+            m_colorMode = mode;
+            m_isColorModeChosen = true;
+            return true;
         }
         return false;
     }

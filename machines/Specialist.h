@@ -101,6 +101,7 @@ private:
     bool m_isFramePending = false;
     bool m_isFrameVisibleArea = false;
     int m_colorMode = Color8;
+    bool m_isColorModeChosen = false;
     bool m_visibleArea = false;
     int m_line = 0;
 };

@@ -105,6 +105,7 @@ TEST_F(SpecFixture, VideoBytesKeepTheColourOfTheirWrite)
 
     SpecRenderer renderer;
     ASSERT_TRUE(renderer.setProperty("screenMemory", EmuValuesList("vram")));
+    ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("8color")));
     renderer.renderLine(0);
     renderer.renderFrame();
     // Column 1, line 0 of 0x100: colour 90, 8-colour index (bit 4) + 4 x (bit 7) = 5, green.
@@ -112,12 +113,22 @@ TEST_F(SpecFixture, VideoBytesKeepTheColourOfTheirWrite)
     ASSERT_EQ(frame.width, 384);
     EXPECT_EQ(frame.pixelData[8], 0x00FF00u);
     EXPECT_EQ(frame.pixelData[0], 0x000000u);
-    ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("mx")));
-    renderer.toggleColorMode();
-    EXPECT_EQ(renderer.getPropertyStringValue("colorMode"), "mx");
-    ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("8color")));
     renderer.toggleColorMode();
     EXPECT_EQ(renderer.getPropertyStringValue("colorMode"), "mono");
+    // A model without the MX's colour register never takes its mode.
+    EXPECT_FALSE(renderer.setProperty("colorMode", EmuValuesList("mx")));
+    ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("4color")));
+}
+
+TEST_F(SpecFixture, TheMxKeepsItsColourModeAgainstTheSharedOptions)
+{
+    SpecRenderer mx;
+    ASSERT_TRUE(mx.setProperty("colorMode", EmuValuesList("mx")));
+    mx.toggleColorMode();
+    EXPECT_EQ(mx.getPropertyStringValue("colorMode"), "mx");
+    // The "spec" group's saved option, as the option store sends it.
+    EXPECT_FALSE(mx.setProperty("colorMode", EmuValuesList("8color")));
+    EXPECT_EQ(mx.getPropertyStringValue("colorMode"), "mx");
 }
 
 TEST_F(EmulationFixture, SpecTapeImagesLoadOrAreRefused)
