@@ -45,6 +45,7 @@
 #include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Lvov.h"
 #include "Orion.h"
 #include "Palmira.h"
 #include "Partner.h"
@@ -182,6 +183,15 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("LvovCore", LvovCore::create);
+    reg("LvovRenderer", LvovRenderer::create);
+    reg("LvovPpi8255Circuit1", LvovPpi8255Circuit1::create);
+    reg("LvovPpi8255Circuit2", LvovPpi8255Circuit2::create);
+    reg("LvovKeyboard", LvovKeyboard::create);
+    reg("LvovKbdLayout", LvovKbdLayout::create);
+    reg("LvovCpuWaits", LvovCpuWaits::create);
+    reg("LvovCpuCycleWaits", LvovCpuCycleWaits::create);
+    reg("LvovFileLoader", LvovFileLoader::create);
     reg("OrionCore", OrionCore::create);
     reg("OrionRenderer", OrionRenderer::create);
     reg("OrionMemPageSelector", OrionMemPageSelector::create);

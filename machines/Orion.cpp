@@ -105,7 +105,7 @@ bool OrionRenderer::attachColorMemory(Ram* ram)
 
 bool OrionRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    if (CrtRenderer::setProperty(propertyName, values))
+    if (BitmapCrtRenderer::setProperty(propertyName, values))
         return true;
     if (propertyName == "screenMemory" || propertyName == "colorMemory") {
         Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
@@ -117,32 +117,14 @@ bool OrionRenderer::setProperty(const std::string& propertyName, const EmuValues
                    << int(c_requiredMemory) << " bytes expected\n";
         return ok;
     }
-    if (propertyName == "colorMode") {
-        const std::string& v = values[0].asString();
-        if (v != "color" && v != "mono")
-            return false;
-        m_colorOutput = v == "color";
-        return true;
-    }
-    if (propertyName == "visibleArea") {
-        const std::string& v = values[0].asString();
-        if (v != "yes" && v != "no")
-            return false;
-        m_visibleArea = v == "yes";
-        return true;
-    }
     return false;
 }
 
 std::string OrionRenderer::getPropertyStringValue(const std::string& propertyName)
 {
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    std::string res = BitmapCrtRenderer::getPropertyStringValue(propertyName);
     if (!res.empty())
         return res;
-    if (propertyName == "colorMode")
-        return m_colorOutput ? "color" : "mono";
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
     if (propertyName == "crtMode") {
         static const char* const prefixes[4] = {"2-color ", "", "4-color ", "16-color "};
         return std::string(prefixes[m_videoMode]) + "384×256@50.08Hz";
@@ -156,27 +138,6 @@ void OrionRenderer::operate()
     // 199680 ticks of a 10 MHz clock: 50.08 frames a second.
     m_curClock += uint64_t(g_emulation->getFrequency()) * 199680 / 10000000;
     g_emulation->screenUpdateReq();
-}
-
-void OrionRenderer::renderFrame()
-{
-    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
-    if (isHeld && !m_isForcedUpdate) {
-        buildFrame();
-        return;
-    }
-    // The swap belongs to this moment, even when the frame is built later.
-    m_isForcedUpdate = true;
-    m_isFramePending = true;
-}
-
-EmuPixelData OrionRenderer::getPixelData()
-{
-    if (m_isFramePending) {
-        m_isFramePending = false;
-        buildFrame();
-    }
-    return CrtRenderer::getPixelData();
 }
 
 void OrionRenderer::buildFrame()

@@ -47,7 +47,7 @@ private:
     GeneralSoundSource* m_beepSoundSource = nullptr;
 };
 
-class OrionRenderer : public IActive, public CrtRenderer
+class OrionRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     OrionRenderer();
@@ -55,12 +55,6 @@ public:
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
-    // The frame is built when it is taken (at full speed many frames end between two
-    // draws of the window and only the last is seen); renderFrame() marks it due.
-    void renderFrame() override;
-    EmuPixelData getPixelData() override;
-    void toggleColorMode() override { m_colorOutput = !m_colorOutput; }
-    void toggleCropping() override { m_visibleArea = !m_visibleArea; }
     void operate() override;
 
     // False (and nothing attached) for a memory too small for every screen base.
@@ -74,17 +68,16 @@ public:
 
     static constexpr unsigned c_requiredMemory = 0x10000 - 0x1000; // base C000 + 48 columns
 
+protected:
+    void buildFrame() override;
+
 private:
-    void buildFrame();
 
     uint8_t* m_screen = nullptr;
     uint8_t* m_color = nullptr;
     uint16_t m_screenBase = 0xC000;
     int m_videoMode = 0;
     int m_palette = 0;
-    bool m_colorOutput = true;
-    bool m_visibleArea = false;
-    bool m_isFramePending = false;
 };
 
 class OrionMemPageSelector : public AddressableDevice
