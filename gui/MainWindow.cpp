@@ -4,12 +4,15 @@
 
 #include "MainWindow.h"
 
+#include "AboutDialog.h"
 #include "DebugWindow.h"
 #include "EmuCalls.h"
 #include "HostSettings.h"
 #include "Pal.h"
 #include "PaintWidget.h"
+#include "QtUtf8.h"
 #include "RenderHelper.h"
+#include "SettingsDialog.h"
 #include "SysReq.h"
 
 #include <QAction>
@@ -42,17 +45,6 @@ namespace {
 const int minClientWidth = 120;
 const int minClientHeight = 75;
 const int recentFileCount = 7;
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 QKeySequence keySequence(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
@@ -141,6 +133,8 @@ MainWindow::~MainWindow()
 {
     if (g_renderHelper)
         g_renderHelper->removeWindow(this);
+    delete m_settingsDialog;
+    m_settingsDialog = nullptr;
 }
 
 QIcon MainWindow::themeIcon(const char* name) const
@@ -168,10 +162,15 @@ void MainWindow::setPalWindow(PalWindow* window)
     }
 
     if (window && m_windowType == int(PalWindowType::Emulator)) {
+        if (!m_settingsDialog) {
+            m_settingsDialog = new SettingsDialog(this);
+            connect(m_settingsDialog, &SettingsDialog::settingsReset, this, &MainWindow::onSettingsReset);
+        }
         tuneMenu();
         if (m_fullScreen)
             setFullScreen(false);
         adjustClientSize();
+        m_settingsDialog->initConfig();
         updateConfig();
         m_detached = false;
         HostSettings settings;
@@ -391,7 +390,7 @@ void MainWindow::savePosition()
         settings.setValue("top", client.y());
     }
     settings.endGroup();
-    bool preserve = settings.value("system/preserveSize").toString() == "yes";
+    bool preserve = m_settingsDialog && m_settingsDialog->getOptionValue("preserveSize") == "yes";
     if ((m_clientWidth == 0 && m_clientHeight == 0) || !preserve) {
         settings.setValue("window/width", m_paintWidget->width());
         settings.setValue("window/height", m_paintWidget->height());
@@ -1184,6 +1183,14 @@ void MainWindow::updateConfig()
     if (m_windowType != int(PalWindowType::Emulator))
         return;
     updateActions();
+    if (m_settingsDialog)
+        m_settingsDialog->updateConfig();
+}
+
+// Recent-file lists and other views of the settings read them afresh from here on.
+void MainWindow::onSettingsReset()
+{
+    updateActions();
 }
 
 void MainWindow::updateActions()
@@ -1252,8 +1259,12 @@ std::string MainWindow::senderData() const
 }
 
 // The options are written by the settings dialog, which keeps them at run time; without
-// one there is nothing to store.
-void MainWindow::saveConfig() {}
+// one (a debugger's main window) there is nothing to store.
+void MainWindow::saveConfig()
+{
+    if (m_settingsDialog)
+        m_settingsDialog->saveConfig();
+}
 
 void MainWindow::onReset() { sendRequest(int(SysReq::Reset)); }
 
@@ -1418,14 +1429,19 @@ void MainWindow::onFullwindow()
         adjustClientSize();
 }
 
-// The settings dialog comes with the options it edits; until then there is nothing to show.
-void MainWindow::onSettings() {}
+void MainWindow::onSettings()
+{
+    if (m_settingsDialog)
+        m_settingsDialog->execute();
+}
 
 void MainWindow::onAbout()
 {
+    auto* about = new AboutDialog(this);
     m_paintWidget->pauseCursorTimer(true);
-    QMessageBox::about(this, tr("About"), tr("Ovrix: an emulator of 8-bit home computers"));
+    about->execute();
     m_paintWidget->pauseCursorTimer(false);
+    delete about;
 }
 
 void MainWindow::onCopyImage()
@@ -1448,11 +1464,19 @@ void MainWindow::onLoadRunLastFiles()
     setProperty("loader", "loadRunFile", senderText());
 }
 
-void MainWindow::onDiskA() { sendRequest(int(SysReq::DiskA)); }
-void MainWindow::onDiskB() { sendRequest(int(SysReq::DiskB)); }
-void MainWindow::onDiskC() { sendRequest(int(SysReq::DiskC)); }
-void MainWindow::onDiskD() { sendRequest(int(SysReq::DiskD)); }
-void MainWindow::onHdd() { sendRequest(int(SysReq::Hdd)); }
+// A medium chosen in its dialog is kept for the next start at once where it mounts (or
+// loads) on start: the option store reads its file name back and saves it.
+void MainWindow::chooseMedium(int request)
+{
+    sendRequest(request);
+    applyAndStore();
+}
+
+void MainWindow::onDiskA() { chooseMedium(int(SysReq::DiskA)); }
+void MainWindow::onDiskB() { chooseMedium(int(SysReq::DiskB)); }
+void MainWindow::onDiskC() { chooseMedium(int(SysReq::DiskC)); }
+void MainWindow::onDiskD() { chooseMedium(int(SysReq::DiskD)); }
+void MainWindow::onHdd() { chooseMedium(int(SysReq::Hdd)); }
 
 void MainWindow::onUnmountDiskA()
 {
@@ -1574,10 +1598,10 @@ void MainWindow::onHddLastFiles()
     applyAndStore();
 }
 
-void MainWindow::onEdd() { sendRequest(int(SysReq::EddOpen)); }
-void MainWindow::onEdd2() { sendRequest(int(SysReq::Edd2Open)); }
-void MainWindow::onEddSaveAs() { sendRequest(int(SysReq::EddSaveAs)); }
-void MainWindow::onEdd2SaveAs() { sendRequest(int(SysReq::Edd2SaveAs)); }
+void MainWindow::onEdd() { chooseMedium(int(SysReq::EddOpen)); }
+void MainWindow::onEdd2() { chooseMedium(int(SysReq::Edd2Open)); }
+void MainWindow::onEddSaveAs() { chooseMedium(int(SysReq::EddSaveAs)); }
+void MainWindow::onEdd2SaveAs() { chooseMedium(int(SysReq::Edd2SaveAs)); }
 
 void MainWindow::onEddUnassign()
 {
@@ -1683,10 +1707,26 @@ void MainWindow::onPlatformSelect()
     emuSelectPlatform(name);
 }
 
-// The help window and the settings reset come with the dialogs they open.
+// The help window comes with the dialog it opens.
 void MainWindow::onPlatformHelp() {}
-void MainWindow::onResetPlatform() {}
-void MainWindow::onResetAll() {}
+
+void MainWindow::onResetPlatform()
+{
+    if (!m_settingsDialog)
+        return;
+    if (QMessageBox::question(this, "Ovrix: warning", tr("Reset current platform and common settings?"),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        m_settingsDialog->resetPlatformOptions();
+}
+
+void MainWindow::onResetAll()
+{
+    if (!m_settingsDialog)
+        return;
+    if (QMessageBox::question(this, "Ovrix Warning", tr("Reset all settings?"), QMessageBox::Yes | QMessageBox::No) ==
+        QMessageBox::Yes)
+        m_settingsDialog->resetAllOptions();
+}
 
 // ---- Debugger commands ----
 

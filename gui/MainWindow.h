@@ -25,6 +25,7 @@
 #include "SysReq.h"
 
 class PaintWidget;
+class SettingsDialog;
 class QAction;
 class QActionGroup;
 class QKeyEvent;
@@ -84,6 +85,9 @@ public:
     int getClientHeight() const { return m_clientHeight; }
     bool isDarkTheme() const { return m_darkTheme; }
     QToolBar* getToolBar() const { return m_toolBar; }
+    SettingsDialog* getSettingsDialog() const { return m_settingsDialog; }
+    // Menus and toolbar show the running platform's options.
+    void updateActions();
     QAction* getFullwindowAction() const { return m_fullwindowAction; }
 
     // The platform's object name ("orion.2") and group ("orion"); empty while detached.
@@ -235,11 +239,12 @@ private:
     void fillPlatformListMenu();
     void fillShaderListMenu();
     void tuneMenu();
-    void updateActions();
+    void onSettingsReset();
 
     QAction* newAction(QMenu* menu, const QString& text, void (MainWindow::*slot)(), bool addToWindow = true);
     QMenu* newSubmenu(QMenu* parent, const QString& text);
     void sendRequest(int request);
+    void chooseMedium(int request);
     void sendDebugCommand(int command);
     std::string objectName(const char* object) const;
     void setProperty(const char* object, const char* property, const std::string& value);
@@ -274,6 +279,7 @@ private:
     QRect m_normalGeometry;
     bool m_darkTheme = false;
     bool m_frontEndBuilt = false;
+    SettingsDialog* m_settingsDialog = nullptr;
 
     QMap<QString, QString> m_platformNames;
 

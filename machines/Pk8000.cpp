@@ -333,74 +333,132 @@ void Pk8000Renderer::renderLine(int line)
 {
     if (line < 23 || line > 302)
         return;
-    fillColors(c_slots);
-    fillBlanks(c_slots, m_blanking ? 1 : 0);
-    const uint32_t* pal = palette();
+    FrameCapture& frame = m_captures[m_curCapture];
+    LineCapture& cap = frame.lines[line - 23];
     bool picture = line >= 71 && line <= 262;
-    int r = line - 71;
-    uint32_t* out;
-    if (m_visibleArea) {
-        out = m_lineBuffer + size_t(line - 23) * c_bufWidth;
-        for (int x = 0; x < m_margin && x < c_bufWidth; x++)
-            out[x] = 0;
-        if (!picture || m_mode == 3) {
-            for (int x = m_margin; x < c_bufWidth; x++)
-                out[x] = m_bgRecords[(59 + x) % c_slots];
-            return;
-        }
-        out += m_margin;
-    } else {
-        if (!picture)
-            return;
-        out = m_lineBuffer + size_t(r) * c_bufWidth;
-        if (m_mode == 3) {
-            for (int x = 0; x < 240; x++)
-                out[x] = m_bgColor;
-            return;
-        }
+    cap.drawn = m_visibleArea || picture;
+    cap.picture = picture;
+    cap.mode = uint8_t(m_mode);
+    cap.fg = m_fgColor;
+    cap.bg = m_bgColor;
+    cap.blank = m_blanking ? 1 : 0;
+    cap.records = -1;
+    // A line without changes needs no records: every slot holds the current values.
+    cap.steadyColors = m_colorFill == 0;
+    cap.steadyBlank = m_blankFill == 0;
+    if (!cap.drawn)
+        return;
+    if (!cap.steadyColors || !cap.steadyBlank) {
+        fillColors(c_slots);
+        fillBlanks(c_slots, cap.blank);
+        if (frame.recordCount >= int(frame.records.size()))
+            frame.records.resize(size_t(frame.recordCount) + 1);
+        Records& rec = frame.records[size_t(frame.recordCount)];
+        memcpy(rec.bg, m_bgRecords, sizeof rec.bg);
+        memcpy(rec.fg, m_fgRecords, sizeof rec.fg);
+        memcpy(rec.blank, m_blankRecords, sizeof rec.blank);
+        cap.records = frame.recordCount++;
     }
+    if (!picture)
+        return;
+    int r = line - 71;
     int row = r / 8, scan = r & 7;
     switch (m_mode) {
     case 0:
         for (int col = 0; col < 40; col++) {
             uint8_t code = bankByte(unsigned(m_txtBase & 0xFBFF) + unsigned(row * 64 + col));
-            uint8_t glyph = bankByte(unsigned(m_symGenBase) + code * 8u + unsigned(scan));
-            for (int b = 0; b < 6; b++) {
-                int c = col * 6 + b;
-                int slot = (59 + c) % c_slots;
-                out[c] = (glyph << b) & 0x80 ? m_fgRecords[slot] : m_bgRecords[slot];
-            }
-            if (col == 39 && m_visibleArea) {
-                // The last column's two spare glyph bits reach the border.
-                uint32_t* row0 = out - m_margin;
-                int s1 = (m_margin + 294) % c_slots, s2 = (m_margin + 295) % c_slots;
-                row0[259] = glyph & 0x02 ? m_fgRecords[s1] : m_bgRecords[s1];
-                row0[260] = glyph & 0x01 ? m_fgRecords[s2] : m_bgRecords[s2];
-            }
+            cap.bytes[col] = bankByte(unsigned(m_symGenBase) + code * 8u + unsigned(scan));
         }
         break;
     case 1:
         for (int col = 0; col < 32; col++) {
             uint8_t code = bankByte(unsigned(m_txtBase) + unsigned(row * 32 + col));
-            uint8_t reg = m_colorRegs[code >> 3];
+            cap.colors[col] = m_colorRegs[code >> 3];
+            cap.bytes[col] = bankByte(unsigned(m_symGenBase) + code * 8u + unsigned(scan));
+        }
+        break;
+    case 2: {
+        unsigned third = unsigned(r >> 6);
+        for (int col = 0; col < 32; col++) {
+            uint8_t name = bankByte(unsigned(m_symGenBase) + third * 256 + unsigned((r >> 3) & 7) * 32 + unsigned(col));
+            unsigned cell = third * 2048 + name * 8u + unsigned(scan);
+            cap.bytes[col] = bankByte(unsigned(m_grBase) + cell);
+            cap.colors[col] = bankByte(unsigned(m_colBase) + cell);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Pk8000Renderer::drawLine(const FrameCapture& frame, int index, uint32_t* out)
+{
+    const LineCapture& cap = frame.lines[index];
+    const Records* rec = cap.records >= 0 ? &frame.records[size_t(cap.records)] : nullptr;
+    bool steadyColors = cap.steadyColors || !rec;
+    auto fgAt = [&](int slot) { return steadyColors ? cap.fg : rec->fg[slot]; };
+    auto bgAt = [&](int slot) { return steadyColors ? cap.bg : rec->bg[slot]; };
+    const uint32_t* pal = palette();
+    int margin = frame.margin;
+    if (frame.visibleArea) {
+        for (int x = 0; x < margin && x < c_bufWidth; x++)
+            out[x] = 0;
+        if (!cap.picture || cap.mode == 3) {
+            for (int x = margin; x < c_bufWidth; x++)
+                out[x] = bgAt(59 + x); // 59 + 260 is the last slot
+            return;
+        }
+        out += margin;
+    } else if (cap.mode == 3) {
+        for (int x = 0; x < 240; x++)
+            out[x] = cap.bg;
+        return;
+    }
+    switch (cap.mode) {
+    case 0:
+        for (int col = 0; col < 40; col++) {
+            uint8_t glyph = cap.bytes[col];
+            uint32_t* cell = out + col * 6;
+            if (steadyColors) {
+                uint32_t diff = cap.fg ^ cap.bg;
+                for (int b = 0; b < 6; b++)
+                    cell[b] = cap.bg ^ ((glyph << b) & 0x80 ? diff : 0);
+            } else {
+                for (int b = 0; b < 6; b++) {
+                    int slot = 59 + col * 6 + b;
+                    cell[b] = (glyph << b) & 0x80 ? rec->fg[slot] : rec->bg[slot];
+                }
+            }
+        }
+        if (frame.visibleArea) {
+            // The last column's two spare glyph bits reach the border.
+            uint8_t glyph = cap.bytes[39];
+            uint32_t* row0 = out - margin;
+            int s1 = (margin + 294) % c_slots, s2 = (margin + 295) % c_slots;
+            row0[259] = glyph & 0x02 ? fgAt(s1) : bgAt(s1);
+            row0[260] = glyph & 0x01 ? fgAt(s2) : bgAt(s2);
+        }
+        break;
+    case 1:
+        for (int col = 0; col < 32; col++) {
+            uint8_t reg = cap.colors[col];
             uint32_t fg = pal[reg & 0x0F], bg = pal[reg >> 4];
-            uint8_t glyph = bankByte(unsigned(m_symGenBase) + code * 8u + unsigned(scan));
+            uint8_t glyph = cap.bytes[col];
+            uint32_t* cell = out + col * 8;
             for (int b = 0; b < 8; b++) {
-                int c = col * 8 + b;
-                uint8_t blank = m_blankRecords[(54 + c) % c_slots];
-                out[c] = blank == 1 ? pal[15] : blank == 2 ? bg : ((glyph << b) & 0x80 ? fg : bg);
+                uint8_t blank = cap.steadyBlank || !rec ? cap.blank : rec->blank[54 + col * 8 + b];
+                cell[b] = blank == 1 ? pal[15] : blank == 2 ? bg : ((glyph << b) & 0x80 ? fg : bg);
             }
         }
         break;
     case 2:
         for (int col = 0; col < 32; col++) {
-            unsigned third = unsigned(r >> 6);
-            uint8_t name = bankByte(unsigned(m_symGenBase) + third * 256 + unsigned((r >> 3) & 7) * 32 + unsigned(col));
-            unsigned cell = third * 2048 + name * 8u + unsigned(scan);
-            uint8_t pattern = bankByte(unsigned(m_grBase) + cell);
-            uint8_t color = bankByte(unsigned(m_colBase) + cell);
+            uint8_t pattern = cap.bytes[col];
+            uint8_t color = cap.colors[col];
+            uint32_t fg = pal[color & 0x0F], bg = pal[color >> 4];
             for (int b = 0; b < 8; b++)
-                out[col * 8 + b] = (pattern << b) & 0x80 ? pal[color & 0x0F] : pal[color >> 4];
+                out[col * 8 + b] = (pattern << b) & 0x80 ? fg : bg;
         }
         break;
     default:
@@ -428,13 +486,49 @@ void Pk8000Renderer::prepareFrame()
 
 void Pk8000Renderer::renderFrame()
 {
-    swapBuffers();
-    uint32_t* pixels = CrtRenderer::prepareFrame(m_frameWidth, m_frameHeight);
-    m_frame.aspectRatio = m_aspect;
-    for (int y = 0; y < m_frameHeight; y++)
-        memcpy(pixels + size_t(y) * m_frameWidth, m_lineBuffer + size_t(y) * c_bufWidth,
-               size_t(m_frameWidth) * sizeof(uint32_t));
+    bool isHeld = g_emulation->getPausedState() || g_emulation->getDebugRequest();
+    if (!(isHeld && !m_isForcedUpdate)) {
+        // The frame just finished waits to be taken; the next one is captured beside it.
+        FrameCapture& frame = m_captures[m_curCapture];
+        frame.visibleArea = m_visibleArea;
+        frame.margin = m_margin;
+        frame.width = m_frameWidth;
+        frame.height = m_frameHeight;
+        frame.aspect = m_aspect;
+        m_isFramePending = true;
+        m_curCapture ^= 1;
+        if (isHeld)
+            buildFrame();
+    }
+    m_captures[m_curCapture].recordCount = 0;
     prepareFrame();
+}
+
+void Pk8000Renderer::buildFrame()
+{
+    m_isFramePending = false;
+    const FrameCapture& frame = m_captures[m_curCapture ^ 1];
+    if (frame.visibleArea) {
+        for (int i = 0; i < c_bufHeight; i++)
+            if (frame.lines[i].drawn)
+                drawLine(frame, i, m_lineBuffer + size_t(i) * c_bufWidth);
+    } else {
+        for (int r = 0; r < 192; r++)
+            drawLine(frame, r + 71 - 23, m_lineBuffer + size_t(r) * c_bufWidth);
+    }
+    swapBuffers();
+    uint32_t* pixels = CrtRenderer::prepareFrame(frame.width, frame.height);
+    m_frame.aspectRatio = frame.aspect;
+    for (int y = 0; y < frame.height; y++)
+        memcpy(pixels + size_t(y) * frame.width, m_lineBuffer + size_t(y) * c_bufWidth,
+               size_t(frame.width) * sizeof(uint32_t));
+}
+
+EmuPixelData Pk8000Renderer::getPixelData()
+{
+    if (m_isFramePending)
+        buildFrame();
+    return CrtRenderer::getPixelData();
 }
 
 // ---- Video-control PPI ----
@@ -756,8 +850,13 @@ bool Pk8000Ppi8255Circuit1::setProperty(const std::string& propertyName, const E
 
 void Pk8000Ppi8255Circuit1::attachAddrSpaceMapper(int index, AddrSpaceMapper* mapper)
 {
-    if (index >= 0 && index < 4)
-        m_mappers[index] = mapper;
+    if (index < 0 || index > 3)
+        return;
+    m_mappers[index] = mapper;
+    // The firmware switches its windows a few times a second at most: the processor may
+    // then reach the selected memories in place.
+    if (mapper)
+        mapper->setSeenThrough(true);
 }
 
 void Pk8000Ppi8255Circuit1::setPortA(uint8_t value)

@@ -67,6 +67,7 @@ public:
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
     void renderFrame() override;
+    EmuPixelData getPixelData() override;
     void toggleColorMode() override;
     void toggleCropping() override;
     void operate() override;
@@ -93,6 +94,40 @@ private:
     static const int c_slots = 320;
     static const int c_bufWidth = 261;
     static const int c_bufHeight = 288;
+
+    // What a line shows, taken at the end of its active part; the pixels are made from it
+    // only when a frame is taken (at full throttle most frames are never seen).
+    struct Records {
+        uint32_t bg[c_slots];
+        uint32_t fg[c_slots];
+        uint8_t blank[c_slots];
+    };
+    struct LineCapture {
+        bool drawn = false;
+        bool picture = false;
+        uint8_t mode = 0;
+        bool steadyColors = true;
+        bool steadyBlank = true;
+        uint8_t blank = 0;
+        uint32_t fg = 0;
+        uint32_t bg = 0;
+        int records = -1; // index into the frame's records while the line had changes
+        uint8_t bytes[40] = {};
+        uint8_t colors[32] = {};
+    };
+    struct FrameCapture {
+        LineCapture lines[c_bufHeight];
+        std::vector<Records> records;
+        int recordCount = 0;
+        bool visibleArea = false;
+        int margin = 0;
+        int width = 240;
+        int height = 192;
+        double aspect = 81.0 / 55.0;
+    };
+
+    void drawLine(const FrameCapture& frame, int index, uint32_t* out);
+    void buildFrame();
 
     int position() const;
     void fillColors(int upTo);
@@ -131,6 +166,9 @@ private:
     bool m_colorMode = true;
     int m_margin = 0;
     uint32_t* m_lineBuffer;
+    FrameCapture m_captures[2];
+    int m_curCapture = 0;
+    bool m_isFramePending = false;
     int m_frameWidth = 240;
     int m_frameHeight = 192;
     double m_aspect = 81.0 / 55.0;
