@@ -1,5 +1,6 @@
 #include "Eureka.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Emulation.h"
@@ -42,7 +43,7 @@ const int FULL_HEIGHT = 288;
 
 } // namespace
 
-EurekaRenderer::EurekaRenderer()
+EurekaRenderer::EurekaRenderer() : m_snapshot(48 * 256, 0)
 {
     m_frame.pixels.assign(size_t(FULL_WIDTH) * FULL_HEIGHT, 0);
     m_prevFrame.pixels.assign(size_t(FULL_WIDTH) * FULL_HEIGHT, 0);
@@ -89,7 +90,32 @@ std::string EurekaRenderer::getPropertyStringValue(const std::string& propertyNa
     return "";
 }
 
+void EurekaRenderer::takeSnapshot()
+{
+    const uint8_t* video = m_videoRam ? m_videoRam->getDataPtr() : nullptr;
+    unsigned size = m_videoRam ? std::min(m_videoRam->getSize(), 48u * 256u) : 0;
+    m_snapshot.assign(48 * 256, 0);
+    if (video)
+        std::memcpy(m_snapshot.data(), video, size);
+    m_isSnapshotColor = m_isColor;
+}
+
 void EurekaRenderer::renderFrame()
+{
+    takeSnapshot();
+    buildFrame();
+}
+
+EmuPixelData EurekaRenderer::getPixelData()
+{
+    if (m_isFramePending) {
+        m_isFramePending = false;
+        buildFrame();
+    }
+    return CrtRenderer::getPixelData();
+}
+
+void EurekaRenderer::buildFrame()
 {
     swapBuffers();
     int width = 384, x0 = 0, y0 = 0;
@@ -104,14 +130,11 @@ void EurekaRenderer::renderFrame()
         pixels = prepareFrame(384, 256);
         m_frame.aspectRatio = 81.0 / 88.0;
     }
-    const uint8_t* video = m_videoRam ? m_videoRam->getDataPtr() : nullptr;
-    unsigned size = m_videoRam ? m_videoRam->getSize() : 0;
     for (int line = 0; line < 256; line++) {
         uint32_t* out = pixels + size_t(line + y0) * width + x0;
         for (int col = 0; col < 48; col++, out += 8) {
-            unsigned offset = unsigned(col * 256 + line);
-            uint8_t b = video && offset < size ? video[offset] : 0;
-            if (m_isColor) {
+            uint8_t b = m_snapshot[size_t(col * 256 + line)];
+            if (m_isSnapshotColor) {
                 for (int i = 0; i < 4; i++)
                     out[2 * i] = out[2 * i + 1] = EUREKA_PALETTE[(b >> (6 - 2 * i)) & 3];
             } else {
@@ -129,7 +152,14 @@ void EurekaRenderer::toggleCropping()
 
 void EurekaRenderer::operate()
 {
-    renderFrame();
+    bool isHeld = g_emulation->getPausedState() || g_emulation->getDebugRequest();
+    if (isHeld && !m_isForcedUpdate) {
+        renderFrame();
+    } else {
+        takeSnapshot();
+        m_isForcedUpdate = true; // the frame's swap still happens when it is built
+        m_isFramePending = true;
+    }
     // 159744 ticks of an 8 MHz clock a frame: 50.08 frames a second.
     m_curClock += uint64_t(g_emulation->getFrequency()) * 159744 / 8000000;
     g_emulation->screenUpdateReq();

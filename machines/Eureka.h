@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CrtRenderer.h"
 #include "Specialist.h"
@@ -38,12 +39,21 @@ public:
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
     void renderFrame() override;
+    EmuPixelData getPixelData() override;
     void toggleCropping() override;
     void operate() override;
 
     void setColorMode(bool isColor) { m_isColor = isColor; }
 
 private:
+    // The frame as the video memory stood when it ended; at full speed most frames are
+    // never shown, so the pixels are made only when one is taken.
+    void takeSnapshot();
+    void buildFrame();
+
+    std::vector<uint8_t> m_snapshot;
+    bool m_isSnapshotColor = false;
+    bool m_isFramePending = false;
     Ram* m_videoRam = nullptr;
     bool m_isColor = false;
     bool m_visibleArea = false;
