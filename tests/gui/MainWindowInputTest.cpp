@@ -162,6 +162,9 @@ TEST(MainWindowInput, ADroppedFileIsLoadedAndRunInTheWindowsMachine)
     MainWindow* mainWindow = platform->getWindow()->getMainWindow();
     ASSERT_NE(mainWindow, nullptr);
 
+    // Drops reach a window the user sees.
+    mainWindow->show();
+    QCoreApplication::processEvents();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(program))});
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
