@@ -162,13 +162,16 @@ TEST(MainWindowInput, ADroppedFileIsLoadedAndRunInTheWindowsMachine)
     MainWindow* mainWindow = platform->getWindow()->getMainWindow();
     ASSERT_NE(mainWindow, nullptr);
 
-    // Drops reach a window the user sees.
-    mainWindow->show();
-    QCoreApplication::processEvents();
+    // The window's own drop handler: the toolkit hands drops only to a window on the
+    // screen, and offscreen a window with an OpenGL display cannot be put there.
+    struct DropHandler : MainWindow {
+        using MainWindow::dropEvent;
+    };
+    void (MainWindow::*drop)(QDropEvent*) = &DropHandler::dropEvent;
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(program))});
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    send(mainWindow, &drop);
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    (mainWindow->*drop)(&event);
 
     AddressableDevice* memory = platform->getCpu()->getAddrSpace();
     EXPECT_EQ(memory->readByte(0x1000), 0xAA);
