@@ -99,7 +99,6 @@ void Bashkiria2mCore::draw()
 Bashkiria2mRenderer::Bashkiria2mRenderer()
 {
     setFrequency(15625);
-    m_picture.assign(417 * 288, 0);
     m_frame.pixels.resize(417 * 288);
     m_prevFrame.pixels.resize(417 * 288);
     m_frame.width = m_prevFrame.width = 384;
@@ -158,16 +157,10 @@ void Bashkiria2mRenderer::setPalette(int index, uint8_t value)
     m_color[index & 3] = levels[(w >> 2) & 3] << 16 | levels[(w >> 4) & 3] << 8 | levels[(w >> 6) & 3];
 }
 
-void Bashkiria2mRenderer::drawLine(int line)
+void Bashkiria2mRenderer::drawLine(uint32_t* row, int line)
 {
-    if (!m_screen)
-        return;
-    const int left = m_visibleArea ? 21 : 0;
-    const int top = m_visibleArea ? 10 : 0;
-    const int stride = m_visibleArea ? 417 : 384;
-    unsigned rowAddr = (m_screenPage ? 0x9000 : 0x1000) + ((unsigned(line) + m_scroll) & 0xFF);
+    unsigned rowAddr = (m_screenPage ? 0x9000 : 0x1000) + ((unsigned(line) + m_frameScroll) & 0xFF);
     const uint32_t* pal = m_colorOutput ? m_color : m_grey;
-    uint32_t* row = m_picture.data() + (top + line) * stride + left;
     for (int c = 0; c < 48; c++) {
         uint8_t p0 = m_screen[rowAddr + unsigned(c) * 256];
         uint8_t p1 = m_screen[rowAddr + unsigned(c) * 256 + 0x4000];
@@ -178,16 +171,17 @@ void Bashkiria2mRenderer::drawLine(int line)
 
 void Bashkiria2mRenderer::operate()
 {
-    if (m_line < 256) {
-        drawLine(m_line);
-        m_curClock += uint64_t(m_kDiv);
-        m_line++;
+    // The picture lines 0-255, then the retrace of 56 lines: 312 lines of 64 us a frame.
+    if (m_line == 0) {
+        m_curClock += uint64_t(m_kDiv) * 256;
+        m_line = 256;
     } else if (m_line == 256) {
         if (m_platform && m_platform->getCore())
             m_platform->getCore()->vrtc(true);
         m_curClock += uint64_t(m_kDiv) * 56;
         m_line = 312;
     } else {
+        m_frameScroll = m_scroll;
         renderFrame();
         m_scroll = m_scrollLatch;
         if (m_platform && m_platform->getCore())
@@ -198,25 +192,16 @@ void Bashkiria2mRenderer::operate()
 
 void Bashkiria2mRenderer::buildFrame()
 {
-    // The swap first: the buffer it leaves current is the one the window is handed next.
     swapBuffers();
-    uint32_t* pixels = prepareFrame(m_pictureWidth, m_pictureHeight);
-    std::copy(m_picture.begin(), m_picture.begin() + m_pictureWidth * m_pictureHeight, pixels);
-}
-
-void Bashkiria2mRenderer::renderFrame()
-{
-    buildFrame();
-    if (m_visibleArea) {
-        m_pictureWidth = 417;
-        m_pictureHeight = 288;
-        m_frame.aspectRatio = 128.0 / 139.0;
-    } else {
-        m_pictureWidth = 384;
-        m_pictureHeight = 256;
-        m_frame.aspectRatio = 81.0 / 88.0;
-    }
-    std::fill(m_picture.begin(), m_picture.end(), 0);
+    const int width = m_visibleArea ? 417 : 384;
+    uint32_t* pixels = prepareFrame(width, m_visibleArea ? 288 : 256);
+    m_frame.aspectRatio = m_visibleArea ? 128.0 / 139.0 : 81.0 / 88.0;
+    if (!m_screen)
+        return;
+    const int left = m_visibleArea ? 21 : 0;
+    const int top = m_visibleArea ? 10 : 0;
+    for (int line = 0; line < 256; line++)
+        drawLine(pixels + (top + line) * width + left, line);
 }
 
 // ---- Registers and circuits ----
@@ -267,8 +252,14 @@ bool Bashkiria2mPpi8255Circuit1::setProperty(const std::string& propertyName, co
         return true;
     if (propertyName == "renderer")
         return link(values, m_renderer, "Bashkiria2mRenderer");
-    if (propertyName == "mapper")
-        return link(values, m_mapper, "AddrSpaceMapper");
+    if (propertyName == "mapper") {
+        if (!link(values, m_mapper, "AddrSpaceMapper"))
+            return false;
+        // The memory map changes seldom (a program switches it, not every byte): the
+        // processor may read the chosen map's memories in place.
+        m_mapper->setSeenThrough(true);
+        return true;
+    }
     return false;
 }
 

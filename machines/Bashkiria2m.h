@@ -51,8 +51,10 @@ private:
     Pit8253* m_pit = nullptr;
 };
 
-// The raster draws into a picture of its own line by line; each frame is taken over whole
-// at its end (not built when it is taken, as the base would: the picture is being redrawn).
+// The raster keeps the frame's timing (the retrace and its interrupt) but draws nothing
+// itself: a frame is built when it is taken, from the memory and palette as they are then
+// and the scroll the frame started with. A program that changes the palette or the screen
+// in the middle of a frame sees the change on the whole frame.
 class Bashkiria2mRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
@@ -61,7 +63,6 @@ public:
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
-    void renderFrame() override;
     void operate() override;
 
     // False (and nothing attached) for a memory smaller than the 64 KiB both pages span.
@@ -76,18 +77,16 @@ protected:
     void buildFrame() override;
 
 private:
-    void drawLine(int line);
+    void drawLine(uint32_t* row, int line);
 
     uint8_t* m_screen = nullptr;
     int m_line = 0;
     uint8_t m_scroll = 0;
+    uint8_t m_frameScroll = 0; // the scroll of the frame last ended
     uint8_t m_scrollLatch = 0;
     int m_screenPage = 0;
     uint32_t m_grey[4] = {0x000000, 0xB4B4B4, 0x5A5A5A, 0xFFFFFF};
     uint32_t m_color[4] = {0x000000, 0x00FF00, 0x0000FF, 0xFF0000};
-    std::vector<uint32_t> m_picture; // 417 x 288, drawn line by line
-    int m_pictureWidth = 384;
-    int m_pictureHeight = 256;
 };
 
 class Bashkiria2mPalette : public AddressableDevice

@@ -115,16 +115,18 @@ TEST_F(B2mFixture, PaletteLevelsAreWrittenInverted)
     // Line 0 of page 0, column 0: pixel 0 index 0, pixel 1 index 1, pixel 2 index 2.
     ram->getDataPtr()[0x1000] = 0x02;
     ram->getDataPtr()[0x5000] = 0x04;
-    // Lines 0-255, the retrace, and the frame: 258 steps.
-    for (int i = 0; i < 258; i++)
-        renderer.operate();
+    // The picture lines, the retrace, and the end of the frame: three steps.
+    auto nextFrame = [&renderer] {
+        for (int i = 0; i < 3; i++)
+            renderer.operate();
+    };
+    nextFrame();
     EmuPixelData frame = renderer.getPixelData();
     EXPECT_EQ(frame.pixelData[0], 0xFFFFFFu);
     EXPECT_EQ(frame.pixelData[1], 0x000000u);
     EXPECT_EQ(frame.pixelData[2], 0xB45A00u);
     renderer.toggleColorMode();
-    for (int i = 0; i < 258; i++)
-        renderer.operate();
+    nextFrame();
     frame = renderer.getPixelData();
     EXPECT_EQ(frame.pixelData[0], 0xFFFFFFu);
     EXPECT_EQ(frame.pixelData[1], 0x000000u);
@@ -138,11 +140,9 @@ TEST_F(B2mFixture, PaletteLevelsAreWrittenInverted)
     ram->getDataPtr()[0x1000] = 0x00;
     ram->getDataPtr()[0x5000] = 0x01;
     renderer.setScrollLatch(0xFC);
-    for (int i = 0; i < 258; i++)
-        renderer.operate();
+    nextFrame();
     EXPECT_EQ(renderer.getPixelData().pixelData[0], 0xFFFFFFu) << "not yet scrolled";
-    for (int i = 0; i < 258; i++)
-        renderer.operate();
+    nextFrame();
     frame = renderer.getPixelData();
     EXPECT_EQ(frame.pixelData[4 * 384], 0xFFFFFFu);
     EXPECT_EQ(frame.pixelData[0], 0x000000u);

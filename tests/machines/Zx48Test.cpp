@@ -178,7 +178,11 @@ TEST_F(Zx48Fixture, OpenSeBasicBootsFromThePackagedRom)
     const std::string rom = "/usr/share/spectrum-roms/opense.rom";
     if (!std::filesystem::exists(rom))
         GTEST_SKIP() << rom << " not installed (Debian package opense-basic)";
+    // Nothing but the packaged ROM: the first entry of the catalogue, the chooser's default.
     ASSERT_TRUE(startZx("zx48.opense", {}, rom)) << TestHost::logText();
+    ASSERT_FALSE(emuGetPlatforms().empty());
+    EXPECT_EQ(emuGetPlatforms().front().platformName, "ZX Spectrum 48K (OpenSE BASIC)");
+    EXPECT_EQ(emuGetPlatforms().front().objName, "zx48.opense");
     run(3.0);
     savePicture("zx48-opense-boot.png");
     std::string text = zxScreen();
