@@ -820,7 +820,7 @@ bool KorvetPpi8255Circuit::setProperty(const std::string& propertyName, const Em
     if (propertyName == "addr") {
         if (!values[0].isInt())
             return false;
-        m_addr = uint8_t((~values[0].asInt() << 4) & 0xF0);
+        m_addr = uint8_t((~uint64_t(values[0].asInt()) << 4) & 0xF0);
         return true;
     }
     return false;
