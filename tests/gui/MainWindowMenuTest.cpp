@@ -125,7 +125,7 @@ TEST_F(MainWindowMenus, MenusHoldTheirEntriesInOrder)
           "Fast Reset", "Mute", "Window size>", "-", "Auto save settings", "-", "-", "Reset settings>"}},
         {"Settings|Keyboard layout", {"Qwerty", "Jcuken", "Smart"}},
         {"Settings|Color mode",
-         {"Black && white original", "Black && white", "Color 1", "Color 2", "Color 3", "Grayscale"}},
+         {"Black && white original", "Black && white", "Color (Brennik)", "Color (Dalvesh)", "Color (Apogey)", "Grayscale"}},
         {"Settings|Smoothing / postprocessing",
          {"Nearest", "Sharp (pixel edges)", "Bilinear", "Custom shader", "-", "Desaturate", "-", "Custom shaders>"}},
         {"Settings|Window size",
