@@ -268,11 +268,18 @@ void MainWindow::showWindow()
                 layout()->setSizeConstraint(QLayout::SetNoConstraint);
                 releaseWidgetSize(this);
             }
-            setGeometry(left, top, width(), height());
-        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
-            QRect frame = frameGeometry();
-            move(area.left() + (area.width() - frame.width()) / 3, area.top() + (area.height() - frame.height()) / 3);
+            // A screen that was unplugged since would leave the window out of sight: then it
+            // goes where a window without a stored position goes.
+            bool onScreen = false;
+            for (QScreen* screen : QGuiApplication::screens())
+                if (screen->availableGeometry().intersects(QRect(left, top, width(), height())))
+                    onScreen = true;
+            if (onScreen)
+                setGeometry(left, top, width(), height());
+            else
+                placeOnPrimaryScreen();
+        } else {
+            placeOnPrimaryScreen();
         }
         settings.endGroup();
         return;
@@ -290,6 +297,15 @@ void MainWindow::showWindow()
         }
     } else {
         show();
+    }
+}
+
+void MainWindow::placeOnPrimaryScreen()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        QRect frame = frameGeometry();
+        move(area.left() + (area.width() - frame.width()) / 3, area.top() + (area.height() - frame.height()) / 3);
     }
 }
 
@@ -583,6 +599,8 @@ PalKeyCode MainWindow::translateKey(int qtKey, bool keypad)
     case Qt::Key_Escape: return PalKeyCode::Esc;
     case Qt::Key_Backspace: return PalKeyCode::Backspace;
     case Qt::Key_Tab: return PalKeyCode::Tab;
+    // Shift+Tab arrives as a key of its own; the machine sees Tab with its Shift held.
+    case Qt::Key_Backtab: return PalKeyCode::Tab;
     case Qt::Key_Space: return PalKeyCode::Space;
     case Qt::Key_Underscore: return PalKeyCode::Minus;
     case Qt::Key_Minus: return keypad ? PalKeyCode::NumMinus : PalKeyCode::Minus;
@@ -650,7 +668,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     SysReq request = keyRequest(event->key(), event->modifiers(), true);
     if (request != SysReq::None) {
-        emuSysReq(m_palWindow, request);
+        // A held End repeats as release and press pairs: fast forward stays on meanwhile.
+        if (!event->isAutoRepeat())
+            emuSysReq(m_palWindow, request);
         return;
     }
     QString text = event->text();
@@ -662,7 +682,8 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event)
 {
     SysReq request = keyRequest(event->key(), event->modifiers(), false);
     if (request != SysReq::None) {
-        emuSysReq(m_palWindow, request);
+        if (!event->isAutoRepeat())
+            emuSysReq(m_palWindow, request);
         return;
     }
     QString text = event->text();
@@ -704,7 +725,14 @@ void MainWindow::dropEvent(QDropEvent* event)
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty())
         return;
-    std::string path = toUtf8(urls.first().toLocalFile());
+    const QUrl& url = urls.first();
+    // Only a file of this machine can be opened; a web address would reach the loader as
+    // a path it never meant.
+    if (!url.isLocalFile()) {
+        QMessageBox::warning(this, tr("Ovrix"), tr("Only local files can be opened: ") + url.toDisplayString());
+        return;
+    }
+    std::string path = toUtf8(url.toLocalFile());
     emuDropFile(m_palWindow, path.c_str());
 }
 
@@ -1678,6 +1706,9 @@ void MainWindow::updateActions()
         m_qwertyAction->setChecked(true);
         m_kbdLayoutLabel->setText("QWERTY");
     }
+
+    // Only the smart layout types text: the others map keys, not characters.
+    m_pasteAction->setEnabled(layout == "smart");
 
     // Colour mode.
     QString colorMode = fromUtf8(value("crtRenderer", "colorMode"));

@@ -246,6 +246,7 @@ private:
     void tuneMenu();
     void createStatusLabels();
     void showHelpOnStart();
+    void placeOnPrimaryScreen();
     void onResetShowHelp();
     void loadRecentFile(const char* property);
     void pickRecentMedium(const char* object, LastFileList& list);

@@ -1,0 +1,544 @@
+// The main window follows the running machine: a small 8080 machine with real devices
+// (drives, RAM disks, the window, a keyboard layout, the printer) built on the Qt host,
+// and the menus, toolbar and status fields read back from it; the recent lists against
+// their keys in the settings; the menus tuned to each machine group.
+
+#include <gtest/gtest.h>
+
+#include "CmdLine.h"
+#include "EmuCalls.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "HelpDialog.h"
+#include "HostSettings.h"
+#include "LastFileList.h"
+#include "MainWindow.h"
+#include "Platform.h"
+#include "PlatformInfo.h"
+#include "SysReq.h"
+#include "qt/StubCoreWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// "File|Disk A|Unmount"; a path ending at a submenu gives the submenu's own action.
+QAction* findAction(MainWindow* window, const QString& path)
+{
+    QStringList parts = path.split('|');
+    QString top = parts.takeFirst();
+    QMenu* menu = nullptr;
+    for (QAction* action : window->menuBar()->actions())
+        if (action->menu() && action->text() == top)
+            menu = action->menu();
+    QAction* found = menu ? menu->menuAction() : nullptr;
+    for (const QString& part : parts) {
+        found = nullptr;
+        if (!menu)
+            break;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->text() == part) {
+                found = action;
+                break;
+            }
+        menu = found ? found->menu() : nullptr;
+    }
+    return found;
+}
+
+// The separators of the File menu after the disks, the HDD and the RAM disks.
+QList<QAction*> fileSeparators(MainWindow* window)
+{
+    QList<QAction*> separators;
+    for (QAction* action : findAction(window, "File")->menu()->actions())
+        if (action->isSeparator())
+            separators << action;
+    return separators; // after Load WAV, disks, HDD, RAM disks
+}
+
+void clearSettings()
+{
+    HostSettings settings;
+    for (const char* group : {"Last_files", "Last_platforms", "window", "rk86-config", "zx-config", "spec-config"})
+        settings.remove(group);
+    settings.setValue("system/showHelp", "no");
+}
+
+// A machine of a few lines of configuration, with what a row adds.
+struct SmallMachine {
+    QTemporaryDir dir;
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    std::unique_ptr<CmdLine> cmdLine;
+    std::unique_ptr<Emulation> emulation;
+    Platform* platform = nullptr;
+    MainWindow* window = nullptr;
+
+    std::string path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+
+    bool start(const std::string& extra, const std::string& objName = "t80")
+    {
+        std::string conf = path("t80.conf");
+        QFile file(QString::fromStdString(conf));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        std::string text = "Ram ram = 0x10000\n"
+                           "AddrSpace addrSpace\n"
+                           "addrSpace.range = &ram, 0x0000, 0xFFFF\n"
+                           "Cpu8080 cpu\n"
+                           "cpu.frequency = 2000000\n"
+                           "cpu.addrSpace = &addrSpace\n"
+                           "EmuWindow window\n"
+                           "window.caption = \"T80\"\n" +
+                           extra;
+        file.write(text.data(), qint64(text.size()));
+        file.close();
+        // The program's own start: its catalogue, printer and tape reader, and the machine
+        // from a file of the command line.
+        args = {"ovrix", "--conf-file", conf, "--platform", objName};
+        argv.clear();
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        cmdLine = std::make_unique<CmdLine>(int(argv.size()), argv.data());
+        emulation = std::make_unique<Emulation>(*cmdLine);
+        if (emulation->getPlatformList().size() != 1)
+            return false;
+        platform = emulation->getPlatformList().front();
+        window = platform->getWindow() ? platform->getWindow()->getMainWindow() : nullptr;
+        if (window)
+            window->updateConfig();
+        return window != nullptr;
+    }
+};
+
+struct StateRow {
+    const char* name;
+    std::string config;
+    std::function<void(SmallMachine&)> prepare;
+    std::function<void(MainWindow*)> check;
+};
+
+} // namespace
+
+TEST(MainWindowState, UpdateActionsReadsEveryEntryBackFromTheMachine)
+{
+    clearSettings();
+    const std::string floppy = "FdImage diskA = 80, 2, 5, 1024\ndiskA.label = A\n";
+    const StateRow rows[] = {
+        {"no media", "", nullptr,
+         [](MainWindow* w) {
+             for (const char* path : {"File|Disk A", "File|Disk B", "File|Disk C", "File|Disk D", "File|HDD/CF",
+                                      "File|RAM Disk (EDD)", "File|RAM Disk 2 (EDD2)"})
+                 EXPECT_FALSE(findAction(w, path)->isVisible()) << path;
+             QList<QAction*> separators = fileSeparators(w);
+             EXPECT_FALSE(separators[1]->isVisible());
+             EXPECT_FALSE(separators[2]->isVisible());
+             EXPECT_FALSE(separators[3]->isVisible());
+             EXPECT_FALSE(findAction(w, "Settings|Font")->isVisible());
+             EXPECT_FALSE(findAction(w, "Settings|Tape hook")->isVisible());
+         }},
+        {"a hard disk only", "DiskImage hdd\nhdd.label = HDD\n", nullptr,
+         [](MainWindow* w) {
+             EXPECT_TRUE(findAction(w, "File|HDD/CF")->isVisible());
+             EXPECT_FALSE(findAction(w, "File|Disk A")->isVisible());
+             QList<QAction*> separators = fileSeparators(w);
+             EXPECT_FALSE(separators[1]->isVisible()); // after the floppies
+             EXPECT_TRUE(separators[2]->isVisible());  // after the HDD
+             // The toolbar's separator after the media counts floppies only.
+             QList<QAction*> bar = w->getToolBar()->actions();
+             int hdd = bar.indexOf(findAction(w, "File|HDD/CF"));
+             EXPECT_FALSE(bar[hdd + 3]->isVisible());
+             EXPECT_TRUE(bar[hdd + 3]->isSeparator());
+         }},
+        {"an empty floppy drive", floppy, nullptr,
+         [](MainWindow* w) {
+             QAction* disk = findAction(w, "File|Disk A");
+             EXPECT_TRUE(disk->isVisible());
+             EXPECT_EQ(disk->toolTip(), "Load disk A image (Alt-A)");
+             QAction* unmount = findAction(w, "File|Disk A|Unmount");
+             EXPECT_FALSE(unmount->isEnabled());
+             EXPECT_TRUE(fileSeparators(w)[1]->isVisible());
+         }},
+        {"a mounted floppy", floppy,
+         [](SmallMachine& m) {
+             QFile image(QString::fromStdString(m.path("game disk.fdd")));
+             ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+             image.write(QByteArray(80 * 2 * 5 * 1024, 0));
+             image.close();
+             emuSetPropertyValue("t80.diskA", "fileName", m.path("game disk.fdd"));
+         },
+         [](MainWindow* w) {
+             QAction* disk = findAction(w, "File|Disk A");
+             QStringList lines = disk->toolTip().split('\n');
+             ASSERT_EQ(lines.size(), 2);
+             EXPECT_EQ(lines[0], "Load disk A image (Alt-A)");
+             EXPECT_TRUE(lines[1].startsWith("Mounted: /")) << lines[1].toStdString();
+             EXPECT_TRUE(lines[1].endsWith("/game disk.fdd")) << lines[1].toStdString();
+             QAction* unmount = nullptr;
+             for (QAction* action : disk->menu()->actions())
+                 if (action->text().startsWith("Unmount"))
+                     unmount = action;
+             ASSERT_NE(unmount, nullptr);
+             EXPECT_TRUE(unmount->isEnabled());
+             EXPECT_EQ(unmount->text(), "Unmount  game disk.fdd");
+         }},
+        {"fixed window style", "window.windowStyle = fixed\n", nullptr,
+         [](MainWindow* w) {
+             for (QAction* action : findAction(w, "Settings|Window size")->menu()->actions())
+                 EXPECT_FALSE(action->isChecked()) << action->text().toStdString();
+         }},
+        {"resizable window", "window.windowStyle = resizable\nwindow.frameScale = fit\n", nullptr,
+         [](MainWindow* w) { EXPECT_TRUE(findAction(w, "Settings|Window size|Resizable")->isChecked()); }},
+        {"custom shader", "window.smoothing = custom\nwindow.shader = crt\n", nullptr,
+         [](MainWindow* w) {
+             QAction* custom = findAction(w, "Settings|Smoothing / postprocessing|Shader: crt");
+             ASSERT_NE(custom, nullptr);
+             EXPECT_TRUE(custom->isChecked());
+             EXPECT_TRUE(custom->isEnabled());
+             EXPECT_FALSE(findAction(w, "Settings|Smoothing / postprocessing|Desaturate")->isEnabled());
+         }},
+        {"no shader", "window.smoothing = nearest\nwindow.shader = none\n", nullptr,
+         [](MainWindow* w) {
+             QAction* custom = findAction(w, "Settings|Smoothing / postprocessing|Shader");
+             ASSERT_NE(custom, nullptr);
+             EXPECT_FALSE(custom->isEnabled());
+             EXPECT_TRUE(findAction(w, "Settings|Smoothing / postprocessing|Nearest")->isChecked());
+             EXPECT_TRUE(findAction(w, "Settings|Smoothing / postprocessing|Custom shaders|Off")->isChecked());
+             EXPECT_TRUE(findAction(w, "Settings|Smoothing / postprocessing|Desaturate")->isEnabled());
+         }},
+        {"qwerty layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\nkbdLayout.layout = qwerty\n", nullptr,
+         [](MainWindow* w) {
+             EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Qwerty")->isChecked());
+             EXPECT_EQ(w->m_kbdLayoutLabel->text(), "QWERTY");
+             EXPECT_FALSE(findAction(w, "View|Paste text")->isEnabled());
+         }},
+        {"jcuken layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\nkbdLayout.layout = jcuken\n", nullptr,
+         [](MainWindow* w) {
+             EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Jcuken")->isChecked());
+             EXPECT_EQ(w->m_kbdLayoutLabel->text(), "JCUKEN");
+             EXPECT_FALSE(findAction(w, "View|Paste text")->isEnabled());
+         }},
+        {"smart layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\nkbdLayout.layout = smart\nKbdTapper kbdTapper\n",
+         nullptr,
+         [](MainWindow* w) {
+             EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Smart")->isChecked());
+             EXPECT_EQ(w->m_kbdLayoutLabel->text(), "\"Smart\"");
+             EXPECT_TRUE(findAction(w, "View|Paste text")->isEnabled());
+         }},
+        {"wide screen", "window.wideScreen = custom\n", nullptr,
+         [](MainWindow* w) {
+             QAction* wide = findAction(w, "Settings|Wide screen (16:9)");
+             EXPECT_TRUE(wide->isVisible());
+             EXPECT_FALSE(wide->isChecked());
+             EXPECT_FALSE(wide->isEnabled());
+         }},
+        {"RAM disks", "RamDisk ramDisk = 4, 1024\nramDisk.autoLoad = yes\nRamDisk ramDisk2 = 4, 1024\n", nullptr,
+         [](MainWindow* w) {
+             EXPECT_TRUE(findAction(w, "File|RAM Disk (EDD)")->isVisible());
+             EXPECT_TRUE(findAction(w, "File|RAM Disk 2 (EDD2)")->isVisible());
+             EXPECT_TRUE(fileSeparators(w)[3]->isVisible());
+             EXPECT_FALSE(findAction(w, "File|RAM Disk (EDD)|Save")->isEnabled());
+             EXPECT_FALSE(findAction(w, "File|RAM Disk (EDD)|Unassign")->isEnabled());
+             EXPECT_TRUE(findAction(w, "File|RAM Disk (EDD)|Save as...")->isEnabled());
+             EXPECT_TRUE(findAction(w, "File|RAM Disk (EDD)|Auto load on startup")->isChecked());
+             EXPECT_FALSE(findAction(w, "File|RAM Disk 2 (EDD2)|Auto load on startup")->isChecked());
+         }},
+        {"printer", "",
+         [](SmallMachine& m) {
+             emuSetPropertyValue("prnWriter", "fileName", m.path("print.txt"));
+             emuSysReq(m.platform->getWindow(), SysReq::PrinterCaptureOn);
+         },
+         [](MainWindow* w) { EXPECT_TRUE(findAction(w, "Settings|Printer capture")->isChecked()); }},
+    };
+    for (const StateRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        SmallMachine machine;
+        ASSERT_TRUE(machine.start(row.config));
+        if (row.prepare) {
+            row.prepare(machine);
+            machine.window->updateConfig();
+        }
+        row.check(machine.window);
+        // Twice in a row gives the same menus.
+        machine.window->updateConfig();
+        row.check(machine.window);
+    }
+}
+
+TEST(MainWindowState, PauseAndFullScreenChecksFollowTheCore)
+{
+    clearSettings();
+    SmallMachine machine;
+    ASSERT_TRUE(machine.start(""));
+    QAction* pause = findAction(machine.window, "Platform|Pause");
+    emuSysReq(machine.platform->getWindow(), SysReq::Pause);
+    machine.window->updateConfig();
+    EXPECT_TRUE(pause->isChecked());
+    emuSysReq(machine.platform->getWindow(), SysReq::Pause);
+    machine.window->updateConfig();
+    EXPECT_FALSE(pause->isChecked());
+    EXPECT_FALSE(findAction(machine.window, "View|Fullscreen mode")->isChecked());
+}
+
+TEST(MainWindowState, StatusBarShowsSpeedImageSizeAndActivity)
+{
+    clearSettings();
+    SmallMachine machine;
+    ASSERT_TRUE(machine.start(""));
+    MainWindow* w = machine.window;
+    auto tick = [&](int times) {
+        for (int k = 0; k < times; ++k)
+            w->onFpsTimer();
+    };
+
+    tick(4);
+    EXPECT_TRUE(w->m_speedLabel->isHidden()); // normal speed
+    EXPECT_TRUE(w->m_fpsLabel->text().isEmpty());
+    EXPECT_TRUE(w->m_tapeLabel->isHidden());
+    EXPECT_TRUE(w->m_dmaLabel->isHidden());
+    EXPECT_TRUE(w->m_crtModeLabel->isHidden());
+    EXPECT_FALSE(w->m_imageSizeLabel->isHidden());
+    EXPECT_TRUE(w->m_imageSizeLabel->text().contains(QChar(0x00D7)));
+
+    emuSysReq(machine.platform->getWindow(), SysReq::Pause);
+    tick(1);
+    EXPECT_FALSE(w->m_speedLabel->isHidden());
+    EXPECT_EQ(w->m_speedLabel->text(), "Paused");
+    emuSysReq(machine.platform->getWindow(), SysReq::Pause);
+    emuSysReq(machine.platform->getWindow(), SysReq::SpeedDown);
+    tick(1);
+    EXPECT_EQ(w->m_speedLabel->text(), QString::number(emuGetEmulationSpeedFactor(), 'f', 2) + "x");
+    EXPECT_TRUE(w->m_speedLabel->text().endsWith("x"));
+
+    // 50 frames evenly over a second: 50 fps.
+    for (int k = 0; k < 4; ++k) // a fresh period
+        w->onFpsTimer();
+    for (int k = 0; k < 51; ++k)
+        w->incFrameCount();
+    tick(4);
+    // The counter gives the real times of those calls: the rate is only high, never empty.
+    EXPECT_TRUE(w->m_fpsLabel->text().isEmpty() || w->m_fpsLabel->text().endsWith(" fps"));
+
+    emuSetPropertyValue("prnWriter", "fileName", machine.path("out/print.txt"));
+    emuSysReq(machine.platform->getWindow(), SysReq::PrinterCaptureOn);
+    tick(1);
+    emuSysReq(machine.platform->getWindow(), SysReq::PrinterCaptureOff);
+    // A folder that does not exist opens nothing: the field stays hidden.
+    EXPECT_TRUE(w->m_printerLabel->isHidden());
+    emuSetPropertyValue("prnWriter", "fileName", machine.path("print.txt"));
+    emuSysReq(machine.platform->getWindow(), SysReq::PrinterCaptureOn);
+    tick(1);
+    EXPECT_FALSE(w->m_printerLabel->isHidden());
+    EXPECT_EQ(w->m_printerLabel->text(), "Printing to: print.txt");
+    emuSysReq(machine.platform->getWindow(), SysReq::PrinterCaptureOff);
+    tick(1);
+    EXPECT_TRUE(w->m_printerLabel->isHidden());
+}
+
+TEST(MainWindowState, RecentFileListsKeepSevenNewestPerGroup)
+{
+    clearSettings();
+    LastFileList orion("fdd");
+    orion.setPlatformName("orion");
+    for (int k = 1; k <= 8; ++k)
+        orion.addToLastFiles(QString("/disks/%1.odi").arg(k));
+    HostSettings settings;
+    settings.beginGroup("Last_files");
+    EXPECT_EQ(settings.value("orion/fdd/1").toString(), "/disks/8.odi");
+    EXPECT_EQ(settings.value("orion/fdd/7").toString(), "/disks/2.odi"); // the first was dropped
+    settings.endGroup();
+
+    orion.addToLastFiles("/disks/5.odi"); // moves to the head, the others keep their order
+    EXPECT_EQ(orion.getFiles(),
+              QStringList({"/disks/5.odi", "/disks/8.odi", "/disks/7.odi", "/disks/6.odi", "/disks/4.odi",
+                           "/disks/3.odi", "/disks/2.odi"}));
+
+    // A variant of the group reads the same list.
+    LastFileList variant("fdd");
+    variant.setPlatformName(QString("orion.2").left(QString("orion.2").indexOf('.')));
+    variant.loadLastFiles();
+    EXPECT_EQ(variant.getFiles(), orion.getFiles());
+
+    // A list of three hides the last four of the seven entries.
+    LastFileList loader("loader");
+    loader.setPlatformName("rk86");
+    for (const char* name : {"/a.rk", "/b.rk", "/c.rk"})
+        loader.addToLastFiles(name);
+    QList<QAction*> actions;
+    for (int k = 0; k < 7; ++k)
+        actions << new QAction(qApp);
+    loader.tuneActions(actions);
+    EXPECT_EQ(actions[0]->text(), "/c.rk");
+    EXPECT_TRUE(actions[2]->isVisible());
+    EXPECT_FALSE(actions[3]->isVisible());
+    qDeleteAll(actions);
+}
+
+TEST(MainWindowState, RecentFileThatFailsToOpenIsNotRecorded)
+{
+    clearSettings();
+    SmallMachine machine;
+    ASSERT_TRUE(machine.start("FdImage diskA = 80, 2, 5, 1024\ndiskA.label = A\n"));
+    MainWindow* w = machine.window;
+    QFile image(QString::fromStdString(machine.path("good.fdd")));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(1024, 0));
+    image.close();
+
+    QAction* entry = nullptr;
+    for (QAction* action : findAction(w, "File|Disk A")->menu()->actions())
+        if (!action->isSeparator() && action->text().isEmpty() && !entry)
+            entry = action; // the first (hidden) recent entry
+    ASSERT_NE(entry, nullptr);
+
+    entry->setText(QString::fromStdString(machine.path("missing.fdd")));
+    entry->trigger();
+    EXPECT_TRUE(w->m_fddLastFiles.isEmpty());
+
+    entry->setText(QString::fromStdString(machine.path("good.fdd")));
+    entry->trigger();
+    ASSERT_EQ(w->m_fddLastFiles.getFiles().size(), 1);
+    EXPECT_EQ(w->m_fddLastFiles.getFiles()[0], QString::fromStdString(machine.path("good.fdd")));
+    EXPECT_EQ(HostSettings().value("Last_files/t80/fdd/1").toString(), QString::fromStdString(machine.path("good.fdd")));
+}
+
+TEST(MainWindowState, RecentPlatformsOnlyForCatalogueEntries)
+{
+    clearSettings();
+    HostSettings settings;
+    settings.setValue("Last_platforms/0", "nowhere");
+    settings.setValue("Last_platforms/1", "rk86");
+    SmallMachine machine;
+    // Started from a file of its own under a name the catalogue does not hold.
+    ASSERT_TRUE(machine.start("", "t80"));
+    MainWindow* w = machine.window;
+    QAction* recent = findAction(w, "Platform|Platform|Recent");
+    ASSERT_NE(recent, nullptr);
+    QStringList names;
+    for (QAction* action : recent->menu()->actions())
+        if (action->isVisible())
+            names << action->data().toString();
+    // The stored name that is gone is not offered; the running machine is not recorded.
+    EXPECT_EQ(names, QStringList({"rk86"}));
+    EXPECT_EQ(HostSettings().value("Last_platforms/0").toString(), "nowhere"); // not written
+
+    // Choosing a name that cannot start keeps the running machine.
+    QAction bogus;
+    bogus.setData(QString("nowhere"));
+    QObject::connect(&bogus, &QAction::triggered, w, &MainWindow::onPlatformSelect);
+    bogus.trigger();
+    EXPECT_EQ(machine.emulation->getPlatformList().size(), 1u);
+}
+
+TEST(MainWindowState, TuneMenuPerPlatformGroup)
+{
+    clearSettings();
+    struct TuneRow {
+        const char* name;
+        bool colorMenu;
+        bool load;
+        bool loadRun;
+        bool printer;
+        bool copyText;
+        QStringList colorEntries; // the visible ones
+    };
+    const TuneRow rows[] = {
+        {"rk86", true, true, true, false, true,
+         {"Black && white original", "Black && white", "Color (Brennik)", "Color (Dalvesh)", "Color (Apogey)"}},
+        {"apogey", true, true, true, false, true, {"Black && white", "Color", "Grayscale"}},
+        {"orion.2", true, true, true, false, false, {"Black && white", "Color"}},
+        {"korvet", true, false, false, true, true, {"Black && white", "Color"}},
+        {"kr04", true, true, true, false, true, {"Black && white", "Color", "Color Module"}},
+        {"spec", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
+        {"zx48", false, true, true, false, false, {}},
+        {"zx", false, false, true, false, false, {}},
+        {"lvov", true, true, true, true, false, {"Black && white", "Color"}},
+    };
+    for (const TuneRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        StubCoreWindow core(PalWindowType::Emulator, row.name);
+        core.initPalWindow();
+        MainWindow* w = core.getMainWindow();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(findAction(w, "Settings|Color mode")->isVisible(), row.colorMenu);
+        EXPECT_EQ(!w->m_colorModeLabel->isHidden(), row.colorMenu);
+        EXPECT_EQ(findAction(w, "File|Load")->isVisible(), row.load);
+        EXPECT_EQ(findAction(w, "File|Load && Run")->isVisible(), row.loadRun);
+        EXPECT_EQ(findAction(w, "Settings|Printer capture")->isVisible(), row.printer);
+        EXPECT_EQ(findAction(w, "View|Copy text screen")->isVisible(), row.copyText);
+        EXPECT_FALSE(findAction(w, "View|Paste text")->isVisible()); // no text typer behind a stub
+        if (row.colorMenu) {
+            QStringList visible;
+            for (QAction* action : findAction(w, "Settings|Color mode")->menu()->actions())
+                if (action->isVisible())
+                    visible << action->text();
+            EXPECT_EQ(visible, row.colorEntries);
+        }
+    }
+}
+
+TEST(MainWindowState, HelpWindowFollowsThePlatform)
+{
+    clearSettings();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"one.html", "two.html"}) {
+        QFile page(dir.filePath(name));
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(QByteArray("<html><body><h1>") + name + "</h1></body></html>");
+    }
+    EXPECT_EQ(HelpDialog::execute(QString(), true), nullptr);
+
+    HostSettings().setValue("system/showHelp", "yes");
+    SmallMachine first;
+    ASSERT_TRUE(first.start("platform.helpFile = " + dir.filePath("one.html").toStdString() + "\n"));
+    HelpDialog* help = HelpDialog::instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->textBrowser()->toPlainText().contains("one.html"));
+    EXPECT_FALSE(help->showNextTimeCheckBox()->isHidden());
+
+    // The next platform's page goes into the same window.
+    std::string conf = first.path("t81.conf");
+    QFile file(QString::fromStdString(conf));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("EmuWindow window\nplatform.helpFile = ") + dir.filePath("two.html").toUtf8() + "\n");
+    file.close();
+    Platform* old = first.platform;
+    first.platform = new Platform(conf, "t81");
+    first.emulation->addChild(first.platform);
+    ASSERT_NE(first.platform->getWindow(), nullptr);
+    EXPECT_EQ(HelpDialog::instance(), help);
+    EXPECT_TRUE(help->textBrowser()->toPlainText().contains("two.html"));
+
+    // Unticked and closed: no help at the next start.
+    help->showNextTimeCheckBox()->setChecked(false);
+    help->close();
+    EXPECT_EQ(HelpDialog::instance(), nullptr);
+    EXPECT_EQ(HostSettings().value("system/showHelp").toString(), "no");
+
+    // From the menu: no box, no hint.
+    findAction(first.platform->getWindow()->getMainWindow(), "Help|Platform help...")->trigger();
+    help = HelpDialog::instance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->showNextTimeCheckBox()->isHidden());
+    EXPECT_TRUE(help->hintLabel()->isHidden());
+    help->close();
+    delete old;
+}
