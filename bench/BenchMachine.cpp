@@ -2,11 +2,12 @@
 // the program does, runs it at full throttle for a number of emulated seconds, optionally
 // typing on its keyboard, and reports the emulated speed.
 //
-//   ovrix-bench machine --data DIR --platform NAME --seconds N [--keys TEXT] [--text]
-//                       [--png FILE]
+//   ovrix-bench machine --data DIR --platform NAME --seconds N [--file PROGRAM] [--keys TEXT]
+//                       [--text] [--png FILE]
 //       NAME is the platform's catalogue option word; DIR is taken as the program's
-//       directory (configurations and the user's ROM files). TEXT is typed on the way,
-//       "\n" standing for Enter. --text prints the screen text, --png writes the last
+//       directory (configurations and the user's ROM files). PROGRAM is loaded and run
+//       through the platform's loader, as the program's own command line does it. TEXT is
+//       typed on the way, "\n" standing for Enter. --text prints the screen text, --png writes the last
 //       frame. The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
 
 #include <algorithm>
@@ -33,12 +34,14 @@ namespace {
 
 int machineUsage()
 {
-    std::fprintf(stderr, "usage: ovrix-bench machine --data DIR --platform NAME --seconds N [--keys TEXT] [--text] "
-                         "[--png FILE]\n");
+    std::fprintf(stderr, "usage: ovrix-bench machine --data DIR --platform NAME --seconds N [--file PROGRAM] "
+                         "[--keys TEXT] [--text] [--png FILE]\n");
     return 2;
 }
 
-// The host key that types a character, with the character the host would send along.
+// The host key that types a character on a US keyboard (with Shift for the upper signs);
+// the character goes along with both the press and the release, as a host sends it. Every
+// printable ASCII character has its key.
 PalKeyCode keyFor(char c)
 {
     if (c >= 'A' && c <= 'Z')
@@ -61,6 +64,28 @@ PalKeyCode keyFor(char c)
     case '[': return PalKeyCode::LeftBracket;
     case ']': return PalKeyCode::RightBracket;
     case '\\': return PalKeyCode::Backslash;
+    case '`': return PalKeyCode::Backquote;
+    case '!': return PalKeyCode::Digit1;
+    case '@': return PalKeyCode::Digit2;
+    case '#': return PalKeyCode::Digit3;
+    case '$': return PalKeyCode::Digit4;
+    case '%': return PalKeyCode::Digit5;
+    case '^': return PalKeyCode::Digit6;
+    case '&': return PalKeyCode::Digit7;
+    case '*': return PalKeyCode::Digit8;
+    case '(': return PalKeyCode::Digit9;
+    case ')': return PalKeyCode::Digit0;
+    case '_': return PalKeyCode::Minus;
+    case '+': return PalKeyCode::Equals;
+    case '{': return PalKeyCode::LeftBracket;
+    case '}': return PalKeyCode::RightBracket;
+    case '|': return PalKeyCode::Backslash;
+    case ':': return PalKeyCode::Semicolon;
+    case '"': return PalKeyCode::Apostrophe;
+    case '<': return PalKeyCode::Comma;
+    case '>': return PalKeyCode::Period;
+    case '?': return PalKeyCode::Slash;
+    case '~': return PalKeyCode::Backquote;
     default: return PalKeyCode::None;
     }
 }
@@ -83,7 +108,7 @@ std::string unescape(const std::string& text)
 
 int runMachine(const std::vector<std::string>& args)
 {
-    std::string dataDir, platformName, keys, pngFile;
+    std::string dataDir, platformName, keys, pngFile, programFile;
     double seconds = -1;
     bool printText = false;
     for (size_t i = 0; i < args.size(); i++) {
@@ -94,6 +119,8 @@ int runMachine(const std::vector<std::string>& args)
             platformName = args[++i];
         else if (args[i] == "--seconds" && hasValue)
             seconds = std::atof(args[++i].c_str());
+        else if (args[i] == "--file" && hasValue)
+            programFile = args[++i];
         else if (args[i] == "--keys" && hasValue)
             keys = unescape(args[++i]);
         else if (args[i] == "--png" && hasValue)
@@ -108,8 +135,10 @@ int runMachine(const std::vector<std::string>& args)
 
     TestHost::setBasePath(dataDir);
     std::string option = "-" + platformName;
-    const char* argv[] = {"ovrix-bench", option.c_str()};
-    CmdLine cmdLine(2, argv);
+    std::vector<const char*> argv = {"ovrix-bench", option.c_str()};
+    if (!programFile.empty())
+        argv.push_back(programFile.c_str());
+    CmdLine cmdLine(int(argv.size()), argv.data());
     Emulation* emulation = new Emulation(cmdLine);
     if (emulation->getPlatformList().empty()) {
         std::fprintf(stderr, "ovrix-bench: %sovrix.conf: no platform \"%s\" could be built\n%s",
@@ -141,7 +170,7 @@ int runMachine(const std::vector<std::string>& args)
         unsigned unicode = c == '\n' ? '\r' : unsigned(uint8_t(c));
         emuKeyboard(platform->getWindow(), key, true, unicode);
         runFor(keyTime);
-        emuKeyboard(platform->getWindow(), key, false, 0);
+        emuKeyboard(platform->getWindow(), key, false, unicode);
         runFor(keyTime);
     }
     // The rest runs as the program runs at full throttle: host cycles of the main loop, each

@@ -200,6 +200,34 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
     page.device = device;
     page.delta = int(unsigned(table.offsets[n]) - unsigned(start));
 
+    // A selector seen through stands for its selected page, and a plain address space
+    // behind it for what it maps there (the tables are rebuilt when either changes).
+    for (int depth = 0; depth < 4; ++depth) {
+        const std::type_info& t = typeid(*device);
+        if (t == typeid(AddrSpaceMapper)) {
+            auto* mapper = static_cast<AddrSpaceMapper*>(device);
+            if (!mapper->isSeenThrough() || !mapper->getCurDevice())
+                break;
+            device = mapper->getCurDevice();
+            page.device = device;
+            continue;
+        }
+        if (!isPlain(device) || device->getAddrMask())
+            break;
+        auto* space = static_cast<AddrSpace*>(device);
+        Page inner = space->resolvePage(forWrite ? space->m_writeTable : space->m_readTable,
+                                        int(unsigned(firstAddr) + unsigned(page.delta)), forWrite);
+        if (inner.kind == PageKind::Direct || inner.kind == PageKind::DirectUntagged) {
+            inner.delta = 0;
+            return inner;
+        }
+        if (inner.kind != PageKind::Device)
+            break;
+        device = inner.device;
+        page.device = device;
+        page.delta = int(unsigned(page.delta) + unsigned(inner.delta));
+    }
+
     // A plain RAM or ROM behind the whole page is read (and the RAM written) in place,
     // when its own decoding maps the page onto consecutive bytes of its array. Derived
     // classes may do more on an access, so only the exact classes qualify.
@@ -223,6 +251,21 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
     if (!data || tag != int16_t(tag))
         return page;
     int64_t firstIndex = -1;
+    auto indexOf = [&](int k) {
+        int deviceAddr = int(unsigned(firstAddr + k) + unsigned(page.delta));
+        return memMask ? int64_t(int(unsigned(deviceAddr) & memMask)) : int64_t(deviceAddr);
+    };
+    // Without a mask, or with one of the low address lines only, the page maps onto
+    // consecutive bytes exactly when its two ends do.
+    if ((memMask & (memMask + 1)) == 0) {
+        int64_t first = indexOf(0), last = indexOf(c_pageMask);
+        if (first < 0 || last >= int64_t(memSize) || last != first + c_pageMask)
+            return page;
+        page.kind = tagged ? PageKind::Direct : PageKind::DirectUntagged;
+        page.data = data + first;
+        page.tag = int16_t(tag);
+        return page;
+    }
     for (int k = 0; k <= c_pageMask; ++k) {
         int deviceAddr = int(unsigned(firstAddr + k) + unsigned(page.delta));
         int64_t index = memMask ? int64_t(int(unsigned(deviceAddr) & memMask)) : int64_t(deviceAddr);
@@ -348,8 +391,17 @@ void AddrSpaceMapper::setCurPage(int page)
 {
     if (page < 0 || page >= m_pageCount)
         return;
+    bool changed = m_pages[page] != m_curDevice;
     m_curPage = page;
     m_curDevice = m_pages[page];
+    if (changed && m_seenThrough)
+        AddrSpace::memoryLayoutChanged();
+}
+
+void AddrSpaceMapper::setSeenThrough(bool seenThrough)
+{
+    m_seenThrough = seenThrough;
+    AddrSpace::memoryLayoutChanged();
 }
 
 void AddrSpaceMapper::attachPage(int page, AddressableDevice* device)
@@ -357,8 +409,11 @@ void AddrSpaceMapper::attachPage(int page, AddressableDevice* device)
     if (page < 0 || page >= m_pageCount)
         return;
     m_pages[page] = device;
-    if (page == m_curPage)
+    if (page == m_curPage) {
         m_curDevice = device;
+        if (m_seenThrough)
+            AddrSpace::memoryLayoutChanged();
+    }
 }
 
 bool AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValuesList& values)

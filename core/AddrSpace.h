@@ -176,6 +176,14 @@ public:
     void attachPage(int page, AddressableDevice* device);
     int getCurPage() const { return m_curPage; }
     int getPageCount() const { return m_pageCount; }
+    AddressableDevice* getCurDevice() const { return m_curDevice; }
+
+    // For a selection that changes seldom: address spaces then decode through the selected
+    // page as if it were mapped in their own ranges (plain memories in place), and every
+    // change of the selection makes them rebuild their page tables. Off by default: a
+    // selection switched per byte would rebuild them on every switch.
+    void setSeenThrough(bool seenThrough);
+    bool isSeenThrough() const { return m_seenThrough; }
 
 protected:
     AddressableDevice** m_pages;
@@ -184,6 +192,7 @@ protected:
 
 private:
     AddressableDevice* m_curDevice = nullptr; // m_pages[m_curPage], kept for the access path
+    bool m_seenThrough = false;
 };
 
 class AddrSpaceShifter : public AddressableDevice

@@ -271,8 +271,19 @@ void KbdLayout::processSmartKey(PalKeyCode code, bool pressed, unsigned unicodeC
     bool cyrillic = false;
     bool ctrl = false;
     EmuKey key;
-    if (code != PalKeyCode::None) {
+    auto press = m_smartPresses.find(code);
+    if (code != PalKeyCode::None && !pressed && press != m_smartPresses.end()) {
+        key = press->second.key;
+        shift = press->second.shift;
+        cyrillic = press->second.cyrillic;
+        ctrl = press->second.ctrl;
+        m_smartPresses.erase(press);
+    } else if (code != PalKeyCode::None) {
         key = translateUnicodeKey(unicodeChar, code, shift, cyrillic, ctrl);
+        if (pressed && key != EmuKey::None)
+            m_smartPresses[code] = {key, shift, cyrillic, ctrl};
+        else if (pressed)
+            m_smartPresses.erase(code);
     } else {
         // A character without a key of its own (typed text, a composed character): it
         // replaces whatever the host key pressed through the fallback.
@@ -387,6 +398,7 @@ void KbdLayout::resetKeys()
     m_shiftedKeys.clear();
     m_cyrKeys.clear();
     m_ctrlKeys.clear();
+    m_smartPresses.clear();
 }
 
 // ---- RkKbdLayout ----

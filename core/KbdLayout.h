@@ -13,6 +13,7 @@
 #define OVRIX_KBDLAYOUT_H
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -67,6 +68,15 @@ private:
     std::set<EmuKey> m_shiftedKeys;
     std::set<EmuKey> m_cyrKeys;
     std::set<EmuKey> m_ctrlKeys;
+    // What each held host key pressed in smart mode: its release lets go of exactly that,
+    // whatever character and modifiers come with the release.
+    struct SmartPress {
+        EmuKey key;
+        bool shift;
+        bool cyrillic;
+        bool ctrl;
+    };
+    std::map<PalKeyCode, SmartPress> m_smartPresses;
     KbdLayoutHelper* m_helper = nullptr;
     Keyboard* m_keyboard = nullptr;
 };

@@ -45,12 +45,19 @@
 #include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Lvov.h"
+#include "Orion.h"
 #include "Palmira.h"
 #include "Partner.h"
+#include "Pk8000.h"
 #include "Rk86.h"
 #include "RkFdd.h"
 #include "RkRomDisk.h"
+#include "RkSdController.h"
+#include "Specialist.h"
+#include "SpecialistMx.h"
 #include "Ut88.h"
+#include "Vector.h"
 #include "Zx.h"
 
 ObjectFactory::ObjectFactory()
@@ -153,6 +160,21 @@ ObjectFactory::ObjectFactory()
     reg("Ut88Renderer", Ut88Renderer::create);
     reg("Ut88AddrSpaceMapper", Ut88AddrSpaceMapper::create);
     reg("Ut88MemPageSelector", Ut88MemPageSelector::create);
+    reg("RkSdController", RkSdController::create);
+    reg("SpecCore", SpecCore::create);
+    reg("SpecRenderer", SpecRenderer::create);
+    reg("SpecVideoRam", SpecVideoRam::create);
+    reg("SpecPpi8255Circuit", SpecPpi8255Circuit::create);
+    reg("SpecKeyboard", SpecKeyboard::create);
+    reg("SpecKbdLayout", SpecKbdLayout::create);
+    reg("SpecFileLoader", SpecFileLoader::create);
+    reg("Sp580FileLoader", Sp580FileLoader::create);
+    reg("SpecMxMemPageSelector", SpecMxMemPageSelector::create);
+    reg("SpecMxColorRegister", SpecMxColorRegister::create);
+    reg("SpecMxFddControlRegisters", SpecMxFddControlRegisters::create);
+    reg("SpecMxPit8253SoundSource", SpecMxPit8253SoundSource::create);
+    reg("SpecRomDisk", SpecRomDisk::create);
+    reg("SpecMxFileLoader", SpecMxFileLoader::create);
     reg("ApogeyCore", ApogeyCore::create);
     reg("ApogeyRenderer", ApogeyRenderer::create);
     reg("MikroshaCore", MikroshaCore::create);
@@ -161,6 +183,23 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("LvovCore", LvovCore::create);
+    reg("LvovRenderer", LvovRenderer::create);
+    reg("LvovPpi8255Circuit1", LvovPpi8255Circuit1::create);
+    reg("LvovPpi8255Circuit2", LvovPpi8255Circuit2::create);
+    reg("LvovKeyboard", LvovKeyboard::create);
+    reg("LvovKbdLayout", LvovKbdLayout::create);
+    reg("LvovCpuWaits", LvovCpuWaits::create);
+    reg("LvovCpuCycleWaits", LvovCpuCycleWaits::create);
+    reg("LvovFileLoader", LvovFileLoader::create);
+    reg("OrionCore", OrionCore::create);
+    reg("OrionRenderer", OrionRenderer::create);
+    reg("OrionMemPageSelector", OrionMemPageSelector::create);
+    reg("OrionScreenSelector", OrionScreenSelector::create);
+    reg("OrionColorModeSelector", OrionColorModeSelector::create);
+    reg("OrionFddControlRegister", OrionFddControlRegister::create);
+    reg("OrionFddQueryRegister", OrionFddQueryRegister::create);
+    reg("OrionFileLoader", OrionFileLoader::create);
     reg("PalmiraCore", PalmiraCore::create);
     reg("PalmiraRenderer", PalmiraRenderer::create);
     reg("PalmiraConfigRegister", PalmiraConfigRegister::create);
@@ -181,6 +220,40 @@ ObjectFactory::ObjectFactory()
     reg("PartnerMcpgRenderer", PartnerMcpgRenderer::create);
     reg("PartnerPpi8255Circuit", PartnerPpi8255Circuit::create);
     reg("PartnerRamUpdater", PartnerRamUpdater::create);
+    reg("VectorCore", VectorCore::create);
+    reg("VectorAddrSpace", VectorAddrSpace::create);
+    reg("VectorRamDiskSelector", VectorRamDiskSelector::create);
+    reg("VectorEramSelector", VectorEramSelector::create);
+    reg("VectorColorRegister", VectorColorRegister::create);
+    reg("VectorRenderer", VectorRenderer::create);
+    reg("VectorKeyboard", VectorKeyboard::create);
+    reg("VectorKbdLayout", VectorKbdLayout::create);
+    reg("VectorPpi8255Circuit", VectorPpi8255Circuit::create);
+    reg("VectorPpi8255Circuit2", VectorPpi8255Circuit2::create);
+    reg("VectorCpuWaits", VectorCpuWaits::create);
+    reg("VectorZ80CpuWaits", VectorZ80CpuWaits::create);
+    reg("VectorFddControlRegister", VectorFddControlRegister::create);
+    reg("VectorHddRegisters", VectorHddRegisters::create);
+    reg("VectorFileLoader", VectorFileLoader::create);
+    reg("Pk8000Core", Pk8000Core::create);
+    reg("Pk8000Renderer", Pk8000Renderer::create);
+    reg("Pk8000Ppi8255Circuit2", Pk8000Ppi8255Circuit2::create);
+    reg("Pk8000ColorSelector", Pk8000ColorSelector::create);
+    reg("Pk8000TxtBufSelector", Pk8000TxtBufSelector::create);
+    reg("Pk8000SymGenBufSelector", Pk8000SymGenBufSelector::create);
+    reg("Pk8000GrBufSelector", Pk8000GrBufSelector::create);
+    reg("Pk8000ColBufSelector", Pk8000ColBufSelector::create);
+    reg("Pk8000Mode1ColorMem", Pk8000Mode1ColorMem::create);
+    reg("Pk8000Ppi8255Circuit1", Pk8000Ppi8255Circuit1::create);
+    reg("Pk8000Keyboard", Pk8000Keyboard::create);
+    reg("Pk8000KbdLayout", Pk8000KbdLayout::create);
+    reg("Pk8000InputRegister", Pk8000InputRegister::create);
+    reg("Pk8000CpuWaits", Pk8000CpuWaits::create);
+    reg("Pk8000FddControlRegister", Pk8000FddControlRegister::create);
+    reg("Pk8000FdcStatusRegisters", Pk8000FdcStatusRegisters::create);
+    reg("Pk8000RomDisk", Pk8000RomDisk::create);
+    reg("Pk8000RomDiskSelector", Pk8000RomDiskSelector::create);
+    reg("Pk8000FileLoader", Pk8000FileLoader::create);
     reg("ZxCore", ZxCore::create);
     reg("ZxPorts", ZxPorts::create);
     reg("ZxKeyboard", ZxKeyboard::create);

@@ -306,3 +306,59 @@ std::string TextCrtRenderer::getPropertyStringValue(const std::string& propertyN
         return m_isAltRender ? "yes" : "no";
     return "";
 }
+
+// ---- Bitmap screens ----
+
+bool BitmapCrtRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (CrtRenderer::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "colorMode") {
+        const std::string& v = values[0].asString();
+        if (v != "color" && v != "mono")
+            return false;
+        m_colorOutput = v == "color";
+        return true;
+    }
+    if (propertyName == "visibleArea") {
+        const std::string& v = values[0].asString();
+        if (v != "yes" && v != "no")
+            return false;
+        m_visibleArea = v == "yes";
+        return true;
+    }
+    return false;
+}
+
+std::string BitmapCrtRenderer::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = EmuObject::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+    if (propertyName == "colorMode")
+        return m_colorOutput ? "color" : "mono";
+    if (propertyName == "visibleArea")
+        return m_visibleArea ? "yes" : "no";
+    return "";
+}
+
+void BitmapCrtRenderer::renderFrame()
+{
+    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
+    if (isHeld && !m_isForcedUpdate) {
+        buildFrame();
+        return;
+    }
+    // The swap belongs to this moment, even when the frame is built later.
+    m_isForcedUpdate = true;
+    m_isFramePending = true;
+}
+
+EmuPixelData BitmapCrtRenderer::getPixelData()
+{
+    if (m_isFramePending) {
+        m_isFramePending = false;
+        buildFrame();
+    }
+    return CrtRenderer::getPixelData();
+}

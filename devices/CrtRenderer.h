@@ -65,6 +65,31 @@ protected:
     std::string m_textScreen;
 };
 
+// A bitmap screen read straight from memory, drawn whole once a frame: colour output and
+// the visible area as the options "colorMode" ("color", "mono") and "visibleArea". The
+// frame is built when it is taken (at full speed many frames end between two draws of the
+// window and only the last is seen): renderFrame() marks it due, buildFrame() draws it.
+class BitmapCrtRenderer : public CrtRenderer
+{
+public:
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+    void renderFrame() override;
+    EmuPixelData getPixelData() override;
+    void toggleColorMode() override { m_colorOutput = !m_colorOutput; }
+    void toggleCropping() override { m_visibleArea = !m_visibleArea; }
+
+protected:
+    // Swaps the buffers and draws the frame.
+    virtual void buildFrame() = 0;
+
+    bool m_colorOutput = true;
+    bool m_visibleArea = false;
+
+private:
+    bool m_isFramePending = false;
+};
+
 class TextCrtRenderer : public CrtRenderer
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "MainWindow.h"
 
+#include "AboutDialog.h"
 #include "DebugWindow.h"
 #include "HelpDialog.h"
 #include "PlatformConfigDialog.h"
@@ -11,7 +12,9 @@
 #include "HostSettings.h"
 #include "Pal.h"
 #include "PaintWidget.h"
+#include "QtUtf8.h"
 #include "RenderHelper.h"
+#include "SettingsDialog.h"
 #include "SysReq.h"
 
 #include <QAction>
@@ -45,17 +48,6 @@ namespace {
 const int minClientWidth = 120;
 const int minClientHeight = 75;
 const int recentFileCount = 7;
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 // The name of a file without its folders.
 QString baseName(const QString& path)
@@ -150,6 +142,8 @@ MainWindow::~MainWindow()
 {
     if (g_renderHelper)
         g_renderHelper->removeWindow(this);
+    delete m_settingsDialog;
+    m_settingsDialog = nullptr;
 }
 
 QIcon MainWindow::themeIcon(const char* name) const
@@ -177,6 +171,10 @@ void MainWindow::setPalWindow(PalWindow* window)
     }
 
     if (window && m_windowType == int(PalWindowType::Emulator)) {
+        if (!m_settingsDialog) {
+            m_settingsDialog = new SettingsDialog(this);
+            connect(m_settingsDialog, &SettingsDialog::settingsReset, this, &MainWindow::onSettingsReset);
+        }
         if (!m_fpsLabel)
             createStatusLabels();
         QString group = fromUtf8(m_platformGroup);
@@ -186,6 +184,7 @@ void MainWindow::setPalWindow(PalWindow* window)
         if (m_fullScreen)
             setFullScreen(false);
         adjustClientSize();
+        m_settingsDialog->initConfig();
         updateConfig();
         m_detached = false;
         HostSettings settings;
@@ -218,25 +217,21 @@ void MainWindow::setPalWindow(PalWindow* window)
 // window still open from the platform before takes the new page.
 void MainWindow::showHelpOnStart()
 {
-    bool showHelp = HostSettings().value("system/showHelp", "yes").toString() == "yes";
+    bool showHelp = m_settingsDialog && m_settingsDialog->getOptionValue("showHelp") == "yes";
     std::string help = emuGetPropertyValue(m_platformObjectName, "helpFile");
     if (help.empty())
         return;
     QString file = fromUtf8(palMakeFullFileName(help));
     if (showHelp) {
         if (HelpDialog* dialog = HelpDialog::execute(file, true)) {
-            connect(dialog, &HelpDialog::resetShowHelp, this, &MainWindow::onResetShowHelp, Qt::UniqueConnection);
+            connect(dialog, &HelpDialog::resetShowHelp, m_settingsDialog, &SettingsDialog::onResetShowHelp,
+                    Qt::UniqueConnection);
             if (isVisible())
                 HelpDialog::activate();
         }
     } else if (HelpDialog::instance()) {
         HelpDialog::execute(file, false);
     }
-}
-
-void MainWindow::onResetShowHelp()
-{
-    HostSettings().setValue("system/showHelp", "no");
 }
 
 void MainWindow::showWindow()
@@ -552,7 +547,7 @@ void MainWindow::savePosition()
         settings.setValue("top", client.y());
     }
     settings.endGroup();
-    bool preserve = settings.value("system/preserveSize").toString() == "yes";
+    bool preserve = m_settingsDialog && m_settingsDialog->getOptionValue("preserveSize") == "yes";
     if ((m_clientWidth == 0 && m_clientHeight == 0) || !preserve) {
         settings.setValue("window/width", m_paintWidget->width());
         settings.setValue("window/height", m_paintWidget->height());
@@ -1538,6 +1533,14 @@ void MainWindow::updateConfig()
     if (m_windowType != int(PalWindowType::Emulator))
         return;
     updateActions();
+    if (m_settingsDialog)
+        m_settingsDialog->updateConfig();
+}
+
+// Recent-file lists and other views of the settings read them afresh from here on.
+void MainWindow::onSettingsReset()
+{
+    updateActions();
 }
 
 void MainWindow::updateActions()
@@ -1776,8 +1779,12 @@ std::string MainWindow::senderData() const
 }
 
 // The options are written by the settings dialog, which keeps them at run time; without
-// one there is nothing to store.
-void MainWindow::saveConfig() {}
+// one (a debugger's main window) there is nothing to store.
+void MainWindow::saveConfig()
+{
+    if (m_settingsDialog)
+        m_settingsDialog->saveConfig();
+}
 
 void MainWindow::onReset() { sendRequest(int(SysReq::Reset)); }
 
@@ -1942,14 +1949,19 @@ void MainWindow::onFullwindow()
         adjustClientSize();
 }
 
-// The settings dialog comes with the options it edits; until then there is nothing to show.
-void MainWindow::onSettings() {}
+void MainWindow::onSettings()
+{
+    if (m_settingsDialog)
+        m_settingsDialog->execute();
+}
 
 void MainWindow::onAbout()
 {
+    auto* about = new AboutDialog(this);
     m_paintWidget->pauseCursorTimer(true);
-    QMessageBox::about(this, tr("About"), tr("Ovrix: an emulator of 8-bit home computers"));
+    about->execute();
     m_paintWidget->pauseCursorTimer(false);
+    delete about;
 }
 
 void MainWindow::onCopyImage()
@@ -1993,11 +2005,13 @@ void MainWindow::pickRecentMedium(const char* object, LastFileList& list)
     applyAndStore();
 }
 
+// A medium chosen in its dialog is kept for the next start at once where it mounts (or
+// loads) on start: the option store reads its file name back and saves it.
 void MainWindow::chooseFile(int request, const char* object, LastFileList& list)
 {
     sendRequest(request);
     list.addToLastFiles(fromUtf8(emuGetPropertyValue(objectName(object), "fileName")));
-    updateActions();
+    applyAndStore();
     updateLastFiles();
 }
 
@@ -2252,9 +2266,23 @@ void MainWindow::onPlatformHelp()
     HelpDialog::activate();
 }
 
-// The settings reset comes with the option store.
-void MainWindow::onResetPlatform() {}
-void MainWindow::onResetAll() {}
+void MainWindow::onResetPlatform()
+{
+    if (!m_settingsDialog)
+        return;
+    if (QMessageBox::question(this, "Ovrix: warning", tr("Reset current platform and common settings?"),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        m_settingsDialog->resetPlatformOptions();
+}
+
+void MainWindow::onResetAll()
+{
+    if (!m_settingsDialog)
+        return;
+    if (QMessageBox::question(this, "Ovrix Warning", tr("Reset all settings?"), QMessageBox::Yes | QMessageBox::No) ==
+        QMessageBox::Yes)
+        m_settingsDialog->resetAllOptions();
+}
 
 // ---- Debugger commands ----
 

@@ -27,6 +27,7 @@
 #include "SysReq.h"
 
 class PaintWidget;
+class SettingsDialog;
 class QAction;
 class QActionGroup;
 class QKeyEvent;
@@ -93,6 +94,7 @@ public:
     int getClientHeight() const { return m_clientHeight; }
     bool isDarkTheme() const { return m_darkTheme; }
     QToolBar* getToolBar() const { return m_toolBar; }
+    SettingsDialog* getSettingsDialog() const { return m_settingsDialog; }
     QAction* getFullwindowAction() const { return m_fullwindowAction; }
 
     // The platform's object name ("orion.2") and group ("orion"); empty while detached.
@@ -247,13 +249,13 @@ private:
     void createStatusLabels();
     void showHelpOnStart();
     void placeOnPrimaryScreen();
-    void onResetShowHelp();
     void loadRecentFile(const char* property);
     void pickRecentMedium(const char* object, LastFileList& list);
     void chooseFile(int request, const char* object, LastFileList& list);
     void loadFile(int request);
     // The catalogue entry a recent or chosen platform name stands for, or null.
     static const PlatformInfo* catalogueEntry(const std::string& objName);
+    void onSettingsReset();
 
     QAction* newAction(QMenu* menu, const QString& text, void (MainWindow::*slot)(), bool addToWindow = true);
     QMenu* newSubmenu(QMenu* parent, const QString& text);
@@ -292,6 +294,7 @@ private:
     QRect m_normalGeometry;
     bool m_darkTheme = false;
     bool m_frontEndBuilt = false;
+    SettingsDialog* m_settingsDialog = nullptr;
 
     QMap<QString, QString> m_platformNames;
     QAction* m_lastPlatformActions[5] = {};

@@ -23,6 +23,8 @@ void palStart();
 void palExecute();
 void palRequestForQuit();
 void palQuit();
+// Called where the program has nothing to do; the hosts have nothing to do there either.
+void palIdle();
 void palGetPalDefines(std::list<std::string>& defines);
 void palGetPlatformDefines(const std::string& platformName, std::map<std::string, std::string>& definesMap);
 std::string palGetDefaultPlatform();

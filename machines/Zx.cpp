@@ -2,6 +2,7 @@
 
 #include "CpuZ80.h"
 #include "EmuWindow.h"
+#include "Fdc1793.h"
 #include "Emulation.h"
 #include "Platform.h"
 #include "WavReader.h"
@@ -99,6 +100,8 @@ bool ZxPorts::setProperty(const std::string& propertyName, const EmuValuesList& 
         if (!device)
             return false;
         *link = device;
+        if (link == &m_fdc)
+            m_fdcChip = dynamic_cast<Fdc1793*>(device);
         return true;
     }
     if (propertyName == "mode") {
@@ -180,8 +183,12 @@ uint8_t ZxPorts::readByte(int port)
         return m_gsPorts->readByte((port >> 3) & 1);
     AddressableDevice* device;
     int index;
-    if (betaPortIndex(port, device, index))
+    if (betaPortIndex(port, device, index)) {
+        // The system register shows the controller's INTRQ and DRQ lines as they are now.
+        if (device == m_fddRegister && m_fdcChip)
+            m_fdcChip->updateState();
         return device->readByte(index);
+    }
     return 0xFF;
 }
 

@@ -39,6 +39,7 @@
 #include "PlatformCore.h"
 
 class CpuZ80;
+class Fdc1793;
 class Ram;
 
 class ZxCore : public PlatformCore
@@ -81,6 +82,7 @@ private:
     AddressableDevice* m_gsPorts = nullptr;
     AddressableDevice* m_fdc = nullptr;
     AddressableDevice* m_fddRegister = nullptr;
+    Fdc1793* m_fdcChip = nullptr; // m_fdc, when it is a WD1793
     bool m_betaActive = false;
     EmuOutput* m_kbdMatrixMask = nullptr;
     EmuOutput* m_portFE = nullptr;
@@ -213,6 +215,9 @@ private:
     bool m_skipDrawing = false;
     bool m_changedThisFrame = true;
     int m_lastFlashPhase = 0;
+    bool m_rasterDirty = true;
+    bool m_builtVisibleArea = false;
+    int m_identicalBuilds = 0;
 };
 
 class ZxVidMemAdapter : public AddressableDevice

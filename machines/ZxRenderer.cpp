@@ -213,13 +213,18 @@ void ZxRenderer::advanceTo(uint64_t clock)
     int frameLength = m_tStatesPerLine * m_linesPerFrame;
     uint64_t elapsed = clock > m_frameStart ? (clock - m_frameStart) / uint64_t(m_ticksPerTState) : 0;
     int64_t target = std::min<int64_t>(int64_t(m_intRasterPos) + int64_t(elapsed), int64_t(m_intRasterPos) + frameLength);
+    if (m_skipDrawing) {
+        if (m_rasterPos < target)
+            m_rasterPos = int(target);
+        return;
+    }
+    m_rasterDirty = true;
     while (m_rasterPos < target) {
         int pos = m_rasterPos % frameLength;
         int line = pos / m_tStatesPerLine;
         int from = pos % m_tStatesPerLine;
         int to = int(std::min<int64_t>(m_tStatesPerLine - 1, from + (target - m_rasterPos) - 1));
-        if (!m_skipDrawing)
-            drawLine(line, from, to);
+        drawLine(line, from, to);
         m_rasterPos += to - from + 1;
     }
 }
@@ -273,7 +278,18 @@ void ZxRenderer::stateChanged()
 
 void ZxRenderer::renderFrame()
 {
+    // At full throttle most frames are never shown: when the raster and the crop mode have
+    // not changed since the last two frames were built, both buffers already hold this one.
+    bool sameAsLast = !m_rasterDirty && m_visibleArea == m_builtVisibleArea;
+    m_rasterDirty = false;
+    m_identicalBuilds = sameAsLast ? m_identicalBuilds + 1 : 0;
+    m_builtVisibleArea = m_visibleArea;
+    int frameNo = m_frameNo;
     swapBuffers();
+    if (m_identicalBuilds >= 2 && m_frameNo != frameNo) {
+        m_frameCounter = (m_frameCounter + 1) & 31;
+        return;
+    }
     if (m_visibleArea) {
         uint32_t* frame = prepareFrame(c_visibleWidth, c_visibleHeight);
         m_frame.aspectRatio = 384.0 / 365.0;

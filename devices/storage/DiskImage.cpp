@@ -77,8 +77,12 @@ void DiskImage::chooseFile()
     std::string fileName = palOpenFileDialog("Open floppy disk image file", m_filter, false, window);
     if (g_emulation)
         g_emulation->restoreFocus();
-    if (!fileName.empty())
-        assignFileName(fileName);
+    if (fileName.empty())
+        return;
+    assignFileName(fileName);
+    // A disk chosen here mounts again at the next start, like one set by name.
+    if (m_autoMount)
+        m_permanentFileName = m_fileName;
 }
 
 void DiskImage::close()

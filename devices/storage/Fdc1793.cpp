@@ -173,6 +173,7 @@ void Fdc1793::command(uint8_t value)
         }
         m_state = State::Writing;
         m_trackBytes = 0;
+        m_writeTrackStart = nowMicroseconds();
         m_mark = Mark::None;
         m_idFieldPos = 0;
         m_sectorMatched = false;
@@ -399,8 +400,18 @@ uint8_t Fdc1793::readStatus()
     return value;
 }
 
+void Fdc1793::updateState()
+{
+    if (m_lastCommand == 15 && m_state == State::Writing && m_trackBytes == 0 &&
+        nowMicroseconds() - m_writeTrackStart > WRITE_TRACK_TIMEOUT_US) {
+        endCommand(ST_LOST_DATA);
+        updateOutputs();
+    }
+}
+
 uint8_t Fdc1793::readByte(int addr)
 {
+    updateState();
     uint8_t value = 0xFF;
     switch (addr & 3) {
     case 0:
@@ -438,6 +449,7 @@ uint8_t Fdc1793::peekByte(int addr)
 
 void Fdc1793::writeByte(int addr, uint8_t value)
 {
+    updateState();
     switch (addr & 3) {
     case 0:
         command(value);

@@ -48,6 +48,10 @@ public:
     void setReset(bool level);
     bool getDrq() const { return m_state != State::Idle; }
     bool getIntrq() const { return m_intrq; }
+    // Brings time-outs up to the present: a write track that got no data byte within a
+    // revolution of the disk ends with lost data, as on the chip. Every register access
+    // does it; a machine that reads INTRQ or DRQ through a register of its own calls it.
+    void updateState();
     void attachFdImage(int index, FdImage* image);
     void attachDMA(Dma8257* dma, int channel);
 
@@ -67,6 +71,9 @@ private:
     static constexpr uint8_t ST_DRQ = 0x02;
     static constexpr uint8_t ST_INDEX = 0x02;
     static constexpr uint8_t ST_BUSY = 0x01;
+
+    // One revolution at 300 rpm and the three byte times the chip waits for data.
+    static constexpr uint64_t WRITE_TRACK_TIMEOUT_US = 200000 + 96;
 
     FdImage* image() const;
     uint64_t nowMicroseconds() const;
@@ -104,6 +111,7 @@ private:
     uint8_t m_idBuffer[6] = {};
     int m_idBytesLeft = 0;
     uint64_t m_readAddressStart = 0; // microseconds
+    uint64_t m_writeTrackStart = 0;  // microseconds
 
     int m_trackBytes = 0;
     Mark m_mark = Mark::None;

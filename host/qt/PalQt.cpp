@@ -2,6 +2,7 @@
 // clipboard and the log.
 
 #include "PalQt.h"
+#include "QtUtf8.h"
 
 #include "ChoosePlatformDialog.h"
 #include "EmuAudioIoDevice.h"
@@ -71,17 +72,6 @@ struct LogFlushAtExit {
 } logFlushAtExit;
 
 const int defaultSampleRate = 48000;
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 // A dialog asked for on behalf of a core window opens over that window's main window.
 QWidget* dialogParent(PalWindow* window)
@@ -201,7 +191,7 @@ bool palQtInit(int& argc, char** argv)
 
     g_renderHelper = new RenderHelper;
 
-    basePath = toUtf8(programDir) + "/";
+    palQtSetBasePath(programDir);
 
     QString locale = hostOptions.locale;
     if (locale == "system")
@@ -268,6 +258,10 @@ void palQuit()
     palQtQuit();
 }
 
+void palIdle()
+{
+}
+
 void palGetPalDefines(std::list<std::string>& defines)
 {
     defines.push_back("QT");
@@ -288,6 +282,11 @@ std::string palGetDefaultPlatform()
 {
     HostSettings settings;
     return toUtf8(settings.value("system/platform", "").toString());
+}
+
+void palQtSetBasePath(const QString& programDir)
+{
+    basePath = toUtf8(programDir) + "/";
 }
 
 std::string palGetBasePath()

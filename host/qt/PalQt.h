@@ -29,6 +29,10 @@ struct HostOptions {
 // settings location. Fixes the names every later store opens with.
 void palQtSetSettingsLocation(const QString& programDir);
 
+// The program's directory, against which configuration and data files are found (the
+// folder of the executable from palQtInit on; a test may point it at a folder of its own).
+void palQtSetBasePath(const QString& programDir);
+
 // Reads the host options from the store, writing each missing key back with its default.
 // A sample rate that is no number or out of range is reported and replaced by 48000.
 HostOptions palQtReadHostOptions();

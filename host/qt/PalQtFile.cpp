@@ -3,6 +3,7 @@
 // case-insensitive paths.
 
 #include "Pal.h"
+#include "QtUtf8.h"
 #include "PalFile.h"
 #include "PalFileNames.h"
 
@@ -15,17 +16,6 @@
 #include <climits>
 
 namespace {
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), int(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
 
 bool exists(const std::string& path)
 {

@@ -271,6 +271,10 @@ void palQuit()
     host().lifeCycleCalls.push_back("palQuit");
 }
 
+void palIdle()
+{
+}
+
 void palGetPalDefines(std::list<std::string>& defines)
 {
     for (const std::string& define : host().palDefines)

@@ -431,3 +431,43 @@ TEST_F(AddrSpaceFixture, RandomTablesDecodeAsTheRangeSearch)
             delete ram;
     }
 }
+
+// A selector seen through: the space reaches the selected memory in place (the processor's
+// pages too), through a plain space behind it as well, and follows every new selection.
+TEST_F(AddrSpaceFixture, SeenThroughSelectorFollowsItsSelection)
+{
+    Ram ram0(0x4000), ram1(0x4000);
+    ram0.getDataPtr()[0x123] = 0x11;
+    ram1.getDataPtr()[0x123] = 0x22;
+    AddrSpace readRam0WriteRam1;
+    readRam0WriteRam1.addReadRange(0x0000, 0x3FFF, &ram0, 0);
+    readRam0WriteRam1.addWriteRange(0x0000, 0x3FFF, &ram1, 0);
+    AddrSpaceMapper mapper(3);
+    mapper.attachPage(0, &ram0);
+    mapper.attachPage(1, &ram1);
+    mapper.attachPage(2, &readRam0WriteRam1);
+    mapper.setSeenThrough(true);
+    AddrSpace space;
+    space.addRange(0x8000, 0xBFFF, &mapper, 0);
+
+    EXPECT_EQ(space.readByte(0x8123), 0x11);
+    EXPECT_EQ(space.getDirectReadPages()[0x81], ram0.getDataPtr() + 0x100);
+    mapper.setCurPage(1);
+    EXPECT_EQ(space.getDirectReadPages()[0x81], nullptr); // waits for the rebuild
+    EXPECT_EQ(space.readByte(0x8123), 0x22);
+    EXPECT_EQ(space.getDirectReadPages()[0x81], ram1.getDataPtr() + 0x100);
+    mapper.setCurPage(2);
+    EXPECT_EQ(space.readByte(0x8123), 0x11);
+    space.writeByte(0x8124, 0x33);
+    EXPECT_EQ(ram1.getDataPtr()[0x124], 0x33);
+    EXPECT_EQ(ram0.getDataPtr()[0x124], 0x00);
+    EXPECT_EQ(space.getDirectWritePages()[0x81], ram1.getDataPtr() + 0x100);
+
+    // Not seen through, the selector is asked on every access.
+    AddrSpaceMapper plainMapper(2);
+    plainMapper.attachPage(0, &ram0);
+    AddrSpace space2;
+    space2.addRange(0x0000, 0x3FFF, &plainMapper, 0);
+    EXPECT_EQ(space2.readByte(0x0123), 0x11);
+    EXPECT_EQ(space2.getDirectReadPages()[0x01], nullptr);
+}

@@ -66,3 +66,11 @@ TEST(TestHost, FileDialogsAnswerFromTheirQueueAndCancelWhenEmpty)
     ASSERT_EQ(TestHost::fileDialogRequests().size(), 2u);
     EXPECT_TRUE(TestHost::fileDialogRequests()[1].write);
 }
+
+TEST(TestHost, IdleIsThereAndChangesNothing)
+{
+    TestHost::reset();
+    palIdle();
+    EXPECT_TRUE(TestHost::lifeCycleCalls().empty());
+    EXPECT_FALSE(TestHost::started());
+}

@@ -343,7 +343,8 @@ TEST_F(MainWindowMenus, TooltipsNameTheirKeys)
 TEST_F(MainWindowMenus, EveryEntryCanBeTriggeredWithoutARunningCore)
 {
     // Commands whose work belongs to the core or to dialogs not yet there must not fail.
-    const char* const skipped[] = {"Help|About..."}; // modal
+    const char* const skipped[] = {"Help|About...", "Settings|Reset settings|Current platform and common settings...",
+                                   "Settings|Reset settings|All settings..."}; // modal
     std::function<void(QMenu*)> triggerAll = [&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
             if (action->isSeparator())

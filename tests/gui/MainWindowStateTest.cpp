@@ -199,14 +199,14 @@ TEST(MainWindowState, UpdateActionsReadsEveryEntryBackFromTheMachine)
              EXPECT_TRUE(unmount->isEnabled());
              EXPECT_EQ(unmount->text(), "Unmount  game disk.fdd");
          }},
-        {"fixed window style", "window.windowStyle = fixed\n", nullptr,
+        {"fixed window style", "", [](SmallMachine&) { emuSetPropertyValue("t80.window", "windowStyle", "fixed"); },
          [](MainWindow* w) {
              for (QAction* action : findAction(w, "Settings|Window size")->menu()->actions())
                  EXPECT_FALSE(action->isChecked()) << action->text().toStdString();
          }},
-        {"resizable window", "window.windowStyle = resizable\nwindow.frameScale = fit\n", nullptr,
+        {"resizable window", "", [](SmallMachine&) { emuSetPropertyValue("t80.window", "windowStyle", "resizable"); emuSetPropertyValue("t80.window", "frameScale", "fit"); },
          [](MainWindow* w) { EXPECT_TRUE(findAction(w, "Settings|Window size|Resizable")->isChecked()); }},
-        {"custom shader", "window.smoothing = custom\nwindow.shader = crt\n", nullptr,
+        {"custom shader", "", [](SmallMachine&) { emuSetPropertyValue("t80.window", "smoothing", "custom"); emuSetPropertyValue("t80.window", "shader", "crt"); },
          [](MainWindow* w) {
              QAction* custom = findAction(w, "Settings|Smoothing / postprocessing|Shader: crt");
              ASSERT_NE(custom, nullptr);
@@ -214,7 +214,7 @@ TEST(MainWindowState, UpdateActionsReadsEveryEntryBackFromTheMachine)
              EXPECT_TRUE(custom->isEnabled());
              EXPECT_FALSE(findAction(w, "Settings|Smoothing / postprocessing|Desaturate")->isEnabled());
          }},
-        {"no shader", "window.smoothing = nearest\nwindow.shader = none\n", nullptr,
+        {"no shader", "", [](SmallMachine&) { emuSetPropertyValue("t80.window", "smoothing", "nearest"); emuSetPropertyValue("t80.window", "shader", "none"); },
          [](MainWindow* w) {
              QAction* custom = findAction(w, "Settings|Smoothing / postprocessing|Shader");
              ASSERT_NE(custom, nullptr);
@@ -223,26 +223,28 @@ TEST(MainWindowState, UpdateActionsReadsEveryEntryBackFromTheMachine)
              EXPECT_TRUE(findAction(w, "Settings|Smoothing / postprocessing|Custom shaders|Off")->isChecked());
              EXPECT_TRUE(findAction(w, "Settings|Smoothing / postprocessing|Desaturate")->isEnabled());
          }},
-        {"qwerty layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\nkbdLayout.layout = qwerty\n", nullptr,
+        {"qwerty layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\n",
+         [](SmallMachine&) { emuSetPropertyValue("t80.kbdLayout", "layout", "qwerty"); },
          [](MainWindow* w) {
              EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Qwerty")->isChecked());
              EXPECT_EQ(w->m_kbdLayoutLabel->text(), "QWERTY");
              EXPECT_FALSE(findAction(w, "View|Paste text")->isEnabled());
          }},
-        {"jcuken layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\nkbdLayout.layout = jcuken\n", nullptr,
+        {"jcuken layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\n",
+         [](SmallMachine&) { emuSetPropertyValue("t80.kbdLayout", "layout", "jcuken"); },
          [](MainWindow* w) {
              EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Jcuken")->isChecked());
              EXPECT_EQ(w->m_kbdLayoutLabel->text(), "JCUKEN");
              EXPECT_FALSE(findAction(w, "View|Paste text")->isEnabled());
          }},
-        {"smart layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\nkbdLayout.layout = smart\nKbdTapper kbdTapper\n",
-         nullptr,
+        {"smart layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\nKbdTapper kbdTapper\n",
+         [](SmallMachine&) { emuSetPropertyValue("t80.kbdLayout", "layout", "smart"); },
          [](MainWindow* w) {
              EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Smart")->isChecked());
              EXPECT_EQ(w->m_kbdLayoutLabel->text(), "\"Smart\"");
              EXPECT_TRUE(findAction(w, "View|Paste text")->isEnabled());
          }},
-        {"wide screen", "window.wideScreen = custom\n", nullptr,
+        {"wide screen", "", [](SmallMachine&) { emuSetPropertyValue("t80.window", "wideScreen", "custom"); },
          [](MainWindow* w) {
              QAction* wide = findAction(w, "Settings|Wide screen (16:9)");
              EXPECT_TRUE(wide->isVisible());

@@ -3,6 +3,8 @@
 // headless. The user's files are put where the README tells the user to put them.
 
 #include "MachineFixture.h"
+#include "SysReq.h"
+#include "TestWindow.h"
 
 namespace {
 
@@ -46,6 +48,16 @@ TEST_F(Rk86Fixture, MonitorShowsItsTitleAndPrompt)
     EXPECT_EQ(other, 0);
     // Left with the other test pictures so a person can look at the frame.
     savePicture("rk86-monitor.png");
+
+    // A new user's window shows the screen at twice its size at least, and fits a
+    // 1280 x 1024 display.
+    platform->draw();
+    const TestWindowState* window = TestWindow::state(platform->getWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->image.dstHeight, 2 * frame.height);
+    EXPECT_GE(window->image.dstWidth, int(2 * frame.width * frame.aspectRatio));
+    EXPECT_LE(window->displayWidth, 1280 - 64);
+    EXPECT_LE(window->displayHeight, 1024 - 128);
     EXPECT_EQ(platform->getRenderer()->getPropertyStringValue("crtMode"), "78\xC3\x97" "30\xC3\x97" "10@50.01Hz");
 }
 
@@ -79,3 +91,16 @@ TEST_F(Rk86Fixture, BasicLoadsAndRuns)
     EXPECT_NE(text.find("BASIC\n ==>"), std::string::npos) << text;
 }
 
+
+TEST_F(Rk86Fixture, OpenDialogOffersTheProgramFiles)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    start(rom, font);
+    TestHost::pushFileDialogAnswer(""); // the user cancels
+    platform->sysReq(SysReq::Load);
+    ASSERT_FALSE(TestHost::fileDialogRequests().empty());
+    const std::string& filter = TestHost::fileDialogRequests().back().filter;
+    for (const char* pattern : {"*.rk", "*.rkr", "*.gam"})
+        EXPECT_NE(filter.find(pattern), std::string::npos) << pattern << " in " << filter;
+}

@@ -50,3 +50,23 @@ TEST_F(EmulationFixture, DisksAreFoundByLabelAndTheirRequestsChooseAFile)
     EXPECT_EQ(emulation->findObject("disks.diskB")->getPropertyStringValue("fileName"), dir + "b.img");
     delete platform;
 }
+
+TEST_F(EmulationFixture, ADiskChosenInItsDialogWithAutoMountIsKeptForTheNextStart)
+{
+    std::string dir = TestHost::makeTempDir();
+    TestHost::writeFile(dir + "disks.conf", "FdImage diskA = 40, 1, 9, 512\n"
+                                            "diskA.label = A\n"
+                                            "FdImage diskB = 40, 1, 9, 512\n"
+                                            "diskB.label = B\n"
+                                            "diskA.autoMount = yes\n");
+    putBytes(dir + "a.img", std::vector<uint8_t>(40 * 9 * 512, 0xE5));
+    auto* platform = new Platform(dir + "disks.conf", "disks");
+    for (SysReq request : {SysReq::DiskA, SysReq::DiskB}) {
+        TestHost::pushFileDialogAnswer(dir + "a.img");
+        platform->sysReq(request);
+    }
+    EXPECT_EQ(emulation->findObject("disks.diskA")->getPropertyStringValue("permanentFileName"), dir + "a.img");
+    EXPECT_EQ(emulation->findObject("disks.diskB")->getPropertyStringValue("permanentFileName"), "")
+        << "without auto mount nothing is kept";
+    delete platform;
+}

@@ -288,6 +288,23 @@ TEST_F(FdcFixture, ReadAddressGivesTheNextSectorsIdWithTheRealSizeCode)
     }
 }
 
+TEST_F(FdcFixture, WriteTrackWithoutDataEndsWithLostDataAfterARevolution)
+{
+    const uint64_t ms = 16000; // master ticks
+    seekTo(3);
+    fdc->writeByte(0, CMD_WRITE_TRACK);
+    std::vector<uint8_t> before = fileSector(3, 0, 0);
+    emulation->exec(150 * ms);
+    fdc->updateState();
+    EXPECT_FALSE(fdc->getIntrq()) << "still waiting for the index pulse and the first byte";
+    emulation->exec(60 * ms);
+    fdc->updateState();
+    EXPECT_TRUE(fdc->getIntrq());
+    EXPECT_FALSE(fdc->getDrq());
+    EXPECT_EQ(status() & 0x05, 0x04) << "lost data, not busy";
+    EXPECT_EQ(fileSector(3, 0, 0), before) << "nothing written";
+}
+
 TEST_F(FdcFixture, WriteTrackFormatsTheMatchingSectorsAndInterruptsAtTheEnd)
 {
     const int track = 3, head = 1;

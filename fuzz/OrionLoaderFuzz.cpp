@@ -1,0 +1,53 @@
+// The Orion-128 program-file loader: the input is an Orion file (bare, signed or behind a
+// prefix), copied into a RAM disk or loaded and started in a small 8080 machine. The
+// machine is built once; each input resets it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Emulation.h"
+#include "FileLoader.h"
+#include "FuzzSupport.h"
+#include "Platform.h"
+
+namespace {
+
+const char c_machine[] =
+    "Ram ram = 0x10000\n"
+    "Ram ramDisk = 0xF000\n"
+    "AddrSpace addrSpace\n"
+    "addrSpace.range = &ram, 0x0000, 0xFFFF\n"
+    "Cpu8080 cpu\n"
+    "cpu.frequency = 2500000\n"
+    "cpu.addrSpace = &addrSpace\n"
+    "EmuWindow window\n"
+    "OrionFileLoader loader\n"
+    "loader.addrSpace = &addrSpace\n"
+    "loader.ramDiskAddrSpace = &ramDisk\n"
+    "loader.skipTicks = 200\n";
+
+Platform* machine()
+{
+    static Platform* platform = [] {
+        fuzz::beginInput();
+        std::string fileName = TestHost::writeFile("machine.conf", c_machine);
+        auto* emulation = new Emulation;
+        emulation->setFrequency(10000000);
+        auto* p = new Platform(fileName, "orion");
+        emulation->addChild(p);
+        return p;
+    }();
+    return platform;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Platform* platform = machine();
+    fuzz::beginInput();
+    std::string fileName = fuzz::writeInput("program.bru", data, size);
+    // Odd-sized inputs are copied to the RAM disk, the others loaded and run.
+    platform->loadFile(fileName, size % 2 == 0);
+    return 0;
+}

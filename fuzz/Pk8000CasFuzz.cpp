@@ -1,0 +1,54 @@
+// The PK8000 CAS loader: the input is a tape file, loaded and started in a small 8080
+// machine with 64 KiB of RAM and a tape redirector for the blocks after the first one.
+// The machine is built once; each input resets it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Emulation.h"
+#include "FileLoader.h"
+#include "FuzzSupport.h"
+#include "Platform.h"
+
+namespace {
+
+const char c_machine[] =
+    "Ram ram = 0x10000\n"
+    "AddrSpace addrSpace\n"
+    "addrSpace.range = &ram, 0x0000, 0xFFFF\n"
+    "Cpu8080 cpu\n"
+    "cpu.frequency = 2500000\n"
+    "cpu.addrSpace = &addrSpace\n"
+    "EmuWindow window\n"
+    "TapeRedirector tapeRedirector\n"
+    "Pk8000FileLoader loader\n"
+    "loader.addrSpace = &addrSpace\n"
+    "loader.tapeRedirector = &tapeRedirector\n"
+    "loader.allowMultiblock = yes\n"
+    "loader.skipTicks = 200\n";
+
+Platform* machine()
+{
+    static Platform* platform = [] {
+        fuzz::beginInput();
+        std::string fileName = TestHost::writeFile("machine.conf", c_machine);
+        auto* emulation = new Emulation;
+        emulation->setFrequency(20000000);
+        auto* p = new Platform(fileName, "pk");
+        emulation->addChild(p);
+        return p;
+    }();
+    return platform;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Platform* platform = machine();
+    fuzz::beginInput();
+    std::string fileName = fuzz::writeInput("program.cas", data, size);
+    // Odd-sized inputs are only loaded, the others loaded and run.
+    platform->loadFile(fileName, size % 2 == 0);
+    return 0;
+}

@@ -1,0 +1,410 @@
+// The Vector-06C raster, drawn in emulated time tick by tick at 12 MHz. A line is 768
+// ticks (64 us), a frame 312 lines. The beam position counts ticks from the frame
+// interrupt, which falls 189 ticks into line 0. Lines 24-311, ticks 124-749 are visible;
+// the picture is lines 40-295, ticks 181-692: 32 columns of 16 ticks, each a byte of every
+// plane (8000 bit 3 of the colour, A000 bit 2, C000 bit 1, E000 bit 0) shown as 8 pixels of
+// 2 ticks in the 256-pixel mode, or as 16 pixels of one tick in the 512-pixel mode (even
+// ticks the colour's bits 0-1, odd ticks bits 2-3).
+//
+// The palette register writes the entry of the colour the beam is sending at that moment,
+// which is why programs set the border to an index and write the palette on the border.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Cpu.h"
+#include "Emulation.h"
+#include "Memory.h"
+#include "Pal.h"
+#include "Platform.h"
+#include "Vector.h"
+
+namespace {
+
+const int c_lastVisibleTick = 749; // inclusive
+const int c_lastPictureLine = 295;
+const int c_pictureWidth = 512;
+const int c_pictureHeight = 256;
+const double c_croppedAspect = 27.0 / 44.0;
+const double c_fullAspect = 192.0 / 313.0;
+
+struct GreyTable {
+    uint8_t level[256];
+    GreyTable()
+    {
+        static const double weights[8] = {13.306, 20.493, 42.306, 20.493, 42.306, 82.306, 13.306, 20.493};
+        for (int v = 0; v < 256; v++) {
+            double sum = 0;
+            for (int bit = 0; bit < 8; bit++)
+                if (v & (1 << bit))
+                    sum += weights[bit];
+            long rounded = std::lround(sum);
+            level[v] = uint8_t(std::min(255L, rounded));
+        }
+        level[0] = 0;
+        level[255] = 255;
+    }
+};
+
+const GreyTable& greyTable()
+{
+    static const GreyTable table;
+    return table;
+}
+
+uint32_t colorOf(uint8_t v)
+{
+    auto level3 = [](unsigned x) { return (x << 5) | (x << 2) | (x >> 1); };
+    unsigned r = level3(v & 7);
+    unsigned g = level3((v >> 3) & 7);
+    unsigned b = ((v >> 6) & 3) * 0x55;
+    return (r << 16) | (g << 8) | b;
+}
+
+} // namespace
+
+uint8_t VectorRenderer::greyLevel(uint8_t value)
+{
+    return greyTable().level[value];
+}
+
+VectorRenderer::VectorRenderer()
+{
+    m_lineBuffer = new uint32_t[size_t(c_visibleWidth) * c_visibleHeight]();
+    if (g_emulation)
+        m_tick = uint64_t(std::max<int64_t>(1, g_emulation->getFrequency() / 12000000));
+    m_frame.width = c_pictureWidth;
+    m_frame.height = c_pictureHeight;
+    m_frame.aspectRatio = c_croppedAspect;
+    m_frame.pixels.resize(size_t(c_pictureWidth) * c_pictureHeight);
+    m_prevFrame.pixels.resize(size_t(c_pictureWidth) * c_pictureHeight);
+    m_prevFrame.width = c_pictureWidth;
+    m_prevFrame.height = c_pictureHeight;
+    m_prevFrame.aspectRatio = c_croppedAspect;
+    // The first operate runs at once and starts the first frame.
+    m_curClock = g_emulation ? g_emulation->getCurClock() : 0;
+    m_frameStart = m_curClock;
+}
+
+VectorRenderer::~VectorRenderer()
+{
+    delete[] m_lineBuffer;
+}
+
+EmuObject* VectorRenderer::create(const EmuValuesList&)
+{
+    return new VectorRenderer;
+}
+
+bool VectorRenderer::attachMemory(Ram* ram)
+{
+    if (!ram || ram->getSize() < c_videoMemorySize) {
+        emuLog << "VectorRenderer: the video memory needs " << int(c_videoMemorySize) << " bytes"
+               << (ram ? ", the memory has " + std::to_string(ram->getSize()) : std::string()) << "\n";
+        return false;
+    }
+    m_videoMemory = ram->getDataPtr();
+    stateChanged();
+    return true;
+}
+
+bool VectorRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (CrtRenderer::setProperty(propertyName, values))
+        return true;
+    const std::string& value = values[0].asString();
+    if (propertyName == "memory")
+        return attachMemory(findObjectOfClass<Ram>(value, "Ram"));
+    if (propertyName == "visibleArea") {
+        bool area = m_visibleArea;
+        if (!setYesNo(values, area))
+            return false;
+        if (area != m_visibleArea)
+            toggleCropping();
+        return true;
+    }
+    if (propertyName == "colorMode") {
+        if (value != "color" && value != "mono")
+            return false;
+        setColorMode(value == "color");
+        return true;
+    }
+    return false;
+}
+
+std::string VectorRenderer::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = CrtRenderer::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+    if (propertyName == "visibleArea")
+        return m_visibleArea ? "yes" : "no";
+    if (propertyName == "colorMode")
+        return m_colorMode ? "color" : "mono";
+    if (propertyName == "crtMode")
+        return m_last512px ? "512\xC3\x97" "256@50.08Hz" : "256\xC3\x97" "256@50.08Hz";
+    return "";
+}
+
+std::string VectorRenderer::getDebugInfo()
+{
+    if (m_platform && m_platform->getCpu())
+        advanceTo(m_platform->getCpu()->getClock());
+    int pos = int((int64_t(m_beamPos) + 239315) % c_ticksPerFrame);
+    return "CRT:\nL:" + std::to_string(pos / c_ticksPerLine) + " P:" + std::to_string(pos % c_ticksPerLine) + "\n";
+}
+
+uint64_t VectorRenderer::nowPlus(int ticks) const
+{
+    uint64_t now = g_emulation ? g_emulation->getCurClock() : 0;
+    return now + uint64_t(ticks) * m_tick;
+}
+
+void VectorRenderer::stateChanged()
+{
+    m_changedThisFrame = true;
+    m_skipDrawing = false;
+}
+
+void VectorRenderer::advanceTo(uint64_t clock)
+{
+    if (clock <= m_frameStart)
+        return;
+    uint64_t elapsed = (clock - m_frameStart) / m_tick + uint64_t(c_intPosition);
+    int pos = int(std::min<uint64_t>(elapsed, uint64_t(c_ticksPerFrame - 1)));
+    if (!m_scrollLatched && pos > c_scrollLatchPosition) {
+        m_scrollInUse = m_scroll;
+        m_scrollLatched = true;
+    }
+    if (m_skipDrawing) {
+        // The line buffer already holds this picture; only the colour under the beam is
+        // needed (for palette writes).
+        int last = pos - 1;
+        int line = last / c_ticksPerLine;
+        int tick = last % c_ticksPerLine;
+        if (line < c_firstPictureLine || line > c_lastPictureLine || tick < c_firstPictureTick ||
+            tick >= c_firstPictureTick + c_pictureWidth || !m_videoMemory) {
+            m_curColor = m_borderColor;
+        } else {
+            int i = tick - c_firstPictureTick;
+            unsigned offset = unsigned(i >> 4) * 256 + ((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
+            int bit = 7 - ((i >> 1) & 7);
+            m_curColor = uint8_t(((m_videoMemory[0x8000 + offset] >> bit) & 1) << 3 |
+                                 ((m_videoMemory[0xA000 + offset] >> bit) & 1) << 2 |
+                                 ((m_videoMemory[0xC000 + offset] >> bit) & 1) << 1 |
+                                 ((m_videoMemory[0xE000 + offset] >> bit) & 1));
+        }
+        return;
+    }
+    if (pos <= m_beamPos) {
+        int line = pos / c_ticksPerLine;
+        if (line < c_firstPictureLine || line > c_lastPictureLine)
+            m_curColor = m_borderColor;
+        return;
+    }
+    int firstLine = m_beamPos / c_ticksPerLine;
+    int lastLine = pos / c_ticksPerLine;
+    for (int line = firstLine; line <= lastLine; line++) {
+        int from = line == firstLine ? m_beamPos % c_ticksPerLine : 0;
+        int to = line == lastLine ? pos % c_ticksPerLine : c_ticksPerLine;
+        if (line < c_firstVisibleLine) {
+            m_curColor = m_borderColor;
+            continue;
+        }
+        if (to > from)
+            renderLine(line, from, to);
+    }
+    m_beamPos = pos;
+}
+
+void VectorRenderer::renderLine(int line, int from, int to)
+{
+    if (line < c_firstVisibleLine || line >= c_linesPerFrame) {
+        m_curColor = m_borderColor;
+        return;
+    }
+    from = std::max(from, c_firstVisibleTick);
+    int end = std::min(to, c_lastVisibleTick + 1);
+    uint32_t* row = m_lineBuffer + size_t(line - c_firstVisibleLine) * c_visibleWidth - c_firstVisibleTick;
+    const uint32_t* pal = m_palette;
+    auto borderPixel = [&](int p) {
+        return m_512px ? pal[(p & 1) ? (m_borderColor & 0xC) : (m_borderColor & 3)] : pal[m_borderColor];
+    };
+    bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
+    if (!pictureLine) {
+        for (int p = from; p < end; p++)
+            row[p] = borderPixel(p);
+        m_curColor = m_borderColor;
+        return;
+    }
+    const int pictureEnd = c_firstPictureTick + c_pictureWidth;
+    int p = from;
+    for (; p < end && p < c_firstPictureTick; p++)
+        row[p] = borderPixel(p);
+    if (p < end && p < pictureEnd) {
+        unsigned r = (m_scrollInUse - (line - c_firstPictureLine)) & 0xFF;
+        int stop = std::min(end, pictureEnd);
+        uint8_t color = m_curColor;
+        while (p < stop) {
+            int i = p - c_firstPictureTick;
+            unsigned offset = unsigned(i >> 4) * 256 + r;
+            uint8_t b3 = m_videoMemory[0x8000 + offset];
+            uint8_t b2 = m_videoMemory[0xA000 + offset];
+            uint8_t b1 = m_videoMemory[0xC000 + offset];
+            uint8_t b0 = m_videoMemory[0xE000 + offset];
+            int columnEnd = std::min(stop, c_firstPictureTick + ((i >> 4) + 1) * 16);
+            for (; p < columnEnd; p++) {
+                int j = p - c_firstPictureTick;
+                int bit = 7 - ((j >> 1) & 7);
+                color = uint8_t(((b3 >> bit) & 1) << 3 | ((b2 >> bit) & 1) << 2 | ((b1 >> bit) & 1) << 1 |
+                                ((b0 >> bit) & 1));
+                row[p] = m_512px ? pal[(j & 1) ? (color & 0xC) : (color & 3)] : pal[color];
+            }
+        }
+        m_curColor = color;
+    }
+    for (; p < end; p++)
+        row[p] = borderPixel(p);
+    // The colour under the beam: the last picture pixel while the beam is inside the
+    // picture, else the border.
+    if (to <= c_firstPictureTick || to > pictureEnd)
+        m_curColor = m_borderColor;
+}
+
+void VectorRenderer::setPaletteColor(uint8_t value)
+{
+    uint64_t t = nowPlus(27);
+    advanceTo(t);
+    uint32_t color = colorOf(value);
+    uint32_t grey = uint32_t(greyLevel(value)) * 0x010101;
+    if (m_colorPalette[m_curColor] == color && m_greyPalette[m_curColor] == grey)
+        return;
+    if (m_skipDrawing) {
+        stateChanged();
+        advanceTo(t);
+    }
+    stateChanged();
+    m_colorPalette[m_curColor] = color;
+    m_greyPalette[m_curColor] = grey;
+}
+
+void VectorRenderer::set512pxMode(bool mode)
+{
+    if (mode == m_512px)
+        return;
+    stateChanged();
+    advanceTo(nowPlus(34));
+    m_512px = mode;
+}
+
+void VectorRenderer::vidMemWriteNotify()
+{
+    stateChanged();
+    advanceTo(nowPlus(40));
+}
+
+void VectorRenderer::setBorderColor(uint8_t color)
+{
+    color &= 0xF;
+    if (color == m_borderColor)
+        return;
+    stateChanged();
+    advanceTo(nowPlus(48));
+    m_borderColor = color;
+}
+
+void VectorRenderer::setLineOffset(uint8_t offset)
+{
+    if (offset == m_scroll)
+        return;
+    stateChanged();
+    advanceTo(nowPlus(48));
+    m_scroll = offset;
+}
+
+void VectorRenderer::setColorMode(bool color)
+{
+    if (color == m_colorMode)
+        return;
+    m_colorMode = color;
+    m_palette = color ? m_colorPalette : m_greyPalette;
+    // What is drawn already keeps its colours; the next frames show the new palette.
+    stateChanged();
+}
+
+void VectorRenderer::toggleColorMode()
+{
+    setColorMode(!m_colorMode);
+}
+
+void VectorRenderer::toggleCropping()
+{
+    m_visibleArea = !m_visibleArea;
+    stateChanged();
+    prepareFrame();
+}
+
+void VectorRenderer::prepareFrame()
+{
+    if (m_visibleArea) {
+        m_frame.width = c_visibleWidth;
+        m_frame.height = c_visibleHeight;
+        m_frame.aspectRatio = c_fullAspect;
+    } else {
+        m_frame.width = c_pictureWidth;
+        m_frame.height = c_pictureHeight;
+        m_frame.aspectRatio = c_croppedAspect;
+    }
+}
+
+void VectorRenderer::buildFrame()
+{
+    swapBuffers();
+    int width = m_visibleArea ? c_visibleWidth : c_pictureWidth;
+    int height = m_visibleArea ? c_visibleHeight : c_pictureHeight;
+    if (m_frame.pixels.size() < size_t(width) * size_t(height))
+        m_frame.pixels.resize(size_t(width) * size_t(height));
+    const int firstRow = m_visibleArea ? 0 : c_firstPictureLine - c_firstVisibleLine;
+    const int firstColumn = m_visibleArea ? 0 : c_firstPictureTick - c_firstVisibleTick;
+    for (int y = 0; y < height; y++)
+        std::memcpy(m_frame.pixels.data() + size_t(y) * size_t(width),
+                    m_lineBuffer + size_t(firstRow + y) * c_visibleWidth + firstColumn, size_t(width) * 4);
+    prepareFrame();
+}
+
+void VectorRenderer::renderFrame()
+{
+    buildFrame();
+}
+
+void VectorRenderer::prepareDebugScreen()
+{
+    if (g_emulation)
+        advanceTo(g_emulation->getCurClock());
+    m_isForcedUpdate = true;
+    renderFrame();
+}
+
+void VectorRenderer::operate()
+{
+    advanceTo(m_curClock);
+    bool changed = m_changedThisFrame;
+    m_frameStart = m_curClock;
+    m_beamPos = 0;
+    m_scrollLatched = false;
+    m_curClock += uint64_t(c_ticksPerFrame) * m_tick;
+    // A frame the same as the last one needs no copy: the window still holds it. A change
+    // behind the beam shows only in the frame after it, so that one is copied too.
+    if (changed || m_changedLastFrame)
+        renderFrame();
+    m_changedLastFrame = changed;
+    m_skipDrawing = !changed;
+    m_changedThisFrame = false;
+    if (m_core)
+        m_core->vrtc(true);
+    else if (g_emulation)
+        g_emulation->screenUpdateReq();
+    m_curColor = 0;
+    m_last512px = m_512px;
+}

@@ -1,0 +1,125 @@
+// The ZX Spectrum 128K and the Pentagon 128 of the catalogue on their own ROMs: the 128
+// menu, 48 BASIC chosen from it, the General Sound card's firmware answering the host,
+// and TR-DOS listing a disk image written here.
+
+#include <cstring>
+#include <string>
+
+#include "ZxFixture.h"
+
+namespace {
+
+struct Zx128Fixture : ZxFixture {
+    bool start128()
+    {
+        return startZx("zx128",
+                       {{"zx/128-0.rom", "zx/128-0.rom"}, {"zx/128-1.rom", "zx/128-1.rom"}, {"zx/gs105a.rom", "zx/gs105a.rom"}},
+                       "zx/128-1.rom");
+    }
+    bool startPentagon()
+    {
+        return startZx("pentagon",
+                       {{"zx/pentagon-0.rom", "zx/pentagon-0.rom"},
+                        {"zx/pentagon-1.rom", "zx/pentagon-1.rom"},
+                        {"zx/trdos.rom", "zx/trdos.rom"},
+                        {"zx/gs105a.rom", "zx/gs105a.rom"}},
+                       "zx/pentagon-1.rom");
+    }
+    AddressableDevice* io() { return platform->getCpu()->getIoAddrSpace(); }
+};
+
+TEST_F(Zx128Fixture, MenuThen48BasicChosenFromIt)
+{
+    OVRIX_REQUIRE_TESTDATA(rom0, "zx/128-0.rom");
+    OVRIX_REQUIRE_TESTDATA(rom1, "zx/128-1.rom");
+    ASSERT_TRUE(start128()) << TestHost::logText();
+    run(3.0);
+    savePicture("zx128-menu.png");
+    std::string text = zxScreen();
+    EXPECT_EQ(row(23), "\x7F 1986 Sinclair Research Ltd") << text;
+    for (const char* item : {"Tape Loader", "128 BASIC", "Calculator", "48 BASIC"})
+        EXPECT_NE(text.find(item), std::string::npos) << item << "\n" << text;
+
+    typeZx("~~~\n");
+    run(2.0);
+    savePicture("zx128-48basic.png");
+    EXPECT_EQ(row(23), "\x7F 1982 Sinclair Research Ltd") << zxScreen();
+}
+
+TEST_F(Zx128Fixture, GeneralSoundFirmwareAnswersTheHost)
+{
+    OVRIX_REQUIRE_TESTDATA(rom0, "zx/128-0.rom");
+    OVRIX_REQUIRE_TESTDATA(gs, "zx/gs105a.rom");
+    ASSERT_TRUE(start128()) << TestHost::logText();
+    // After its ROM sum and RAM test the firmware leaves the number of RAM pages it found
+    // in the data register (port B3); command 23h (port BB) asks for it again.
+    run(4.0);
+    uint8_t pages = io()->readByte(0xB3);
+    EXPECT_EQ(pages, 15);
+    io()->writeByte(0xBB, 0x23);
+    ASSERT_TRUE(runUntil([&] { return (io()->readByte(0xBB) & 0x01) == 0; }, 0.5)) << "command not taken";
+    ASSERT_TRUE(runUntil([&] { return (io()->readByte(0xBB) & 0x80) != 0; }, 0.5)) << "no answer";
+    EXPECT_EQ(io()->readByte(0xB3), pages);
+}
+
+// ---- Pentagon and TR-DOS ----
+
+// An empty TR-DOS disk of 80 tracks on two sides with one BASIC file in its catalogue.
+std::string trdImage()
+{
+    std::string disk(80 * 2 * 16 * 256, '\0');
+    // Catalogue entry 0 (track 0, sector 1): name, type, start, length, sectors, first
+    // sector and track.
+    const char entry[16] = {'h', 'e', 'l', 'l', 'o', ' ', ' ', ' ', 'B', 10, 0, 10, 0, 1, 0, 1};
+    std::memcpy(&disk[0], entry, 16);
+    // The system sector (track 0, sector 9).
+    char* sys = &disk[8 * 256];
+    sys[0xE1] = 1;    // first free sector
+    sys[0xE2] = 1;    // first free track (after the file's track 1 sector 0)
+    sys[0xE3] = 0x16; // 80 tracks, two sides
+    sys[0xE4] = 1;    // files
+    uint16_t freeSectors = 2544;
+    sys[0xE5] = char(freeSectors & 0xFF);
+    sys[0xE6] = char(freeSectors >> 8);
+    sys[0xE7] = 0x10; // TR-DOS's mark
+    std::memcpy(sys + 0xF5, "OVRIXTST", 8);
+    return disk;
+}
+
+TEST_F(Zx128Fixture, PentagonTrDosListsADiskImageWrittenByTheTest)
+{
+    OVRIX_REQUIRE_TESTDATA(rom0, "zx/pentagon-0.rom");
+    OVRIX_REQUIRE_TESTDATA(trdos, "zx/trdos.rom");
+    ASSERT_TRUE(startPentagon()) << TestHost::logText();
+    run(3.0);
+    savePicture("pentagon-menu.png");
+    std::string menu = zxScreen();
+    for (const char* item : {"48 BASIC", "TR-DOS"})
+        EXPECT_NE(menu.find(item), std::string::npos) << item << "\n" << menu;
+
+    std::string image = std::string(OVRIX_TEST_OUTPUT_DIR) + "/pentagon-test.trd";
+    machine_fixture::writeFile(image, trdImage());
+    ASSERT_TRUE(emuSetPropertyValue("pentagon.diskA", "fileName", image)) << TestHost::logText();
+    EXPECT_EQ(emuGetPropertyValue("pentagon.diskA", "fileName"), image);
+
+    // F12: reset into TR-DOS, which shows its prompt.
+    emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);
+    emuKeyboard(platform->getWindow(), PalKeyCode::F12, false, 0);
+    run(3.0);
+    savePicture("pentagon-trdos.png");
+    std::string text = zxScreen();
+    EXPECT_NE(text.find("TR-DOS Ver 5.04T"), std::string::npos) << text;
+    EXPECT_NE(text.find("A>"), std::string::npos) << text;
+
+    // LIST is K in the keyword mode.
+    typeZx("K\n");
+    run(3.0);
+    savePicture("pentagon-trdos-list.png");
+    text = zxScreen();
+    EXPECT_EQ(row(0).substr(0, 15), "Title: OVRIXTST") << text;
+    EXPECT_NE(text.find("1 File(s)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Free Sector 2544"), std::string::npos) << text;
+    EXPECT_EQ(row(5), "hello   <B>  1  00010 00010") << text;
+}
+
+} // namespace
