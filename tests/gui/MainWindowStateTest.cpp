@@ -16,6 +16,7 @@
 #include "Platform.h"
 #include "PlatformInfo.h"
 #include "SysReq.h"
+#include "qt/MenuPath.h"
 #include "qt/StubCoreWindow.h"
 
 #include <QAction>
@@ -39,28 +40,9 @@
 
 namespace {
 
-// "File|Disk A|Unmount"; a path ending at a submenu gives the submenu's own action.
 QAction* findAction(MainWindow* window, const QString& path)
 {
-    QStringList parts = path.split('|');
-    QString top = parts.takeFirst();
-    QMenu* menu = nullptr;
-    for (QAction* action : window->menuBar()->actions())
-        if (action->menu() && action->text() == top)
-            menu = action->menu();
-    QAction* found = menu ? menu->menuAction() : nullptr;
-    for (const QString& part : parts) {
-        found = nullptr;
-        if (!menu)
-            break;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator() && action->text() == part) {
-                found = action;
-                break;
-            }
-        menu = found ? found->menu() : nullptr;
-    }
-    return found;
+    return findMenuAction(window, path);
 }
 
 // The separators of the File menu after the disks, the HDD and the RAM disks.
