@@ -54,6 +54,7 @@
 #include "RkFdd.h"
 #include "RkRomDisk.h"
 #include "RkSdController.h"
+#include "Eureka.h"
 #include "Specialist.h"
 #include "SpecialistMx.h"
 #include "Ut88.h"
@@ -175,6 +176,9 @@ ObjectFactory::ObjectFactory()
     reg("SpecMxPit8253SoundSource", SpecMxPit8253SoundSource::create);
     reg("SpecRomDisk", SpecRomDisk::create);
     reg("SpecMxFileLoader", SpecMxFileLoader::create);
+    reg("EurekaCore", EurekaCore::create);
+    reg("EurekaRenderer", EurekaRenderer::create);
+    reg("EurekaPpi8255Circuit", EurekaPpi8255Circuit::create);
     reg("ApogeyCore", ApogeyCore::create);
     reg("ApogeyRenderer", ApogeyRenderer::create);
     reg("MikroshaCore", MikroshaCore::create);

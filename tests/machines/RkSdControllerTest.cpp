@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Cpu.h"
 #include "EmulationFixture.h"
+#include "Platform.h"
 #include "RkSdController.h"
 #include "TestHost.h"
 
@@ -369,4 +371,51 @@ TEST_F(HostDirFixture, SpecModeServesTheSameCommands)
     EXPECT_EQ(lseek(0, 8), 8);
     EXPECT_EQ(readFile(5), bytesOf("89", false));
     EXPECT_EQ(open(0, "../secret.rk"), NOT_FOUND);
+}
+
+// An 8080 program on a small RK-style machine (the controller on an 8255 at 8000) speaks to
+// the folder as a machine's own client does: for each request of its table it starts an
+// exchange with 44, 44, 40, 00, sends the bytes with port A an output, then reads the
+// answer's bytes with port A an input and stores them from 2000 on.
+TEST_F(HostDirFixture, AnRkClientProgramTalksToTheFolder)
+{
+    put(root + "/A.TXT", "hello");
+    // client.asm, assembled (8080 instructions only); its request table follows at 005E.
+    const uint8_t client[] = {
+        0x31, 0x00, 0x7F, 0x21, 0x5E, 0x00, 0x11, 0x00, 0x20, 0x7E, 0xB7, 0xCA, 0x51, 0x00, 0x4F, 0x23, 0x3E, 0x80,
+        0x32, 0x03, 0x80, 0x3E, 0x44, 0x32, 0x01, 0x80, 0x32, 0x01, 0x80, 0x3E, 0x40, 0x32, 0x01, 0x80, 0xAF, 0x32,
+        0x01, 0x80, 0xCD, 0x54, 0x00, 0xCD, 0x54, 0x00, 0xCD, 0x54, 0x00, 0x7E, 0x32, 0x00, 0x80, 0xCD, 0x54, 0x00,
+        0x23, 0x0D, 0xC2, 0x2F, 0x00, 0x4E, 0x23, 0x3E, 0x90, 0x32, 0x03, 0x80, 0xCD, 0x54, 0x00, 0x3A, 0x00, 0x80,
+        0x12, 0x13, 0x0D, 0xC2, 0x42, 0x00, 0xC3, 0x09, 0x00, 0xC3, 0x51, 0x00, 0x3E, 0x20, 0x32, 0x01, 0x80, 0xAF,
+        0x32, 0x01, 0x80, 0xC9,
+        // requests: length, bytes, answer length
+        1, 1, 17,                                   // VER
+        8, 4, 0, 'A', '.', 'T', 'X', 'T', 0, 1,     // OPEN A.TXT
+        6, 5, 0, 1, 0, 0, 0, 5,                     // LSEEK to 1
+        3, 6, 3, 0, 7,                              // READ 3 bytes
+        0};
+    std::string conf = "Ram ram = 0x8000\n"
+                       "Ppi8255 ppi\n"
+                       "AddrSpace addrSpace\n"
+                       "addrSpace.range = &ram, 0x0000, 0x7FFF\n"
+                       "addrSpace.range = &ppi, 0x8000, 0x8003\n"
+                       "Cpu8080 cpu\n"
+                       "cpu.frequency = 2000000\n"
+                       "cpu.addrSpace = &addrSpace\n"
+                       "RkSdController sd = \"" + root + "\"\n"
+                       "ppi.circuit = &sd\n";
+    std::string confFile = base + "client.conf";
+    put(confFile, conf);
+    auto* platform = new Platform(confFile, "client");
+    g_emulation->addChild(platform);
+    AddressableDevice* mem = platform->getCpu()->getAddrSpace();
+    for (size_t i = 0; i < sizeof client; i++)
+        mem->writeByte(int(i), client[i]);
+    g_emulation->exec(uint64_t(g_emulation->getFrequency()) / 10);
+    Bytes got;
+    for (int i = 0; i < 30; i++)
+        got.push_back(mem->readByte(0x2000 + i));
+    Bytes expected = Bytes{0x01} + bytesOf("V1.0 (OVRIX)    ", false) + Bytes{OK} + Bytes{OK, 1, 0, 0, 0} +
+                     Bytes{0x4F, 3, 0, 'e', 'l', 'l', 0x44};
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + expected.size()), expected) << TestHost::logText();
 }
