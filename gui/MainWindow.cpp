@@ -1540,6 +1540,10 @@ void MainWindow::updateConfig()
 // Recent-file lists and other views of the settings read them afresh from here on.
 void MainWindow::onSettingsReset()
 {
+    QString group = fromUtf8(m_platformGroup);
+    for (LastFileList* list : {&m_loaderLastFiles, &m_fddLastFiles, &m_hddLastFiles, &m_eddLastFiles})
+        list->setPlatformName(group);
+    updateLastFiles();
     updateActions();
 }
 

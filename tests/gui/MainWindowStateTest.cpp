@@ -16,12 +16,19 @@
 #include "Platform.h"
 #include "PlatformInfo.h"
 #include "SysReq.h"
+#include "TestSupport.h"
 #include "qt/MenuPath.h"
 #include "qt/StubCoreWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -525,4 +532,156 @@ TEST(MainWindowState, HelpWindowFollowsThePlatform)
     EXPECT_TRUE(help->hintLabel()->isHidden());
     help->close();
     delete old;
+}
+
+namespace {
+
+// The program's own start with a command line, on the display this process has.
+struct RunningProgram {
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    std::unique_ptr<CmdLine> cmdLine;
+    std::unique_ptr<Emulation> emulation;
+
+    Platform* start(const std::vector<std::string>& arguments)
+    {
+        args = arguments;
+        args.insert(args.begin(), "ovrix");
+        argv.clear();
+        for (std::string& arg : args)
+            argv.push_back(&arg[0]);
+        cmdLine = std::make_unique<CmdLine>(int(argv.size()), argv.data());
+        emulation = std::make_unique<Emulation>(*cmdLine);
+        return emulation->getPlatformList().size() == 1 ? emulation->getPlatformList().front() : nullptr;
+    }
+    // The pump's work for a while: events, then the emulation's cycle, every 2 ms.
+    void run(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QApplication::processEvents();
+            emulation->mainLoopCycle();
+            QThread::msleep(2);
+        }
+    }
+};
+
+void saveWindowPicture(QWidget* window, const QString& name)
+{
+    QDir().mkpath(OVRIX_TEST_OUTPUT_DIR);
+    EXPECT_TRUE(window->grab().save(QString(OVRIX_TEST_OUTPUT_DIR) + "/" + name));
+}
+
+void checkRunningStatusBar(MainWindow* w, const QString& picture)
+{
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->m_fpsLabel->text().endsWith(" fps")) << w->m_fpsLabel->text().toStdString();
+    EXPECT_TRUE(w->m_speedLabel->isHidden());
+    EXPECT_NE(w->m_imageSizeLabel->text(), QString("0") + QChar(0x00D7) + "0");
+    saveWindowPicture(w, picture);
+}
+
+} // namespace
+
+// Run by StatusBarOnX in a process of its own on the X display.
+TEST(StatusBarShots, RunningMachinesShowTheirFigures)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the running machines are shown on the X display (StatusBarOnX)";
+    clearSettings();
+    if (!QFile::exists("/usr/share/spectrum-roms/opense.rom"))
+        GTEST_SKIP() << "no OpenSE BASIC ROM (Debian's opense-basic)";
+    {
+        RunningProgram zx;
+        Platform* platform = zx.start({"--platform", "zx48.opense"});
+        ASSERT_NE(platform, nullptr);
+        MainWindow* w = platform->getWindow()->getMainWindow();
+        zx.run(2500);
+        checkRunningStatusBar(w, "statusbar-zx48.png");
+        emuSysReq(platform->getWindow(), SysReq::SpeedUp);
+        zx.run(600);
+        EXPECT_FALSE(w->m_speedLabel->isHidden());
+        EXPECT_EQ(w->m_speedLabel->text(), QString::number(emuGetEmulationSpeedFactor(), 'f', 2) + "x");
+        emuSysReq(platform->getWindow(), SysReq::SpeedNormal);
+    }
+
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(basic, "rk86/BASIC.RK");
+    // The RK-86's own configuration with the test data's ROM and font in place of the user's.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile original(QString(OVRIX_DATA_DIR) + "/rk86/rk86.conf");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(original.readAll());
+    text.replace("rk86/mon32.bin", QString::fromStdString(rom));
+    text.replace("rk86/font.bin", QString::fromStdString(font));
+    text.replace("platform.helpFile = rk86/rk86.html", "");
+    QFile romDisk(dir.filePath("romdisk.bin"));
+    ASSERT_TRUE(romDisk.open(QIODevice::WriteOnly));
+    romDisk.write(QByteArray(0x10000, char(0xFF)));
+    romDisk.close();
+    HostSettings().setValue("rk86-config/CFG_ROMDISK_FILE", dir.filePath("romdisk.bin"));
+    QFile conf(dir.filePath("rk86.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(text.toUtf8());
+    conf.close();
+
+    {
+        RunningProgram rk;
+        Platform* platform = rk.start({"--conf-file", dir.filePath("rk86.conf").toStdString(), "--platform", "rk86"});
+        ASSERT_NE(platform, nullptr);
+        MainWindow* w = platform->getWindow()->getMainWindow();
+        rk.run(2500);
+        checkRunningStatusBar(w, "statusbar-rk86.png");
+        EXPECT_FALSE(w->m_crtModeLabel->isHidden());
+        EXPECT_TRUE(w->m_crtModeLabel->text().startsWith("78")) << w->m_crtModeLabel->text().toStdString();
+        EXPECT_FALSE(w->m_dmaLabel->isHidden());
+
+        // A program loaded through the Load && Run list goes to its head.
+        QAction* entry = findAction(w, "File|Load && Run")->menu()->actions().last();
+        entry->setText(QString::fromStdString(basic));
+        entry->trigger();
+        EXPECT_EQ(w->m_loaderLastFiles.getFiles().value(0), QString::fromStdString(basic));
+    }
+    {
+        // After a restart the list offers it again, and picking it loads it.
+        RunningProgram rk;
+        Platform* platform = rk.start({"--conf-file", dir.filePath("rk86.conf").toStdString(), "--platform", "rk86"});
+        ASSERT_NE(platform, nullptr);
+        MainWindow* w = platform->getWindow()->getMainWindow();
+        QAction* first = nullptr;
+        for (QAction* action : findAction(w, "File|Load && Run")->menu()->actions())
+            if (!first && action->isVisible() && action->text() == QString::fromStdString(basic))
+                first = action;
+        ASSERT_NE(first, nullptr);
+        first->trigger();
+        EXPECT_EQ(emuGetPropertyValue("rk86.loader", "lastFile"), basic);
+        rk.run(1000);
+        saveWindowPicture(w, "statusbar-rk86-basic.png");
+    }
+    HostSettings().remove("rk86-config");
+}
+
+TEST(StatusBarOnX, RunningMachinesShowTheirFiguresOnTheXDisplay)
+{
+    if (QGuiApplication::platformName() == "xcb")
+        GTEST_SKIP() << "this process is on the X display: the machines ran here";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.value("DISPLAY").isEmpty())
+        GTEST_SKIP() << "no X display (DISPLAY is not set): start Xvfb for the running machines";
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=StatusBarShots.*"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForFinished(120000));
+    QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[       OK ] StatusBarShots.RunningMachinesShowTheirFigures") ||
+                output.contains("[  SKIPPED ] StatusBarShots.RunningMachinesShowTheirFigures"))
+        << output.constData();
 }
