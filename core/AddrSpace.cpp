@@ -51,6 +51,8 @@ void AddrSpace::invalidatePageTables()
         m_writePages[p] = search;
         m_directReadPages[p] = nullptr;
         m_directWritePages[p] = nullptr;
+        m_untaggedReadPages[p] = nullptr;
+        m_untaggedWritePages[p] = nullptr;
     }
     m_pageTablesValid = false;
 }
@@ -298,6 +300,8 @@ void AddrSpace::buildPageTables()
     for (unsigned p = 0; p < c_pageCount; ++p) {
         m_directReadPages[p] = nullptr;
         m_directWritePages[p] = nullptr;
+        m_untaggedReadPages[p] = nullptr;
+        m_untaggedWritePages[p] = nullptr;
         if (!keepsPages)
             continue;
         unsigned a = p << c_pageBits;
@@ -307,9 +311,13 @@ void AddrSpace::buildPageTables()
         const Page& readPage = m_readPages[decoded];
         if (readPage.kind == PageKind::Direct || readPage.kind == PageKind::DirectUntagged)
             m_directReadPages[p] = readPage.data;
+        if (readPage.kind == PageKind::DirectUntagged || (readPage.kind == PageKind::Direct && readPage.tag == 0))
+            m_untaggedReadPages[p] = readPage.data;
         const Page& writePage = m_writePages[decoded];
         if (writePage.kind == PageKind::Direct)
             m_directWritePages[p] = writePage.data;
+        if (writePage.kind == PageKind::Direct && writePage.tag == 0)
+            m_untaggedWritePages[p] = writePage.data;
     }
 }
 

@@ -76,6 +76,10 @@ public:
     static constexpr unsigned c_directPageMask = (1u << c_directPageBits) - 1;
     uint8_t* const* getDirectReadPages() const { return m_directReadPages; }
     uint8_t* const* getDirectWritePages() const { return m_directWritePages; }
+    // The same, restricted to pages whose accesses report tag 0 (for a processor with a
+    // per-access wait policy under which such accesses cost nothing).
+    uint8_t* const* getUntaggedReadPages() const { return m_untaggedReadPages; }
+    uint8_t* const* getUntaggedWritePages() const { return m_untaggedWritePages; }
 
     // True for an address space whose accesses are exactly those of this class (a derived
     // one that only chooses its ranges qualifies): processors and DMA controllers may then
@@ -144,6 +148,8 @@ private:
     Page m_writePages[c_pageCount];
     uint8_t* m_directReadPages[c_pageCount];
     uint8_t* m_directWritePages[c_pageCount];
+    uint8_t* m_untaggedReadPages[c_pageCount];
+    uint8_t* m_untaggedWritePages[c_pageCount];
     bool m_pageTablesValid = false;
     AddrSpace* m_nextSpace;                     // every address space, for invalidation
 

@@ -45,9 +45,11 @@
 #include "Kr04.h"
 #include "Mikro80.h"
 #include "Mikrosha.h"
+#include "Bashkiria2m.h"
 #include "Lvov.h"
 #include "Orion.h"
 #include "Palmira.h"
+#include "Korvet.h"
 #include "Partner.h"
 #include "Pk8000.h"
 #include "Rk86.h"
@@ -187,6 +189,16 @@ ObjectFactory::ObjectFactory()
     reg("MikroshaPpi2Circuit", MikroshaPpi2Circuit::create);
     reg("MikroshaPit8253SoundSource", MikroshaPit8253SoundSource::create);
     reg("KristaKbdLayout", KristaKbdLayout::create);
+    reg("Bashkiria2mCore", Bashkiria2mCore::create);
+    reg("Bashkiria2mRenderer", Bashkiria2mRenderer::create);
+    reg("Bashkiria2mPalette", Bashkiria2mPalette::create);
+    reg("Bashkiria2mPpi8255Circuit1", Bashkiria2mPpi8255Circuit1::create);
+    reg("Bashkiria2mPpi8255Circuit2", Bashkiria2mPpi8255Circuit2::create);
+    reg("Bashkiria2mKeyboard", Bashkiria2mKeyboard::create);
+    reg("Bashkiria2mKbdMem", Bashkiria2mKbdMem::create);
+    reg("Bashkiria2mKbdLayout", Bashkiria2mKbdLayout::create);
+    reg("Bashkiria2mPit8253SoundSource", Bashkiria2mPit8253SoundSource::create);
+    reg("Bashkiria2mSpi8251", Bashkiria2mSpi8251::create);
     reg("LvovCore", LvovCore::create);
     reg("LvovRenderer", LvovRenderer::create);
     reg("LvovPpi8255Circuit1", LvovPpi8255Circuit1::create);
@@ -239,6 +251,23 @@ ObjectFactory::ObjectFactory()
     reg("VectorFddControlRegister", VectorFddControlRegister::create);
     reg("VectorHddRegisters", VectorHddRegisters::create);
     reg("VectorFileLoader", VectorFileLoader::create);
+    reg("KorvetAddrSpace", KorvetAddrSpace::create);
+    reg("KorvetAddrSpaceSelector", KorvetAddrSpaceSelector::create);
+    reg("KorvetCpuCycleWaits", KorvetCpuCycleWaits::create);
+    reg("KorvetCore", KorvetCore::create);
+    reg("KorvetGraphicsAdapter", KorvetGraphicsAdapter::create);
+    reg("KorvetTextAdapter", KorvetTextAdapter::create);
+    reg("KorvetColorRegister", KorvetColorRegister::create);
+    reg("KorvetLutRegister", KorvetLutRegister::create);
+    reg("KorvetRenderer", KorvetRenderer::create);
+    reg("KorvetKeyboard", KorvetKeyboard::create);
+    reg("KorvetKeyboardRegisters", KorvetKeyboardRegisters::create);
+    reg("KorvetKbdLayout", KorvetKbdLayout::create);
+    reg("KorvetPpi8255Circuit", KorvetPpi8255Circuit::create);
+    reg("KorvetPpi8255Circuit2", KorvetPpi8255Circuit2::create);
+    reg("KorvetFddMotor", KorvetFddMotor::create);
+    reg("KorvetPit8253SoundSource", KorvetPit8253SoundSource::create);
+    reg("KorvetPpiPsgAdapter", KorvetPpiPsgAdapter::create);
     reg("Pk8000Core", Pk8000Core::create);
     reg("Pk8000Renderer", Pk8000Renderer::create);
     reg("Pk8000Ppi8255Circuit2", Pk8000Ppi8255Circuit2::create);

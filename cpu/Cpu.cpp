@@ -162,6 +162,12 @@ void Cpu::updateMemoryPath()
     bool direct = m_memoryPath == MemoryPath::PlainAddrSpace;
     m_directReadPages = direct ? m_plainAddrSpace->getDirectReadPages() : s_noDirectPages;
     m_directWritePages = direct ? m_plainAddrSpace->getDirectWritePages() : s_noDirectPages;
+    // A wait policy that lets tag 0 go free keeps the in-place path for those pages; every
+    // other access still goes through the policy.
+    if (m_plainAddrSpace && m_cpuCycleWaits && m_cpuCycleWaits->untaggedAccessesAreFree()) {
+        m_directReadPages = m_plainAddrSpace->getUntaggedReadPages();
+        m_directWritePages = m_plainAddrSpace->getUntaggedWritePages();
+    }
 }
 
 void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)

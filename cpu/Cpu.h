@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AddrSpace.h"
+#include "CpuWaits.h"
 #include "EmuObjects.h"
 
 // For the few helpers of the instruction step that must not stay calls.
@@ -51,7 +52,11 @@ public:
     void attachAddrSpace(AddressableDevice* addrSpace);
     void attachIoAddrSpace(AddressableDevice* ioAddrSpace) { m_ioAddrSpace = ioAddrSpace; }
     void attachCore(PlatformCore* core) { m_core = core; }
-    void attachCpuWaits(CpuWaits* cpuWaits) { m_cpuWaits = cpuWaits; }
+    void attachCpuWaits(CpuWaits* cpuWaits)
+    {
+        m_cpuWaits = cpuWaits;
+        m_waitsOffFastPath = cpuWaits && !cpuWaits->chargesOnlyPortInstructions();
+    }
     void attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits);
 
     AddressableDevice* getAddrSpace() const { return m_addrSpace; }
@@ -109,6 +114,7 @@ protected:
     bool m_debugOnHalt = false;
     bool m_debugOnIllegalCmd = false;
     CpuWaits* m_cpuWaits = nullptr;
+    bool m_waitsOffFastPath = false; // a wait policy that must see every instruction
     CpuCycleWaits* m_cpuCycleWaits = nullptr;
     // The plain address space's in-place pages, or a table without any.
     static inline uint8_t* const s_noDirectPages[0x10000 >> AddrSpace::c_directPageBits] = {};

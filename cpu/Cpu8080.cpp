@@ -658,7 +658,7 @@ void Cpu8080::operate()
     uint8_t* const* const rp = m_directReadPages;
     uint8_t* const* const wp = m_directWritePages;
     const uint8_t* page = rp[pc >> AddrSpace::c_directPageBits];
-    if (!page || hasHookAt(pc) || m_cpuWaits || m_isHalted || m_eiDelay)
+    if (!page || hasHookAt(pc) || m_waitsOffFastPath || m_isHalted || m_eiDelay)
         return operateFull();
     int clocks;
     unsigned len = 1;

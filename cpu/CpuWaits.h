@@ -15,6 +15,9 @@ public:
     // clocks: the instruction's clocks as executed, taken branches included.
     // Returns the extra processor clocks for the instruction.
     virtual int getCpuWaitStates(int tag, int opcode, int clocks) = 0;
+    // True for a policy that charges nothing but the 8080's IN and OUT: the processor may
+    // then run every other instruction on its fast path without asking.
+    virtual bool chargesOnlyPortInstructions() const { return false; }
 };
 
 // Extra clocks per memory access (ports are not reported).
@@ -24,6 +27,9 @@ public:
     // Called after every memory read (write false) and write (write true) with the tag of
     // the device that served it; returns the extra processor clocks for that access.
     virtual int getCpuCycleWaitStates(int tag, bool write) = 0;
+    // True for a policy under which an access of tag 0 costs nothing and changes nothing:
+    // the processor may then make such accesses in place without asking.
+    virtual bool untaggedAccessesAreFree() const { return false; }
 };
 
 #endif // OVRIX_CPUWAITS_H

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Emulation.h"
+#include "Platform.h"
 #include "TestHost.h"
 
 namespace fuzz {
@@ -47,6 +48,19 @@ inline Emulation* bareRoot()
         return emulation;
     }();
     return root;
+}
+
+// A small machine built once from configuration text, for the program-loader targets: the
+// text is written as "machine.conf" in the base folder and read as platform objName.
+inline Platform* loaderMachine(const char* conf, const char* objName)
+{
+    beginInput();
+    std::string fileName = TestHost::writeFile("machine.conf", conf);
+    auto* emulation = new Emulation;
+    emulation->setFrequency(16000000);
+    auto* platform = new Platform(fileName, objName);
+    emulation->addChild(platform);
+    return platform;
 }
 
 } // namespace fuzz

@@ -33,13 +33,8 @@ const char c_machine[] =
 Platform* machine()
 {
     static Platform* platform = [] {
-        fuzz::beginInput();
-        std::string fileName = TestHost::writeFile("machine.conf", c_machine);
+        Platform* p = fuzz::loaderMachine(c_machine, "mx");
         TestHost::writeFile("m2_e000.mon", std::string(64, char(0xC9)));
-        auto* emulation = new Emulation;
-        emulation->setFrequency(16000000);
-        auto* p = new Platform(fileName, "mx");
-        emulation->addChild(p);
         return p;
     }();
     return platform;

@@ -147,6 +147,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     int getCpuWaitStates(int tag, int opcode, int clocks) override;
+    bool chargesOnlyPortInstructions() const override { return true; }
 };
 
 class LvovCpuCycleWaits : public CpuCycleWaits
@@ -155,6 +156,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     int getCpuCycleWaitStates(int tag, bool write) override;
+    bool untaggedAccessesAreFree() const override { return true; }
 
 private:
     int m_accessCounter = 0;

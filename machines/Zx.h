@@ -205,7 +205,6 @@ private:
     EmuOutput* m_intOutput = nullptr;
     int m_ticksPerTState = 1;
     uint64_t m_frameStart = 0;
-    int m_lineCounter = 0;
     int m_rasterPos = 0;
     bool m_intActive = false;
     uint32_t* m_raster = nullptr;

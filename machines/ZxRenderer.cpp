@@ -96,7 +96,6 @@ void ZxRenderer::setModel(ZxModel model)
     m_intRasterPos = timing.intRasterPos;
     m_firstVisibleLine = timing.firstVisibleLine;
     m_rasterPos = m_intRasterPos;
-    m_lineCounter = 0;
     m_changedThisFrame = true;
 }
 
@@ -171,6 +170,9 @@ std::string ZxRenderer::getDebugInfo()
            " P:" + std::to_string((n + m_tStatesPerLine - 1) % m_tStatesPerLine) + "\n";
 }
 
+// The scheduler sees only the two edges of the interrupt: the raster is drawn up to the
+// beam at every change of what it shows and at the end of the frame, which gives the same
+// picture as drawing it line by line.
 void ZxRenderer::operate()
 {
     uint64_t t = uint64_t(m_ticksPerTState);
@@ -179,12 +181,7 @@ void ZxRenderer::operate()
         m_intActive = false;
         if (m_intOutput)
             m_intOutput->setValue(0);
-        m_curClock += uint64_t(m_tStatesPerLine - 32) * t;
-        return;
-    }
-    m_lineCounter = (m_lineCounter + 1) % m_linesPerFrame;
-    if (m_lineCounter != 0) {
-        m_curClock += uint64_t(m_tStatesPerLine) * t;
+        m_curClock += uint64_t(m_tStatesPerLine * m_linesPerFrame - 32) * t;
         return;
     }
     // A new frame: what is drawn from now on belongs to it. When the screen, the border,

@@ -7,6 +7,7 @@
 
 #include "AddrSpace.h"
 #include "Cpu.h"
+#include "Cpu8080.h"
 #include "EmulationFixture.h"
 #include "PrnWriter.h"
 #include "TapeRedirector.h"
@@ -278,6 +279,15 @@ TEST_F(LvovPartsFixture, PixelValuesThroughThePalette)
     EXPECT_EQ(frame.height, 288);
 }
 
+TEST_F(LvovPartsFixture, FramePeriodOfTheMasterClockIsNotCutTo32Bits)
+{
+    // 99840 ticks of 5 MHz at the program's master clock: the product needs 48 bits.
+    emulation->setFrequency(1680000000);
+    uint64_t before = renderer->getClock();
+    renderer->operate();
+    EXPECT_EQ(renderer->getClock() - before, 33546240u);
+}
+
 TEST_F(LvovPartsFixture, RendererRefusesAMemoryTooSmall)
 {
     Ram small(0x3FFF);
@@ -443,5 +453,25 @@ TEST_F(LvovLoaderFixture, AMultiFileSetContinuesWithItsNextFile)
         EXPECT_TRUE(tape->isOpen()) << i;
         EXPECT_EQ(tape->getPropertyStringValue("currentFile").find("set.lv0") != std::string::npos, true)
             << tape->getPropertyStringValue("currentFile");
+    }
+}
+
+TEST_F(LvovLoaderFixture, VideoAccessesAndPortInstructionsWaitOnTheFastPathToo)
+{
+    // LDA 8000 (main RAM), LDA 4000 (video RAM while bit 1 of port C2 is 0), OUT C1, NOP.
+    const uint8_t prog[] = {0x3A, 0x00, 0x80, 0x3A, 0x00, 0x40, 0xD3, 0xC1, 0x00};
+    AddressableDevice* as = platform->getCpu()->getAddrSpace();
+    for (size_t i = 0; i < sizeof prog; i++)
+        as->writeByte(int(0x1000 + i), prog[i]);
+    platform->getCpu()->getIoAddrSpace()->writeByte(0xC3, 0x88); // 8255 1 control word
+    platform->getCpu()->getIoAddrSpace()->writeByte(0xC2, 0x00); // video RAM at 4000
+    auto* cpu = dynamic_cast<Cpu8080*>(platform->getCpu());
+    ASSERT_NE(cpu, nullptr);
+    cpu->setPC(0x1000);
+    const int expected[] = {13, 13 + 2, 10 + 1, 4};
+    for (int clocks : expected) {
+        uint64_t before = cpu->getClock();
+        cpu->operate();
+        EXPECT_EQ(cpu->getClock() - before, uint64_t(clocks) * uint64_t(cpu->getKDiv())) << clocks;
     }
 }

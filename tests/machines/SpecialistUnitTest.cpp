@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "Cpu.h"
 #include "EmulationFixture.h"
+#include "Platform.h"
 #include "Specialist.h"
 #include "TestHost.h"
 
@@ -161,4 +163,89 @@ TEST_F(EmulationFixture, SpecTapeImagesLoadOrAreRefused)
             EXPECT_EQ(ram.readByte(0x1000), 0xAA) << c.what;
     }
     EXPECT_NE(TestHost::logText().find("Warning: no checksum in file f"), std::string::npos);
+}
+
+// A frame interrupt raised while interrupts are off waits for EI and is taken once, however
+// many frames passed meanwhile; then once a frame. The program counts RST 7 entries at 4000.
+TEST_F(EmulationFixture, SpecFrameInterruptWaitsForEiAndComesOncePerFrame)
+{
+    std::string base = TestHost::useTempBasePath();
+    std::string conf = "Ram ram = 0x10000\n"
+                       "SpecVideoRam videoRam = 0x3000\n"
+                       "AddrSpace addrSpace\n"
+                       "addrSpace.range = &ram, 0x0000, 0x8FFF\n"
+                       "addrSpace.range = &videoRam, 0x9000, 0xBFFF\n"
+                       "addrSpace.range = &ram, 0xC000, 0xFFFF, 0xC000\n"
+                       "Cpu8080 cpu\n"
+                       "cpu.frequency = 2000000\n"
+                       "cpu.addrSpace = &addrSpace\n"
+                       "SpecCore core\n"
+                       "core.useInts = yes\n"
+                       "cpu.core = &core\n"
+                       "SpecRenderer crtRenderer\n"
+                       "crtRenderer.screenMemory = &videoRam\n"
+                       "core.crtRenderer = &crtRenderer\n";
+    auto* platform = new Platform(TestHost::writeFile("ints.conf", conf), "ints");
+    g_emulation->addChild(platform);
+    const uint8_t program[] = {
+        0xF3, 0x31, 0x00, 0x80,       // DI; LXI SP,8000
+        0x01, 0x00, 0x10,             // LXI B,1000: 4096 x 24 clocks, 49 ms
+        0x0B, 0x78, 0xB1, 0xC2, 0x07, 0x00,
+        0xFB, 0xC3, 0x0E, 0x00,       // EI; JMP $
+    };
+    const uint8_t handler[] = {0x21, 0x00, 0x40, 0x34, 0xFB, 0xC9}; // LXI H,4000; INR M; EI; RET
+    AddressableDevice* mem = platform->getCpu()->getAddrSpace();
+    for (size_t i = 0; i < sizeof program; i++)
+        mem->writeByte(int(i), program[i]);
+    for (size_t i = 0; i < sizeof handler; i++)
+        mem->writeByte(0x38 + int(i), handler[i]);
+    mem->writeByte(0x4000, 0);
+    // Frames end at 16.4 ms, 36.4 ms, 56.3 ms ...; EI comes at 49 ms.
+    g_emulation->exec(uint64_t(g_emulation->getFrequency()) * 52 / 1000);
+    EXPECT_EQ(mem->readByte(0x4000), 1);
+    g_emulation->exec(uint64_t(g_emulation->getFrequency()) * 148 / 1000);
+    EXPECT_EQ(mem->readByte(0x4000), 9);
+}
+
+TEST(SpecKbdLayoutTest, HostKeysOfTheSpecialist)
+{
+    SpecKbdLayout layout;
+    EXPECT_EQ(layout.translateKey(PalKeyCode::LCtrl), EmuKey::SpecCtrl);
+    EXPECT_EQ(layout.translateKey(PalKeyCode::RCtrl), EmuKey::SpecCtrl);
+    EXPECT_EQ(layout.translateKey(PalKeyCode::F6), EmuKey::F6);
+    EXPECT_EQ(layout.translateKey(PalKeyCode::F11), EmuKey::F11);
+    EXPECT_EQ(layout.translateKey(PalKeyCode::F12), EmuKey::ClearScreen);
+    EXPECT_EQ(layout.translateKey(PalKeyCode::F1), EmuKey::F1);
+}
+
+TEST_F(EmulationFixture, Sp580TakesCasContainersAndRefusesTap)
+{
+    TestHost::useTempBasePath();
+    Ram ram(0x10000);
+    ram.setName("mem");
+    Sp580FileLoader loader;
+    ASSERT_TRUE(loader.setProperty("addrSpace", EmuValuesList("mem")));
+    const std::string casHeader("\x1F\xA6\xDE\xBA\xCC\x13\x7D\x74", 8);
+    // Header block: 00, start 3000, end 3002, two unused bytes, run 3000 (padded to the
+    // 8-byte alignment of CAS headers); then the data.
+    auto container = [&](char end) {
+        std::string header("\x00\x00\x30\x02\x30\x00\x00\x00\x30\x00", 10);
+        header[3] = end;
+        return casHeader + header + std::string(6, '\0') + casHeader + std::string("\x11\x22\x33", 3);
+    };
+    std::string cas = container(0x02);
+    EXPECT_TRUE(loader.loadFile(TestHost::writeFile("p.cas", cas), false)) << TestHost::logText();
+    EXPECT_EQ(ram.readByte(0x3000), 0x11);
+    EXPECT_EQ(ram.readByte(0x3002), 0x33);
+    // A data block shorter than the header says is refused before anything is written.
+    ram.writeByte(0x3000, 0);
+    std::string shortCas = container(0x05);
+    EXPECT_FALSE(loader.loadFile(TestHost::writeFile("s.cas", shortCas), false));
+    EXPECT_EQ(ram.readByte(0x3000), 0);
+    // 13 00 at the start is a ZX TAP header block's length.
+    std::string tap("\x13\x00\x00\x03" "ABCDEFGHIJ" "\x00\x00\x00\x00\x00\x00\x00", 21);
+    EXPECT_FALSE(loader.loadFile(TestHost::writeFile("p.tap", tap), false));
+    // A plain Specialist tape image still loads.
+    EXPECT_TRUE(loader.loadFile(TestHost::writeFile("p.rks", std::string("\x00\x40\x00\x40\x5A\x00\x00", 7)), false));
+    EXPECT_EQ(ram.readByte(0x4000), 0x5A);
 }

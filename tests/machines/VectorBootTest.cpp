@@ -127,3 +127,29 @@ TEST_F(VectorBootFixture, Z80VariantBootsToTheStartScreen)
     // pace, so the frame has its own checksum.
     EXPECT_EQ(frameChecksum(frame()), 0x58a04da5u);
 }
+
+// The timer test programs of the test data: each reads the 8253 while it counts and prints
+// what it read. Their notes give no values to compare with (chkvi53's refers to a photograph
+// that is not among them), so the screens, looked at once, are pinned: tst8253 the mode 3
+// countdown of 33 by twos with the odd count's extra 21 every other half period, i8253 and
+// i8253_bcd their pairs of readings per mode, chkvi53 its tables of on-the-fly and latched
+// readings in binary and BCD; brdtestx its bands of yellow.
+TEST_F(VectorBootFixture, TimerTestProgramsShowTheirReadings)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "vector06c/boot32k.bin");
+    const std::pair<const char*, uint32_t> programs[] = {
+        {"tst8253", 0x5ef05945u}, {"i8253", 0x6c2eac25u}, {"i8253_bcd", 0xf13c17a5u},
+        {"chkvi53", 0x1704c96du}, {"brdtestx", 0xf6b7fdc5u},
+    };
+    for (const auto& program : programs) {
+        std::string path = testDataFile(std::string("vector06c/tests/") + program.first + ".rom");
+        if (path.empty())
+            continue;
+        boot(rom);
+        ASSERT_TRUE(platform->getLoader()->loadFile(path, true)) << program.first;
+        run(4.0);
+        savePicture(std::string("vector-") + program.first + ".png");
+        EXPECT_EQ(frameChecksum(frame()), program.second) << program.first;
+        TearDown();
+    }
+}

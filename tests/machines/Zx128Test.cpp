@@ -62,6 +62,19 @@ TEST_F(Zx128Fixture, GeneralSoundFirmwareAnswersTheHost)
     EXPECT_EQ(io()->readByte(0xB3), pages);
 }
 
+TEST_F(Zx128Fixture, LoaderStartsTheMenusTapeLoader)
+{
+    OVRIX_REQUIRE_TESTDATA(rom0, "zx/128-0.rom");
+    ASSERT_TRUE(start128()) << TestHost::logText();
+    std::string tap = std::string(OVRIX_TEST_OUTPUT_DIR) + "/zx128-runner.tap";
+    machine_fixture::writeFile(tap, zx_fixture::testTape());
+    // The loader's Enter picks the menu's first entry, the Tape Loader; the tape's blocks
+    // then go through the 48 BASIC's LD-BYTES and its hook.
+    ASSERT_TRUE(platform->getLoader()->loadFile(tap, true));
+    ASSERT_TRUE(runUntil([&] { return peek(0x9000) == 0x5A; }, 10)) << zxScreen();
+    savePicture("zx128-tape-hooks.png");
+}
+
 // ---- Pentagon and TR-DOS ----
 
 // An empty TR-DOS disk of 80 tracks on two sides with one BASIC file in its catalogue.
@@ -104,6 +117,10 @@ TEST_F(Zx128Fixture, PentagonTrDosListsADiskImageWrittenByTheTest)
 
     // F12: reset into TR-DOS, which shows its prompt.
     emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);
+    auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+    EXPECT_EQ(cpu->getPC(), 0x3D00);
+    EXPECT_EQ(cpu->getSP(), 0xFFF6);
+    EXPECT_EQ(peek(0xFFF6) | peek(0xFFF7), 0);
     emuKeyboard(platform->getWindow(), PalKeyCode::F12, false, 0);
     run(3.0);
     savePicture("pentagon-trdos.png");

@@ -12,6 +12,66 @@
 #include "TapeRedirector.h"
 #include "Zx.h"
 
+namespace zx_fixture {
+
+// ---- A TAP file: a BASIC program that loads and runs a code block ----
+
+inline std::string tapBlock(uint8_t flag, const std::string& data)
+{
+    std::string block;
+    uint16_t length = uint16_t(data.size() + 2);
+    block += char(length & 0xFF);
+    block += char(length >> 8);
+    block += char(flag);
+    uint8_t checksum = flag;
+    for (char c : data)
+        checksum ^= uint8_t(c);
+    block += data;
+    block += char(checksum);
+    return block;
+}
+
+inline std::string header(uint8_t type, const std::string& name, uint16_t length, uint16_t param1, uint16_t param2)
+{
+    std::string h(1, char(type));
+    std::string padded = name;
+    padded.resize(10, ' ');
+    h += padded;
+    for (uint16_t word : {length, param1, param2}) {
+        h += char(word & 0xFF);
+        h += char(word >> 8);
+    }
+    return h;
+}
+
+// 10 LOAD "" CODE : RANDOMIZE USR 32768
+inline std::string basicProgram()
+{
+    std::string body = "\xEF\"\"\xAF:\xF9\xC0"
+                       "32768\x0E";
+    body += std::string("\x00\x00\x00\x80\x00", 5);
+    body += '\x0D';
+    std::string line;
+    line += char(0);
+    line += char(10);
+    line += char(body.size() & 0xFF);
+    line += char(body.size() >> 8);
+    return line + body;
+}
+
+// LD A,5Ah; LD (9000h),A; RET
+inline const std::string c_code("\x3E\x5A\x32\x00\x90\xC9", 6);
+
+inline std::string testTape()
+{
+    std::string program = basicProgram();
+    return tapBlock(0x00, header(0, "runner", uint16_t(program.size()), 10, uint16_t(program.size()))) +
+           tapBlock(0xFF, program) + tapBlock(0x00, header(3, "marker", uint16_t(c_code.size()), 32768, 32768)) +
+           tapBlock(0xFF, c_code);
+}
+
+} // namespace zx_fixture
+
 struct ZxFixture : MachineFixture {
     std::string font; // 96 glyphs of 8 bytes
 

@@ -17,8 +17,11 @@
 #include "TapeRedirector.h"
 #include "TestHost.h"
 #include "Zx.h"
+#include "ZxFixture.h"
 
 namespace {
+
+using zx_fixture::tapBlock;
 
 // Records what arrives at its input "in", with the emulated time.
 struct Probe : EmuObject {
@@ -227,6 +230,40 @@ TEST_F(ZxPartsFixture, FramesLastTheirModelsTStatesWithTheInterruptHighFor32)
     }
 }
 
+TEST_F(ZxPartsFixture, BorderChangeLandsOnItsCellOrOnThePentagonsTState)
+{
+    emulation->setFrequency(14000000); // 4 ticks a T-state
+    struct Case {
+        const char* mode;
+        int rasterAtInterrupt;
+        int firstNewPixel; // of cell 25 (pixels 200-207): the change comes at T-state 102
+    } cases[] = {{"48k", 0, 200}, {"pentagon", 156, 204}};
+    // A device with an event every T-state, so that the emulated time stops where asked.
+    struct Ticker : ActiveDevice {
+        void operate() override { m_curClock += 4; }
+    } ticker;
+    ticker.syncronize();
+    for (const Case& c : cases) {
+        RasterRig rig = rasterRig(*this, c.mode);
+        rig.renderer->syncronize();
+        emulation->exec(4); // the frame starts
+        rig.renderer->setBorderColor(1);
+        const int line = 10, tState = 102;
+        uint64_t at = rig.renderer->getFrameStart() +
+                      uint64_t(line * rig.renderer->getTStatesPerLine() + tState - c.rasterAtInterrupt) * 4;
+        emulation->exec(at - emulation->getCurClock());
+        rig.renderer->setBorderColor(2);
+        emulation->exec(uint64_t(rig.renderer->getTStatesPerLine()) * uint64_t(rig.renderer->getLinesPerFrame()) * 4);
+        const uint32_t* row = rig.renderer->getRaster() + line * rig.renderer->getRasterPixelsPerLine();
+        for (int x = 190; x < 216; x++)
+            EXPECT_EQ(row[x], ZxRenderer::palette[x < c.firstNewPixel ? 1 : 2]) << c.mode << " pixel " << x;
+        delete owned.back();
+        owned.pop_back();
+        delete owned.back();
+        owned.pop_back();
+    }
+}
+
 TEST_F(ZxPartsFixture, BorderTakesOnlyItsThreeBitsAndScreenPagesMustHoldAScreen)
 {
     emulation->setFrequency(14000000);
@@ -267,16 +304,6 @@ struct TapeRig {
     TapeRedirector* tape;
     CpuHook* hook;
 };
-
-std::string tapBlock(uint8_t flag, const std::string& data)
-{
-    uint16_t length = uint16_t(data.size() + 2);
-    std::string block{char(length & 0xFF), char(length >> 8), char(flag)};
-    uint8_t checksum = flag;
-    for (char c : data)
-        checksum ^= uint8_t(c);
-    return block + data + char(checksum);
-}
 
 std::string writeTap(const std::string& name, const std::string& bytes)
 {

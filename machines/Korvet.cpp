@@ -1,0 +1,1021 @@
+#include "Korvet.h"
+
+#include <cstring>
+
+#include "Cpu.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "Fdc1793.h"
+#include "Pal.h"
+#include "Pic8259.h"
+#include "Platform.h"
+#include "PrnWriter.h"
+#include "SoundSource.h"
+#include "WavReader.h"
+
+namespace {
+
+template <class T>
+bool takeLink(const EmuValuesList& values, T*& link, const char* className)
+{
+    T* obj = findObjectOfClass<T>(values[0].asString(), className);
+    if (!obj)
+        return false;
+    link = obj;
+    return true;
+}
+
+bool takeYesNo(const EmuValuesList& values, bool& flag)
+{
+    if (values[0].asString() == "yes")
+        flag = true;
+    else if (values[0].asString() == "no")
+        flag = false;
+    else
+        return false;
+    return true;
+}
+
+// bit 0 blue, bit 1 green, bit 2 red, bit 3 bright.
+const uint32_t c_colorPalette[16] = {0x000000, 0x0000C0, 0x00C000, 0x00C0C0, 0xC00000, 0xC000C0, 0xC0C000, 0xC0C0C0,
+                                     0x404040, 0x4040FF, 0x40FF40, 0x40FFFF, 0xFF4040, 0xFF40FF, 0xFFFF40, 0xFFFFFF};
+const uint32_t c_greyPalette[16] = {0x000000, 0x111111, 0x222222, 0x333333, 0x424242, 0x545454, 0x656565, 0x767676,
+                                    0x898989, 0x9A9A9A, 0xABABAB, 0xBDBDBD, 0xCCCCCC, 0xDDDDDD, 0xEEEEEE, 0xFFFFFF};
+
+} // namespace
+
+// ---- Memory decoder ----
+
+KorvetAddrSpace::KorvetAddrSpace(uint8_t* table) : m_table(table) {}
+
+KorvetAddrSpace::~KorvetAddrSpace()
+{
+    delete[] m_table;
+}
+
+EmuObject* KorvetAddrSpace::create(const EmuValuesList& parameters)
+{
+    auto* table = new uint8_t[c_tableSize];
+    if (palReadFromFile(parameters[0].asString(), 0, c_tableSize, table, true) != c_tableSize) {
+        // Without its mapping ROM the machine has no memory map at all.
+        emuLog << "KorvetAddrSpace: can't read the 8192-byte mapping table " << parameters[0].asString() << "\n";
+        delete[] table;
+        return nullptr;
+    }
+    return new KorvetAddrSpace(table);
+}
+
+bool KorvetAddrSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "page") {
+        if (!values[0].isInt() || values[0].asInt() < 0 || values[0].asInt() >= c_slots)
+            return false;
+        auto* device = findObjectOfClass<AddressableDevice>(values[1].asString(), "AddressableDevice");
+        if (!device)
+            return false;
+        setPage(int(values[0].asInt()), device);
+        return true;
+    }
+    return false;
+}
+
+void KorvetAddrSpace::setPage(int slot, AddressableDevice* device)
+{
+    if (slot >= 0 && slot < c_slots)
+        m_pages[slot] = device;
+}
+
+AddressableDevice* KorvetAddrSpace::deviceFor(int addr)
+{
+    unsigned n = m_table[(unsigned(m_mode) << 6) | ((unsigned(addr) >> 8) & 0xFF)];
+    m_lastTag = n == 5 ? 1 : 0;
+    // A table byte that names no slot, or an empty one, is an unconnected bus.
+    return n < unsigned(c_slots) ? m_pages[n] : nullptr;
+}
+
+void KorvetAddrSpace::writeByte(int addr, uint8_t value)
+{
+    if (AddressableDevice* device = deviceFor(addr))
+        device->writeByte(addr & 0xFFFF, value);
+}
+
+uint8_t KorvetAddrSpace::readByte(int addr)
+{
+    AddressableDevice* device = deviceFor(addr);
+    return device ? device->readByte(addr & 0xFFFF) : 0xFF;
+}
+
+uint8_t KorvetAddrSpace::peekByte(int addr)
+{
+    unsigned n = m_table[(unsigned(m_mode) << 6) | ((unsigned(addr) >> 8) & 0xFF)];
+    AddressableDevice* device = n < unsigned(c_slots) ? m_pages[n] : nullptr;
+    return device ? device->peekByte(addr & 0xFFFF) : 0xFF;
+}
+
+EmuObject* KorvetAddrSpaceSelector::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetAddrSpaceSelector;
+}
+
+bool KorvetAddrSpaceSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "addrSpace")
+        return takeLink(values, m_addrSpace, "KorvetAddrSpace");
+    return false;
+}
+
+void KorvetAddrSpaceSelector::writeByte(int addr, uint8_t value)
+{
+    (void)addr;
+    if (m_addrSpace)
+        m_addrSpace->setMapMode(value);
+}
+
+EmuObject* KorvetCpuCycleWaits::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetCpuCycleWaits;
+}
+
+// ---- Core ----
+
+EmuObject* KorvetCore::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetCore;
+}
+
+bool KorvetCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (PlatformCore::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "crtRenderer")
+        return takeLink(values, m_crtRenderer, "CrtRenderer");
+    if (propertyName == "ppiCircuit")
+        return takeLink(values, m_ppiCircuit, "KorvetPpi8255Circuit");
+    if (propertyName == "pit")
+        return takeLink(values, m_pit, "Pit8253");
+    if (propertyName == "pic")
+        return takeLink(values, m_pic, "Pic8259");
+    return false;
+}
+
+void KorvetCore::hrtc(bool isActive, int line)
+{
+    (void)line;
+    // Counter 2 counts raster lines.
+    if (isActive && !m_hrtc && m_pit)
+        m_pit->getCounter(2)->operateForTicks(1);
+    m_hrtc = isActive;
+}
+
+void KorvetCore::vrtc(bool isActive)
+{
+    if (isActive == m_vrtc)
+        return;
+    m_vrtc = isActive;
+    if (m_ppiCircuit)
+        m_ppiCircuit->setRetrace(!isActive);
+}
+
+void KorvetCore::inte(bool isActive)
+{
+    if (m_pic)
+        m_pic->inte(isActive);
+}
+
+void KorvetCore::timer(int counter, bool out)
+{
+    (void)counter;
+    if (m_pic)
+        m_pic->irq(5, out);
+}
+
+void KorvetCore::int4(bool level)
+{
+    if (m_pic)
+        m_pic->irq(4, level);
+}
+
+void KorvetCore::int7()
+{
+    if (!m_pic)
+        return;
+    m_pic->irq(7, true);
+    m_pic->irq(7, false);
+}
+
+void KorvetCore::draw()
+{
+    if (!m_window || !m_crtRenderer)
+        return;
+    m_window->drawFrame(m_crtRenderer->getPixelData());
+    m_window->endDraw();
+}
+
+// ---- Graphics and text memories ----
+
+KorvetGraphicsAdapter::KorvetGraphicsAdapter()
+{
+    for (auto& plane : m_planes)
+        plane = new uint8_t[0x10000]();
+}
+
+KorvetGraphicsAdapter::~KorvetGraphicsAdapter()
+{
+    for (auto& plane : m_planes)
+        delete[] plane;
+}
+
+EmuObject* KorvetGraphicsAdapter::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetGraphicsAdapter;
+}
+
+void KorvetGraphicsAdapter::writeByte(int addr, uint8_t value)
+{
+    unsigned offset = unsigned(m_cpuPage) * 0x4000 + (unsigned(addr) & 0x3FFF);
+    if (m_colorReg & 0x80) {
+        // Colour write: the set bits of the value take the colour of register bits 3-1.
+        for (int k = 0; k < 3; k++) {
+            if (m_colorReg & (2 << k))
+                m_planes[k][offset] |= value;
+            else
+                m_planes[k][offset] &= uint8_t(~value);
+        }
+    } else {
+        // Plane write: unprotected planes get the value's bits set or cleared by bit 0.
+        for (int k = 0; k < 3; k++) {
+            if (m_colorReg & (2 << k))
+                continue;
+            if (m_colorReg & 1)
+                m_planes[k][offset] |= value;
+            else
+                m_planes[k][offset] &= uint8_t(~value);
+        }
+    }
+}
+
+uint8_t KorvetGraphicsAdapter::readByte(int addr)
+{
+    unsigned offset = unsigned(m_cpuPage) * 0x4000 + (unsigned(addr) & 0x3FFF);
+    uint8_t res = 0;
+    if (m_colorReg & 0x80) {
+        // Colour compare: 0 where the pixel has the colour of register bits 6-4.
+        for (int k = 0; k < 3; k++)
+            res |= uint8_t(m_planes[k][offset] ^ (m_colorReg & (0x10 << k) ? 0xFF : 0x00));
+    } else {
+        for (int k = 0; k < 3; k++)
+            if (m_colorReg & (0x10 << k))
+                res |= m_planes[k][offset];
+    }
+    return res;
+}
+
+EmuObject* KorvetTextAdapter::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetTextAdapter;
+}
+
+void KorvetTextAdapter::writeByte(int addr, uint8_t value)
+{
+    int cell = addr & 0x3FF;
+    m_chars[cell] = value;
+    switch (m_attrMode) {
+    case 1: m_attrs[cell] = 0xFF; break;
+    case 2: m_attrs[cell] = 0x00; break;
+    case 3: m_attrs[cell] = m_attrLatch; break;
+    default: break;
+    }
+}
+
+uint8_t KorvetTextAdapter::readByte(int addr)
+{
+    int cell = addr & 0x3FF;
+    if (m_attrMode == 3)
+        m_attrLatch = m_attrs[cell];
+    return m_chars[cell];
+}
+
+EmuObject* KorvetColorRegister::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetColorRegister;
+}
+
+bool KorvetColorRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "graphicsAdapter")
+        return takeLink(values, m_adapter, "KorvetGraphicsAdapter");
+    return false;
+}
+
+void KorvetColorRegister::writeByte(int addr, uint8_t value)
+{
+    (void)addr;
+    if (m_adapter)
+        m_adapter->setColorReg(value);
+}
+
+EmuObject* KorvetLutRegister::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetLutRegister;
+}
+
+bool KorvetLutRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "crtRenderer")
+        return takeLink(values, m_renderer, "KorvetRenderer");
+    return false;
+}
+
+void KorvetLutRegister::writeByte(int addr, uint8_t value)
+{
+    (void)addr;
+    if (m_renderer)
+        m_renderer->setLut(value & 0x0F, value >> 4);
+}
+
+// ---- Renderer ----
+
+KorvetRenderer::KorvetRenderer()
+{
+    m_lineBuffer = new uint32_t[size_t(c_bufWidth) * c_bufHeight]();
+    CrtRenderer::prepareFrame(512, 256);
+    m_frame.aspectRatio = 81.0 / 110.0;
+    m_prevFrame = m_frame;
+}
+
+KorvetRenderer::~KorvetRenderer()
+{
+    delete[] m_lineBuffer;
+    delete[] m_font;
+}
+
+EmuObject* KorvetRenderer::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetRenderer;
+}
+
+bool KorvetRenderer::setFontFile(const std::string& fileName)
+{
+    auto* font = new uint8_t[8192];
+    if (palReadFromFile(fileName, 0, 8192, font, true) != 8192) {
+        // A font that is missing or short is refused rather than read past its end.
+        delete[] font;
+        return false;
+    }
+    delete[] m_font;
+    m_font = font;
+    return true;
+}
+
+bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (CrtRenderer::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "font")
+        return setFontFile(values[0].asString());
+    if (propertyName == "textAdapter")
+        return takeLink(values, m_text, "KorvetTextAdapter");
+    if (propertyName == "graphicsAdapter")
+        return takeLink(values, m_graphics, "KorvetGraphicsAdapter");
+    if (propertyName == "visibleArea")
+        return takeYesNo(values, m_visibleArea);
+    if (propertyName == "colorMode") {
+        if (values[0].asString() == "color")
+            setColorMode(true);
+        else if (values[0].asString() == "mono")
+            setColorMode(false);
+        else
+            return false;
+        return true;
+    }
+    return false;
+}
+
+std::string KorvetRenderer::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string value = CrtRenderer::getPropertyStringValue(propertyName);
+    if (!value.empty())
+        return value;
+    if (propertyName == "visibleArea")
+        return m_visibleArea ? "yes" : "no";
+    if (propertyName == "colorMode")
+        return m_colorMode ? "color" : "mono";
+    if (propertyName == "crtMode")
+        return "512\xC3\x97" "256@50.08Hz";
+    return "";
+}
+
+std::string KorvetRenderer::getDebugInfo()
+{
+    return "CRT:\nL: " + std::to_string(m_line) + "\n";
+}
+
+void KorvetRenderer::operate()
+{
+    renderLine(m_line);
+    if (m_line == 311) {
+        m_line = 0;
+        renderFrame();
+        g_emulation->screenUpdateReq();
+    } else
+        m_line++;
+    auto* core = m_platform ? dynamic_cast<KorvetCore*>(m_platform->getCore()) : nullptr;
+    if (core) {
+        if (m_line == 297)
+            core->int4(false);
+        else if (m_line == 296) {
+            core->vrtc(true);
+            core->int4(true);
+        } else if (m_line == 39)
+            core->vrtc(false);
+        core->hrtc(true, 0);
+        core->hrtc(false, 0);
+    }
+    // 640 ticks of a 10 MHz clock a line.
+    m_curClock += uint64_t(g_emulation->getFrequency()) * 640 / 10000000;
+}
+
+void KorvetRenderer::renderLine(int line)
+{
+    if (line < 23 || line > 310)
+        return;
+    const uint32_t* pal = m_colorMode ? c_colorPalette : c_greyPalette;
+    bool picture = line >= 40 && line <= 295;
+    uint32_t* out;
+    if (m_visibleArea) {
+        out = m_lineBuffer + size_t(line - 23) * c_bufWidth;
+        uint32_t border = pal[m_lut[0]];
+        if (!picture) {
+            for (int x = 0; x < c_bufWidth; x++)
+                out[x] = border;
+            return;
+        }
+        for (int x = 0; x < 4; x++)
+            out[x] = border;
+        for (int x = 516; x < c_bufWidth; x++)
+            out[x] = border;
+        out += 4;
+    } else {
+        if (!picture)
+            return;
+        out = m_lineBuffer + size_t(line - 40) * c_bufWidth;
+    }
+    int p = line - 40;
+    int s = p & 15;
+    for (int col = 0; col < 64; col++) {
+        unsigned offset = unsigned(m_displayPage) * 0x4000 + unsigned(p) * 64 + unsigned(col);
+        uint8_t p0 = m_graphics ? m_graphics->plane(0)[offset] : 0;
+        uint8_t p1 = m_graphics ? m_graphics->plane(1)[offset] : 0;
+        uint8_t p2 = m_graphics ? m_graphics->plane(2)[offset] : 0;
+        uint8_t g = 0;
+        if (m_text && m_font) {
+            int cell = (p / 16) * 64 + col;
+            if (m_32Columns) {
+                int even = cell & ~1;
+                g = uint8_t(m_font[m_charSet * 4096 + m_text->chars()[even] * 16 + s] ^ m_text->attrs()[even]);
+                if (col & 1)
+                    g = uint8_t(g << 4);
+                uint8_t wide = 0;
+                for (int b = 0; b < 4; b++)
+                    if (g & (0x80 >> b))
+                        wide |= uint8_t(0xC0 >> (2 * b));
+                g = wide;
+            } else
+                g = uint8_t(m_font[m_charSet * 4096 + m_text->chars()[cell] * 16 + s] ^ m_text->attrs()[cell]);
+        }
+        for (int b = 0; b < 8; b++) {
+            int bit = 7 - b;
+            int index = ((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1) | (((p2 >> bit) & 1) << 2) | (((g >> bit) & 1) << 3);
+            out[col * 8 + b] = pal[m_lut[index]];
+        }
+    }
+}
+
+void KorvetRenderer::prepareFrame()
+{
+    if (m_visibleArea) {
+        m_frame.width = c_bufWidth;
+        m_frame.height = c_bufHeight;
+        m_frame.aspectRatio = 384.0 / 521.0;
+    } else {
+        m_frame.width = 512;
+        m_frame.height = 256;
+        m_frame.aspectRatio = 81.0 / 110.0;
+    }
+}
+
+void KorvetRenderer::renderFrame()
+{
+    swapBuffers();
+    int width = m_visibleArea ? c_bufWidth : 512;
+    int height = m_visibleArea ? c_bufHeight : 256;
+    uint32_t* pixels = CrtRenderer::prepareFrame(width, height);
+    for (int y = 0; y < height; y++)
+        memcpy(pixels + size_t(y) * width, m_lineBuffer + size_t(y) * c_bufWidth, size_t(width) * sizeof(uint32_t));
+    prepareFrame();
+}
+
+namespace {
+
+// Box drawing and blocks of code page 866, positions B0-DF.
+const uint16_t c_cp866Boxes[48] = {
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580};
+// KOI8-R C0-FF.
+const uint16_t c_koi8Letters[64] = {
+    0x044E, 0x0430, 0x0431, 0x0446, 0x0434, 0x0435, 0x0444, 0x0433, 0x0445, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x044F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0436, 0x0432, 0x044C, 0x044B,
+    0x0437, 0x0448, 0x044D, 0x0449, 0x0447, 0x044A, 0x042E, 0x0410, 0x0411, 0x0426, 0x0414, 0x0415, 0x0424,
+    0x0413, 0x0425, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x042F, 0x0420, 0x0421,
+    0x0422, 0x0423, 0x0416, 0x0412, 0x042C, 0x042B, 0x0417, 0x0428, 0x042D, 0x0429, 0x0427, 0x042A};
+const uint16_t c_lowCodes[32] = {0x20,   0x263A, 0x263B, 0x2588, 0x2588, 0x2588, 0x2588, 0x2588,
+                                 0x25D8, 0x2588, 'P',    'p',    'L',    'l',    0x266B, 0x263C,
+                                 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25A0, 0x21A8,
+                                 0x2191, 0x2193, 0x2192, 0x2190, 0x20,   0x20,   0x20,   0x20};
+const uint16_t c_set1Tail[16] = {0x2261, 0x0451, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+                                 0x00B0, 0x2022, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x20};
+
+unsigned korvetUnicode(int set, int code)
+{
+    if (code < 32)
+        return c_lowCodes[code];
+    if (code < 128)
+        return unsigned(code);
+    if (set == 0)
+        return code < 192 ? 0x00B7 : c_koi8Letters[code - 192];
+    if (code < 176)
+        return code == 161 ? 0x0401 : c_cp866Boxes[code - 128];
+    if (code < 240)
+        return 0x0410 + unsigned(code - 176);
+    return c_set1Tail[code - 240];
+}
+
+} // namespace
+
+const char* KorvetRenderer::getTextScreen()
+{
+    if (!m_text)
+        return nullptr;
+    int width = m_32Columns ? 32 : 64;
+    wchar_t* cells = new wchar_t[size_t(width) * 16];
+    for (int row = 0; row < 16; row++)
+        for (int col = 0; col < width; col++) {
+            int cell = row * 64 + (m_32Columns ? col * 2 : col);
+            cells[row * width + col] = wchar_t(korvetUnicode(m_charSet, m_text->chars()[cell]));
+        }
+    return generateTextScreen(cells, width, 16);
+}
+
+// ---- Keyboard ----
+
+namespace {
+
+using K = EmuKey;
+
+const EmuKey c_matrix1[8][8] = {
+    {K::At, K::A, K::B, K::C, K::D, K::E, K::F, K::G},
+    {K::H, K::I, K::J, K::K, K::L, K::M, K::N, K::O},
+    {K::P, K::Q, K::R, K::S, K::T, K::U, K::V, K::W},
+    {K::X, K::Y, K::Z, K::LeftBracket, K::Backslash, K::RightBracket, K::Caret, K::Underscore},
+    {K::Digit0, K::Digit1, K::Digit2, K::Digit3, K::Digit4, K::Digit5, K::Digit6, K::Digit7},
+    {K::Digit8, K::Digit9, K::Colon, K::Semicolon, K::Comma, K::Minus, K::Period, K::Slash},
+    {K::Enter, K::ClearScreen, K::AuxF12, K::Insert, K::Delete, K::Backspace, K::Tab, K::Space},
+    {K::Shift, K::RusLat, K::AuxF10, K::Esc, K::AuxF11, K::Ctrl, K::AuxF8, K::Shift},
+};
+const EmuKey c_matrix2[3][8] = {
+    {K::Pad0, K::Pad7, K::Down, K::Pad9, K::Left, K::Menu, K::Right, K::Home},
+    {K::Up, K::Pad3, K::None, K::None, K::None, K::None, K::PadPoint, K::None},
+    {K::F1, K::F2, K::F3, K::F4, K::F5, K::None, K::None, K::None},
+};
+
+} // namespace
+
+KorvetKeyboard::KorvetKeyboard()
+{
+    m_resetKeysOnReset = true;
+}
+
+EmuObject* KorvetKeyboard::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetKeyboard;
+}
+
+void KorvetKeyboard::resetKeys()
+{
+    memset(m_lines1, 0, sizeof m_lines1);
+    memset(m_lines2, 0, sizeof m_lines2);
+    m_select1 = m_select2 = 0;
+}
+
+void KorvetKeyboard::processKey(EmuKey key, bool pressed)
+{
+    if (key == EmuKey::None)
+        return;
+    auto apply = [pressed](uint8_t& line, int bit) {
+        if (pressed)
+            line |= uint8_t(1 << bit);
+        else
+            line &= uint8_t(~(1 << bit));
+    };
+    for (int line = 0; line < 8; line++)
+        for (int bit = 0; bit < 8; bit++)
+            if (c_matrix1[line][bit] == key) {
+                apply(m_lines1[line], bit);
+                return;
+            }
+    for (int line = 0; line < 3; line++)
+        for (int bit = 0; bit < 8; bit++)
+            if (c_matrix2[line][bit] == key) {
+                apply(m_lines2[line], bit);
+                return;
+            }
+}
+
+uint8_t KorvetKeyboard::readMatrix1(uint8_t select)
+{
+    m_select1 = select;
+    uint8_t res = 0;
+    for (int line = 0; line < 8; line++)
+        if (select & (1 << line))
+            res |= m_lines1[line];
+    return res;
+}
+
+uint8_t KorvetKeyboard::readMatrix2(uint8_t select)
+{
+    m_select2 = select & 7;
+    uint8_t res = 0;
+    for (int line = 0; line < 3; line++)
+        if (m_select2 & (1 << line))
+            res |= m_lines2[line];
+    return res;
+}
+
+EmuObject* KorvetKeyboardRegisters::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetKeyboardRegisters;
+}
+
+bool KorvetKeyboardRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "keyboard")
+        return takeLink(values, m_keyboard, "KorvetKeyboard");
+    return false;
+}
+
+uint8_t KorvetKeyboardRegisters::readByte(int addr)
+{
+    if (!m_keyboard)
+        return 0;
+    if (addr & 0x100)
+        return m_keyboard->readMatrix2(uint8_t(addr & 7));
+    return m_keyboard->readMatrix1(uint8_t(addr & 0xFF));
+}
+
+// ---- Layout ----
+
+EmuObject* KorvetKbdLayout::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetKbdLayout;
+}
+
+bool KorvetKbdLayout::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (KbdLayout::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "downAsNumpad5")
+        return takeYesNo(values, m_downAsNumpad5);
+    return false;
+}
+
+std::string KorvetKbdLayout::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string value = KbdLayout::getPropertyStringValue(propertyName);
+    if (!value.empty())
+        return value;
+    if (propertyName == "downAsNumpad5")
+        return m_downAsNumpad5 ? "yes" : "no";
+    return "";
+}
+
+EmuKey KorvetKbdLayout::translateKey(PalKeyCode code)
+{
+    switch (code) {
+    case PalKeyCode::Insert: return EmuKey::Insert;
+    case PalKeyCode::PageUp: return EmuKey::RusLat;
+    case PalKeyCode::Delete: return EmuKey::Delete;
+    case PalKeyCode::Down: return m_downAsNumpad5 ? EmuKey::Menu : EmuKey::Down;
+    case PalKeyCode::Num0: return EmuKey::Pad0;
+    default: break;
+    }
+    EmuKey key = translateCommonKeys(code);
+    if (key != EmuKey::None)
+        return key;
+    switch (code) {
+    case PalKeyCode::F6: return EmuKey::Underscore;
+    case PalKeyCode::F8:
+    case PalKeyCode::Menu: return EmuKey::AuxF8;
+    case PalKeyCode::F9: return EmuKey::AuxF11;
+    case PalKeyCode::F10: return EmuKey::AuxF10;
+    case PalKeyCode::F12: return EmuKey::AuxF12;
+    case PalKeyCode::NumSlash: return EmuKey::Delete;
+    case PalKeyCode::NumStar: return EmuKey::Insert;
+    case PalKeyCode::NumMinus: return EmuKey::ClearScreen;
+    case PalKeyCode::Num1: return EmuKey::Home;
+    case PalKeyCode::Num3: return EmuKey::Pad3;
+    case PalKeyCode::Num5: return EmuKey::Menu;
+    case PalKeyCode::Num7: return EmuKey::Pad7;
+    case PalKeyCode::Num9: return EmuKey::Pad9;
+    case PalKeyCode::NumPoint: return EmuKey::PadPoint;
+    case PalKeyCode::LCtrl:
+    case PalKeyCode::RCtrl: return EmuKey::Ctrl;
+    default: return EmuKey::None;
+    }
+}
+
+EmuKey KorvetKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl)
+{
+    (void)ctrl;
+    if (code == PalKeyCode::NumSlash || code == PalKeyCode::NumStar || code == PalKeyCode::NumMinus)
+        return EmuKey::None;
+    // The Korvet types small letters with Shift: the case of letters is turned round.
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 0x0410 && ch <= 0x042F))
+        return translateCommonUnicodeKeys(ch + 32, shift, cyrillic);
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 0x0430 && ch <= 0x044F))
+        return translateCommonUnicodeKeys(ch - 32, shift, cyrillic);
+    EmuKey key = translateCommonUnicodeKeys(ch, shift, cyrillic);
+    if (ch == '@')
+        shift = false;
+    else if (ch == '`') {
+        shift = true;
+        cyrillic = false;
+        key = EmuKey::At;
+    } else if (ch == '_') {
+        shift = true;
+        cyrillic = false;
+        key = EmuKey::Underscore;
+    }
+    return key;
+}
+
+bool KorvetKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
+{
+    if (code != PalKeyCode::F11 || !pressed || !m_platform)
+        return false;
+    // The reset key: keys held through it stay down.
+    Keyboard* keyboard = m_platform->getKeyboard();
+    if (keyboard)
+        keyboard->m_resetKeysOnReset = false;
+    m_platform->reset();
+    if (keyboard)
+        keyboard->m_resetKeysOnReset = true;
+    return true;
+}
+
+// ---- System PPI ----
+
+EmuObject* KorvetPpi8255Circuit::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetPpi8255Circuit;
+}
+
+bool KorvetPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (Ppi8255Circuit::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "crtRenderer")
+        return takeLink(values, m_renderer, "KorvetRenderer");
+    if (propertyName == "graphicsAdapter")
+        return takeLink(values, m_graphics, "KorvetGraphicsAdapter");
+    if (propertyName == "textAdapter")
+        return takeLink(values, m_text, "KorvetTextAdapter");
+    if (propertyName == "fdc")
+        return takeLink(values, m_fdc, "Fdc1793");
+    if (propertyName == "fddMotor")
+        return takeLink(values, m_motor, "KorvetFddMotor");
+    if (propertyName == "addr") {
+        if (!values[0].isInt())
+            return false;
+        m_addr = uint8_t((~values[0].asInt() << 4) & 0xF0);
+        return true;
+    }
+    return false;
+}
+
+int KorvetPpi8255Circuit::getPortA()
+{
+    int value = m_addr | 0x04;
+    if (g_emulation->getWavReader() && g_emulation->getWavReader()->getCurValue())
+        value |= 0x01;
+    if (m_retrace)
+        value |= 0x02;
+    if (m_text && m_text->getAttrLatch())
+        value |= 0x08;
+    return value;
+}
+
+void KorvetPpi8255Circuit::setPortB(uint8_t value)
+{
+    if (m_fdc) {
+        for (int drive = 0; drive < 4; drive++)
+            if (value & (1 << drive)) {
+                m_fdc->setDrive(drive);
+                break;
+            }
+        m_fdc->setHead((value >> 4) & 1);
+    }
+    bool motor = (value & 0x20) != 0;
+    if (motor && !m_motorBit && m_motor)
+        m_motor->on();
+    m_motorBit = motor;
+}
+
+void KorvetPpi8255Circuit::setPortC(uint8_t value)
+{
+    if (m_graphics)
+        m_graphics->setCpuPage(value >> 6);
+    if (m_text)
+        m_text->setAttrMode((value >> 4) & 3);
+    if (m_renderer) {
+        m_renderer->setDisplayPage(value & 3);
+        m_renderer->setCharSet((value >> 2) & 1);
+        m_renderer->set32Columns((value & 0x08) != 0);
+    }
+}
+
+// ---- Second PPI ----
+
+EmuObject* KorvetPpi8255Circuit2::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetPpi8255Circuit2;
+}
+
+bool KorvetPpi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (Ppi8255Circuit::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "covox")
+        return takeLink(values, m_covox, "Covox");
+    if (propertyName == "pitSoundSource")
+        return takeLink(values, m_pitSound, "KorvetPit8253SoundSource");
+    return false;
+}
+
+void KorvetPpi8255Circuit2::setPortC(uint8_t value)
+{
+    // The two sound bits drive a three-level output; the levels are kept non-negative
+    // (silence in the middle) so that the DAC's integration never sees a signed value.
+    static const int levels[4] = {0, 7, 7, 14};
+    if (m_covox)
+        m_covox->setValue(levels[value & 3]);
+    if (m_pitSound)
+        m_pitSound->setGate((value & 0x08) != 0);
+    bool strobe = (value & 0x20) != 0;
+    if (strobe && !m_strobe && g_emulation->getPrnWriter())
+        g_emulation->getPrnWriter()->printByte(uint8_t(~m_printerData));
+    m_strobe = strobe;
+}
+
+// ---- Floppy motor ----
+
+KorvetFddMotor::KorvetFddMotor()
+{
+    setFrequency(1);
+    suspend();
+    m_curClock = UINT64_MAX;
+}
+
+EmuObject* KorvetFddMotor::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetFddMotor;
+}
+
+bool KorvetFddMotor::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "core")
+        return takeLink(values, m_core, "KorvetCore");
+    return false;
+}
+
+void KorvetFddMotor::on()
+{
+    resume();
+    syncronize();
+    // Three periods of 1 Hz: a 64-bit product of the master clock.
+    setClock(m_curClock + uint64_t(getKDiv()) * 3);
+}
+
+void KorvetFddMotor::operate()
+{
+    suspend();
+    m_curClock = UINT64_MAX;
+    if (m_core)
+        m_core->int7();
+}
+
+// ---- Timer sound ----
+
+EmuObject* KorvetPit8253SoundSource::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetPit8253SoundSource;
+}
+
+void KorvetPit8253SoundSource::tuneupPit()
+{
+    // Counter 2 counts raster lines from the core, not the timer's clock.
+    m_pit->getCounter(2)->setExtClock(true);
+}
+
+void KorvetPit8253SoundSource::setGate(bool gate)
+{
+    updateStats();
+    m_gate = gate;
+}
+
+void KorvetPit8253SoundSource::updateStats()
+{
+    if (!m_pit)
+        return;
+    Pit8253Counter* counter = m_pit->getCounter(0);
+    counter->updateState();
+    if (m_gate) {
+        m_accumulated += int(counter->getAvgOut());
+        counter->resetStats();
+    }
+}
+
+int KorvetPit8253SoundSource::calcValue()
+{
+    if (!m_pit)
+        return 0;
+    Pit8253Counter* counter = m_pit->getCounter(0);
+    counter->updateState();
+    int value = m_gate ? int(counter->getAvgOut()) + m_accumulated : m_accumulated;
+    m_accumulated = 0;
+    for (int i = 0; i < 3; i++)
+        m_pit->getCounter(i)->resetStats();
+    return value > 0x3FFF ? 0x3FFF : value;
+}
+
+// ---- Sound chip through a PPI ----
+
+EmuObject* KorvetPpiPsgAdapter::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new KorvetPpiPsgAdapter;
+}
+
+bool KorvetPpiPsgAdapter::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (Ppi8255Circuit::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "psg")
+        return takeLink(values, m_psg, "AddressableDevice");
+    return false;
+}
+
+void KorvetPpiPsgAdapter::setPortB(uint8_t value)
+{
+    if (m_busCycle) {
+        m_busCycle = false;
+        return;
+    }
+    if (!m_psg)
+        return;
+    switch (value >> 6) {
+    case 1: m_readLatch = m_psg->readByte(0); break;
+    case 2: m_psg->writeByte(0, m_dataLatch); break;
+    case 3: m_psg->writeByte(1, m_dataLatch & 0x0F); break;
+    default: return;
+    }
+    m_busCycle = true;
+}

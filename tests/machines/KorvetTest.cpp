@@ -1,0 +1,318 @@
+// The Korvet's devices on small fixtures: the mapping-ROM decoder and its mode register,
+// the graphics planes behind the colour register, the text layer's attribute modes, the
+// keyboard's two matrices, the system PPI, the floppy-motor timeout, the sound chip's bus
+// cycles and the two-bit sound levels.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Emulation.h"
+#include "Korvet.h"
+#include "Memory.h"
+#include "Pic8259.h"
+#include "Pit8253.h"
+#include "SoundSource.h"
+#include "TestHost.h"
+
+namespace {
+
+struct KorvetFixture : ::testing::Test {
+    Emulation* emulation = nullptr;
+    void SetUp() override
+    {
+        TestHost::reset();
+        TestHost::useTempBasePath();
+        emulation = new Emulation;
+        emulation->setFrequency(20000000);
+    }
+    void TearDown() override
+    {
+        delete emulation;
+        TestHost::reset();
+    }
+    static EmuValuesList values(std::initializer_list<std::string> texts)
+    {
+        EmuValuesList list;
+        for (const std::string& text : texts)
+            list.addValue(text);
+        return list;
+    }
+};
+
+// Answers reads with a marker and the low address byte; records writes.
+struct Probe : AddressableDevice {
+    explicit Probe(uint8_t marker) : marker(marker) {}
+    uint8_t readByte(int addr) override
+    {
+        lastAddr = addr;
+        return uint8_t(marker | (addr & 0x0F));
+    }
+    void writeByte(int addr, uint8_t value) override { writes.push_back({addr, value}); }
+    uint8_t marker;
+    int lastAddr = -1;
+    std::vector<std::pair<int, uint8_t>> writes;
+};
+
+} // namespace
+
+TEST_F(KorvetFixture, MappingTableMustBeReadWhole)
+{
+    TestHost::writeFile("short.bin", std::string(8191, '\0'));
+    EXPECT_EQ(KorvetAddrSpace::create(values({"short.bin"})), nullptr);
+    EXPECT_EQ(KorvetAddrSpace::create(values({"missing.bin"})), nullptr);
+    TestHost::writeFile("map.bin", std::string(8192, '\0'));
+    EmuObject* space = KorvetAddrSpace::create(values({"map.bin"}));
+    EXPECT_NE(space, nullptr);
+    delete space;
+}
+
+TEST_F(KorvetFixture, TableChoosesTheDeviceByModeAndBlock)
+{
+    std::string table(8192, '\0');
+    table[0 * 256 + 0x12] = 1;
+    table[31 * 256 + 0x12] = 5;
+    table[0 * 256 + 0x20] = 9;    // names no slot
+    table[0 * 256 + 0x21] = 0x7F; // nor this
+    table[0 * 256 + 0x22] = 3;    // an empty slot
+    TestHost::writeFile("map.bin", table);
+    auto* space = static_cast<KorvetAddrSpace*>(KorvetAddrSpace::create(values({"map.bin"})));
+    ASSERT_NE(space, nullptr);
+    Probe p0(0x00), p1(0x10), p5(0x50);
+    space->setPage(0, &p0);
+    space->setPage(1, &p1);
+    space->setPage(5, &p5);
+    space->setPage(9, &p1); // outside the slots: ignored
+    EXPECT_FALSE(space->setProperty("page", values({"x", "p"})));
+
+    KorvetAddrSpaceSelector selector;
+    selector.setProperty("addrSpace", values({""})); // no such object: the link stays empty
+    int tag = -1;
+    EXPECT_EQ(space->readByteEx(0x1234, tag), 0x14);
+    EXPECT_EQ(tag, 0);
+    EXPECT_EQ(p1.lastAddr, 0x1234); // the address reaches the page unchanged
+    for (int v : {0x00, 0x01, 0x02, 0x03}) {
+        space->setMapMode(uint8_t(v));
+        EXPECT_EQ(space->getMapMode(), 0) << v;
+    }
+    space->setMapMode(0xFF);
+    EXPECT_EQ(space->getMapMode(), 31);
+    EXPECT_EQ(space->readByteEx(0x1234, tag), 0x54);
+    EXPECT_EQ(tag, 1);
+    KorvetCpuCycleWaits waits;
+    EXPECT_EQ(waits.getCpuCycleWaitStates(tag, false), 2);
+    EXPECT_EQ(waits.getCpuCycleWaitStates(0, true), 0);
+
+    space->reset();
+    EXPECT_EQ(space->getMapMode(), 0);
+    for (int addr : {0x2000, 0x2100, 0x2200}) {
+        EXPECT_EQ(space->readByte(addr), 0xFF) << addr;
+        space->writeByte(addr, 0x33); // goes nowhere
+    }
+    EXPECT_TRUE(p0.writes.empty() && p1.writes.empty() && p5.writes.empty());
+    delete space;
+}
+
+TEST_F(KorvetFixture, ColourRegisterWritesAndReadsThePlanes)
+{
+    KorvetGraphicsAdapter gfx;
+    // Colour write, colour 7: the low four pixels become 7, the others stay.
+    gfx.setColorReg(0x80 | (2 << 1)); // colour 2 first on all pixels
+    gfx.writeByte(0x0000, 0xFF);
+    gfx.setColorReg(0x8E);
+    gfx.writeByte(0x0000, 0x0F);
+    EXPECT_EQ(gfx.plane(0)[0], 0x0F);
+    EXPECT_EQ(gfx.plane(1)[0], 0xFF);
+    EXPECT_EQ(gfx.plane(2)[0], 0x0F);
+    // Plane write with every plane protected changes nothing.
+    gfx.setColorReg(0x0F);
+    gfx.writeByte(0x0000, 0xFF);
+    EXPECT_EQ(gfx.plane(0)[0], 0x0F);
+    // Colour compare: 0 where the pixel has the compared colour.
+    gfx.setColorReg(0x80 | 0x70);
+    EXPECT_EQ(gfx.readByte(0x0000), 0xF0);
+    gfx.setColorReg(0x80 | 0x20);
+    EXPECT_EQ(gfx.readByte(0x0000), 0x0F);
+    // Plane reads: the OR of the selected planes, 0 with none.
+    gfx.setColorReg(0x10);
+    EXPECT_EQ(gfx.readByte(0x0000), 0x0F);
+    gfx.setColorReg(0x00);
+    EXPECT_EQ(gfx.readByte(0x0000), 0x00);
+    // The processor page picks the 16 KiB page; the address keeps 14 bits.
+    gfx.setCpuPage(3);
+    gfx.setColorReg(0x0D); // plane 0 unprotected, set bits
+    gfx.writeByte(0xC001, 0x81);
+    EXPECT_EQ(gfx.plane(0)[3 * 0x4000 + 1], 0x81);
+    EXPECT_EQ(gfx.plane(1)[3 * 0x4000 + 1], 0x00);
+}
+
+TEST_F(KorvetFixture, TextAttributeModes)
+{
+    KorvetTextAdapter text;
+    text.setAttrMode(1);
+    text.writeByte(0x0005, 'A');
+    EXPECT_EQ(text.attrs()[5], 0xFF);
+    text.setAttrMode(2);
+    text.writeByte(0x0006, 'B');
+    EXPECT_EQ(text.attrs()[6], 0x00);
+    // Mode 3: a read latches the cell's attribute, a write stores it with the character.
+    text.setAttrMode(3);
+    EXPECT_EQ(text.readByte(0x0405), 'A'); // ten address bits
+    EXPECT_EQ(text.getAttrLatch(), 0xFF);
+    text.writeByte(0x0007, 'C');
+    EXPECT_EQ(text.attrs()[7], 0xFF);
+    text.setAttrMode(0);
+    text.writeByte(0x0007, 'D');
+    EXPECT_EQ(text.attrs()[7], 0xFF);
+    EXPECT_EQ(text.chars()[7], 'D');
+}
+
+TEST_F(KorvetFixture, KeyboardMatricesByAddress)
+{
+    KorvetKeyboard kbd;
+    KorvetKeyboardRegisters regs;
+    ASSERT_TRUE(regs.setProperty("keyboard", values({""})) == false);
+    kbd.setName("kbd");
+    ASSERT_TRUE(regs.setProperty("keyboard", values({"kbd"})));
+    kbd.processKey(EmuKey::A, true);     // line 0 bit 1
+    kbd.processKey(EmuKey::Space, true); // line 6 bit 7
+    kbd.processKey(EmuKey::Shift, true); // line 7 bit 0 only
+    kbd.processKey(EmuKey::F3, true);    // matrix 2 line 2 bit 2
+    EXPECT_EQ(regs.readByte(0x00FF), 0x83);
+    EXPECT_EQ(regs.readByte(0x0000), 0x00);
+    EXPECT_EQ(regs.readByte(0x0001), 0x02);
+    EXPECT_EQ(regs.readByte(0x0080), 0x01);
+    EXPECT_EQ(regs.readByte(0x0104), 0x04);
+    EXPECT_EQ(regs.readByte(0x01FB), 0x00); // bits 2-0 only: lines 0 and 1
+    kbd.processKey(EmuKey::A, false);
+    EXPECT_EQ(regs.readByte(0x0001), 0x00);
+    kbd.resetKeys();
+    EXPECT_EQ(regs.readByte(0x01FF), 0x00);
+}
+
+TEST_F(KorvetFixture, DownAsNumpad5)
+{
+    KorvetKbdLayout layout;
+    EXPECT_EQ(layout.translateKey(PalKeyCode::Down), EmuKey::Down);
+    EXPECT_FALSE(layout.setProperty("downAsNumpad5", values({"on"})));
+    EXPECT_TRUE(layout.setProperty("downAsNumpad5", values({"yes"})));
+    EXPECT_EQ(layout.getPropertyStringValue("downAsNumpad5"), "yes");
+    EXPECT_EQ(layout.translateKey(PalKeyCode::Down), EmuKey::Menu);
+}
+
+TEST_F(KorvetFixture, SystemPpiDrivesVideoAndStatus)
+{
+    KorvetPpi8255Circuit ppi;
+    KorvetTextAdapter text;
+    KorvetGraphicsAdapter gfx;
+    text.setName("text");
+    gfx.setName("gfx");
+    ASSERT_TRUE(ppi.setProperty("textAdapter", values({"text"})));
+    ASSERT_TRUE(ppi.setProperty("graphicsAdapter", values({"gfx"})));
+    ASSERT_TRUE(ppi.setProperty("addr", values({"5"})));
+    EXPECT_EQ(ppi.getPortA(), 0xA0 | 0x04 | 0x02);
+    ppi.setRetrace(false);
+    EXPECT_EQ(ppi.getPortA() & 0x02, 0);
+    // Port C: processor page 2, attribute mode 1.
+    ppi.setPortC(0x90);
+    gfx.setColorReg(0x0D);
+    gfx.writeByte(0x0010, 0x01);
+    EXPECT_EQ(gfx.plane(0)[2 * 0x4000 + 0x10], 0x01);
+    text.writeByte(0, 'x');
+    text.setAttrMode(3);
+    text.readByte(0);
+    EXPECT_EQ(ppi.getPortA() & 0x08, 0x08);
+}
+
+TEST_F(KorvetFixture, MotorTimesOutThreeSecondsAfterItsLastStart)
+{
+    auto* pic = static_cast<Pic8259*>(Pic8259::create(values({})));
+    ASSERT_NE(pic, nullptr);
+    pic->setName("pic");
+    KorvetCore core;
+    core.setName("core");
+    ASSERT_TRUE(core.setProperty("pic", values({"pic"})));
+    KorvetFddMotor motor;
+    motor.setName("motor");
+    ASSERT_TRUE(motor.setProperty("core", values({"core"})));
+    KorvetPpi8255Circuit ppi;
+    ASSERT_TRUE(ppi.setProperty("fddMotor", values({"motor"})));
+    EXPECT_TRUE(motor.isSuspended());
+    ppi.setPortB(0x20);
+    EXPECT_FALSE(motor.isSuspended());
+    uint64_t first = motor.getClock();
+    EXPECT_EQ(first, emulation->getCurClock() + 3u * 20000000u);
+    emulation->exec(20000000); // one second later, a second rising edge restarts it
+    ppi.setPortB(0x00);
+    ppi.setPortB(0x20);
+    EXPECT_EQ(motor.getClock(), emulation->getCurClock() + 3u * 20000000u);
+    ppi.setPortB(0x20); // staying high restarts nothing
+    uint64_t second = motor.getClock();
+    emulation->exec(2 * 20000000);
+    EXPECT_FALSE(motor.isSuspended());
+    emulation->exec(2 * 20000000);
+    EXPECT_TRUE(motor.isSuspended());
+    EXPECT_GT(second, first);
+    delete pic;
+}
+
+TEST_F(KorvetFixture, SoundChipNeedsAnIdleWriteBetweenCycles)
+{
+    Probe psg(0x60);
+    psg.setName("psg");
+    KorvetPpiPsgAdapter adapter;
+    ASSERT_TRUE(adapter.setProperty("psg", values({"psg"})));
+    adapter.setPortA(0x37);
+    adapter.setPortB(0xC0);
+    adapter.setPortB(0x00);
+    adapter.setPortA(0x99);
+    adapter.setPortB(0x80);
+    adapter.setPortB(0x00);
+    ASSERT_EQ(psg.writes.size(), 2u);
+    EXPECT_EQ(psg.writes[0], std::make_pair(1, uint8_t(0x07)));
+    EXPECT_EQ(psg.writes[1], std::make_pair(0, uint8_t(0x99)));
+    psg.writes.clear();
+    adapter.setPortB(0xC0);
+    adapter.setPortB(0x80); // only ends the address cycle
+    EXPECT_EQ(psg.writes.size(), 1u);
+    adapter.setPortB(0x00);
+    adapter.setPortB(0x40);
+    EXPECT_EQ(adapter.getPortA(), 0x60);
+}
+
+TEST_F(KorvetFixture, TwoBitSoundLevelsAreNeverNegative)
+{
+    struct Levels : Covox {
+        int calcValue() override { return Covox::calcValue(); }
+    } covox;
+    covox.setName("covox");
+    KorvetPpi8255Circuit2 ppi;
+    ASSERT_TRUE(ppi.setProperty("covox", values({"covox"})));
+    for (int bits = 0; bits < 4; bits++) {
+        ppi.setPortC(uint8_t(bits));
+        emulation->exec(20000);
+        EXPECT_GE(covox.calcValue(), 0) << bits;
+    }
+}
+
+TEST_F(KorvetFixture, MissingFontIsRefused)
+{
+    KorvetRenderer renderer;
+    EXPECT_FALSE(renderer.setProperty("font", values({"none.fnt"})));
+    TestHost::writeFile("short.fnt", std::string(100, '\xFF'));
+    EXPECT_FALSE(renderer.setProperty("font", values({"short.fnt"})));
+    TestHost::writeFile("font.fnt", std::string(8192, '\0'));
+    EXPECT_TRUE(renderer.setProperty("font", values({"font.fnt"})));
+}
+
+TEST_F(KorvetFixture, HrtcEdgesClockCounterTwoAndTimerRaisesLineFive)
+{
+    auto* pic = static_cast<Pic8259*>(Pic8259::create(values({})));
+    pic->setName("pic");
+    KorvetCore core;
+    ASSERT_TRUE(core.setProperty("pic", values({"pic"})));
+    core.timer(1, true);
+    EXPECT_NE(pic->getIrr() & 0x20, 0);
+    core.timer(0, false);
+    delete pic;
+}
