@@ -35,15 +35,7 @@ const char c_machine[] =
 
 Platform* machine()
 {
-    static Platform* platform = [] {
-        fuzz::beginInput();
-        std::string fileName = TestHost::writeFile("machine.conf", c_machine);
-        auto* emulation = new Emulation;
-        emulation->setFrequency(10000000);
-        auto* p = new Platform(fileName, "lvov");
-        emulation->addChild(p);
-        return p;
-    }();
+    static Platform* platform = fuzz::loaderMachine(c_machine, "lvov");
     return platform;
 }
 
