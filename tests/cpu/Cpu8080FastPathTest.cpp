@@ -150,37 +150,38 @@ struct PagedDecoder : AddressableDevice, DirectPageSource {
 
 } // namespace
 
-TEST(Cpu8080FastPath, StretchesByTheWaitTableAsTheFullStepByTheCall)
-{
-    TestHost::reset();
+struct FreshTestHost {
+    FreshTestHost() { TestHost::reset(); }
+};
+
+// The two processors under the same stretch, one by the table, the other by the call.
+struct Cpu8080FastPathStretched : ::testing::Test, FreshTestHost {
     Emulation emulation;
-    emulation.setFrequency(2000000);
+    TableWaits table;
+    CalledWaits called;
+    Cpu8080 fast;
+    Cpu8080 full;
+    Cpu8080FastPathStretched()
+    {
+        emulation.setFrequency(2000000);
+        fast.attachCpuWaits(&table);
+        full.attachCpuWaits(&called);
+    }
+};
+
+TEST_F(Cpu8080FastPathStretched, StretchesByTheWaitTableAsTheFullStepByTheCall)
+{
     Ram ram(0x10000);
     AddrSpace space;
     space.addRange(0x0000, 0xFFFF, &ram, 0);
-    TableWaits table;
-    CalledWaits called;
-    Cpu8080 fast;
-    Cpu8080 full;
     fast.attachAddrSpace(&space);
-    fast.attachCpuWaits(&table);
-    full.attachCpuWaits(&called);
     compareOnRandomPrograms(fast, ram.getDataPtr(), full, 300);
 }
 
-TEST(Cpu8080FastPath, TakesTheInPlacePagesOfAnotherDecoderWhileItOffersThem)
+TEST_F(Cpu8080FastPathStretched, TakesTheInPlacePagesOfAnotherDecoderWhileItOffersThem)
 {
-    TestHost::reset();
-    Emulation emulation;
-    emulation.setFrequency(2000000);
     PagedDecoder decoder;
-    TableWaits table;
-    CalledWaits called;
-    Cpu8080 fast;
-    Cpu8080 full;
     fast.attachAddrSpace(&decoder);
-    fast.attachCpuWaits(&table);
-    full.attachCpuWaits(&called);
     // Now and then every page is offered, none, or a random half.
     compareOnRandomPrograms(fast, decoder.data.data(), full, 300, [&decoder](std::mt19937& random) {
         unsigned choice = random() % 16;
