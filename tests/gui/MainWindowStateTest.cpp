@@ -458,7 +458,8 @@ TEST(MainWindowState, TuneMenuPerPlatformGroup)
         {"korvet", true, false, false, true, true, {"Black && white", "Color"}},
         {"kr04", true, true, true, false, true, {"Black && white", "Color", "Color Module"}},
         {"spec", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
-        {"zx48", false, true, true, false, false, {}},
+        {"zx.128", false, false, true, false, false, {}},
+        {"bashkiria", true, false, false, false, false, {"Black && white", "Color"}},
         {"zx", false, false, true, false, false, {}},
         {"lvov", true, true, true, true, false, {"Black && white", "Color"}},
     };
@@ -594,7 +595,7 @@ TEST(StatusBarShots, RunningMachinesShowTheirFigures)
         GTEST_SKIP() << "no OpenSE BASIC ROM (Debian's opense-basic)";
     {
         RunningProgram zx;
-        Platform* platform = zx.start({"--platform", "zx48.opense"});
+        Platform* platform = zx.start({"--platform", "zx.opense"});
         ASSERT_NE(platform, nullptr);
         MainWindow* w = platform->getWindow()->getMainWindow();
         zx.run(2500);

@@ -198,19 +198,19 @@ TEST(PlatformOptionPanels, DialogShowsTheGroupsPanelsAndRestartsOnlyOnAChange)
     {
         PlatformConfigDialog dialog;
         pressWhenShown("cancelButton");
-        EXPECT_FALSE(dialog.configure("zx48"));
+        EXPECT_FALSE(dialog.configure("zx.128"));
     }
     EXPECT_TRUE(stored("zx").isEmpty()); // Cancel stores nothing
 
     {
         PlatformConfigDialog dialog;
         pressWhenShown("okButton");
-        EXPECT_TRUE(dialog.configure("zx48")); // the first OK stores the defaults: a change
+        EXPECT_TRUE(dialog.configure("zx.128")); // the first OK stores the defaults: a change
     }
     {
         PlatformConfigDialog dialog;
         pressWhenShown("okButton");
-        EXPECT_FALSE(dialog.configure("zx48")); // nothing changed: no restart
+        EXPECT_FALSE(dialog.configure("zx.128")); // nothing changed: no restart
     }
 
     // The Specialist: the storage panel above the sound panel, both saved, both reset.

@@ -37,7 +37,7 @@ const uint8_t c_handlers[] = {
 TEST_F(MachineFixture, Bashkiria2mRunsInterruptsToneAndPlanes)
 {
     prepare();
-    start("bashkiria2m");
+    start("bashkiria");
     AddressableDevice* as = platform->getCpu()->getAddrSpace();
     for (size_t i = 0; i < sizeof c_main; i++)
         as->writeByte(int(0x8000 + i), c_main[i]);
@@ -53,7 +53,7 @@ TEST_F(MachineFixture, Bashkiria2mRunsInterruptsToneAndPlanes)
 
     // The tone: counter 1 toggles at 2 kHz (a 1 kHz square wave); RTS high stops it (the
     // gate low holds the output high).
-    auto* pit = dynamic_cast<Pit8253*>(EmuObject::findObj("bashkiria2m.pit"));
+    auto* pit = dynamic_cast<Pit8253*>(EmuObject::findObj("bashkiria.pit"));
     ASSERT_NE(pit, nullptr);
     auto edges = [&](bool& last) {
         int n = 0;

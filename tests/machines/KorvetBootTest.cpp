@@ -61,7 +61,7 @@ TEST_F(KorvetBootFixture, Rom11ShowsItsPrompt)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet11.rom");
     OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
-    boot("korvet11", "korvet11.rom", rom, fnt);
+    boot("korvet.11", "korvet11.rom", rom, fnt);
     run(20.0);
     savePicture("korvet11-prompt.png");
     std::string cells = text();

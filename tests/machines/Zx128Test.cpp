@@ -12,13 +12,13 @@ namespace {
 struct Zx128Fixture : ZxFixture {
     bool start128()
     {
-        return startZx("zx128",
+        return startZx("zx.128",
                        {{"zx/128-0.rom", "zx/128-0.rom"}, {"zx/128-1.rom", "zx/128-1.rom"}, {"zx/gs105a.rom", "zx/gs105a.rom"}},
                        "zx/128-1.rom");
     }
     bool startPentagon()
     {
-        return startZx("pentagon",
+        return startZx("zx.pentagon",
                        {{"zx/pentagon-0.rom", "zx/pentagon-0.rom"},
                         {"zx/pentagon-1.rom", "zx/pentagon-1.rom"},
                         {"zx/trdos.rom", "zx/trdos.rom"},
@@ -112,8 +112,8 @@ TEST_F(Zx128Fixture, PentagonTrDosListsADiskImageWrittenByTheTest)
 
     std::string image = std::string(OVRIX_TEST_OUTPUT_DIR) + "/pentagon-test.trd";
     machine_fixture::writeFile(image, trdImage());
-    ASSERT_TRUE(emuSetPropertyValue("pentagon.diskA", "fileName", image)) << TestHost::logText();
-    EXPECT_EQ(emuGetPropertyValue("pentagon.diskA", "fileName"), image);
+    ASSERT_TRUE(emuSetPropertyValue("zx.pentagon.diskA", "fileName", image)) << TestHost::logText();
+    EXPECT_EQ(emuGetPropertyValue("zx.pentagon.diskA", "fileName"), image);
 
     // F12: reset into TR-DOS, which shows its prompt.
     emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);

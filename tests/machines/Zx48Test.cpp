@@ -36,7 +36,7 @@ bool haveTool(const char* name)
 struct Zx48Fixture : ZxFixture {
     bool start48()
     {
-        return startZx("zx48", {{"zx/48.rom", "zx/48.rom"}}, "zx/48.rom");
+        return startZx("zx", {{"zx/48.rom", "zx/48.rom"}}, "zx/48.rom");
     }
     std::string out(const std::string& name) { return std::string(OVRIX_TEST_OUTPUT_DIR) + "/" + name; }
 };
@@ -67,7 +67,7 @@ TEST_F(Zx48Fixture, VisibleAreaShowsTheBorder)
 {
     REQUIRE_48ROM();
     run(3.0);
-    ASSERT_TRUE(emuSetPropertyValue("zx48.crtRenderer", "visibleArea", "yes"));
+    ASSERT_TRUE(emuSetPropertyValue("zx.crtRenderer", "visibleArea", "yes"));
     run(0.1);
     EmuPixelData frame = platform->getRenderer()->getPixelData();
     ASSERT_EQ(frame.width, 365);
@@ -76,7 +76,7 @@ TEST_F(Zx48Fixture, VisibleAreaShowsTheBorder)
     // The ROM's border is white (7), the paper of the top-left cell too.
     EXPECT_EQ(frame.pixelData[0], 0xC0C0C0u);
     EXPECT_EQ(frame.pixelData[size_t(48 * 365 + 50)], 0xC0C0C0u);
-    EXPECT_EQ(emuGetPropertyValue("zx48.crtRenderer", "crtMode"), "256\xC3\x97" "192@50Hz");
+    EXPECT_EQ(emuGetPropertyValue("zx.crtRenderer", "crtMode"), "256\xC3\x97" "192@50Hz");
 }
 
 TEST_F(Zx48Fixture, TapeThroughTheHooksLoadsAndRunsAProgram)
@@ -100,7 +100,7 @@ TEST_F(Zx48Fixture, SaveThroughTheHookWritesATapThatTzxlistReads)
         GTEST_SKIP() << "tzxlist (fuse-emulator-utils) not installed";
     std::string tap = out("zx-saved.tap");
     std::remove(tap.c_str());
-    ASSERT_TRUE(emuSetPropertyValue("zx48.tapeOutFile", "fileName", tap));
+    ASSERT_TRUE(emuSetPropertyValue("zx.tapeOutFile", "fileName", tap));
     run(3.0);
     typeZx("10 P\"hi\"\n");
     // S is SAVE; the ROM then waits for a key.
@@ -133,7 +133,7 @@ TEST_F(Zx48Fixture, TapeWithoutHooksLoadsAWavMadeByTape2wav)
     std::remove(wav.c_str());
     command("tape2wav " + tap + " " + wav);
     ASSERT_TRUE(std::filesystem::exists(wav));
-    ASSERT_TRUE(emuSetPropertyValue("zx48.tapeGrp", "enabled", "no"));
+    ASSERT_TRUE(emuSetPropertyValue("zx.tapeGrp", "enabled", "no"));
     run(3.0);
     ASSERT_TRUE(emulation->getWavReader()->loadFile(wav, nullptr)) << TestHost::logText();
     typeZx("J\"\"\n");
@@ -151,7 +151,7 @@ TEST_F(Zx48Fixture, SaveToAWavIsReadBackByAudio2tape)
     std::string tzx = out("zx-saved-from-wav.tzx");
     std::remove(wav.c_str());
     std::remove(tzx.c_str());
-    ASSERT_TRUE(emuSetPropertyValue("zx48.tapeOutFile", "fileName", wav));
+    ASSERT_TRUE(emuSetPropertyValue("zx.tapeOutFile", "fileName", wav));
     run(3.0);
     typeZx("10 P\"hi\"\n");
     typeZx("S\"hello\"\n");
@@ -179,10 +179,10 @@ TEST_F(Zx48Fixture, OpenSeBasicBootsFromThePackagedRom)
     if (!std::filesystem::exists(rom))
         GTEST_SKIP() << rom << " not installed (Debian package opense-basic)";
     // Nothing but the packaged ROM: the first entry of the catalogue, the chooser's default.
-    ASSERT_TRUE(startZx("zx48.opense", {}, rom)) << TestHost::logText();
+    ASSERT_TRUE(startZx("zx.opense", {}, rom)) << TestHost::logText();
     ASSERT_FALSE(emuGetPlatforms().empty());
     EXPECT_EQ(emuGetPlatforms().front().platformName, "ZX Spectrum 48K (OpenSE BASIC)");
-    EXPECT_EQ(emuGetPlatforms().front().objName, "zx48.opense");
+    EXPECT_EQ(emuGetPlatforms().front().objName, "zx.opense");
     run(3.0);
     savePicture("zx48-opense-boot.png");
     std::string text = zxScreen();
