@@ -50,17 +50,33 @@ inline Emulation* bareRoot()
     return root;
 }
 
-// A small machine built once from configuration text, for the program-loader targets: the
-// text is written as "machine.conf" in the base folder and read as platform objName.
-inline Platform* loaderMachine(const char* conf, const char* objName)
+// A small machine built from configuration text, for the program-loader targets: the text is
+// written as "machine.conf" in the base folder and read as platform objName, under a root of
+// its own at the given master frequency. Files the configuration names (a ROM) are written
+// first, between beginInput() and this call; loaderMachine does both for a machine without them.
+inline Platform* machineFromConf(const char* conf, const char* objName, int64_t frequency = 16000000)
 {
-    beginInput();
     std::string fileName = TestHost::writeFile("machine.conf", conf);
     auto* emulation = new Emulation;
-    emulation->setFrequency(16000000);
+    emulation->setFrequency(frequency);
     auto* platform = new Platform(fileName, objName);
     emulation->addChild(platform);
     return platform;
+}
+
+inline Platform* loaderMachine(const char* conf, const char* objName, int64_t frequency = 16000000)
+{
+    beginInput();
+    return machineFromConf(conf, objName, frequency);
+}
+
+// The usual body of a program-loader target: the input is written as fileName and loaded;
+// odd-sized inputs are only loaded, the others loaded and run.
+inline int loadProgram(Platform* platform, const std::string& fileName, const uint8_t* data, size_t size)
+{
+    beginInput();
+    platform->loadFile(writeInput(fileName, data, size), size % 2 == 0);
+    return 0;
 }
 
 } // namespace fuzz

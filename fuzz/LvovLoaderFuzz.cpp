@@ -6,10 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Emulation.h"
-#include "FileLoader.h"
 #include "FuzzSupport.h"
-#include "Platform.h"
 
 namespace {
 
@@ -33,28 +30,11 @@ const char c_machine[] =
     "loader.allowMultiblock = yes\n"
     "loader.skipTicks = 200\n";
 
-Platform* machine()
-{
-    static Platform* platform = [] {
-        fuzz::beginInput();
-        std::string fileName = TestHost::writeFile("machine.conf", c_machine);
-        auto* emulation = new Emulation;
-        emulation->setFrequency(10000000);
-        auto* p = new Platform(fileName, "lvov");
-        emulation->addChild(p);
-        return p;
-    }();
-    return platform;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Platform* platform = machine();
-    fuzz::beginInput();
-    std::string fileName = fuzz::writeInput("program.lvt", data, size);
+    static Platform* platform = fuzz::loaderMachine(c_machine, "lvov", 10000000);
     // Odd-sized inputs are only loaded, the others loaded and run.
-    platform->loadFile(fileName, size % 2 == 0);
-    return 0;
+    return fuzz::loadProgram(platform, "program.lvt", data, size);
 }

@@ -5,10 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Emulation.h"
-#include "FileLoader.h"
 #include "FuzzSupport.h"
-#include "Platform.h"
 
 namespace {
 
@@ -26,28 +23,11 @@ const char c_machine[] =
     "loader.ramDiskAddrSpace = &ramDisk\n"
     "loader.skipTicks = 200\n";
 
-Platform* machine()
-{
-    static Platform* platform = [] {
-        fuzz::beginInput();
-        std::string fileName = TestHost::writeFile("machine.conf", c_machine);
-        auto* emulation = new Emulation;
-        emulation->setFrequency(10000000);
-        auto* p = new Platform(fileName, "orion");
-        emulation->addChild(p);
-        return p;
-    }();
-    return platform;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Platform* platform = machine();
-    fuzz::beginInput();
-    std::string fileName = fuzz::writeInput("program.bru", data, size);
+    static Platform* platform = fuzz::loaderMachine(c_machine, "orion", 10000000);
     // Odd-sized inputs are copied to the RAM disk, the others loaded and run.
-    platform->loadFile(fileName, size % 2 == 0);
-    return 0;
+    return fuzz::loadProgram(platform, "program.bru", data, size);
 }

@@ -4,10 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Emulation.h"
-#include "FileLoader.h"
 #include "FuzzSupport.h"
-#include "Platform.h"
 
 namespace {
 
@@ -26,20 +23,11 @@ const char c_machine[] =
     "loader.allowMultiblock = yes\n"
     "loader.skipTicks = 200\n";
 
-Platform* machine()
-{
-    static Platform* platform = fuzz::loaderMachine(c_machine, "spec");
-    return platform;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Platform* platform = machine();
-    fuzz::beginInput();
-    std::string fileName = fuzz::writeInput("program.rks", data, size);
+    static Platform* platform = fuzz::loaderMachine(c_machine, "spec");
     // Odd-sized inputs are only loaded, the others loaded and run.
-    platform->loadFile(fileName, size % 2 == 0);
-    return 0;
+    return fuzz::loadProgram(platform, "program.rks", data, size);
 }

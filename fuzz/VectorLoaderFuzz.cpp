@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Emulation.h"
-#include "FileLoader.h"
 #include "FuzzSupport.h"
-#include "Platform.h"
 
 namespace {
 
@@ -49,12 +46,7 @@ Platform* machine()
         for (int i = 0; i < 0x800 / 4; i++)
             rom += std::string("\xC3\x00\x00\x00", 4);
         TestHost::writeFile("boot.bin", rom);
-        std::string fileName = TestHost::writeFile("machine.conf", c_machine);
-        auto* emulation = new Emulation;
-        emulation->setFrequency(12000000);
-        auto* p = new Platform(fileName, "vector");
-        emulation->addChild(p);
-        return p;
+        return fuzz::machineFromConf(c_machine, "vector", 12000000);
     }();
     return platform;
 }

@@ -1,11 +1,13 @@
 #include "Korvet.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "Cpu.h"
 #include "EmuWindow.h"
 #include "Emulation.h"
 #include "Fdc1793.h"
+#include "Memory.h"
 #include "Pal.h"
 #include "Pic8259.h"
 #include "Platform.h"
@@ -83,28 +85,54 @@ bool KorvetAddrSpace::setProperty(const std::string& propertyName, const EmuValu
 
 void KorvetAddrSpace::setPage(int slot, AddressableDevice* device)
 {
-    if (slot >= 0 && slot < c_slots)
-        m_pages[slot] = device;
-}
-
-AddressableDevice* KorvetAddrSpace::deviceFor(int addr)
-{
-    unsigned n = m_table[(unsigned(m_mode) << 6) | ((unsigned(addr) >> 8) & 0xFF)];
-    m_lastTag = n == 5 ? 1 : 0;
-    // A table byte that names no slot, or an empty one, is an unconnected bus.
-    return n < unsigned(c_slots) ? m_pages[n] : nullptr;
+    if (slot < 0 || slot >= c_slots)
+        return;
+    m_pages[slot] = device;
+    m_readData[slot] = m_writeData[slot] = nullptr;
+    m_dataSize[slot] = 0;
+    // Only the exact classes without an address mask: anything else may do more on an access.
+    if (device && !device->getAddrMask()) {
+        if (typeid(*device) == typeid(Ram)) {
+            auto* ram = static_cast<Ram*>(device);
+            m_readData[slot] = m_writeData[slot] = ram->getDataPtr();
+            m_dataSize[slot] = ram->getSize();
+        } else if (typeid(*device) == typeid(Rom)) {
+            auto* rom = static_cast<Rom*>(device);
+            m_readData[slot] = rom->getDataPtr();
+            m_dataSize[slot] = m_readData[slot] ? rom->getSize() : 0;
+        }
+    }
 }
 
 void KorvetAddrSpace::writeByte(int addr, uint8_t value)
 {
-    if (AddressableDevice* device = deviceFor(addr))
-        device->writeByte(addr & 0xFFFF, value);
+    unsigned a = unsigned(addr) & 0xFFFF;
+    unsigned n = m_table[(unsigned(m_mode) << 6) | (a >> 8)];
+    m_lastTag = n == 5 ? 1 : 0;
+    if (n >= unsigned(c_slots))
+        return;
+    if (m_writeData[n]) {
+        if (a < m_dataSize[n])
+            m_writeData[n][a] = value;
+        return;
+    }
+    if (m_readData[n])
+        return; // a ROM
+    if (AddressableDevice* device = m_pages[n])
+        device->writeByte(int(a), value);
 }
 
 uint8_t KorvetAddrSpace::readByte(int addr)
 {
-    AddressableDevice* device = deviceFor(addr);
-    return device ? device->readByte(addr & 0xFFFF) : 0xFF;
+    unsigned a = unsigned(addr) & 0xFFFF;
+    unsigned n = m_table[(unsigned(m_mode) << 6) | (a >> 8)];
+    m_lastTag = n == 5 ? 1 : 0;
+    if (n >= unsigned(c_slots))
+        return 0xFF;
+    if (m_readData[n])
+        return a < m_dataSize[n] ? m_readData[n][a] : 0xFF;
+    AddressableDevice* device = m_pages[n];
+    return device ? device->readByte(int(a)) : 0xFF;
 }
 
 uint8_t KorvetAddrSpace::peekByte(int addr)
@@ -352,7 +380,7 @@ void KorvetLutRegister::writeByte(int addr, uint8_t value)
 
 KorvetRenderer::KorvetRenderer()
 {
-    m_lineBuffer = new uint32_t[size_t(c_bufWidth) * c_bufHeight]();
+    m_captures = new FrameCapture[2];
     CrtRenderer::prepareFrame(512, 256);
     m_frame.aspectRatio = 81.0 / 110.0;
     m_prevFrame = m_frame;
@@ -360,7 +388,7 @@ KorvetRenderer::KorvetRenderer()
 
 KorvetRenderer::~KorvetRenderer()
 {
-    delete[] m_lineBuffer;
+    delete[] m_captures;
     delete[] m_font;
 }
 
@@ -435,8 +463,9 @@ void KorvetRenderer::operate()
         g_emulation->screenUpdateReq();
     } else
         m_line++;
-    auto* core = m_platform ? dynamic_cast<KorvetCore*>(m_platform->getCore()) : nullptr;
-    if (core) {
+    if (!m_core && m_platform)
+        m_core = dynamic_cast<KorvetCore*>(m_platform->getCore());
+    if (KorvetCore* core = m_core) {
         if (m_line == 297)
             core->int4(false);
         else if (m_line == 296) {
@@ -455,55 +484,41 @@ void KorvetRenderer::renderLine(int line)
 {
     if (line < 23 || line > 310)
         return;
-    const uint32_t* pal = m_colorMode ? c_colorPalette : c_greyPalette;
-    bool picture = line >= 40 && line <= 295;
-    uint32_t* out;
-    if (m_visibleArea) {
-        out = m_lineBuffer + size_t(line - 23) * c_bufWidth;
-        uint32_t border = pal[m_lut[0]];
-        if (!picture) {
-            for (int x = 0; x < c_bufWidth; x++)
-                out[x] = border;
-            return;
-        }
-        for (int x = 0; x < 4; x++)
-            out[x] = border;
-        for (int x = 516; x < c_bufWidth; x++)
-            out[x] = border;
-        out += 4;
-    } else {
-        if (!picture)
-            return;
-        out = m_lineBuffer + size_t(line - 40) * c_bufWidth;
-    }
+    LineCapture& cap = m_captures[m_curCapture].lines[line - 23];
+    cap.picture = line >= 40 && line <= 295;
+    memcpy(cap.lut, m_lut, sizeof cap.lut);
+    if (!cap.picture)
+        return;
     int p = line - 40;
     int s = p & 15;
+    unsigned offset = unsigned(m_displayPage) * 0x4000 + unsigned(p) * 64;
+    for (int k = 0; k < 3; k++) {
+        if (m_graphics)
+            memcpy(cap.planes[k], m_graphics->plane(k) + offset, 64);
+        else
+            memset(cap.planes[k], 0, 64);
+    }
+    // A missing font or text layer shows no characters.
+    if (!m_text || !m_font) {
+        memset(cap.glyphs, 0, 64);
+        return;
+    }
+    const uint8_t* font = m_font + m_charSet * 4096 + s;
+    const uint8_t* chars = m_text->chars() + (p / 16) * 64;
+    const uint8_t* attrs = m_text->attrs() + (p / 16) * 64;
     for (int col = 0; col < 64; col++) {
-        unsigned offset = unsigned(m_displayPage) * 0x4000 + unsigned(p) * 64 + unsigned(col);
-        uint8_t p0 = m_graphics ? m_graphics->plane(0)[offset] : 0;
-        uint8_t p1 = m_graphics ? m_graphics->plane(1)[offset] : 0;
-        uint8_t p2 = m_graphics ? m_graphics->plane(2)[offset] : 0;
-        uint8_t g = 0;
-        if (m_text && m_font) {
-            int cell = (p / 16) * 64 + col;
-            if (m_32Columns) {
-                int even = cell & ~1;
-                g = uint8_t(m_font[m_charSet * 4096 + m_text->chars()[even] * 16 + s] ^ m_text->attrs()[even]);
-                if (col & 1)
-                    g = uint8_t(g << 4);
-                uint8_t wide = 0;
-                for (int b = 0; b < 4; b++)
-                    if (g & (0x80 >> b))
-                        wide |= uint8_t(0xC0 >> (2 * b));
-                g = wide;
-            } else
-                g = uint8_t(m_font[m_charSet * 4096 + m_text->chars()[cell] * 16 + s] ^ m_text->attrs()[cell]);
-        }
-        for (int b = 0; b < 8; b++) {
-            int bit = 7 - b;
-            int index = ((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1) | (((p2 >> bit) & 1) << 2) | (((g >> bit) & 1) << 3);
-            out[col * 8 + b] = pal[m_lut[index]];
-        }
+        if (m_32Columns) {
+            int even = col & ~1;
+            uint8_t g = uint8_t(font[chars[even] * 16] ^ attrs[even]);
+            if (col & 1)
+                g = uint8_t(g << 4);
+            uint8_t wide = 0;
+            for (int b = 0; b < 4; b++)
+                if (g & (0x80 >> b))
+                    wide |= uint8_t(0xC0 >> (2 * b));
+            cap.glyphs[col] = wide;
+        } else
+            cap.glyphs[col] = uint8_t(font[chars[col] * 16] ^ attrs[col]);
     }
 }
 
@@ -522,13 +537,69 @@ void KorvetRenderer::prepareFrame()
 
 void KorvetRenderer::renderFrame()
 {
+    bool isHeld = g_emulation->getPausedState() || g_emulation->getDebugRequest();
+    if (isHeld && !m_isForcedUpdate)
+        return;
+    FrameCapture& frame = m_captures[m_curCapture];
+    frame.visibleArea = m_visibleArea;
+    frame.colorMode = m_colorMode;
+    m_isFramePending = true;
+    m_curCapture ^= 1;
+    if (isHeld)
+        buildFrame();
+}
+
+void KorvetRenderer::buildFrame()
+{
+    m_isFramePending = false;
+    const FrameCapture& frame = m_captures[m_curCapture ^ 1];
+    const uint32_t* pal = frame.colorMode ? c_colorPalette : c_greyPalette;
+    int width = frame.visibleArea ? c_bufWidth : 512;
+    int height = frame.visibleArea ? c_bufHeight : 256;
     swapBuffers();
-    int width = m_visibleArea ? c_bufWidth : 512;
-    int height = m_visibleArea ? c_bufHeight : 256;
     uint32_t* pixels = CrtRenderer::prepareFrame(width, height);
-    for (int y = 0; y < height; y++)
-        memcpy(pixels + size_t(y) * width, m_lineBuffer + size_t(y) * c_bufWidth, size_t(width) * sizeof(uint32_t));
-    prepareFrame();
+    m_frame.aspectRatio = frame.visibleArea ? 384.0 / 521.0 : 81.0 / 110.0;
+    for (int i = 0; i < c_bufHeight; i++) {
+        const LineCapture& cap = frame.lines[i];
+        uint32_t* out;
+        if (frame.visibleArea) {
+            out = pixels + size_t(i) * width;
+            uint32_t border = pal[cap.lut[0]];
+            if (!cap.picture) {
+                for (int x = 0; x < c_bufWidth; x++)
+                    out[x] = border;
+                continue;
+            }
+            for (int x = 0; x < 4; x++)
+                out[x] = border;
+            for (int x = 516; x < c_bufWidth; x++)
+                out[x] = border;
+            out += 4;
+        } else {
+            if (!cap.picture || i + 23 < 40)
+                continue;
+            out = pixels + size_t(i + 23 - 40) * width;
+        }
+        uint32_t colors[16];
+        for (int k = 0; k < 16; k++)
+            colors[k] = pal[cap.lut[k]];
+        for (int col = 0; col < 64; col++) {
+            uint8_t p0 = cap.planes[0][col], p1 = cap.planes[1][col], p2 = cap.planes[2][col], g = cap.glyphs[col];
+            for (int b = 0; b < 8; b++) {
+                int bit = 7 - b;
+                int index = ((p0 >> bit) & 1) | (((p1 >> bit) & 1) << 1) | (((p2 >> bit) & 1) << 2) |
+                            (((g >> bit) & 1) << 3);
+                out[col * 8 + b] = colors[index];
+            }
+        }
+    }
+}
+
+EmuPixelData KorvetRenderer::getPixelData()
+{
+    if (m_isFramePending)
+        buildFrame();
+    return CrtRenderer::getPixelData();
 }
 
 namespace {
@@ -820,7 +891,7 @@ bool KorvetPpi8255Circuit::setProperty(const std::string& propertyName, const Em
     if (propertyName == "addr") {
         if (!values[0].isInt())
             return false;
-        m_addr = uint8_t((~values[0].asInt() << 4) & 0xF0);
+        m_addr = uint8_t((~uint64_t(values[0].asInt()) << 4) & 0xF0);
         return true;
     }
     return false;

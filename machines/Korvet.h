@@ -61,10 +61,12 @@ public:
     int getMapMode() const { return m_mode >> 2; }
 
 private:
-    AddressableDevice* deviceFor(int addr);
-
     uint8_t* m_table;
     AddressableDevice* m_pages[c_slots] = {};
+    // A plain RAM or ROM slot is read (and the RAM written) straight from its bytes.
+    uint8_t* m_readData[c_slots] = {};
+    uint8_t* m_writeData[c_slots] = {};
+    unsigned m_dataSize[c_slots] = {};
     uint8_t m_mode = 0;
 };
 
@@ -198,6 +200,7 @@ public:
     std::string getPropertyStringValue(const std::string& propertyName) override;
     std::string getDebugInfo() override;
     void renderFrame() override;
+    EmuPixelData getPixelData() override;
     void toggleColorMode() override { setColorMode(!m_colorMode); }
     void toggleCropping() override { m_visibleArea = !m_visibleArea; }
     const char* getTextScreen() override;
@@ -218,6 +221,21 @@ private:
     static const int c_bufWidth = 521;
     static const int c_bufHeight = 288;
 
+    // What a line shows, taken when the raster passes it; the pixels are made only when a
+    // frame is taken (at full throttle most frames are never seen).
+    struct LineCapture {
+        bool picture = false;
+        uint8_t lut[16] = {};
+        uint8_t planes[3][64] = {};
+        uint8_t glyphs[64] = {};
+    };
+    struct FrameCapture {
+        LineCapture lines[c_bufHeight];
+        bool visibleArea = false;
+        bool colorMode = true;
+    };
+    void buildFrame();
+
     KorvetGraphicsAdapter* m_graphics = nullptr;
     KorvetTextAdapter* m_text = nullptr;
     uint8_t* m_font = nullptr;
@@ -228,7 +246,10 @@ private:
     int m_line = 0;
     bool m_visibleArea = false;
     bool m_colorMode = true;
-    uint32_t* m_lineBuffer;
+    KorvetCore* m_core = nullptr;
+    FrameCapture* m_captures;
+    int m_curCapture = 0;
+    bool m_isFramePending = false;
 };
 
 class KorvetKeyboard : public Keyboard

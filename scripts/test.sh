@@ -15,7 +15,7 @@ jobs="${JOBS:-$(nproc)}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake -S . -B build-qt5 -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVRIX_QT5=ON
 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOVRIX_FUZZ=ON -DOVRIX_BUILD_GUI=OFF
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOVRIX_FUZZ=ON
 cmake --build build --parallel "$jobs"
 cmake --build build-qt5 --parallel "$jobs"
 cmake --build build-san --parallel "$jobs"
@@ -52,9 +52,13 @@ ctest --test-dir build --output-on-failure --parallel "$jobs" || status=1
 echo "=== Tests, Qt 5 build (without the long ones)"
 ctest --test-dir build-qt5 --output-on-failure --parallel "$jobs" --label-exclude long || status=1
 # Any sanitizer report ends the test program with an error (leaks included).
-echo "=== Tests, sanitizer build (without the long ones)"
+# There: the core's quick tests, and the Qt pump's tests, whose window deletion only a
+# sanitizer can see going wrong.
+echo "=== Tests, sanitizer build (the core's quick tests and the pump's)"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
-    ctest --test-dir build-san --output-on-failure --parallel "$jobs" --label-exclude long || status=1
+    ctest --test-dir build-san --output-on-failure --parallel "$jobs" --label-regex core || status=1
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" QT_QPA_PLATFORM=offscreen \
+    ctest --test-dir build-san --output-on-failure --parallel "$jobs" --tests-regex '^QtPump\.' || status=1
 echo "=== Fuzzing, sanitizer build"
 ./scripts/fuzz.sh build-san || status=1
 

@@ -285,6 +285,31 @@ int sdSchemeByName(const std::string& name)
 
 // ---- SdAdapter ----
 
+namespace {
+
+// "type" (the wiring scheme) and "sdCard", which both adapters take alike.
+template <class Adapter>
+bool setAdapterProperty(Adapter& adapter, const std::string& propertyName, const EmuValuesList& values)
+{
+    if (propertyName == "type") {
+        int scheme = sdSchemeByName(values[0].asString());
+        if (scheme < 0)
+            return false;
+        adapter.setScheme(scheme);
+        return true;
+    }
+    if (propertyName == "sdCard") {
+        SdCard* card = findObjectOfClass<SdCard>(values[0].asString(), "SdCard");
+        if (!card)
+            return false;
+        adapter.attachSdCard(card);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 EmuObject* SdAdapter::create(const EmuValuesList&)
 {
     return new SdAdapter;
@@ -302,21 +327,7 @@ bool SdAdapter::setProperty(const std::string& propertyName, const EmuValuesList
 {
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
-    if (propertyName == "type") {
-        int scheme = sdSchemeByName(values[0].asString());
-        if (scheme < 0)
-            return false;
-        m_scheme = scheme;
-        return true;
-    }
-    if (propertyName == "sdCard") {
-        SdCard* card = findObjectOfClass<SdCard>(values[0].asString(), "SdCard");
-        if (!card)
-            return false;
-        attachSdCard(card);
-        return true;
-    }
-    return false;
+    return setAdapterProperty(*this, propertyName, values);
 }
 
 void SdAdapter::writeByte(int addr, uint8_t value)
@@ -403,21 +414,7 @@ bool PpiSdAdapter::setProperty(const std::string& propertyName, const EmuValuesL
 {
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
-    if (propertyName == "type") {
-        int scheme = sdSchemeByName(values[0].asString());
-        if (scheme < 0)
-            return false;
-        m_scheme = scheme;
-        return true;
-    }
-    if (propertyName == "sdCard") {
-        SdCard* card = findObjectOfClass<SdCard>(values[0].asString(), "SdCard");
-        if (!card)
-            return false;
-        attachSdCard(card);
-        return true;
-    }
-    return false;
+    return setAdapterProperty(*this, propertyName, values);
 }
 
 int PpiSdAdapter::getPortA()

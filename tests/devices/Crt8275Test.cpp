@@ -512,3 +512,31 @@ TEST_F(CrtFixture, SixteenthFifoCharacterOfARowIsAnOverrun)
         EXPECT_EQ(sym(0, 0).chr, 'A');
     }
 }
+
+TEST_F(CrtFixture, CursorStopsAtTheEightiethColumn)
+{
+    // A full 80-character row: the cursor shows in the last cell and nowhere for a
+    // position past it (the register holds up to 127).
+    struct Case {
+        int pos;
+        int shownAt; // -1: in no cell
+    };
+    const Case cases[] = {{0, 0}, {79, 79}, {80, -1}, {81, -1}, {127, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pos);
+        programDma(SCREEN, 80 * 30);
+        crt->writeByte(1, 0x00);
+        crt->writeByte(0, 0x4F); // 80 characters a row
+        crt->writeByte(0, 0x1D);
+        crt->writeByte(0, 0x99);
+        crt->writeByte(0, 0xA3); // non-blinking block cursor
+        crt->writeByte(1, 0xE0);
+        crt->writeByte(1, 0x27);
+        crt->writeByte(1, 0x80);
+        crt->writeByte(0, uint8_t(c.pos));
+        crt->writeByte(0, 3);
+        runFrames(2.5);
+        for (int col = 0; col < 80; col++)
+            EXPECT_EQ(sym(3, col).rvv, col == c.shownAt) << "column " << col;
+    }
+}

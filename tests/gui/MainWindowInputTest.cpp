@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include "Cpu.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
 #include "MainWindow.h"
 #include "PaintWidget.h"
 #include "PalWindow.h"
+#include "Platform.h"
 #include "qt/StubCoreWindow.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -122,6 +128,56 @@ TEST(MainWindowInput, OneDroppedFileIsTakenTwoAreRefused)
         send(mainWindow, &event);
         EXPECT_EQ(event.isAccepted(), c.accepted) << c.urls.size() << " URLs";
     }
+}
+
+TEST(MainWindowInput, ADroppedFileIsLoadedAndRunInTheWindowsMachine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto writeFile = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return dir.filePath(name).toStdString();
+    };
+    std::string conf = writeFile("machine.conf",
+                                 "Ram ram = 0x10000\n"
+                                 "AddrSpace addrSpace\n"
+                                 "addrSpace.range = &ram, 0x0000, 0xFFFF\n"
+                                 "Cpu8080 cpu\n"
+                                 "cpu.frequency = 2000000\n"
+                                 "cpu.addrSpace = &addrSpace\n"
+                                 "EmuWindow window\n"
+                                 "RkFileLoader loader\n"
+                                 "loader.addrSpace = &addrSpace\n"
+                                 "loader.skipTicks = 100\n");
+    // RK file: 1000-1002 holds AA BB CC, then the sync byte and the checksum.
+    std::string program = writeFile("game.rk", QByteArray("\x10\x00\x10\x02\xAA\xBB\xCC\x00\xE6\x00\x00", 11));
+
+    auto* emulation = new Emulation;
+    emulation->setFrequency(16000000);
+    auto* platform = new Platform(conf, "droptest");
+    emulation->addChild(platform);
+    ASSERT_NE(platform->getWindow(), nullptr);
+    MainWindow* mainWindow = platform->getWindow()->getMainWindow();
+    ASSERT_NE(mainWindow, nullptr);
+
+    // The window's own drop handler: the toolkit hands drops only to a window on the
+    // screen, and offscreen a window with an OpenGL display cannot be put there.
+    struct DropHandler : MainWindow {
+        using MainWindow::dropEvent;
+    };
+    void (MainWindow::*drop)(QDropEvent*) = &DropHandler::dropEvent;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(program))});
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    (mainWindow->*drop)(&event);
+
+    AddressableDevice* memory = platform->getCpu()->getAddrSpace();
+    EXPECT_EQ(memory->readByte(0x1000), 0xAA);
+    EXPECT_EQ(memory->readByte(0x1002), 0xCC);
+    EXPECT_EQ(static_cast<Cpu8080Compatible*>(platform->getCpu())->getPC(), 0x1000) << "loaded and run";
+    delete emulation;
 }
 
 TEST(MainWindowInput, PointerHidingFollowsItsSwitchAndPauses)

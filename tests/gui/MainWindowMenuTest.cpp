@@ -342,7 +342,14 @@ TEST_F(MainWindowMenus, TooltipsNameTheirKeys)
 
 TEST_F(MainWindowMenus, EveryEntryCanBeTriggeredWithoutARunningCore)
 {
-    // Commands whose work belongs to the core or to dialogs not yet there must not fail.
+    // Commands whose work belongs to the core or to dialogs not yet there must not fail:
+    // each entry is triggered, and the menus are all still there afterwards.
+    QStringList before;
+    for (QAction* action : mainWindow->menuBar()->actions())
+        before << contents(action->menu());
+    int triggered = 0;
+    int expected = 0;
+    QStringList missed;
     const char* const skipped[] = {"Help|About...", "Settings|Reset settings|Current platform and common settings...",
                                    "Settings|Reset settings|All settings..."}; // modal
     std::function<void(QMenu*)> triggerAll = [&](QMenu* menu) {
@@ -356,8 +363,15 @@ TEST_F(MainWindowMenus, EveryEntryCanBeTriggeredWithoutARunningCore)
             bool skip = false;
             for (const char* path : skipped)
                 skip = skip || action == findAction(path);
-            if (!skip)
-                action->trigger();
+            // A disabled entry is not the user's to trigger either.
+            if (skip || !action->isEnabled())
+                continue;
+            expected++;
+            int before = triggered;
+            QObject::connect(action, &QAction::triggered, [&triggered] { triggered++; });
+            action->trigger();
+            if (triggered == before)
+                missed << action->text();
         }
     };
     for (QAction* action : mainWindow->menuBar()->actions())
@@ -365,5 +379,11 @@ TEST_F(MainWindowMenus, EveryEntryCanBeTriggeredWithoutARunningCore)
     for (QAction* action : mainWindow->getToolBar()->actions())
         if (action->menu())
             action->trigger();
-    SUCCEED();
+    EXPECT_GT(expected, 20);
+    EXPECT_EQ(triggered, expected) << missed.join(", ").toStdString();
+    QStringList after;
+    for (QAction* action : mainWindow->menuBar()->actions())
+        after << contents(action->menu());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(window->getMainWindow(), mainWindow);
 }

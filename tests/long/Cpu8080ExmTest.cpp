@@ -27,4 +27,6 @@ TEST(Cpu8080Exm, EveryGroupPasses)
     }
     EXPECT_EQ(groups, 25) << cpm.output();
     EXPECT_NE(cpm.output().find("Tests complete"), std::string::npos) << cpm.output();
+    // The whole run's processor cycles: a timing change on any path of the core moves it.
+    EXPECT_EQ(cpm.runCycles(), 23803375899ull);
 }

@@ -279,6 +279,15 @@ TEST_F(LvovPartsFixture, PixelValuesThroughThePalette)
     EXPECT_EQ(frame.height, 288);
 }
 
+TEST_F(LvovPartsFixture, FramePeriodOfTheMasterClockIsNotCutTo32Bits)
+{
+    // 99840 ticks of 5 MHz at the program's master clock: the product needs 48 bits.
+    emulation->setFrequency(1680000000);
+    uint64_t before = renderer->getClock();
+    renderer->operate();
+    EXPECT_EQ(renderer->getClock() - before, 33546240u);
+}
+
 TEST_F(LvovPartsFixture, RendererRefusesAMemoryTooSmall)
 {
     Ram small(0x3FFF);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -145,6 +146,36 @@ struct MachineFixture : ::testing::Test {
     }
     uint8_t peek(int addr) { return platform->getCpu()->getAddrSpace()->readByte(addr); }
 };
+
+// A bitmap screen read as text: each cell of cellWidth x cellHeight pixels (at most 8 wide)
+// becomes its rows as bytes, bit 7 the leftmost pixel and a bit set where the pixel differs
+// from the screen's first one (the background), looked up in glyphs (built the same way from the machine's
+// font); '?' where no glyph matches. Trailing blanks of each row are dropped.
+inline std::string matchCells(const EmuPixelData& pix, int cols, int rows, int cellWidth, int cellHeight,
+                              const std::map<std::string, char>& glyphs)
+{
+    std::string res;
+    for (int row = 0; row < rows; row++) {
+        std::string line;
+        for (int col = 0; col < cols; col++) {
+            const uint32_t* cell = pix.pixelData + size_t(row * cellHeight) * size_t(pix.width) + col * cellWidth;
+            std::string key;
+            for (int y = 0; y < cellHeight; y++) {
+                uint8_t b = 0;
+                for (int x = 0; x < cellWidth; x++)
+                    if (cell[size_t(y) * size_t(pix.width) + size_t(x)] != pix.pixelData[0])
+                        b |= uint8_t(0x80 >> x);
+                key += char(b);
+            }
+            auto it = glyphs.find(key);
+            line += it == glyphs.end() ? '?' : it->second;
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        res += line + "\n";
+    }
+    return res;
+}
 
 // The hex digits a monitor prints for a byte.
 inline std::string hexByte(uint8_t b)

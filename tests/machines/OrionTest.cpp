@@ -304,6 +304,15 @@ TEST_F(OrionPartsFixture, VisibleAreaFramesThePicture)
     EXPECT_NEAR(frame.aspectRatio, 81.0 / 110.0, 1e-9);
 }
 
+TEST_F(OrionPartsFixture, FramePeriodOfTheMasterClockIsNotCutTo32Bits)
+{
+    // 199680 ticks of 10 MHz at the program's master clock: the product needs 49 bits.
+    emulation->setFrequency(1680000000);
+    uint64_t before = parts->renderer.getClock();
+    parts->renderer.operate();
+    EXPECT_EQ(parts->renderer.getClock() - before, 33546240u);
+}
+
 TEST_F(OrionPartsFixture, RendererRefusesAMemoryTooSmallForTheScreen)
 {
     Ram small(0xEFFF);

@@ -39,27 +39,7 @@ struct Pk8000Fixture : MachineFixture {
         std::map<std::string, char> glyphs;
         for (int code = 0x7E; code >= 0x20; code--)
             glyphs[glyphKey(reinterpret_cast<const uint8_t*>(rom.data()) + fontOffset + code * 8)] = char(code);
-        std::string res;
-        const uint32_t* p = static_cast<const uint32_t*>(pix.pixelData);
-        uint32_t bg = p[0];
-        for (int row = 0; row < 24; row++) {
-            std::string line;
-            for (int col = 0; col < 40; col++) {
-                uint8_t glyph[8];
-                for (int y = 0; y < 8; y++) {
-                    glyph[y] = 0;
-                    for (int x = 0; x < 6; x++)
-                        if (p[(row * 8 + y) * 240 + col * 6 + x] != bg)
-                            glyph[y] |= uint8_t(0x80 >> x);
-                }
-                auto it = glyphs.find(glyphKey(glyph));
-                line += it == glyphs.end() ? '?' : it->second;
-            }
-            while (!line.empty() && line.back() == ' ')
-                line.pop_back();
-            res += line + "\n";
-        }
-        return res;
+        return matchCells(pix, 40, 24, 6, 8, glyphs);
     }
 };
 

@@ -2,6 +2,8 @@
 // own ovrix.conf and rk86/rk86.conf through the same platform code the program uses, run
 // headless. The user's files are put where the README tells the user to put them.
 
+#include <set>
+
 #include "MachineFixture.h"
 #include "SysReq.h"
 #include "TestWindow.h"
@@ -103,4 +105,69 @@ TEST_F(Rk86Fixture, OpenDialogOffersTheProgramFiles)
     const std::string& filter = TestHost::fileDialogRequests().back().filter;
     for (const char* pattern : {"*.rk", "*.rkr", "*.gam"})
         EXPECT_NE(filter.find(pattern), std::string::npos) << pattern << " in " << filter;
+}
+
+TEST_F(Rk86Fixture, MonitorTakesKeysInTheShippedSmartLayout)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    start(rom, font);
+    ASSERT_TRUE(emuSetPropertyValue("rk86.kbdLayout", "layout", "smart"));
+    run(1.0);
+    type("D0,1F\n");
+    run(0.5);
+    std::string text = screen();
+    EXPECT_NE(text.find("-->D0,1F"), std::string::npos) << text;
+    EXPECT_NE(text.find("0010"), std::string::npos) << text;
+
+    // ':' typed with Shift let go before the key: one ':' and nothing left held.
+    PalWindow* window = platform->getWindow();
+    const double keyTime = 0.06;
+    emuKeyboard(window, PalKeyCode::LShift, true, 0);
+    run(keyTime);
+    emuKeyboard(window, PalKeyCode::Semicolon, true, ':');
+    run(keyTime);
+    emuKeyboard(window, PalKeyCode::LShift, false, 0);
+    run(keyTime);
+    emuKeyboard(window, PalKeyCode::Semicolon, false, ';');
+    run(1.0);
+    text = screen();
+    EXPECT_NE(text.find("-->:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("::"), std::string::npos) << text;
+}
+
+TEST_F(Rk86Fixture, BellRingsThroughTheInterruptEnableOutput)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    start(rom, font);
+    run(1.0);
+    palStart(); // samples are kept from here on
+    TestHost::clearSamples();
+    run(0.2);
+    auto levels = [] {
+        std::set<int> seen;
+        int changes = 0;
+        const auto& samples = TestHost::samples();
+        for (size_t i = 0; i < samples.size(); i++) {
+            seen.insert(samples[i].left);
+            if (i && samples[i].left != samples[i - 1].left)
+                changes++;
+        }
+        return std::make_pair(seen.size(), changes);
+    };
+    ASSERT_FALSE(TestHost::samples().empty());
+    EXPECT_EQ(levels().first, 1u) << "silence at the prompt";
+
+    // MVI C,07 / CALL F809 (the monitor's character output) / JMP $: the monitor rings the
+    // bell by toggling INTE, which drives the beeper.
+    const uint8_t program[] = {0x0E, 0x07, 0xCD, 0x09, 0xF8, 0xC3, 0x05, 0x00};
+    for (size_t i = 0; i < sizeof program; i++)
+        platform->getCpu()->getAddrSpace()->writeByte(int(i), program[i]);
+    static_cast<Cpu8080Compatible*>(platform->getCpu())->setPC(0);
+    TestHost::clearSamples();
+    run(0.5);
+    auto [distinct, changes] = levels();
+    EXPECT_GE(distinct, 2u);
+    EXPECT_GT(changes, 20) << "a tone, not a click";
 }

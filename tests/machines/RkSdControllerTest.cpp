@@ -139,7 +139,10 @@ struct HostDirFixture : EmulationFixture {
         start(code, params);
         return read(answerSize);
     }
-    uint8_t open(int subMode, const std::string& name) { return command(4, Bytes{uint8_t(subMode)} + bytesOf(name), 1)[0]; }
+    uint8_t open(int subMode, const std::string& name)
+    {
+        return command(4, Bytes{uint8_t(subMode)} + bytesOf(name), 1)[0];
+    }
     int64_t lseek(int subMode, int32_t offset)
     {
         uint32_t v = uint32_t(offset);

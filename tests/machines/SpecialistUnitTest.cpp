@@ -217,3 +217,35 @@ TEST(SpecKbdLayoutTest, HostKeysOfTheSpecialist)
     EXPECT_EQ(layout.translateKey(PalKeyCode::F12), EmuKey::ClearScreen);
     EXPECT_EQ(layout.translateKey(PalKeyCode::F1), EmuKey::F1);
 }
+
+TEST_F(EmulationFixture, Sp580TakesCasContainersAndRefusesTap)
+{
+    TestHost::useTempBasePath();
+    Ram ram(0x10000);
+    ram.setName("mem");
+    Sp580FileLoader loader;
+    ASSERT_TRUE(loader.setProperty("addrSpace", EmuValuesList("mem")));
+    const std::string casHeader("\x1F\xA6\xDE\xBA\xCC\x13\x7D\x74", 8);
+    // Header block: 00, start 3000, end 3002, two unused bytes, run 3000 (padded to the
+    // 8-byte alignment of CAS headers); then the data.
+    auto container = [&](char end) {
+        std::string header("\x00\x00\x30\x02\x30\x00\x00\x00\x30\x00", 10);
+        header[3] = end;
+        return casHeader + header + std::string(6, '\0') + casHeader + std::string("\x11\x22\x33", 3);
+    };
+    std::string cas = container(0x02);
+    EXPECT_TRUE(loader.loadFile(TestHost::writeFile("p.cas", cas), false)) << TestHost::logText();
+    EXPECT_EQ(ram.readByte(0x3000), 0x11);
+    EXPECT_EQ(ram.readByte(0x3002), 0x33);
+    // A data block shorter than the header says is refused before anything is written.
+    ram.writeByte(0x3000, 0);
+    std::string shortCas = container(0x05);
+    EXPECT_FALSE(loader.loadFile(TestHost::writeFile("s.cas", shortCas), false));
+    EXPECT_EQ(ram.readByte(0x3000), 0);
+    // 13 00 at the start is a ZX TAP header block's length.
+    std::string tap("\x13\x00\x00\x03" "ABCDEFGHIJ" "\x00\x00\x00\x00\x00\x00\x00", 21);
+    EXPECT_FALSE(loader.loadFile(TestHost::writeFile("p.tap", tap), false));
+    // A plain Specialist tape image still loads.
+    EXPECT_TRUE(loader.loadFile(TestHost::writeFile("p.rks", std::string("\x00\x40\x00\x40\x5A\x00\x00", 7)), false));
+    EXPECT_EQ(ram.readByte(0x4000), 0x5A);
+}

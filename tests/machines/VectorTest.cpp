@@ -1,16 +1,21 @@
 // The Vector-06C with small programs of the tests in place of its boot ROM: the beam
 // position of border and palette writes, the reset keys, the memory decoder's RAM-disk
-// windows and stack mode, the keyboard, the wait states and the loader's file kinds.
+// windows and stack mode and the in-place pages it offers, the keyboard, the wait states
+// and the loader's file kinds.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "AddrSpace.h"
 #include "Cpu.h"
+#include "Cpu8080.h"
 #include "CpuHook.h"
 #include "EmuCalls.h"
+#include "Emulation.h"
 #include "FileLoader.h"
 #include "MachineFixture.h"
 #include "Memory.h"
@@ -314,4 +319,122 @@ TEST(VectorWaitsTest, InstructionsAreStretchedToTheVideoBusCycle)
     };
     for (const Row& row : z80Rows)
         EXPECT_EQ(z80.getCpuWaitStates(0, row.opcode, row.clocks), row.extra) << std::hex << row.opcode << " " << row.clocks;
+}
+
+// The processor reads and writes the decoder's in-place pages exactly as its calls would, in
+// every mapping: boot ROM in or out, RAM-disk windows, stack mode, and after each change.
+TEST_F(VectorFixture, ProcessorSeesWhatTheDecoderGivesInEveryMapping)
+{
+    startWith(c_beamProgram);
+    VectorAddrSpace* as = decoder();
+    Ram* disk = dynamic_cast<Ram*>(EmuObject::findObj("vector.ramDiskMemory"));
+    Ram* ram = dynamic_cast<Ram*>(EmuObject::findObj("vector.ram"));
+    AddressableDevice* selector = dynamic_cast<AddressableDevice*>(EmuObject::findObj("vector.ramDiskSelector"));
+    ASSERT_TRUE(disk && ram && selector);
+    for (unsigned i = 0; i < ram->getSize(); ++i)
+        ram->getDataPtr()[i] = uint8_t(i * 7 + (i >> 8));
+    for (unsigned i = 0; i < disk->getSize(); ++i)
+        disk->getDataPtr()[i] = uint8_t(i * 11 + (i >> 9) + 1);
+    auto contents = [&] {
+        std::vector<uint8_t> bytes(ram->getDataPtr(), ram->getDataPtr() + ram->getSize());
+        bytes.insert(bytes.end(), disk->getDataPtr(), disk->getDataPtr() + disk->getSize());
+        return bytes;
+    };
+    for (int bootRom = 1; bootRom >= 0; --bootRom) {
+        for (uint8_t control : {0x00, 0x40, 0x20, 0x83, 0x10, 0xF5, 0x00}) {
+            SCOPED_TRACE(std::to_string(bootRom) + " " + std::to_string(control));
+            as->enableBootRom(bootRom != 0);
+            selector->writeByte(0, control);
+            for (int a = 0; a < 0x10000; a += 0x7F)
+                ASSERT_EQ(cpu()->as_input(a), as->readByte(a)) << std::hex << a;
+            for (int a = 0x13; a < 0x10000; a += 0x301) {
+                uint8_t value = uint8_t(a ^ 0xA5);
+                std::vector<uint8_t> before = contents();
+                as->writeByte(a, value);
+                std::vector<uint8_t> byCall = contents();
+                std::copy(before.begin(), before.begin() + long(ram->getSize()), ram->getDataPtr());
+                std::copy(before.begin() + long(ram->getSize()), before.end(), disk->getDataPtr());
+                cpu()->as_output(a, value);
+                ASSERT_TRUE(contents() == byCall) << std::hex << a;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The Vector's stretch, asked by a call on every instruction.
+struct CalledVectorWaits : CpuWaits {
+    int getCpuWaitStates(int tag, int opcode, int clocks) override { return table.getCpuWaitStates(tag, opcode, clocks); }
+    VectorCpuWaits table;
+};
+
+// A memory that is not a plain address space: every access of the processor is a call.
+struct CalledMemory : AddressableDevice {
+    uint8_t readByte(int addr) override { return data[addr & 0xFFFF]; }
+    void writeByte(int addr, uint8_t value) override { data[addr & 0xFFFF] = value; }
+    uint8_t data[0x10000] = {};
+};
+
+} // namespace
+
+// Random programs on two 8080s under the Vector's wait states: one on in-place RAM with the
+// stretch table (its common step), one that calls the policy and its memory on every step
+// (the full step). Registers, memory and the clock must agree after every instruction.
+TEST(VectorWaitStates, CommonStepStretchesAsTheFullStep)
+{
+    Emulation* emulation = new Emulation;
+    emulation->setFrequency(3000000);
+    {
+        Ram ram(0x10000);
+        AddrSpace space;
+        space.addRange(0, 0xFFFF, &ram, 0);
+        CalledMemory called;
+        VectorCpuWaits tableWaits;
+        CalledVectorWaits calledWaits;
+        Cpu8080 fast, full;
+        fast.attachAddrSpace(&space);
+        fast.attachCpuWaits(&tableWaits);
+        full.attachAddrSpace(&called);
+        full.attachCpuWaits(&calledWaits);
+        uint32_t seed = 12345;
+        auto random = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return uint8_t(seed >> 16);
+        };
+        for (int round = 0; round < 40; ++round) {
+            SCOPED_TRACE(round);
+            // No HLT: a halted program would stop the comparison.
+            for (int a = 0; a < 0x10000; ++a) {
+                uint8_t value = random();
+                ram.getDataPtr()[a] = called.data[a] = value == 0x76 ? 0 : value;
+            }
+            uint16_t regs[6];
+            for (uint16_t& r : regs)
+                r = uint16_t(random() << 8 | random());
+            for (Cpu8080* cpu : {&fast, &full}) {
+                cpu->reset();
+                cpu->setPC(regs[0]);
+                cpu->setSP(regs[1]);
+                cpu->setBC(regs[2]);
+                cpu->setDE(regs[3]);
+                cpu->setHL(regs[4]);
+                cpu->setAF(regs[5]);
+                cpu->setClock(0);
+            }
+            for (int step = 0; step < 3000; ++step) {
+                fast.operate();
+                full.operate();
+                ASSERT_EQ(fast.getClock(), full.getClock()) << "step " << step;
+                ASSERT_EQ(fast.getPC(), full.getPC()) << "step " << step;
+                ASSERT_EQ(fast.getSP(), full.getSP()) << "step " << step;
+                ASSERT_EQ(fast.getAF(), full.getAF()) << "step " << step;
+                ASSERT_EQ(fast.getBC(), full.getBC()) << "step " << step;
+                ASSERT_EQ(fast.getDE(), full.getDE()) << "step " << step;
+                ASSERT_EQ(fast.getHL(), full.getHL()) << "step " << step;
+            }
+            ASSERT_TRUE(std::equal(called.data, called.data + 0x10000, ram.getDataPtr()));
+        }
+    }
+    delete emulation;
 }

@@ -1,0 +1,88 @@
+// The Korvet on its own system ROMs: the screen is read by matching the 8 x 16 cells of
+// the picture against the machine's font.
+
+#include "MachineFixture.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "Korvet.h"
+
+namespace {
+
+struct KorvetBootFixture : MachineFixture {
+    std::string font;
+
+    void boot(const std::string& name, const std::string& romFile, const std::string& romPath,
+              const std::string& fontPath)
+    {
+        prepare();
+        putTestDataFile("korvet/" + romFile, romPath);
+        putTestDataFile("korvet/korvet2.fnt", fontPath);
+        font = machine_fixture::readFile(fontPath);
+        std::string cmd = "python3 " + std::string(OVRIX_DATA_DIR) + "/korvet/make_map.py " + base +
+                          "korvet/korvet_map.bin";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        start(name);
+    }
+    // Cells whose pixels equal a glyph of either character set, by the colour of the cell's
+    // first pixel as the background.
+    std::string text()
+    {
+        EmuPixelData pix = platform->getRenderer()->getPixelData();
+        if (pix.width != 512 || pix.height != 256)
+            return "";
+        std::map<std::string, char> glyphs;
+        for (int set = 1; set >= 0; set--)
+            for (int code = 0x7E; code >= 0x20; code--)
+                glyphs[font.substr(size_t(set * 4096 + code * 16), 16)] = char(code);
+        return matchCells(pix, 64, 16, 8, 16, glyphs);
+    }
+};
+
+} // namespace
+
+TEST_F(KorvetBootFixture, Rom20ShowsItsPrompt)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    boot("korvet", "korvet20.rom", rom, fnt);
+    // The memory tests take most of the time.
+    run(20.0);
+    savePicture("korvet20-prompt.png");
+    // The font gives the Latin-shaped letters and the digits, the text copy the rest; the
+    // cursor block is no character.
+    std::string cells = text();
+    EXPECT_EQ(cells.substr(0, cells.find("\n\n\n")), "?e?c?? KOPBET ?.2.0\nMoc??a 1988\n\nOk\n?") << cells;
+    EXPECT_EQ(screen().substr(0, screen().find("Ok")), "Бейсик КОРВЕТ в.2.0\nМосква 1988\n\n");
+}
+
+TEST_F(KorvetBootFixture, Rom11ShowsItsPrompt)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet11.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    boot("korvet11", "korvet11.rom", rom, fnt);
+    run(20.0);
+    savePicture("korvet11-prompt.png");
+    std::string cells = text();
+    EXPECT_EQ(cells.substr(0, cells.find("\n\n\n")), "?e?c??  KOPBET  ?1.1\nMoc??a  1986\n\nOk\n?") << cells;
+    EXPECT_EQ(screen().substr(0, screen().find("Ok")), "Бейсик  КОРВЕТ  в1.1\nМосква  1986\n\n");
+}
+
+TEST_F(KorvetBootFixture, MicroDosStartsFromDriveA)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    OVRIX_REQUIRE_TESTDATA(disk, "korvet/microdos.kdi");
+    boot("korvet", "korvet20.rom", rom, fnt);
+    putTestDataFile("microdos.kdi", disk);
+    ASSERT_TRUE(emuSetPropertyValue("korvet.diskA", "fileName", base + "microdos.kdi"));
+    platform->reset();
+    run(25.0);
+    savePicture("korvet-microdos.png");
+    // The ROM finds the disk and starts the system from it: MicroDOS's title.
+    std::string cells = text();
+    EXPECT_NE(cells.find("KOPBET ?K8020\nH??C?ETMA? 01.05.90\n + EXTROM PATCH BY ESL 16 Oct 2014\n48K M??po?OC ?ep. 2.6"),
+              std::string::npos) << cells;
+    EXPECT_NE(screen().find("48K МикроДОС вер. 2.6"), std::string::npos) << screen();
+}
