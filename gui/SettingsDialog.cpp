@@ -117,6 +117,7 @@ void SettingsDialog::initConfig()
     m_store.clear();
     readRunningConfig();
     m_store.writeInitialSaved();
+    m_store.setShaderNames(m_mainWindow ? m_mainWindow->m_shaderList : QStringList());
     m_store.loadSaved();
     m_store.sendToRunning();
     fillControlValues();
