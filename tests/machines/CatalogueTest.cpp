@@ -6,6 +6,8 @@
 
 #include "MachineFixture.h"
 
+#include <map>
+
 TEST_F(MachineFixture, VariantsAreNamedAsVariantsOfTheirFamily)
 {
     prepare();
@@ -14,7 +16,8 @@ TEST_F(MachineFixture, VariantsAreNamedAsVariantsOfTheirFamily)
         const char* option;
         const char* family;
     } cases[] = {
-        {"rk86_16", "rk86"}, {"spec_m1", "spec"}, {"specmx", "spec"}, {"vector_z80", "vector"}, {"opense", "zx48"},
+        {"rk86_16", "rk86"}, {"spec_m1", "spec"}, {"specmx", "spec"}, {"vector_z80", "vector"}, {"opense", "zx"},
+        {"zx128", "zx"}, {"pentagon", "zx"}, {"korvet11", "korvet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
@@ -26,4 +29,32 @@ TEST_F(MachineFixture, VariantsAreNamedAsVariantsOfTheirFamily)
         EXPECT_EQ(found->objName.substr(0, found->objName.find('.')), c.family);
         EXPECT_NE(found->objName.find('.'), std::string::npos) << found->objName;
     }
+}
+
+// The menus, panels and option groups go by the group, so the family's plain entry is named
+// by the group itself: exactly one per group.
+TEST_F(MachineFixture, EveryFamilyHasOneEntryNamedByItsGroup)
+{
+    prepare();
+    start("rk86");
+    const struct {
+        const char* option;
+        const char* objName;
+    } cases[] = {{"zx48", "zx"}, {"bashkiria2m", "bashkiria"}, {"korvet", "korvet"}, {"sp580", "sp580"},
+                 {"eureka", "eureka"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string found;
+        for (const PlatformInfo& info : emuGetPlatforms())
+            if (info.cmdLineOption == c.option)
+                found = info.objName;
+        EXPECT_EQ(found, c.objName);
+    }
+    std::map<std::string, int> plain;
+    for (const PlatformInfo& info : emuGetPlatforms()) {
+        std::string group = info.objName.substr(0, info.objName.find('.'));
+        plain[group] += info.objName == group ? 1 : 0;
+    }
+    for (const auto& g : plain)
+        EXPECT_EQ(g.second, 1) << g.first;
 }
