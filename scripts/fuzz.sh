@@ -5,7 +5,8 @@
 #   scripts/fuzz.sh [BUILD_DIR]          a bounded run, as CI does it (BUILD_DIR: build-san)
 #   scripts/fuzz.sh --long [BUILD_DIR]   a million executions each (FUZZ_RUNS), no time limit
 #
-# The targets are fuzz/<Name>Fuzz.cpp; each one's seeds are listed in fuzz/<Name>Fuzz.seeds,
+# The targets are fuzz/<Name>Fuzz.cpp (those named <Name>QtFuzz.cpp run on the Qt host and are
+# built only with it); each one's seeds are listed in fuzz/<Name>Fuzz.seeds,
 # one a line: a path under the repository, or "testdata/..." for a file of the test-data folder
 # (OVRIX_TESTDATA_DIR, ../shared/testdata by default); shell globs are expanded ("**" too).
 # Blank lines and lines starting with "#" are skipped. The seed corpora are built in a temporary
@@ -112,7 +113,11 @@ run_target() {
     local name="$1" exe="$bin/$1" corpus="$work/corpus/$1" log="$out/$1.log" seeds status limit
     local -a args
     if [ ! -x "$exe" ]; then
-        echo "$name: FAILED: not built ($exe)" >"$out/$name.result"
+        case "$name" in
+        # Built only with the Qt host.
+        *QtFuzz) echo "$name: skipped: not built (a build without the Qt host)" >"$out/$name.result" ;;
+        *) echo "$name: FAILED: not built ($exe)" >"$out/$name.result" ;;
+        esac
         return
     fi
     seeds="$(make_corpus "$name" "$corpus")"
