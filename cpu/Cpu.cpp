@@ -187,6 +187,7 @@ void Cpu::attachCpuWaits(CpuWaits* cpuWaits)
     m_clockStretch = table ? table : s_noStretch;
     m_callCpuWaits = cpuWaits && !table;
     m_waitsOffFastPath = m_callCpuWaits && !cpuWaits->chargesOnlyPortInstructions();
+    m_waitsUseTag = cpuWaits && cpuWaits->usesTag();
 }
 
 void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)

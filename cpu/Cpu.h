@@ -117,6 +117,7 @@ protected:
     const uint8_t* m_clockStretch = s_noStretch;
     bool m_callCpuWaits = false;
     bool m_waitsOffFastPath = false;
+    bool m_waitsUseTag = false;
     CpuCycleWaits* m_cpuCycleWaits = nullptr;
     // The plain address space's in-place pages, or a table without any.
     static inline uint8_t* const s_noDirectPages[0x10000 >> AddrSpace::c_directPageBits] = {};

@@ -28,6 +28,9 @@ public:
     // True for a policy that charges nothing but the 8080's IN and OUT: the processor may
     // then run every other instruction on its fast path without asking.
     virtual bool chargesOnlyPortInstructions() const { return false; }
+    // False for a policy that ignores the tag: the processor may then read the opcode bytes
+    // it reports from its in-place pages.
+    virtual bool usesTag() const { return true; }
 };
 
 // Extra clocks per memory access (ports are not reported).

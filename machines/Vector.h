@@ -323,6 +323,7 @@ class VectorZ80CpuWaits : public CpuWaits
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
+    bool usesTag() const override { return false; }
 };
 
 class VectorFddControlRegister : public AddressableDevice

@@ -79,6 +79,7 @@ TEST(PlatformOptionPanels, ZxPanelStoresItsFourSwitches)
     EXPECT_TRUE(child<QCheckBox>(panel.get(), "tsCheckBox")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(panel.get(), "gsCheckBox")->isChecked());
     EXPECT_FALSE(child<QCheckBox>(panel.get(), "bdiCheckBox")->isChecked());
+    savePicture(panel.get(), "option-panel-zx.png");
     panel->saveConfig();
     QMap<QString, QString> expected{
         {"CFG_AY_TS", "ON"}, {"CFG_GS", "OFF"}, {"CFG_AY_48K", "OFF"}, {"CFG_BDI_48_128", "OFF"}};

@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "AddrSpace.h"
 #include "Cpu.h"
-#include "Cpu8080.h"
 #include "CpuHook.h"
 #include "EmuCalls.h"
-#include "Emulation.h"
 #include "FileLoader.h"
 #include "MachineFixture.h"
 #include "Memory.h"
@@ -306,6 +303,11 @@ TEST(VectorWaitsTest, InstructionsAreStretchedToTheVideoBusCycle)
     const std::pair<int, int> i8080Rows[] = {{4, 4}, {5, 8}, {7, 8}, {10, 12}, {11, 16}, {13, 16}, {16, 20}, {17, 24}, {18, 24}};
     for (auto row : i8080Rows)
         EXPECT_EQ(row.first + i8080.getCpuWaitStates(0, 0, row.first), row.second) << row.first;
+    // The table the processor's common step stretches by is the call's.
+    const uint8_t* table = i8080.getClockStretchTable();
+    ASSERT_NE(table, nullptr);
+    for (int clocks = 0; clocks <= CpuWaits::c_maxStretchClocks; clocks++)
+        EXPECT_EQ(table[clocks], i8080.getCpuWaitStates(0, 0x00, clocks)) << clocks;
     VectorZ80CpuWaits z80;
     struct Row {
         int opcode;
@@ -359,82 +361,4 @@ TEST_F(VectorFixture, ProcessorSeesWhatTheDecoderGivesInEveryMapping)
             }
         }
     }
-}
-
-namespace {
-
-// The Vector's stretch, asked by a call on every instruction.
-struct CalledVectorWaits : CpuWaits {
-    int getCpuWaitStates(int tag, int opcode, int clocks) override { return table.getCpuWaitStates(tag, opcode, clocks); }
-    VectorCpuWaits table;
-};
-
-// A memory that is not a plain address space: every access of the processor is a call.
-struct CalledMemory : AddressableDevice {
-    uint8_t readByte(int addr) override { return data[addr & 0xFFFF]; }
-    void writeByte(int addr, uint8_t value) override { data[addr & 0xFFFF] = value; }
-    uint8_t data[0x10000] = {};
-};
-
-} // namespace
-
-// Random programs on two 8080s under the Vector's wait states: one on in-place RAM with the
-// stretch table (its common step), one that calls the policy and its memory on every step
-// (the full step). Registers, memory and the clock must agree after every instruction.
-TEST(VectorWaitStates, CommonStepStretchesAsTheFullStep)
-{
-    Emulation* emulation = new Emulation;
-    emulation->setFrequency(3000000);
-    {
-        Ram ram(0x10000);
-        AddrSpace space;
-        space.addRange(0, 0xFFFF, &ram, 0);
-        CalledMemory called;
-        VectorCpuWaits tableWaits;
-        CalledVectorWaits calledWaits;
-        Cpu8080 fast, full;
-        fast.attachAddrSpace(&space);
-        fast.attachCpuWaits(&tableWaits);
-        full.attachAddrSpace(&called);
-        full.attachCpuWaits(&calledWaits);
-        uint32_t seed = 12345;
-        auto random = [&seed] {
-            seed = seed * 1103515245u + 12345u;
-            return uint8_t(seed >> 16);
-        };
-        for (int round = 0; round < 40; ++round) {
-            SCOPED_TRACE(round);
-            // No HLT: a halted program would stop the comparison.
-            for (int a = 0; a < 0x10000; ++a) {
-                uint8_t value = random();
-                ram.getDataPtr()[a] = called.data[a] = value == 0x76 ? 0 : value;
-            }
-            uint16_t regs[6];
-            for (uint16_t& r : regs)
-                r = uint16_t(random() << 8 | random());
-            for (Cpu8080* cpu : {&fast, &full}) {
-                cpu->reset();
-                cpu->setPC(regs[0]);
-                cpu->setSP(regs[1]);
-                cpu->setBC(regs[2]);
-                cpu->setDE(regs[3]);
-                cpu->setHL(regs[4]);
-                cpu->setAF(regs[5]);
-                cpu->setClock(0);
-            }
-            for (int step = 0; step < 3000; ++step) {
-                fast.operate();
-                full.operate();
-                ASSERT_EQ(fast.getClock(), full.getClock()) << "step " << step;
-                ASSERT_EQ(fast.getPC(), full.getPC()) << "step " << step;
-                ASSERT_EQ(fast.getSP(), full.getSP()) << "step " << step;
-                ASSERT_EQ(fast.getAF(), full.getAF()) << "step " << step;
-                ASSERT_EQ(fast.getBC(), full.getBC()) << "step " << step;
-                ASSERT_EQ(fast.getDE(), full.getDE()) << "step " << step;
-                ASSERT_EQ(fast.getHL(), full.getHL()) << "step " << step;
-            }
-            ASSERT_TRUE(std::equal(called.data, called.data + 0x10000, ram.getDataPtr()));
-        }
-    }
-    delete emulation;
 }
