@@ -156,6 +156,18 @@ private:
     static AddrSpace* s_firstSpace;
 };
 
+// A decoder other than a plain address space that still offers a processor in-place pages,
+// in the form of AddrSpace::getDirectReadPages: a non-null page must hold exactly what its
+// readByte gives (and take exactly what its writeByte does, with no other effect) for as
+// long as it is offered; the decoder nulls it the moment that stops being so.
+class DirectPageSource
+{
+public:
+    virtual ~DirectPageSource() = default;
+    virtual uint8_t* const* getDirectReadPages() const = 0;
+    virtual uint8_t* const* getDirectWritePages() const = 0;
+};
+
 class AddrSpaceMapper : public AddressableDevice
 {
 public:

@@ -327,6 +327,11 @@ void Emulation::mainLoopCycle()
     // At most 1/20 s of emulation per cycle: after a stall no long catch-up.
     if (delta > freq / 20)
         delta = uint32_t(freq / 20);
+    // At full throttle the host calls the cycles back to back, so each one's share would
+    // shrink towards the cost of the cycle itself and the clock reads between the passes
+    // would take over: a cycle there covers at least the 2 ms of the first one.
+    if (m_isFullThrottle && delta < freq / 500)
+        delta = uint32_t(freq / 500);
     uint64_t ticks = uint64_t(delta) * m_effectiveFrequency / freq;
     m_prevHostTime = now != 0 ? now : UINT64_MAX;
 

@@ -199,6 +199,18 @@ std::string lowerCaseExtension(const std::string& fileName)
             c = char(c - 'A' + 'a');
     return ext;
 }
+// "--platform" takes the catalogue's object name; its option word is a switch of its own. Say
+// so rather than fall back to the chooser without a word.
+void logUnknownPlatform(const std::string& name, const std::vector<PlatformInfo>& platforms)
+{
+    emuLog << "Unknown platform: " << name;
+    for (const PlatformInfo& info : platforms)
+        if (info.cmdLineOption == name) {
+            emuLog << " (use -" << name << " or --platform " << info.objName << ")";
+            break;
+        }
+    emuLog << "\n";
+}
 } // namespace
 
 void Emulation::processCmdLine()
@@ -233,6 +245,8 @@ void Emulation::processCmdLine()
                     name = it->second;
             }
         }
+        if (!name.empty() && !m_config->findPlatformInfo(name))
+            logUnknownPlatform(name, m_config->getPlatformInfos());
         if (!name.empty()) {
             m_platformCreatedFromCmdLine = runPlatform(name);
             if (m_platformCreatedFromCmdLine && m_platformList.size() > platformsBefore)

@@ -32,7 +32,7 @@ void refreshConfigView()
 } // namespace
 
 Platform::Platform(const std::string& configFileName, const std::string& objName)
-    : m_baseDir(baseDirOf(configFileName)), m_objName(objName)
+    : m_baseDir(baseDirOf(configFileName)), m_objName(objName), m_configFileName(configFileName)
 {
     // A second copy of a catalogue entry gets "$1", "$2", ... so that the objects of the
     // two machines never share names; options and dialogs still go by m_objName.
@@ -234,6 +234,10 @@ std::string Platform::getPropertyStringValue(const std::string& propertyName)
 
     if (propertyName == "helpFile")
         return m_helpFile;
+    // Read only: the file this platform was built from, so that the main window can tell
+    // a catalogue entry from a file of the command line of the same name.
+    if (propertyName == "configFile")
+        return m_configFileName;
     if (propertyName == "codePage")
         return m_codePage == 1 ? "koi8" : "rk";
     if (propertyName == "muteTape")

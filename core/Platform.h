@@ -86,6 +86,7 @@ private:
     std::string m_baseDir;
     std::vector<EmuObject*> m_children;
     std::string m_objName;
+    std::string m_configFileName;
 
     PlatformCore* m_core = nullptr;
     Cpu* m_cpu = nullptr;

@@ -162,12 +162,30 @@ void Cpu::updateMemoryPath()
     bool direct = m_memoryPath == MemoryPath::PlainAddrSpace;
     m_directReadPages = direct ? m_plainAddrSpace->getDirectReadPages() : s_noDirectPages;
     m_directWritePages = direct ? m_plainAddrSpace->getDirectWritePages() : s_noDirectPages;
+    // A machine's own decoder may offer pages of its own; its accesses still take the call.
+    if (!m_plainAddrSpace && !m_cpuCycleWaits) {
+        if (auto* source = dynamic_cast<DirectPageSource*>(m_addrSpace)) {
+            m_directReadPages = source->getDirectReadPages();
+            m_directWritePages = source->getDirectWritePages();
+        }
+    }
     // A wait policy that lets tag 0 go free keeps the in-place path for those pages; every
     // other access still goes through the policy.
     if (m_plainAddrSpace && m_cpuCycleWaits && m_cpuCycleWaits->untaggedAccessesAreFree()) {
         m_directReadPages = m_plainAddrSpace->getUntaggedReadPages();
         m_directWritePages = m_plainAddrSpace->getUntaggedWritePages();
     }
+}
+
+void Cpu::attachCpuWaits(CpuWaits* cpuWaits)
+{
+    static_assert(sizeof(s_noStretch) == CpuWaits::c_maxStretchClocks + 1, "one entry per clock count");
+    m_cpuWaits = cpuWaits;
+    const uint8_t* table = cpuWaits ? cpuWaits->getClockStretchTable() : nullptr;
+    m_clockStretch = table ? table : s_noStretch;
+    m_callCpuWaits = cpuWaits && !table;
+    m_waitsOffFastPath = m_callCpuWaits && !cpuWaits->chargesOnlyPortInstructions();
+    m_waitsUseTag = cpuWaits && cpuWaits->usesTag();
 }
 
 void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)

@@ -52,11 +52,7 @@ public:
     void attachAddrSpace(AddressableDevice* addrSpace);
     void attachIoAddrSpace(AddressableDevice* ioAddrSpace) { m_ioAddrSpace = ioAddrSpace; }
     void attachCore(PlatformCore* core) { m_core = core; }
-    void attachCpuWaits(CpuWaits* cpuWaits)
-    {
-        m_cpuWaits = cpuWaits;
-        m_waitsOffFastPath = cpuWaits && !cpuWaits->chargesOnlyPortInstructions();
-    }
+    void attachCpuWaits(CpuWaits* cpuWaits);
     void attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits);
 
     AddressableDevice* getAddrSpace() const { return m_addrSpace; }
@@ -114,7 +110,14 @@ protected:
     bool m_debugOnHalt = false;
     bool m_debugOnIllegalCmd = false;
     CpuWaits* m_cpuWaits = nullptr;
-    bool m_waitsOffFastPath = false; // a wait policy that must see every instruction
+    // The policy's clock-stretch table (all zero without a policy); whether the policy
+    // must be called instead (it has no table), and whether it must see every instruction,
+    // which keeps the processor off its common step.
+    static inline const uint8_t s_noStretch[32] = {};
+    const uint8_t* m_clockStretch = s_noStretch;
+    bool m_callCpuWaits = false;
+    bool m_waitsOffFastPath = false;
+    bool m_waitsUseTag = false;
     CpuCycleWaits* m_cpuCycleWaits = nullptr;
     // The plain address space's in-place pages, or a table without any.
     static inline uint8_t* const s_noDirectPages[0x10000 >> AddrSpace::c_directPageBits] = {};

@@ -535,11 +535,12 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
 
 // ---- The step ----
 
-// A step with a wait-state policy or in the halted state, off the plain path.
+// A step with a wait-state policy that must be called, or in the halted state, off the
+// plain path.
 void Cpu8080::operateSpecial()
 {
     int tag = 0;
-    if (m_cpuWaits && m_addrSpace)
+    if (m_callCpuWaits && m_addrSpace)
         m_addrSpace->readByteEx(m_pc, tag);
     uint8_t opcode;
     if (m_isHalted) {
@@ -550,8 +551,10 @@ void Cpu8080::operateSpecial()
         opcode = fetch8();
     }
     int clocks = i8080_execute(opcode);
-    if (m_cpuWaits)
+    if (m_callCpuWaits)
         clocks += m_cpuWaits->getCpuWaitStates(tag, opcode, clocks);
+    else
+        clocks = stretched(clocks);
     m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
 }
 
@@ -561,8 +564,8 @@ void Cpu8080::operateFull()
     if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
         return;
 
-    if (!m_cpuWaits && !m_isHalted)
-        m_curClock += uint64_t(int64_t(m_kDiv) * execute(fetch8()));
+    if (!m_callCpuWaits && !m_isHalted)
+        m_curClock += uint64_t(int64_t(m_kDiv) * stretched(execute(fetch8())));
     else
         operateSpecial();
 
@@ -579,8 +582,9 @@ void Cpu8080::stepRequested()
 }
 
 // The common step, free of calls: the opcodes that touch only registers and in-place
-// memory pages. Anything else (a hook at PC, wait states, HLT, a pending EI, I/O, an
-// access outside the in-place pages) goes to the full step before it changes any state,
+// memory pages, stretched by the wait-state policy's table when it has one. Anything else
+// (a hook at PC, a policy without a table, HLT, a pending EI, I/O, an access outside the
+// in-place pages) goes to the full step before it changes any state,
 // and the full step then does the instruction from its opcode fetch. No device can look
 // at the status word between the fetch and the end of such an instruction, so it is
 // left at the opcode-fetch value it already holds.
@@ -631,7 +635,7 @@ void Cpu8080::stepRequested()
             FRD(lo, m_sp);                                                                  \
             m_sp = uint16_t(m_sp + 2);                                                      \
             m_pc = uint16_t(hi << 8 | lo);                                                  \
-            m_curClock += uint64_t(int64_t(m_kDiv) * 11);                                   \
+            m_curClock += uint64_t(int64_t(m_kDiv) * (11 + m_clockStretch[11]));              \
             goto done;                                                                      \
         }                                                                                   \
         clocks = 5;                                                                         \
@@ -832,7 +836,7 @@ void Cpu8080::operate()
         FRD(lo, m_sp);
         m_sp = uint16_t(m_sp + 2);
         m_pc = uint16_t(hi << 8 | lo);
-        m_curClock += uint64_t(int64_t(m_kDiv) * 10);
+        m_curClock += uint64_t(int64_t(m_kDiv) * (10 + m_clockStretch[10]));
         goto done;
     }
     case 0xC1: FRD(m_b, uint16_t(m_sp + 1)); FRD(m_c, m_sp); m_sp = uint16_t(m_sp + 2); clocks = 10; break;
@@ -860,7 +864,7 @@ void Cpu8080::operate()
     case 0xD5: target = de(); goto pushPair;
     case 0xE5: target = hl(); goto pushPair;
     case 0xF5: target = af(); goto pushPair;
-    case 0xE9: m_pc = hl(); m_curClock += uint64_t(int64_t(m_kDiv) * 5); goto done;
+    case 0xE9: m_pc = hl(); m_curClock += uint64_t(int64_t(m_kDiv) * (5 + m_clockStretch[5])); goto done;
     case 0xEB: {
         uint8_t d = m_d, e = m_e;
         m_d = m_h;
@@ -874,7 +878,7 @@ void Cpu8080::operate()
     default: return operateFull();
     }
     m_pc = uint16_t(pc + len);
-    m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
+    m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
     goto done;
 
 jump: {
@@ -882,7 +886,7 @@ jump: {
     FRD(hi, uint16_t(pc + 2));
     FRD(lo, uint16_t(pc + 1));
     m_pc = uint16_t(hi << 8 | lo);
-    m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
+    m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
     goto done;
 }
 call: {
@@ -903,7 +907,7 @@ call: {
     uint8_t hi = r2[a2 & AddrSpace::c_directPageMask];
     uint8_t lo = r1[a1 & AddrSpace::c_directPageMask];
     m_pc = uint16_t(hi << 8 | lo);
-    m_curClock += uint64_t(int64_t(m_kDiv) * 17);
+    m_curClock += uint64_t(int64_t(m_kDiv) * (17 + m_clockStretch[17]));
     goto done;
 }
 rst: {
@@ -916,7 +920,7 @@ rst: {
     FWR(w1, sp1, uint8_t(ret >> 8));
     m_sp = sp;
     m_pc = target;
-    m_curClock += uint64_t(int64_t(m_kDiv) * 11);
+    m_curClock += uint64_t(int64_t(m_kDiv) * (11 + m_clockStretch[11]));
     goto done;
 }
 pushPair: {
@@ -928,7 +932,7 @@ pushPair: {
     FWR(w1, sp1, uint8_t(target >> 8));
     m_sp = sp;
     m_pc = uint16_t(pc + 1);
-    m_curClock += uint64_t(int64_t(m_kDiv) * 11);
+    m_curClock += uint64_t(int64_t(m_kDiv) * (11 + m_clockStretch[11]));
     goto done;
 }
 done:

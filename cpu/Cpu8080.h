@@ -67,6 +67,11 @@ private:
     void operateSpecial();
     void operateFull();
     void stepRequested();
+    // The instruction's clocks with the wait-state policy's stretch table applied.
+    int stretched(int clocks) const
+    {
+        return unsigned(clocks) < 32 ? clocks + m_clockStretch[clocks] : clocks;
+    }
     void setAf(uint16_t value)
     {
         m_a = uint8_t(value >> 8);

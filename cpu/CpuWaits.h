@@ -10,14 +10,27 @@
 class CpuWaits : public EmuObject
 {
 public:
+    // The longest instruction a stretch table covers, in clocks.
+    static constexpr int c_maxStretchClocks = 31;
+
     // tag: tag of the device that served the opcode fetch (0 for untagged devices);
     // opcode: the opcode byte (Z80: plus 256 x the following byte);
     // clocks: the instruction's clocks as executed, taken branches included.
     // Returns the extra processor clocks for the instruction.
     virtual int getCpuWaitStates(int tag, int opcode, int clocks) = 0;
+
+    // A policy whose extra clocks depend on the instruction's clocks alone may give them
+    // as a table (c_maxStretchClocks + 1 entries, index: the clocks), equal to
+    // getCpuWaitStates for every tag and opcode: the processor then stretches its
+    // instructions without the call and without reading the opcode's tag. Null otherwise.
+    virtual const uint8_t* getClockStretchTable() const { return nullptr; }
+
     // True for a policy that charges nothing but the 8080's IN and OUT: the processor may
     // then run every other instruction on its fast path without asking.
     virtual bool chargesOnlyPortInstructions() const { return false; }
+    // False for a policy that ignores the tag: the processor may then read the opcode bytes
+    // it reports from its in-place pages.
+    virtual bool usesTag() const { return true; }
 };
 
 // Extra clocks per memory access (ports are not reported).

@@ -1044,8 +1044,17 @@ void CpuZ80::operateSpecial()
     int tag = 0;
     int opcodes = 0;
     if (m_cpuWaits && m_addrSpace) {
-        opcodes = m_addrSpace->readByteEx(m_pc, tag);
-        opcodes |= m_addrSpace->readByte(uint16_t(m_pc + 1)) << 8;
+        if (m_waitsUseTag) {
+            opcodes = m_addrSpace->readByteEx(m_pc, tag);
+            opcodes |= m_addrSpace->readByte(uint16_t(m_pc + 1)) << 8;
+        } else {
+            // In-place pages hold what readByte gives, without its cost.
+            auto peek = [this](uint16_t a) {
+                const uint8_t* page = m_directReadPages[a >> AddrSpace::c_directPageBits];
+                return page ? page[a & AddrSpace::c_directPageMask] : m_addrSpace->readByte(a);
+            };
+            opcodes = peek(m_pc) | peek(uint16_t(m_pc + 1)) << 8;
+        }
     }
     int c = simz80();
     if (c == 0)

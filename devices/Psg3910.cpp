@@ -140,14 +140,19 @@ void Psg3910::envelopeStep()
     m_envelopeLevel = m_envelopeAttack ? 0 : 15;
 }
 
+void Psg3910::noiseStep()
+{
+    int r = m_noiseShift;
+    r = (((r ^ (r >> 2)) & 1) << 16) | (r >> 1);
+    m_noiseShift = r;
+    m_noiseOutput = (r >> 1) & 1;
+}
+
 void Psg3910::step()
 {
     if (++m_noiseCounter >= m_noisePeriod) {
         m_noiseCounter = 0;
-        int r = m_noiseShift;
-        r = (((r ^ (r >> 2)) & 1) << 16) | (r >> 1);
-        m_noiseShift = r;
-        m_noiseOutput = (r >> 1) & 1;
+        noiseStep();
     }
     if (++m_envelopeCounter >= m_envelopePeriod) {
         m_envelopeCounter = 0;
@@ -163,11 +168,68 @@ void Psg3910::step()
     }
 }
 
+namespace {
+
+// Runs steps times the counting of step(), "if (++counter >= period) counter = 0", at once;
+// returns how often the counter wrapped.
+uint64_t advanceCounter(uint32_t& counter, uint32_t period, uint64_t steps)
+{
+    uint64_t first = period > counter ? period - counter : 1; // the step of the first wrap
+    if (steps < first) {
+        counter += uint32_t(steps);
+        return 0;
+    }
+    uint64_t after = steps - first;
+    if (period <= 1) {
+        counter = 0;
+        return 1 + after;
+    }
+    counter = uint32_t(after % period);
+    return 1 + after / period;
+}
+
+} // namespace
+
+// Every channel at the fixed amplitude 0: whatever the tone and noise do, the outputs stay 0.
+bool Psg3910::isSilent() const
+{
+    for (const Channel& channel : m_channels)
+        if (channel.isEnvelopeMode || channel.amplitude != 0)
+            return false;
+    return true;
+}
+
+// Steps while silent: the counters, the noise register and the envelope move exactly as
+// step() moves them, and nothing is added to the outputs.
+void Psg3910::skipSilentSteps(uint64_t steps)
+{
+    for (uint64_t n = advanceCounter(m_noiseCounter, m_noisePeriod, steps); n > 0; --n)
+        noiseStep();
+    for (uint64_t n = advanceCounter(m_envelopeCounter, m_envelopePeriod, steps); n > 0; --n) {
+        // A held envelope stays where its first held step puts it.
+        bool held = m_envelopeStep >= 16 && m_envelopeHold;
+        envelopeStep();
+        if (held)
+            break;
+    }
+    for (Channel& channel : m_channels) {
+        if (advanceCounter(channel.toneCounter, channel.tonePeriod, steps) & 1)
+            channel.toneOutput = !channel.toneOutput;
+        channel.currentAmplitude = 0.0;
+    }
+}
+
 void Psg3910::updateState()
 {
     uint64_t now = emulationTime();
     uint64_t stepTicks = uint64_t(STEP_CLOCKS) * uint64_t(m_kDiv);
     double stepWeight = double(stepTicks);
+    if (m_lastStepEnd < now && isSilent()) {
+        uint64_t steps = (now - m_lastStepEnd + stepTicks - 1) / stepTicks;
+        skipSilentSteps(steps);
+        m_lastStepEnd += steps * stepTicks;
+        return;
+    }
     while (m_lastStepEnd < now) {
         step();
         m_lastStepEnd += stepTicks;

@@ -59,6 +59,9 @@ private:
     void applyRegister(int reg, uint8_t value);
     void step();
     void envelopeStep();
+    void noiseStep();
+    bool isSilent() const;
+    void skipSilentSteps(uint64_t steps);
 
     uint64_t m_lastOutputTime = 0;
     uint64_t m_lastStepEnd = 0;

@@ -89,6 +89,16 @@ bool ChoosePlatformDialog::execute(std::vector<PlatformInfo>& platforms, int& in
         m_okPushButton->setEnabled(false);
         m_defaultCheckBox->setEnabled(false);
     }
+    // A hidden row would be chosen by OK without the user ever seeing it: the first shown
+    // row is offered instead.
+    QListWidgetItem* preselected = m_platformListWidget->item(index);
+    if (preselected && preselected->isHidden()) {
+        for (int row = 0; row < m_platformListWidget->count(); ++row)
+            if (!m_platformListWidget->item(row)->isHidden()) {
+                index = row;
+                break;
+            }
+    }
     m_platformListWidget->setCurrentRow(index);
 
     if (exec() != QDialog::Accepted)

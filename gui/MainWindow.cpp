@@ -6,6 +6,8 @@
 
 #include "AboutDialog.h"
 #include "DebugWindow.h"
+#include "HelpDialog.h"
+#include "PlatformConfigDialog.h"
 #include "EmuCalls.h"
 #include "HostSettings.h"
 #include "Pal.h"
@@ -26,6 +28,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -45,6 +48,12 @@ namespace {
 const int minClientWidth = 120;
 const int minClientHeight = 75;
 const int recentFileCount = 7;
+
+// The name of a file without its folders.
+QString baseName(const QString& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
 
 QKeySequence keySequence(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
@@ -166,6 +175,11 @@ void MainWindow::setPalWindow(PalWindow* window)
             m_settingsDialog = new SettingsDialog(this);
             connect(m_settingsDialog, &SettingsDialog::settingsReset, this, &MainWindow::onSettingsReset);
         }
+        if (!m_fpsLabel)
+            createStatusLabels();
+        QString group = fromUtf8(m_platformGroup);
+        for (LastFileList* list : {&m_loaderLastFiles, &m_fddLastFiles, &m_hddLastFiles, &m_eddLastFiles})
+            list->setPlatformName(group);
         tuneMenu();
         if (m_fullScreen)
             setFullScreen(false);
@@ -183,6 +197,7 @@ void MainWindow::setPalWindow(PalWindow* window)
             m_clientHeight = 0;
             adjustClientSize();
         }
+        showHelpOnStart();
     } else if (window && m_windowType == int(PalWindowType::Debugger)) {
         createDebugActions();
         m_paintWidget->setHideCursor(false);
@@ -195,6 +210,27 @@ void MainWindow::setPalWindow(PalWindow* window)
         m_windowType = 0;
         m_platformObjectName.clear();
         m_platformGroup.clear();
+    }
+}
+
+// The platform's page in the help window while the user wants it at every start; a help
+// window still open from the platform before takes the new page.
+void MainWindow::showHelpOnStart()
+{
+    bool showHelp = m_settingsDialog && m_settingsDialog->getOptionValue("showHelp") == "yes";
+    std::string help = emuGetPropertyValue(m_platformObjectName, "helpFile");
+    if (help.empty())
+        return;
+    QString file = fromUtf8(palMakeFullFileName(help));
+    if (showHelp) {
+        if (HelpDialog* dialog = HelpDialog::execute(file, true)) {
+            connect(dialog, &HelpDialog::resetShowHelp, m_settingsDialog, &SettingsDialog::onResetShowHelp,
+                    Qt::UniqueConnection);
+            if (isVisible())
+                HelpDialog::activate();
+        }
+    } else if (HelpDialog::instance()) {
+        HelpDialog::execute(file, false);
     }
 }
 
@@ -227,11 +263,18 @@ void MainWindow::showWindow()
                 layout()->setSizeConstraint(QLayout::SetNoConstraint);
                 releaseWidgetSize(this);
             }
-            setGeometry(left, top, width(), height());
-        } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
-            QRect frame = frameGeometry();
-            move(area.left() + (area.width() - frame.width()) / 3, area.top() + (area.height() - frame.height()) / 3);
+            // A screen that was unplugged since would leave the window out of sight: then it
+            // goes where a window without a stored position goes.
+            bool onScreen = false;
+            for (QScreen* screen : QGuiApplication::screens())
+                if (screen->availableGeometry().intersects(QRect(left, top, width(), height())))
+                    onScreen = true;
+            if (onScreen)
+                setGeometry(left, top, width(), height());
+            else
+                placeOnPrimaryScreen();
+        } else {
+            placeOnPrimaryScreen();
         }
         settings.endGroup();
         return;
@@ -252,6 +295,15 @@ void MainWindow::showWindow()
     }
 }
 
+void MainWindow::placeOnPrimaryScreen()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        QRect frame = frameGeometry();
+        move(area.left() + (area.width() - frame.width()) / 3, area.top() + (area.height() - frame.height()) / 3);
+    }
+}
+
 void MainWindow::hideWindow()
 {
     if (!isVisible())
@@ -266,6 +318,7 @@ void MainWindow::checkIfWindowIsVisible()
         return;
     adjustClientSize();
     show();
+    HelpDialog::activate();
 }
 
 void MainWindow::setClientSize(int width, int height)
@@ -371,11 +424,115 @@ void MainWindow::incFrameCount()
 
 void MainWindow::onFpsTimer()
 {
-    if (m_windowType != int(PalWindowType::Emulator))
+    if (m_windowType != int(PalWindowType::Emulator) || !m_fpsLabel)
         return;
     m_fpsTick = (m_fpsTick + 1) % 4;
-    if (m_fpsTick == 0)
+    if (m_fpsTick == 0) {
+        QString text;
+        if (m_frameCount > 0 && m_lastFrameTime != m_firstFrameTime) {
+            uint64_t span = uint64_t(m_lastFrameTime - m_firstFrameTime);
+            uint64_t fps = (uint64_t(m_frameCount - 1) * 1000000000ull + span / 2) / span;
+            if (fps < 1000)
+                text = QString::number(fps) + " fps";
+        }
+        m_fpsLabel->setText(text);
         m_frameCount = 0;
+    }
+
+    double speed = emuGetEmulationSpeedFactor();
+    m_speedLabel->setVisible(speed != 1.0);
+    if (speed == 0)
+        m_speedLabel->setText(tr("Paused"));
+    else if (speed < 0)
+        m_speedLabel->setText(tr("Max"));
+    else
+        m_speedLabel->setText(QString::number(speed, 'f', 2) + "x");
+
+    std::string prefix = (m_palWindow ? m_palWindow->getPlatformObjectName() : std::string()) + ".";
+
+    QString crtMode = fromUtf8(emuGetPropertyValue(prefix + "crtRenderer", "crtMode"));
+    m_crtModeLabel->setText(crtMode);
+    m_crtModeLabel->setVisible(!crtMode.isEmpty());
+
+    QString dma = fromUtf8(emuGetPropertyValue(prefix + "dma", "percentage"));
+    m_dmaLabel->setText(dma + " %");
+    m_dmaLabel->setVisible(!dma.isEmpty());
+
+    QRect image = m_paintWidget->getImageRect();
+    m_imageSizeLabel->setText(QString::number(image.width()) + QChar(0x00D7) + QString::number(image.height()));
+
+    static const char* const tapeFiles[6][2] = {
+        {"tapeInFile", QT_TR_NOOP("Reading RK file:")},     {"tapeOutFile", QT_TR_NOOP("Writing RK file:")},
+        {"msxTapeInFile", QT_TR_NOOP("Reading MSX file:")}, {"msxTapeOutFile", QT_TR_NOOP("Writing MSX file:")},
+        {"rfsTapeOutFile", QT_TR_NOOP("Writing RFS file:")}, {"rfsTapeInFile", QT_TR_NOOP("Reading RFS file:")},
+    };
+    bool tape = false;
+    for (const auto& entry : tapeFiles) {
+        QString file = fromUtf8(emuGetPropertyValue(prefix + entry[0], "currentFile"));
+        if (!file.isEmpty()) {
+            m_tapeLabel->setText(tr(entry[1]) + " " + baseName(file));
+            tape = true;
+            break;
+        }
+    }
+    m_tapeLabel->setVisible(tape);
+
+    QString printFile = fromUtf8(emuGetPropertyValue("prnWriter", "fileName"));
+    if (!printFile.isEmpty())
+        m_printerLabel->setText(tr("Printing to:") + " " + baseName(printFile));
+    m_printerLabel->setVisible(!printFile.isEmpty());
+
+    QString wavFile = fromUtf8(emuGetPropertyValue("wavWriter", "currentFile"));
+    QString wavText = tr("Writing wave file:");
+    QString position;
+    if (wavFile.isEmpty()) {
+        wavFile = fromUtf8(emuGetPropertyValue("wavReader", "currentFile"));
+        wavText = tr("Playing wave file:");
+        position = fromUtf8(emuGetPropertyValue("wavReader", "position"));
+    }
+    if (!wavFile.isEmpty()) {
+        wavText += " " + baseName(wavFile);
+        if (!position.isEmpty())
+            wavText += " [" + position + "]";
+        m_wavLabel->setText(wavText);
+    }
+    m_wavLabel->setVisible(!wavFile.isEmpty());
+
+    bool pasting = emuGetPropertyValue(prefix + "kbdTapper", "pasting") == "yes";
+    m_pasteLabel->setText(pasting ? tr("Pasting") : QString());
+    m_pasteLabel->setVisible(pasting);
+}
+
+void MainWindow::createStatusLabels()
+{
+    struct LabelEntry {
+        QLabel** label;
+        const char* toolTip;
+        bool visible;
+    };
+    const LabelEntry entries[11] = {
+        {&m_fpsLabel, QT_TR_NOOP("Emulator FPS"), true},
+        {&m_speedLabel, QT_TR_NOOP("Emulation speed"), true},
+        {&m_kbdLayoutLabel, QT_TR_NOOP("Keyboard layout"), true},
+        {&m_colorModeLabel, QT_TR_NOOP("Color mode"), true},
+        {&m_tapeLabel, QT_TR_NOOP("Tape file I/O"), false},
+        {&m_wavLabel, QT_TR_NOOP("Wav file I/O"), false},
+        {&m_printerLabel, QT_TR_NOOP("Printer capture"), false},
+        {&m_pasteLabel, QT_TR_NOOP("Text pasting"), false},
+        {&m_crtModeLabel, QT_TR_NOOP("Screen mode"), false},
+        {&m_imageSizeLabel, QT_TR_NOOP("Image size in emulator"), true},
+        {&m_dmaLabel, QT_TR_NOOP("Time consumed during DMA"), false},
+    };
+    m_statusBar = statusBar();
+    m_statusBar->setStyleSheet(m_darkTheme ? "QStatusBar::item { border: 1px inset #383838;}" :
+                                             "QStatusBar::item { border: 1px inset #B0B0B0;}");
+    for (const LabelEntry& entry : entries) {
+        auto* label = new QLabel(this);
+        label->setToolTip(tr(entry.toolTip));
+        m_statusBar->addWidget(label, 0);
+        label->setVisible(entry.visible);
+        *entry.label = label;
+    }
 }
 
 void MainWindow::savePosition()
@@ -437,6 +594,8 @@ PalKeyCode MainWindow::translateKey(int qtKey, bool keypad)
     case Qt::Key_Escape: return PalKeyCode::Esc;
     case Qt::Key_Backspace: return PalKeyCode::Backspace;
     case Qt::Key_Tab: return PalKeyCode::Tab;
+    // Shift+Tab arrives as a key of its own; the machine sees Tab with its Shift held.
+    case Qt::Key_Backtab: return PalKeyCode::Tab;
     case Qt::Key_Space: return PalKeyCode::Space;
     case Qt::Key_Underscore: return PalKeyCode::Minus;
     case Qt::Key_Minus: return keypad ? PalKeyCode::NumMinus : PalKeyCode::Minus;
@@ -504,7 +663,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     SysReq request = keyRequest(event->key(), event->modifiers(), true);
     if (request != SysReq::None) {
-        emuSysReq(m_palWindow, request);
+        // A held End repeats as release and press pairs: fast forward stays on meanwhile.
+        if (!event->isAutoRepeat())
+            emuSysReq(m_palWindow, request);
         return;
     }
     QString text = event->text();
@@ -516,7 +677,8 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event)
 {
     SysReq request = keyRequest(event->key(), event->modifiers(), false);
     if (request != SysReq::None) {
-        emuSysReq(m_palWindow, request);
+        if (!event->isAutoRepeat())
+            emuSysReq(m_palWindow, request);
         return;
     }
     QString text = event->text();
@@ -558,7 +720,14 @@ void MainWindow::dropEvent(QDropEvent* event)
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty())
         return;
-    std::string path = toUtf8(urls.first().toLocalFile());
+    const QUrl& url = urls.first();
+    // Only a file of this machine can be opened; a web address would reach the loader as
+    // a path it never meant.
+    if (!url.isLocalFile()) {
+        QMessageBox::warning(this, tr("Ovrix"), tr("Only local files can be opened: ") + url.toDisplayString());
+        return;
+    }
+    std::string path = toUtf8(url.toLocalFile());
     emuDropFile(m_palWindow, path.c_str());
 }
 
@@ -1126,18 +1295,36 @@ void MainWindow::createDebugActions()
 
 void MainWindow::fillPlatformListMenu()
 {
+    HostSettings settings;
+    bool selectedOnly = settings.value("system/selectedPlatformsOnly").toString() == "yes";
+    QStringList enabled = settings.value("system/enabledPlatforms").toStringList();
+
+    QMenu* recentMenu = newSubmenu(m_platformListMenu, tr("Recent"));
+    m_platformListMenu->addSeparator();
+    for (QAction*& action : m_lastPlatformActions) {
+        action = new QAction(m_platformListMenu);
+        action->setVisible(false);
+        recentMenu->addAction(action);
+        connect(action, &QAction::triggered, this, &MainWindow::onPlatformSelect);
+    }
+
     std::vector<PlatformInfo>& platforms = emuGetPlatforms();
+    auto groupOf = [](const QString& name) { return name.left(name.indexOf('.')); };
+    auto offered = [&](const QString& group) { return !selectedOnly || enabled.contains(group); };
     QMap<QString, int> groupCounts;
     for (const PlatformInfo& info : platforms) {
-        QString name = fromUtf8(info.objName);
-        ++groupCounts[name.left(name.indexOf('.'))];
+        QString group = groupOf(fromUtf8(info.objName));
+        if (offered(group))
+            ++groupCounts[group];
     }
     QMap<QString, QMenu*> groupMenus;
     for (const PlatformInfo& info : platforms) {
         QString name = fromUtf8(info.objName);
         QString displayName = fromUtf8(info.platformName);
         m_platformNames[name] = displayName;
-        QString group = name.left(name.indexOf('.'));
+        QString group = groupOf(name);
+        if (!offered(group))
+            continue;
         QMenu* menu = m_platformListMenu;
         if (groupCounts[group] > 1) {
             if (!groupMenus.contains(group))
@@ -1154,6 +1341,65 @@ void MainWindow::fillPlatformListMenu()
             menu->setTitle((bracket < 0 ? displayName : displayName.left(bracket)).trimmed());
         }
     }
+
+    // Variant names ("orion.2") are kept as they were stored; a name the catalogue no
+    // longer has is not offered, since choosing it would only stop the running machine.
+    settings.beginGroup("Last_platforms");
+    int slot = 0;
+    for (int k = 0; k < 5; ++k) {
+        QString name = settings.value(QString::number(k)).toString();
+        if (name.isEmpty() || !catalogueEntry(toUtf8(name)))
+            continue;
+        QAction* action = m_lastPlatformActions[slot++];
+        action->setData(name);
+        action->setText(m_platformNames.value(name, name));
+        action->setVisible(true);
+    }
+    settings.endGroup();
+}
+
+const PlatformInfo* MainWindow::catalogueEntry(const std::string& objName)
+{
+    for (const PlatformInfo& info : emuGetPlatforms())
+        if (info.objName == objName)
+            return &info;
+    return nullptr;
+}
+
+void MainWindow::updateLastPlatforms(const QString& objName)
+{
+    // A platform started from a file of the command line is no entry one could choose again.
+    const PlatformInfo* info = catalogueEntry(toUtf8(objName));
+    if (!info || emuGetPropertyValue(toUtf8(objName), "configFile") != info->configFileName)
+        return;
+    if (m_lastPlatformActions[0]->isVisible() && m_lastPlatformActions[0]->data().toString() == objName)
+        return;
+    auto copy = [](QAction* to, const QAction* from) {
+        to->setData(from->data());
+        to->setText(from->text());
+        to->setVisible(from->isVisible());
+    };
+    for (int k = 0; k < 5; ++k) {
+        if (m_lastPlatformActions[k]->data().toString() == objName) {
+            for (int i = k; i < 4; ++i)
+                copy(m_lastPlatformActions[i], m_lastPlatformActions[i + 1]);
+            m_lastPlatformActions[4]->setData(QString());
+            m_lastPlatformActions[4]->setText(QString());
+            m_lastPlatformActions[4]->setVisible(false);
+            break;
+        }
+    }
+    for (int k = 3; k >= 0; --k)
+        copy(m_lastPlatformActions[k + 1], m_lastPlatformActions[k]);
+    m_lastPlatformActions[0]->setData(objName);
+    m_lastPlatformActions[0]->setText(m_platformNames.value(objName));
+    m_lastPlatformActions[0]->setVisible(true);
+
+    HostSettings settings;
+    settings.beginGroup("Last_platforms");
+    for (int k = 0; k < 5; ++k)
+        settings.setValue(QString::number(k), m_lastPlatformActions[k]->data().toString());
+    settings.endGroup();
 }
 
 void MainWindow::fillShaderListMenu()
@@ -1176,7 +1422,111 @@ void MainWindow::fillShaderListMenu()
     }
 }
 
-void MainWindow::tuneMenu() {}
+void MainWindow::tuneMenu()
+{
+    const std::string& g = m_platformGroup;
+    if (m_speedLabel)
+        m_speedLabel->hide();
+
+    auto show = [](QAction* action, bool on) {
+        action->setVisible(on);
+        action->setEnabled(on);
+    };
+    auto setColor = [&](int k, const QString& text, const char* data) {
+        m_colorModeActions[k]->setText(text);
+        m_colorModeActions[k]->setData(QString(data));
+        show(m_colorModeActions[k], true);
+    };
+    QAction* original = m_colorModeActions[0];
+    QAction* mono = m_colorModeActions[1];
+    QAction* grey = m_colorModeActions[5];
+    show(m_colorModeActions[4], false);
+    bool colorGroup = true;
+    if (g == "rk86") {
+        show(original, true);
+        show(mono, true);
+        show(grey, false);
+        setColor(2, tr("Color (Brennik)"), "color1");
+        setColor(3, tr("Color (Dalvesh)"), "color2");
+        setColor(4, tr("Color (Apogey)"), "color3");
+    } else if (g == "apogey") {
+        show(original, false);
+        show(mono, true);
+        show(grey, true);
+        setColor(2, tr("Color"), "color");
+        show(m_colorModeActions[3], false);
+    } else if (g == "orion" || g == "bashkiria" || g == "lvov" || g == "vector" || g == "pk8000" || g == "korvet") {
+        show(original, false);
+        show(mono, true);
+        show(grey, false);
+        setColor(2, tr("Color"), "color");
+        show(m_colorModeActions[3], false);
+    } else if (g == "kr04") {
+        show(original, false);
+        show(mono, true);
+        show(grey, false);
+        setColor(2, tr("Color"), "color");
+        setColor(3, tr("Color Module"), "colorModule");
+    } else if (g == "spec" || g == "sp580") {
+        show(original, false);
+        show(mono, true);
+        show(grey, false);
+        setColor(2, tr("4-color"), "4color");
+        setColor(3, tr("8-color"), "8color");
+    } else {
+        colorGroup = false;
+    }
+    m_colorMenu->menuAction()->setVisible(colorGroup);
+    if (m_colorModeLabel)
+        m_colorModeLabel->setVisible(colorGroup);
+
+    static const char* const textGroups[] = {"apogey", "rk86",   "partner", "mikrosha", "mikro80",
+                                             "ut88",   "korvet", "palmira", "kr04"};
+    static const char* const printerGroups[] = {"korvet", "vector", "pk8000", "lvov"};
+    auto inList = [&](const char* const* list, size_t count) {
+        for (size_t k = 0; k < count; ++k)
+            if (g == list[k])
+                return true;
+        return false;
+    };
+    m_copyTextAction->setVisible(inList(textGroups, sizeof(textGroups) / sizeof(textGroups[0])));
+    m_printerCaptureAction->setVisible(inList(printerGroups, sizeof(printerGroups) / sizeof(printerGroups[0])));
+    m_loadMenu->menuAction()->setVisible(g != "korvet" && g != "bashkiria" && g != "zx");
+    m_loadRunMenu->menuAction()->setVisible(g != "korvet" && g != "bashkiria");
+    m_pasteAction->setVisible(!emuGetPropertyValue(m_platformObjectName + ".kbdTapper", "pasting").empty());
+
+    // The dialog restarts the platform from its catalogue file: one built from another file
+    // would come back as a different machine, or not at all.
+    const PlatformInfo* info = catalogueEntry(m_platformObjectName);
+    m_platformConfigAction->setVisible(
+        PlatformConfigDialog::hasConfig(fromUtf8(m_platformObjectName)) && info &&
+        emuGetPropertyValue(m_platformObjectName, "configFile") == info->configFileName);
+
+    updateLastFiles();
+    updateLastPlatforms(fromUtf8(m_platformObjectName));
+}
+
+void MainWindow::updateLastFiles()
+{
+    for (int drive = 0; drive < 4; ++drive)
+        m_fddLastFiles.tuneActions(m_diskLastFilesActions[drive]);
+    m_hddLastFiles.tuneActions(m_hddLastFilesActions);
+    m_eddLastFiles.tuneActions(m_eddLastFilesActions);
+    m_eddLastFiles.tuneActions(m_edd2LastFilesActions);
+    m_loaderLastFiles.tuneActions(m_loadLastFilesActions);
+    m_loaderLastFiles.tuneActions(m_loadRunLastFilesActions);
+}
+
+void MainWindow::updateMountToolTip(QAction* action, const QString& fileName)
+{
+    QString toolTip = action->toolTip();
+    int lineFeed = toolTip.indexOf('\n');
+    if (lineFeed >= 0)
+        toolTip = toolTip.left(lineFeed);
+    if (!fileName.isEmpty())
+        toolTip += "\n" + tr("Mounted:") + " " + fileName;
+    action->setToolTip(toolTip);
+}
 
 void MainWindow::updateConfig()
 {
@@ -1190,25 +1540,199 @@ void MainWindow::updateConfig()
 // Recent-file lists and other views of the settings read them afresh from here on.
 void MainWindow::onSettingsReset()
 {
+    QString group = fromUtf8(m_platformGroup);
+    for (LastFileList* list : {&m_loaderLastFiles, &m_fddLastFiles, &m_hddLastFiles, &m_eddLastFiles})
+        list->setPlatformName(group);
+    updateLastFiles();
     updateActions();
 }
 
 void MainWindow::updateActions()
 {
+    std::string platform = m_palWindow ? m_palWindow->getPlatformObjectName() : std::string();
     // Every object answers "name": an empty answer means no platform runs behind this window.
-    if (!m_frontEndBuilt || emuGetPropertyValue(m_platformObjectName, "name").empty())
+    if (!m_frontEndBuilt || m_windowType == 0 || platform.empty() || !m_fpsLabel ||
+        emuGetPropertyValue(platform, "name").empty())
         return;
-    std::string window = objectName("window");
-    std::string smoothing = emuGetPropertyValue(window, "smoothing");
-    m_smoothingNearestAction->setChecked(smoothing == "nearest");
-    m_smoothingSharpAction->setChecked(smoothing == "sharp");
-    m_smoothingBilinearAction->setChecked(smoothing == "bilinear");
-    m_smoothingCustomAction->setChecked(smoothing == "custom");
-    m_desaturateAction->setChecked(emuGetPropertyValue(window, "desaturate") == "yes");
-    m_aspectAction->setChecked(emuGetPropertyValue(window, "aspectCorrection") == "yes");
-    m_wideScreenAction->setChecked(emuGetPropertyValue(window, "wideScreen") != "no" &&
-                                   !emuGetPropertyValue(window, "wideScreen").empty());
+    auto value = [&](const char* object, const char* property) {
+        return emuGetPropertyValue(platform + "." + object, property);
+    };
+
+    // Disk drives and the hard disk.
+    const char* const drives[5] = {"diskA", "diskB", "diskC", "diskD", "hdd"};
+    bool anyDisk = false;
+    for (int k = 0; k < 5; ++k) {
+        bool hdd = k == 4;
+        QMenu* menu = hdd ? m_hddMenu : m_diskMenus[k];
+        QAction* select = hdd ? m_hddSelectAction : m_diskSelectActions[k];
+        QAction* unmount = hdd ? m_hddUnmountAction : m_diskUnmountActions[k];
+        bool present = !value(drives[k], "label").empty();
+        menu->menuAction()->setVisible(present);
+        select->setVisible(present);
+        if (hdd)
+            m_hddSeparator->setVisible(present);
+        else
+            anyDisk = anyDisk || present;
+        if (present) {
+            QString file = fromUtf8(value(drives[k], "fileName"));
+            updateMountToolTip(menu->menuAction(), file);
+            unmount->setEnabled(!file.isEmpty());
+            unmount->setText(file.isEmpty() ? tr("Unmount") : tr("Unmount ") + " " + baseName(file));
+            if (hdd)
+                menu->menuAction()->setIcon(file.isEmpty() ? m_hddOffIcon : m_hddOnIcon);
+            else
+                menu->menuAction()->setIcon(file.isEmpty() ? m_diskOffIcons[k] : m_diskOnIcons[k]);
+            if (hdd && !file.isEmpty() && m_hddLastFiles.isEmpty()) {
+                m_hddLastFiles.addToLastFiles(file);
+                m_hddLastFiles.tuneActions(m_hddLastFilesActions);
+            }
+        }
+        (hdd ? m_hddReadOnlyAction : m_diskReadOnlyActions[k])->setChecked(value(drives[k], "readOnly") == "yes");
+        (hdd ? m_hddAutoMountAction : m_diskAutoMountActions[k])->setChecked(value(drives[k], "autoMount") == "yes");
+    }
+
+    // RAM disks.
+    bool anyRamDisk = false;
+    for (int k = 0; k < 2; ++k) {
+        const char* object = k == 0 ? "ramDisk" : "ramDisk2";
+        QMenu* menu = k == 0 ? m_eddMenu : m_edd2Menu;
+        bool present = !value(object, "name").empty();
+        anyRamDisk = anyRamDisk || present;
+        menu->menuAction()->setVisible(present);
+        m_eddLoadActions[k]->setVisible(present);
+        if (present) {
+            QString file = fromUtf8(value(object, "fileName"));
+            bool assigned = !file.isEmpty();
+            updateMountToolTip(menu->menuAction(), file);
+            m_eddUnassignActions[k]->setEnabled(assigned);
+            m_eddSaveActions[k]->setEnabled(assigned);
+            m_eddAutoLoadActions[k]->setEnabled(assigned);
+            m_eddAutoSaveActions[k]->setEnabled(assigned);
+            if (assigned && m_eddLastFiles.isEmpty()) {
+                m_eddLastFiles.addToLastFiles(file);
+                m_eddLastFiles.tuneActions(k == 0 ? m_eddLastFilesActions : m_edd2LastFilesActions);
+            }
+            m_eddSaveActions[k]->setText(assigned ? tr("Save ") + " " + baseName(file) : tr("Save"));
+            if (k == 0)
+                menu->menuAction()->setIcon(assigned ? m_eddOnIcon : m_eddOffIcon);
+            else
+                menu->menuAction()->setIcon(assigned ? m_edd2OnIcon : m_edd2OffIcon);
+        }
+        m_eddAutoLoadActions[k]->setChecked(value(object, "autoLoad") == "yes");
+        m_eddAutoSaveActions[k]->setChecked(value(object, "autoSave") == "yes");
+    }
+
+    // Window size.
+    std::string style = value("window", "windowStyle");
+    std::string scale = value("window", "frameScale");
+    static const char* const scales[7] = {"1x", "2x", "3x", "4x", "5x", "1.5x", "2.5x"};
+    QAction* scaleActions[7] = {m_1xAction, m_2xAction, m_3xAction, m_4xAction, m_5xAction, m_15xAction, m_25xAction};
+    QAction* checked = nullptr;
+    QIcon presetIcon = m_presetIcon;
+    if (style == "resizable" && scale == "fit") {
+        checked = m_fitAction;
+        presetIcon = m_resizableIcon;
+    } else if (style == "autosize") {
+        for (int k = 0; k < 7; ++k)
+            if (scale == scales[k]) {
+                checked = scaleActions[k];
+                presetIcon = m_scaleIcons[k];
+            }
+    }
+    if (checked) {
+        checked->setChecked(true);
+    } else if (QAction* current = m_presetGroup->checkedAction()) {
+        // An exclusive group keeps one entry checked: lift the exclusion to clear it.
+        m_presetGroup->setExclusive(false);
+        current->setChecked(false);
+        m_presetGroup->setExclusive(true);
+    }
+    m_presetMenu->menuAction()->setIcon(presetIcon);
+
+    // Media separators.
+    m_diskSeparator->setVisible(anyDisk);
+    m_toolBarEddSeparator->setVisible(anyDisk);
+    m_exitSeparator->setVisible(anyRamDisk);
+
+    // Renderer and window switches.
+    auto setSwitchAction = [](QAction* action, const std::string& state) {
+        action->setVisible(!state.empty());
+        action->setChecked(state == "yes");
+    };
+    setSwitchAction(m_fontAction, value("crtRenderer", "altRenderer"));
+    setSwitchAction(m_cropAction, value("crtRenderer", "visibleArea"));
+    setSwitchAction(m_aspectAction, value("window", "aspectCorrection"));
+    std::string wideScreen = value("window", "wideScreen");
+    setSwitchAction(m_wideScreenAction, wideScreen);
+
+    // Smoothing and shader.
+    m_smoothingMenu->menuAction()->setVisible(true);
+    std::string smoothing = value("window", "smoothing");
+    struct SmoothingEntry {
+        const char* word;
+        QAction* action;
+        const QIcon* icon;
+    };
+    const SmoothingEntry smoothings[3] = {{"nearest", m_smoothingNearestAction, &m_smNearestIcon},
+                                          {"bilinear", m_smoothingBilinearAction, &m_smBilinearIcon},
+                                          {"sharp", m_smoothingSharpAction, &m_smSharpIcon}};
+    for (const SmoothingEntry& entry : smoothings)
+        if (smoothing == entry.word) {
+            entry.action->setChecked(true);
+            m_smoothingMenu->menuAction()->setIcon(*entry.icon);
+            m_desaturateAction->setEnabled(true);
+        }
+    if (smoothing == "custom") {
+        m_smoothingCustomAction->setChecked(true);
+        m_smoothingMenu->menuAction()->setIcon(m_shaderIcon);
+        m_desaturateAction->setEnabled(false);
+    }
+    QString shader = fromUtf8(value("window", "shader"));
+    for (QAction* action : m_shaderMenu->actions())
+        if (!action->isSeparator())
+            action->setChecked(action->data().toString() == shader);
+    bool noShader = shader == "none";
+    m_smoothingCustomAction->setText(noShader ? tr("Shader") : tr("Shader") + ": " + shader);
+    m_smoothingCustomAction->setEnabled(!noShader);
+    m_desaturateAction->setChecked(value("window", "desaturate") == "yes");
+
+    // Tape and reset switches.
+    setSwitchAction(m_tapeHookAction, value("tapeGrp", "enabled"));
+    setSwitchAction(m_muteTapeAction, value("tapeSoundSource", "muted"));
+    setSwitchAction(m_fastResetAction, emuGetPropertyValue(platform, "fastReset"));
+
+    // Keyboard layout.
+    std::string layout = value("kbdLayout", "layout");
+    if (layout == "jcuken") {
+        m_jcukenAction->setChecked(true);
+        m_kbdLayoutLabel->setText(tr("JCUKEN"));
+    } else if (layout == "smart") {
+        m_smartAction->setChecked(true);
+        m_kbdLayoutLabel->setText(tr("\"Smart\""));
+    } else {
+        m_qwertyAction->setChecked(true);
+        m_kbdLayoutLabel->setText("QWERTY");
+    }
+
+    // Only the smart layout types text: the others map keys, not characters.
+    m_pasteAction->setEnabled(layout == "smart");
+
+    // Colour mode.
+    QString colorMode = fromUtf8(value("crtRenderer", "colorMode"));
+    if (!colorMode.isEmpty())
+        for (QAction* action : m_colorModeActions)
+            if (action->data().toString() == colorMode) {
+                action->setChecked(true);
+                m_colorModeLabel->setText(action->text().replace("&&", "&"));
+                break;
+            }
+
+    m_wideScreenAction->setEnabled(wideScreen != "custom");
+    m_printerCaptureAction->setChecked(!emuGetPropertyValue("prnWriter", "fileName").empty());
+
+    // Pause and full screen follow the core, whoever changed them.
     m_pauseAction->setChecked(emuGetEmulationSpeedFactor() == 0.0);
+    m_fullscreenAction->setChecked(m_fullScreen);
 }
 
 // ---- Command slots ----
@@ -1451,32 +1975,66 @@ void MainWindow::onCopyImage()
 
 // ---- Media, loading and printer ----
 
-void MainWindow::onLoad() { sendRequest(int(SysReq::Load)); }
-void MainWindow::onLoadRun() { sendRequest(int(SysReq::LoadRun)); }
+void MainWindow::onLoad() { loadFile(int(SysReq::Load)); }
+void MainWindow::onLoadRun() { loadFile(int(SysReq::LoadRun)); }
 
 void MainWindow::onLoadLastFiles()
 {
-    setProperty("loader", "loadFile", senderText());
+    loadRecentFile("loadFile");
 }
 
 void MainWindow::onLoadRunLastFiles()
 {
-    setProperty("loader", "loadRunFile", senderText());
+    loadRecentFile("loadRunFile");
+}
+
+// A file that no longer opens is not put at the head of its list as if it had.
+void MainWindow::loadRecentFile(const char* property)
+{
+    std::string file = senderText();
+    setProperty("loader", property, file);
+    if (!file.empty() && emuGetPropertyValue(objectName("loader"), "lastFile") == file)
+        m_loaderLastFiles.addToLastFiles(fromUtf8(file));
+    updateLastFiles();
+    updateActions();
+}
+
+void MainWindow::pickRecentMedium(const char* object, LastFileList& list)
+{
+    std::string file = senderText();
+    setProperty(object, "fileName", file);
+    if (!file.empty() && !emuGetPropertyValue(objectName(object), "fileName").empty())
+        list.addToLastFiles(fromUtf8(file));
+    updateLastFiles();
+    applyAndStore();
 }
 
 // A medium chosen in its dialog is kept for the next start at once where it mounts (or
 // loads) on start: the option store reads its file name back and saves it.
-void MainWindow::chooseMedium(int request)
+void MainWindow::chooseFile(int request, const char* object, LastFileList& list)
 {
     sendRequest(request);
+    list.addToLastFiles(fromUtf8(emuGetPropertyValue(objectName(object), "fileName")));
     applyAndStore();
+    updateLastFiles();
 }
 
-void MainWindow::onDiskA() { chooseMedium(int(SysReq::DiskA)); }
-void MainWindow::onDiskB() { chooseMedium(int(SysReq::DiskB)); }
-void MainWindow::onDiskC() { chooseMedium(int(SysReq::DiskC)); }
-void MainWindow::onDiskD() { chooseMedium(int(SysReq::DiskD)); }
-void MainWindow::onHdd() { chooseMedium(int(SysReq::Hdd)); }
+void MainWindow::loadFile(int request)
+{
+    sendRequest(request);
+    QString last = fromUtf8(emuGetPropertyValue(objectName("loader"), "lastFile"));
+    if (!last.isEmpty()) {
+        m_loaderLastFiles.addToLastFiles(last);
+        updateLastFiles();
+    }
+    updateActions();
+}
+
+void MainWindow::onDiskA() { chooseFile(int(SysReq::DiskA), "diskA", m_fddLastFiles); }
+void MainWindow::onDiskB() { chooseFile(int(SysReq::DiskB), "diskB", m_fddLastFiles); }
+void MainWindow::onDiskC() { chooseFile(int(SysReq::DiskC), "diskC", m_fddLastFiles); }
+void MainWindow::onDiskD() { chooseFile(int(SysReq::DiskD), "diskD", m_fddLastFiles); }
+void MainWindow::onHdd() { chooseFile(int(SysReq::Hdd), "hdd", m_hddLastFiles); }
 
 void MainWindow::onUnmountDiskA()
 {
@@ -1570,38 +2128,33 @@ void MainWindow::onAutoMountHdd()
 
 void MainWindow::onDiskALastFiles()
 {
-    setProperty("diskA", "fileName", senderText());
-    applyAndStore();
+    pickRecentMedium("diskA", m_fddLastFiles);
 }
 
 void MainWindow::onDiskBLastFiles()
 {
-    setProperty("diskB", "fileName", senderText());
-    applyAndStore();
+    pickRecentMedium("diskB", m_fddLastFiles);
 }
 
 void MainWindow::onDiskCLastFiles()
 {
-    setProperty("diskC", "fileName", senderText());
-    applyAndStore();
+    pickRecentMedium("diskC", m_fddLastFiles);
 }
 
 void MainWindow::onDiskDLastFiles()
 {
-    setProperty("diskD", "fileName", senderText());
-    applyAndStore();
+    pickRecentMedium("diskD", m_fddLastFiles);
 }
 
 void MainWindow::onHddLastFiles()
 {
-    setProperty("hdd", "fileName", senderText());
-    applyAndStore();
+    pickRecentMedium("hdd", m_hddLastFiles);
 }
 
-void MainWindow::onEdd() { chooseMedium(int(SysReq::EddOpen)); }
-void MainWindow::onEdd2() { chooseMedium(int(SysReq::Edd2Open)); }
-void MainWindow::onEddSaveAs() { chooseMedium(int(SysReq::EddSaveAs)); }
-void MainWindow::onEdd2SaveAs() { chooseMedium(int(SysReq::Edd2SaveAs)); }
+void MainWindow::onEdd() { chooseFile(int(SysReq::EddOpen), "ramDisk", m_eddLastFiles); }
+void MainWindow::onEdd2() { chooseFile(int(SysReq::Edd2Open), "ramDisk2", m_eddLastFiles); }
+void MainWindow::onEddSaveAs() { chooseFile(int(SysReq::EddSaveAs), "ramDisk", m_eddLastFiles); }
+void MainWindow::onEdd2SaveAs() { chooseFile(int(SysReq::Edd2SaveAs), "ramDisk2", m_eddLastFiles); }
 
 void MainWindow::onEddUnassign()
 {
@@ -1641,14 +2194,12 @@ void MainWindow::onEdd2AutoSave()
 
 void MainWindow::onEddLastFiles()
 {
-    setProperty("ramDisk", "fileName", senderText());
-    applyAndStore();
+    pickRecentMedium("ramDisk", m_eddLastFiles);
 }
 
 void MainWindow::onEdd2LastFiles()
 {
-    setProperty("ramDisk2", "fileName", senderText());
-    applyAndStore();
+    pickRecentMedium("ramDisk2", m_eddLastFiles);
 }
 
 void MainWindow::onPrinterCapture()
@@ -1702,13 +2253,22 @@ void MainWindow::onDesaturate()
 void MainWindow::onPlatformSelect()
 {
     std::string name = senderData();
+    // Starting a platform first deletes the running ones: never for a name that cannot
+    // replace them.
+    if (!catalogueEntry(name))
+        return;
     HostSettings settings;
     settings.setValue("system/platform", fromUtf8(name));
     emuSelectPlatform(name);
 }
 
-// The help window comes with the dialog it opens.
-void MainWindow::onPlatformHelp() {}
+void MainWindow::onPlatformHelp()
+{
+    std::string platform = m_palWindow ? m_palWindow->getPlatformObjectName() : std::string();
+    std::string help = emuGetPropertyValue(platform, "helpFile");
+    HelpDialog::execute(help.empty() ? QString() : fromUtf8(palMakeFullFileName(help)), false);
+    HelpDialog::activate();
+}
 
 void MainWindow::onResetPlatform()
 {

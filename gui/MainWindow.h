@@ -21,7 +21,9 @@
 #include <QToolButton>
 
 #include "EmuKeys.h"
+#include "LastFileList.h"
 #include "PalWindow.h"
+#include "PlatformInfo.h"
 #include "SysReq.h"
 
 class PaintWidget;
@@ -72,6 +74,13 @@ public:
     void savePosition();
     // Brings the menus' check marks in line with the running core.
     void updateConfig();
+    // Menus, toolbar and two status fields read again from the running platform.
+    void updateActions();
+    // The recent-file entries of every media menu, from their lists.
+    void updateLastFiles();
+    // The second line of a media button's tooltip: the file mounted, if any.
+    static void updateMountToolTip(QAction* action, const QString& fileName);
+    void updateLastPlatforms(const QString& objName);
 
     // The key code of a host key: from the key and the keypad flag alone.
     static PalKeyCode translateKey(int qtKey, bool keypad);
@@ -86,8 +95,6 @@ public:
     bool isDarkTheme() const { return m_darkTheme; }
     QToolBar* getToolBar() const { return m_toolBar; }
     SettingsDialog* getSettingsDialog() const { return m_settingsDialog; }
-    // Menus and toolbar show the running platform's options.
-    void updateActions();
     QAction* getFullwindowAction() const { return m_fullwindowAction; }
 
     // The platform's object name ("orion.2") and group ("orion"); empty while detached.
@@ -239,12 +246,20 @@ private:
     void fillPlatformListMenu();
     void fillShaderListMenu();
     void tuneMenu();
+    void createStatusLabels();
+    void showHelpOnStart();
+    void placeOnPrimaryScreen();
+    void loadRecentFile(const char* property);
+    void pickRecentMedium(const char* object, LastFileList& list);
+    void chooseFile(int request, const char* object, LastFileList& list);
+    void loadFile(int request);
+    // The catalogue entry a recent or chosen platform name stands for, or null.
+    static const PlatformInfo* catalogueEntry(const std::string& objName);
     void onSettingsReset();
 
     QAction* newAction(QMenu* menu, const QString& text, void (MainWindow::*slot)(), bool addToWindow = true);
     QMenu* newSubmenu(QMenu* parent, const QString& text);
     void sendRequest(int request);
-    void chooseMedium(int request);
     void sendDebugCommand(int command);
     std::string objectName(const char* object) const;
     void setProperty(const char* object, const char* property, const std::string& value);
@@ -282,6 +297,28 @@ private:
     SettingsDialog* m_settingsDialog = nullptr;
 
     QMap<QString, QString> m_platformNames;
+    QAction* m_lastPlatformActions[5] = {};
+
+public:
+    // Status fields, left to right.
+    QLabel* m_fpsLabel = nullptr;
+    QLabel* m_speedLabel = nullptr;
+    QLabel* m_kbdLayoutLabel = nullptr;
+    QLabel* m_colorModeLabel = nullptr;
+    QLabel* m_tapeLabel = nullptr;
+    QLabel* m_wavLabel = nullptr;
+    QLabel* m_printerLabel = nullptr;
+    QLabel* m_pasteLabel = nullptr;
+    QLabel* m_crtModeLabel = nullptr;
+    QLabel* m_imageSizeLabel = nullptr;
+    QLabel* m_dmaLabel = nullptr;
+
+    LastFileList m_loaderLastFiles{"loader"};
+    LastFileList m_fddLastFiles{"fdd"};
+    LastFileList m_hddLastFiles{"hdd"};
+    LastFileList m_eddLastFiles{"edd"};
+
+private:
 
     // Medium icons, in use and empty: disk A to D, hard disk, RAM disk 1 and 2.
     QIcon m_diskOnIcons[4];

@@ -184,8 +184,13 @@ void OptionStore::loadSaved()
         settings.beginGroup(group);
         const QStringList keys = m_options.keys();
         for (const QString& key : keys)
-            if (!isSystemOption(key) && settings.contains(key))
-                m_options[key] = settings.value(key).toString();
+            if (!isSystemOption(key) && settings.contains(key)) {
+                QString value = settings.value(key).toString();
+                // The name becomes part of a file path: only a shader of the list is taken.
+                if (key == "window.shader" && value != "none" && !m_shaderNames.contains(value))
+                    continue;
+                m_options[key] = value;
+            }
         settings.endGroup();
     }
 }

@@ -54,6 +54,8 @@ public:
     // Exchange with the user settings.
     void writeInitialSaved();
     void loadSaved();
+    // The shaders beside the program: a stored shader name must be one of them.
+    void setShaderNames(const QStringList& names) { m_shaderNames = names; }
     void saveStored() const;
 
     // The resets: the platform's own settings (and its recent files and folders), or every
@@ -68,6 +70,7 @@ private:
     void restoreInitial(bool keepSystemOptions);
 
     QMap<QString, QString> m_options;
+    QStringList m_shaderNames;
     QMap<QString, QString> m_initialOptions;
     // The global objects' options ("emulation.", "wavReader.") as the program started: the
     // objects outlive platforms and carry the last platform's stored values into the next.

@@ -1,7 +1,11 @@
 #include "PlatformConfigDialog.h"
 
+#include "ConfigWidget.h"
+#include "HostSettings.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMap>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStringList>
@@ -53,12 +57,59 @@ bool PlatformConfigDialog::hasConfig(const QString& platformName)
     return groups.contains(getGroupName(platformName));
 }
 
-bool PlatformConfigDialog::configure(const QString& platformName)
+namespace {
+
+// Every option of the group, to tell whether OK changed anything.
+QMap<QString, QString> storedOptions(const QString& group)
 {
-    (void)platformName;
-    connect(m_defaultsButton, &QPushButton::clicked, this, &PlatformConfigDialog::onDefaults,
-            Qt::UniqueConnection);
-    return exec() == QDialog::Accepted;
+    HostSettings settings;
+    settings.beginGroup(group + "-config");
+    QMap<QString, QString> options;
+    for (const QString& key : settings.childKeys())
+        options[key] = settings.value(key).toString();
+    settings.endGroup();
+    return options;
 }
 
-void PlatformConfigDialog::onDefaults() {}
+} // namespace
+
+bool PlatformConfigDialog::configure(const QString& platformName)
+{
+    connect(m_defaultsButton, &QPushButton::clicked, this, &PlatformConfigDialog::onDefaults,
+            Qt::UniqueConnection);
+    QString group = getGroupName(platformName);
+    m_panel = ConfigWidget::create(group);
+    m_panel->setParent(this);
+    m_layout->insertWidget(0, m_panel);
+    m_panel->loadConfig();
+    if (group == "spec") {
+        m_storagePanel = new ApogeyConfigWidget(this);
+        m_storagePanel->tune("spec");
+        m_layout->insertWidget(0, m_storagePanel);
+        m_storagePanel->loadConfig();
+    }
+
+    QMap<QString, QString> before = storedOptions(group);
+    bool accepted = exec() == QDialog::Accepted;
+    if (accepted) {
+        // The storage panel of the Specialist is saved with the sound panel: both are
+        // options of the one group.
+        m_panel->saveConfig();
+        if (m_storagePanel)
+            m_storagePanel->saveConfig();
+    }
+    delete m_panel;
+    m_panel = nullptr;
+    delete m_storagePanel;
+    m_storagePanel = nullptr;
+    // The platform is built again only when its options did change.
+    return accepted && storedOptions(group) != before;
+}
+
+void PlatformConfigDialog::onDefaults()
+{
+    if (m_panel)
+        m_panel->setDefaults();
+    if (m_storagePanel)
+        m_storagePanel->setDefaults();
+}

@@ -117,6 +117,7 @@ void SettingsDialog::initConfig()
     m_store.clear();
     readRunningConfig();
     m_store.writeInitialSaved();
+    m_store.setShaderNames(m_mainWindow ? m_mainWindow->m_shaderList : QStringList());
     m_store.loadSaved();
     m_store.sendToRunning();
     fillControlValues();
@@ -193,12 +194,22 @@ void SettingsDialog::saveEnabledPlatformList()
 void SettingsDialog::fillEnabledPlatformList()
 {
     m_ui->platformsListWidget->clear();
-    for (const PlatformInfo& info : emuGetPlatforms()) {
-        if (info.objName.find('.') != std::string::npos)
+    // One entry a group: its base machine, or its first variant when the catalogue has no
+    // base entry (the group could not be enabled otherwise).
+    std::vector<PlatformInfo>& platforms = emuGetPlatforms();
+    QStringList groups;
+    for (const PlatformInfo& info : platforms) {
+        QString group = QString::fromUtf8(info.objName.c_str()).section('.', 0, 0);
+        if (groups.contains(group))
             continue;
-        QString name = QString::fromUtf8(info.platformName.c_str());
+        groups << group;
+        const PlatformInfo* shown = &info;
+        for (const PlatformInfo& other : platforms)
+            if (QString::fromUtf8(other.objName.c_str()) == group)
+                shown = &other;
+        QString name = QString::fromUtf8(shown->platformName.c_str());
         auto* item = new QListWidgetItem(name.section('(', 0, 0), m_ui->platformsListWidget);
-        item->setData(Qt::UserRole, QString::fromUtf8(info.objName.c_str()));
+        item->setData(Qt::UserRole, group);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }

@@ -105,11 +105,13 @@ bool VectorAddrSpace::setProperty(const std::string& propertyName, const EmuValu
         m_ram = findObjectOfClass<AddressableDevice>(name, "AddressableDevice");
         Ram* ram = dynamic_cast<Ram*>(m_ram);
         m_ramData = ram && ram->getSize() >= 0x10000 && ram->getAddrMask() == 0 ? ram->getDataPtr() : nullptr;
+        updatePages();
         return m_ram != nullptr;
     }
     if (propertyName == "rom") {
         m_rom = findObjectOfClass<Rom>(name, "Rom");
         m_romSize = m_rom ? m_rom->getSize() : 0;
+        updatePages();
         return m_rom != nullptr;
     }
     if (propertyName == "ramDisk") {
@@ -188,6 +190,35 @@ void VectorAddrSpace::updateRouting()
         m_anyRouting = m_disks[0].stackMode || (m_disks[0].windowMask & 2);
     else
         m_anyRouting = m_disks[0].stackMode || m_disks[0].windowMask || m_disks[1].stackMode || m_disks[1].windowMask;
+    updatePages();
+}
+
+void VectorAddrSpace::updatePages()
+{
+    const unsigned pageSize = 1u << AddrSpace::c_directPageBits;
+    // A stack-mode RAM disk takes any address the stack reaches, and the ERAM window moves
+    // without telling: then nothing is read in place.
+    bool none = !m_ramData || m_disks[0].stackMode || m_disks[1].stackMode || (m_eram && m_anyRouting);
+    const uint8_t* rom = m_rom && m_rom->getAddrMask() == 0 ? m_rom->getDataPtr() : nullptr;
+    for (unsigned p = 0; p < c_pageCount; ++p) {
+        unsigned a = p * pageSize;
+        m_readPages[p] = nullptr;
+        m_writePages[p] = nullptr;
+        if (none)
+            continue;
+        if (a >= 0x8000) {
+            unsigned bit = 1u << ((a >> 13) & 3);
+            if ((unsigned(m_disks[0].windowMask) | unsigned(m_disks[1].windowMask)) & bit)
+                continue;
+        }
+        if (!m_bootRomOn || a >= m_romSize)
+            m_readPages[p] = m_ramData + a;
+        else if (rom && a + pageSize <= m_romSize)
+            m_readPages[p] = const_cast<uint8_t*>(rom) + a;
+        // The screen's half: every change there catches the raster up first.
+        if (a < 0x8000)
+            m_writePages[p] = m_ramData + a;
+    }
 }
 
 AddressableDevice* VectorAddrSpace::route(unsigned addr, unsigned& diskAddr)

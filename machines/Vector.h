@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AddrSpace.h"
 #include "CpuWaits.h"
 #include "CrtRenderer.h"
 #include "EmuKeys.h"
@@ -63,7 +64,9 @@ private:
     bool m_intRequest = false;
 };
 
-class VectorAddrSpace : public AddressableDevice
+// Offers the processor in-place pages of the main memory (and the boot ROM) wherever no
+// RAM disk is switched in; screen writes stay calls, as they catch the raster up first.
+class VectorAddrSpace : public AddressableDevice, public DirectPageSource
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
@@ -77,7 +80,15 @@ public:
     void attachRamDisk(int n, AddressableDevice* ramDisk);
     void ramDiskControl(int n, int windowMask, bool stackMode, int windowPage, int stackPage);
     void eramControl(int bank, int start, int end);
-    void enableBootRom(bool enabled) { m_bootRomOn = enabled; }
+    void enableBootRom(bool enabled)
+    {
+        if (enabled != m_bootRomOn) {
+            m_bootRomOn = enabled;
+            updatePages();
+        }
+    }
+    uint8_t* const* getDirectReadPages() const override { return m_readPages; }
+    uint8_t* const* getDirectWritePages() const override { return m_writePages; }
     bool isBootRomEnabled() const { return m_bootRomOn; }
 
 private:
@@ -92,6 +103,7 @@ private:
     // memory (and the boot ROM).
     AddressableDevice* route(unsigned addr, unsigned& diskAddr);
     void updateRouting();
+    void updatePages();
 
     AddressableDevice* m_ram = nullptr;
     uint8_t* m_ramData = nullptr; // the main memory's buffer when it is a Ram of 64 KiB
@@ -106,6 +118,9 @@ private:
     unsigned m_eramStart = 0xA000;
     unsigned m_eramEnd = 0xDFFF;
     bool m_anyRouting = false; // some RAM disk is switched in: every access is routed
+    static constexpr unsigned c_pageCount = 0x10000 >> AddrSpace::c_directPageBits;
+    uint8_t* m_readPages[c_pageCount] = {};
+    uint8_t* m_writePages[c_pageCount] = {};
 };
 
 class VectorRamDiskSelector : public AddressableDevice
@@ -300,6 +315,7 @@ class VectorCpuWaits : public CpuWaits
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
+    const uint8_t* getClockStretchTable() const override;
 };
 
 class VectorZ80CpuWaits : public CpuWaits
@@ -307,6 +323,7 @@ class VectorZ80CpuWaits : public CpuWaits
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
+    bool usesTag() const override { return false; }
 };
 
 class VectorFddControlRegister : public AddressableDevice

@@ -223,11 +223,31 @@ EmuObject* VectorCpuWaits::create(const EmuValuesList&)
     return new VectorCpuWaits;
 }
 
+namespace {
+
+// Every 8080 instruction is stretched to a multiple of four clocks by the video's bus
+// cycles: extra clocks by the instruction's own.
+struct VectorStretchTable {
+    uint8_t value[CpuWaits::c_maxStretchClocks + 1];
+    constexpr VectorStretchTable() : value()
+    {
+        constexpr uint8_t extra[19] = {0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 2, 5, 0, 3, 0, 0, 4, 7, 6};
+        for (int i = 0; i < 19; i++)
+            value[i] = extra[i];
+    }
+};
+constexpr VectorStretchTable vector_stretch;
+
+} // namespace
+
 int VectorCpuWaits::getCpuWaitStates(int, int, int normalClocks)
 {
-    // Every instruction is stretched to a multiple of four clocks by the video's bus cycles.
-    static const int table[19] = {0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 2, 5, 0, 3, 0, 0, 4, 7, 6};
-    return normalClocks >= 0 && normalClocks < 19 ? table[normalClocks] : 0;
+    return normalClocks >= 0 && normalClocks <= CpuWaits::c_maxStretchClocks ? vector_stretch.value[normalClocks] : 0;
+}
+
+const uint8_t* VectorCpuWaits::getClockStretchTable() const
+{
+    return vector_stretch.value;
 }
 
 EmuObject* VectorZ80CpuWaits::create(const EmuValuesList&)

@@ -537,6 +537,34 @@ TEST_F(PlatformFixture, CommandLineChoosesPlatformFileAndImages)
     }
 }
 
+TEST_F(PlatformFixture, AnUnknownPlatformNameIsLoggedWithTheRightSpelling)
+{
+    const struct {
+        const char* name;
+        const char* log; // empty: no word about an unknown platform
+    } cases[] = {
+        {"zzz", "Unknown platform: zzz\n"},
+        {"t80", "Unknown platform: t80 (use -t80 or --platform test80)\n"},
+        {"test80", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost::reset();
+        TestPlatformHost::reset();
+        TestHost::setBasePath(base);
+        writeMainConf("emulation.processCmdLine = yes\n");
+        args = {"ovrix", "--platform", c.name};
+        start();
+        std::string log = TestHost::logText();
+        size_t at = log.find("Unknown platform");
+        EXPECT_EQ(at == std::string::npos ? "" : log.substr(at, log.find('\n', at) + 1 - at), c.log);
+        delete emulation;
+        emulation = nullptr;
+        delete cmdLine;
+        cmdLine = nullptr;
+    }
+}
+
 TEST_F(PlatformFixture, PostConfObjectsBelongToThePlatform)
 {
     writeText(base + "post.conf", "TestImage extra\nwindow.caption = \"After post-conf\"\n");

@@ -511,6 +511,21 @@ TEST_F(SchedulerFixture, FullThrottlePassAverageSettlesOnThePassCount)
     EXPECT_EQ(mixer.frequencies.back(), 7 * 1000000);
 }
 
+TEST_F(SchedulerFixture, FullThrottleCyclesCalledBackToBackStillCoverTwoMilliseconds)
+{
+    // The host calls the next cycle 10 us after the last one; each 100 ticks take 1 us.
+    Ticker cpu(1, 100);
+    TestHost::setCounter(c_ns);
+    emulation->mainLoopCycle();
+    cpu.action = [](Ticker&) { TestHost::advanceCounter(1000); };
+    emulation->fullThrottleOn();
+    TestHost::advanceCounter(10000);
+    uint64_t before = emulation->getCurClock();
+    emulation->mainLoopCycle();
+    // Passes of 10 ticks each would end the cycle's budget after about 900 ticks.
+    EXPECT_GE(emulation->getCurClock() - before, 2000u);
+}
+
 TEST_F(SchedulerFixture, RootProperties)
 {
     TestHost::setAcceptSampleRate(false);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "AddrSpace.h"
+#include "CpuWaits.h"
 #include "CpuZ80.h"
 #include "Memory.h"
 #include "EmulationFixture.h"
@@ -393,3 +396,61 @@ TEST_F(CpuZ80Fixture, BlockInstructions)
 }
 
 } // namespace
+
+namespace {
+
+// Records the opcode bytes the processor reports; with or without a use for the tag.
+struct OpcodeWaits : CpuWaits {
+    explicit OpcodeWaits(bool tag) : tag(tag) {}
+    int getCpuWaitStates(int, int opcode, int) override
+    {
+        opcodes.push_back(opcode);
+        return 1;
+    }
+    bool usesTag() const override { return tag; }
+    bool tag;
+    std::vector<int> opcodes;
+};
+
+// Answers the complement of the address: not RAM, so never read in place.
+struct Pattern : AddressableDevice {
+    uint8_t readByte(int addr) override { return uint8_t(~addr); }
+    void writeByte(int, uint8_t) override {}
+};
+
+} // namespace
+
+// A policy that ignores the tag is given the opcode bytes from the in-place pages where
+// there are any: the same bytes as through the decoder's calls, across a page and a device.
+TEST_F(CpuZ80Fixture, AWaitPolicyWithoutTagSeesTheSameOpcodeBytes)
+{
+    std::vector<int> seen[2];
+    for (bool tag : {true, false}) {
+        Ram ram(0x8000);
+        Pattern pattern;
+        AddrSpace space;
+        space.addRange(0x0000, 0x7FFF, &ram, 0);
+        space.addRange(0x8000, 0xFFFF, &pattern, 0);
+        // 10FE: NOP; 10FF: DD E1 (POP IX) across the page; JP 7FFE; 7FFE: NOP; 7FFF: the
+        // pattern's bytes from 8000 on.
+        const uint8_t code[] = {0x00, 0xDD, 0xE1, 0xC3, 0xFE, 0x7F};
+        std::copy(std::begin(code), std::end(code), ram.getDataPtr() + 0x10FE);
+        ram.getDataPtr()[0x7FFE] = 0x00;
+        ram.getDataPtr()[0x7FFF] = 0x00;
+        CpuZ80 cpu;
+        OpcodeWaits waits(tag);
+        cpu.attachAddrSpace(&space);
+        cpu.attachCpuWaits(&waits);
+        cpu.suspend();
+        cpu.reset();
+        cpu.setPC(0x10FE);
+        cpu.setSP(0x4000);
+        for (int i = 0; i < 5; i++)
+            cpu.operate();
+        seen[tag ? 1 : 0] = waits.opcodes;
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    ASSERT_EQ(seen[0].size(), 5u);
+    EXPECT_EQ(seen[0][1], 0xE1DD);
+    EXPECT_EQ(seen[0][4], 0xFF00); // 7FFF in RAM, 8000 from the device
+}

@@ -402,3 +402,59 @@ TEST_F(PsgSoundFixture, MonoAndAbcStereoMixing)
     auto* silent = new Psg3910SoundSource;
     EXPECT_EQ(silent->getSample(), 0u);
 }
+
+// While every channel is at the fixed level 0 the chip skips its steps at once. A twin kept
+// stepping one by one (its channel C audible) must come out of the silence in the same
+// state: the same tone phases, noise register and envelope counter, seen on all channels
+// once both turn them up.
+TEST_F(PsgFixture, SilentStretchesLeaveTheGeneratorsWhereSteppingDoes)
+{
+    Psg3910* twin = new Psg3910;
+    ASSERT_TRUE(twin->setFrequency(CHIP_CLOCK));
+    struct Case {
+        uint8_t regs[8]; // tone A B C (low, high), noise period, mixer
+        uint8_t envelope[3]; // period (low, high), shape during the silence
+        std::vector<uint64_t> readsAfter; // steps of silence before each read
+    } cases[] = {
+        {{0x00, 0x00, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x0E}, {1, 1, 2, 7, 333}},
+        {{0x07, 0x00, 0x33, 0x01, 0xFF, 0x0F, 0x01, 0x00}, {0x03, 0x00, 0x0D}, {5, 1000, 3}},
+        {{0x10, 0x00, 0x0B, 0x00, 0x02, 0x00, 0x1F, 0x07}, {0x01, 0x00, 0x0B}, {12345}},
+        {{0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0x11, 0x38}, {0x40, 0x01, 0x00}, {99, 100, 101}},
+        {{0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x0F}, {40, 3, 500}},
+        {{0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00}, {0x02, 0x00, 0x0C}, {1000, 77}},
+    };
+    for (const Case& c : cases) {
+        psg->reset();
+        twin->reset();
+        for (Psg3910* chip : {psg, twin}) {
+            for (int r = 0; r < 8; r++)
+                setReg(chip, r, c.regs[r]);
+            setReg(chip, 11, c.envelope[0]);
+            setReg(chip, 12, c.envelope[1]);
+            setReg(chip, 13, c.envelope[2]);
+            setReg(chip, 8, 0);
+            setReg(chip, 9, 0);
+        }
+        setReg(psg, 10, 0);
+        setReg(twin, 10, 0x0F); // never silent: steps one by one
+        uint16_t out[3], twinOut[3];
+        for (uint64_t n : c.readsAfter) {
+            steps(n);
+            psg->getOutputs(out);
+            twin->getOutputs(twinOut);
+        }
+        for (Psg3910* chip : {psg, twin}) {
+            setReg(chip, 8, 0x0F);
+            setReg(chip, 9, 0x10);
+            setReg(chip, 10, 0x0A);
+            setReg(chip, 13, 0x0A); // the shape starts over, the envelope counter runs on
+        }
+        for (int i = 0; i < 400; i++) {
+            steps(1);
+            psg->getOutputs(out);
+            twin->getOutputs(twinOut);
+            for (int ch = 0; ch < 3; ch++)
+                ASSERT_EQ(out[ch], twinOut[ch]) << "case " << int(&c - cases) << ", step " << i << ", channel " << ch;
+        }
+    }
+}

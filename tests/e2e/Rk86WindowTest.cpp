@@ -260,7 +260,9 @@ protected:
 
     // A program folder as the README describes it: the program, the data files beside it,
     // the ROM files under the names the platform configuration gives, and a "_settings"
-    // folder that keeps the program's settings there instead of in the user's.
+    // folder that keeps the program's settings there instead of in the user's. Those
+    // settings turn off the platform help the program shows at start, whose window would
+    // cover the screen the tests compare.
     bool makeProgramFolder(const std::string& rom, const std::string& font)
     {
         programDir = dir.path();
@@ -269,8 +271,13 @@ protected:
                QFile::copy(QString::fromUtf8(font.c_str()), programDir + "/rk86/font.bin") &&
                QFile::copy(OVRIX_PROGRAM, programDir + "/ovrixqt") &&
                QFile::copy(QString(OVRIX_DATA_DIR) + "/../resources/dbgfont/dbgfont.bin", programDir + "/dbgfont.bin") &&
-               QDir(programDir).mkpath("_settings") &&
+               QDir(programDir).mkpath("_settings") && writeNoHelpSettings() &&
                QDir(programDir).mkpath("home");
+    }
+    bool writeNoHelpSettings()
+    {
+        QFile file(programDir + "/_settings/ovrix.ini");
+        return file.open(QIODevice::WriteOnly) && file.write("[system]\nshowHelp=no\n") > 0;
     }
 
     void startProgram()

@@ -146,6 +146,21 @@ TEST_F(ChoosePlatform, OnlyEnabledGroupsAreOffered)
     });
 }
 
+TEST_F(ChoosePlatform, AHiddenRowIsNeverPreselected)
+{
+    store->setValue("system/selectedPlatformsOnly", "yes");
+    store->setValue("system/enabledPlatforms", QStringList{"rk86"});
+    auto platforms = catalogue();
+    ChoosePlatformDialog dialog;
+    int index = 3; // a group that is not enabled
+    bool newWindow = true;
+    run(dialog, platforms, index, newWindow, [&] {
+        EXPECT_EQ(dialog.platformListWidget()->currentRow(), 0);
+        dialog.accept();
+    });
+    EXPECT_EQ(index, 0);
+}
+
 TEST_F(ChoosePlatform, AnEmptyCatalogueOrABadPreselectionChoosesNothing)
 {
     store->remove("system/selectedPlatformsOnly");

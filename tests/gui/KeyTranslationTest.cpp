@@ -104,7 +104,7 @@ const KeyCase keyCases[] = {
     {Qt::Key_Alt, false, PalKeyCode::LAlt},
     {Qt::Key_Meta, false, PalKeyCode::LMeta},
     {Qt::Key_Menu, false, PalKeyCode::Menu},
-    {Qt::Key_Backtab, false, PalKeyCode::None},
+    {Qt::Key_Backtab, false, PalKeyCode::Tab},
     {Qt::Key_Print, false, PalKeyCode::None},
     {Qt::Key_SysReq, false, PalKeyCode::None},
     {0x0416, false, PalKeyCode::None}, // a Cyrillic letter key (Ж)

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "PalWindow.h"
 #include "qt/ActionKeys.h"
+#include "qt/MenuPath.h"
 #include "qt/StubCoreWindow.h"
 
 #include <QAction>
@@ -35,33 +36,7 @@ protected:
         ASSERT_NE(mainWindow, nullptr);
     }
 
-    QMenu* topMenu(const QString& title) const
-    {
-        for (QAction* action : mainWindow->menuBar()->actions())
-            if (action->menu() && action->text() == title)
-                return action->menu();
-        return nullptr;
-    }
-
-    // "File|Disk A|Unmount"; a path ending at a submenu gives the submenu's own action.
-    QAction* findAction(const QString& path) const
-    {
-        QStringList parts = path.split('|');
-        QMenu* menu = topMenu(parts.takeFirst());
-        QAction* found = menu ? menu->menuAction() : nullptr;
-        for (const QString& part : parts) {
-            found = nullptr;
-            if (!menu)
-                break;
-            for (QAction* action : menu->actions())
-                if (!action->isSeparator() && action->text() == part) {
-                    found = action;
-                    break;
-                }
-            menu = found ? found->menu() : nullptr;
-        }
-        return found;
-    }
+    QAction* findAction(const QString& path) const { return findMenuAction(mainWindow, path); }
 
     // One word per entry: its text, "-" for a separator, a trailing ">" for a submenu,
     // "" for an empty recent-file slot.
@@ -125,7 +100,7 @@ TEST_F(MainWindowMenus, MenusHoldTheirEntriesInOrder)
           "Fast Reset", "Mute", "Window size>", "-", "Auto save settings", "-", "-", "Reset settings>"}},
         {"Settings|Keyboard layout", {"Qwerty", "Jcuken", "Smart"}},
         {"Settings|Color mode",
-         {"Black && white original", "Black && white", "Color 1", "Color 2", "Color 3", "Grayscale"}},
+         {"Black && white original", "Black && white", "Color (Brennik)", "Color (Dalvesh)", "Color (Apogey)", "Grayscale"}},
         {"Settings|Smoothing / postprocessing",
          {"Nearest", "Sharp (pixel edges)", "Bilinear", "Custom shader", "-", "Desaturate", "-", "Custom shaders>"}},
         {"Settings|Window size",

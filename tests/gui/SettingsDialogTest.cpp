@@ -83,11 +83,13 @@ struct ModalAnswerer {
     }
 };
 
-// The catalogue: the RK-86 and a variant of it that shares its family group.
+// The catalogue: the RK-86 and a variant of it that shares its family group, and a group
+// that has only a variant.
 const char* const catalogue = "emulation.frequency = 1680000000\n"
                               "config.addPlatform = \"RK-86\", rk86/rk86.conf, rk86, rk86\n"
                               "config.addPlatform = \"RK-86 (variant)\", rk86/rk86.conf, rk86.2, rk86v\n"
                               "config.addPlatform = \"RK-86 (with a disk)\", rk86/disk.conf, rk86disk, rk86disk\n"
+                              "config.addPlatform = \"Orion (variant)\", rk86/rk86.conf, orion.2, orionv\n"
                               "emulation.processCmdLine = yes\n";
 
 } // namespace
@@ -368,14 +370,17 @@ TEST_F(SettingsStore, TheEnabledPlatformListOffersNoVariants)
     start("[system]\nplatform=rk86\nenabledPlatforms=rk86disk\n");
     dialog()->fillEnabledPlatformList();
     QListWidget* list = ui().platformsListWidget;
-    ASSERT_EQ(list->count(), 2);
+    ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->item(0)->text(), "RK-86");
     EXPECT_EQ(list->item(1)->text(), "RK-86 ");
+    EXPECT_EQ(list->item(2)->text(), "Orion "); // a group without a base entry is offered too
     EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
     list->item(0)->setCheckState(Qt::Checked);
+    list->item(2)->setCheckState(Qt::Checked);
     dialog()->saveEnabledPlatformList();
-    EXPECT_EQ(HostSettings().value("system/enabledPlatforms").toStringList(), QStringList({"rk86", "rk86disk"}));
+    EXPECT_EQ(HostSettings().value("system/enabledPlatforms").toStringList(),
+              QStringList({"rk86", "rk86disk", "orion"}));
 }
 
 // ---- The dialog ----

@@ -16,7 +16,7 @@ struct Case {
 TEST_F(MachineFixture, MissingFirmwareIsNamedWhenTheMachineStarts)
 {
     const Case cases[] = {
-        {"rk86_16", {{"rk86/mon16.bin", 2048}, {"rk86/font.bin", 1024}}},
+        {"rk86.16", {{"rk86/mon16.bin", 2048}, {"rk86/font.bin", 1024}}},
         {"apogey", {{"apogey/apogee.rom", 4096}, {"apogey/apogee.fnt", 2048}}},
         {"mikrosha", {{"mikrosha/mikrosha.rom", 2048}, {"mikrosha/font.bin", 2048}}},
         {"mikro80", {{"mikro80/mikro80.rom", 2048}, {"mikro80/mikro80.fnt", 1024}}},

@@ -40,7 +40,7 @@ TEST_F(MachineFixture, Rk86With16KiBShowsItsTitlePromptAndRom)
     prepare();
     putTestDataFile("rk86/mon16.bin", rom);
     putTestDataFile("rk86/font.bin", font);
-    start("rk86_16");
+    start("rk86.16");
     run(1.0);
     EXPECT_EQ(screen(), "\xD0\xA0\xD0\x90\xD0\x94\xD0\x98\xD0\x9E-86\xD0\xA0\xD0\x9A\n-->\n");
     savePicture("rk86-16-monitor.png");

@@ -1,9 +1,11 @@
 // The Vector-06C with small programs of the tests in place of its boot ROM: the beam
 // position of border and palette writes, the reset keys, the memory decoder's RAM-disk
-// windows and stack mode, the keyboard, the wait states and the loader's file kinds.
+// windows and stack mode and the in-place pages it offers, the keyboard, the wait states
+// and the loader's file kinds.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -301,6 +303,11 @@ TEST(VectorWaitsTest, InstructionsAreStretchedToTheVideoBusCycle)
     const std::pair<int, int> i8080Rows[] = {{4, 4}, {5, 8}, {7, 8}, {10, 12}, {11, 16}, {13, 16}, {16, 20}, {17, 24}, {18, 24}};
     for (auto row : i8080Rows)
         EXPECT_EQ(row.first + i8080.getCpuWaitStates(0, 0, row.first), row.second) << row.first;
+    // The table the processor's common step stretches by is the call's.
+    const uint8_t* table = i8080.getClockStretchTable();
+    ASSERT_NE(table, nullptr);
+    for (int clocks = 0; clocks <= CpuWaits::c_maxStretchClocks; clocks++)
+        EXPECT_EQ(table[clocks], i8080.getCpuWaitStates(0, 0x00, clocks)) << clocks;
     VectorZ80CpuWaits z80;
     struct Row {
         int opcode;
@@ -314,4 +321,44 @@ TEST(VectorWaitsTest, InstructionsAreStretchedToTheVideoBusCycle)
     };
     for (const Row& row : z80Rows)
         EXPECT_EQ(z80.getCpuWaitStates(0, row.opcode, row.clocks), row.extra) << std::hex << row.opcode << " " << row.clocks;
+}
+
+// The processor reads and writes the decoder's in-place pages exactly as its calls would, in
+// every mapping: boot ROM in or out, RAM-disk windows, stack mode, and after each change.
+TEST_F(VectorFixture, ProcessorSeesWhatTheDecoderGivesInEveryMapping)
+{
+    startWith(c_beamProgram);
+    VectorAddrSpace* as = decoder();
+    Ram* disk = dynamic_cast<Ram*>(EmuObject::findObj("vector.ramDiskMemory"));
+    Ram* ram = dynamic_cast<Ram*>(EmuObject::findObj("vector.ram"));
+    AddressableDevice* selector = dynamic_cast<AddressableDevice*>(EmuObject::findObj("vector.ramDiskSelector"));
+    ASSERT_TRUE(disk && ram && selector);
+    for (unsigned i = 0; i < ram->getSize(); ++i)
+        ram->getDataPtr()[i] = uint8_t(i * 7 + (i >> 8));
+    for (unsigned i = 0; i < disk->getSize(); ++i)
+        disk->getDataPtr()[i] = uint8_t(i * 11 + (i >> 9) + 1);
+    auto contents = [&] {
+        std::vector<uint8_t> bytes(ram->getDataPtr(), ram->getDataPtr() + ram->getSize());
+        bytes.insert(bytes.end(), disk->getDataPtr(), disk->getDataPtr() + disk->getSize());
+        return bytes;
+    };
+    for (int bootRom = 1; bootRom >= 0; --bootRom) {
+        for (uint8_t control : {0x00, 0x40, 0x20, 0x83, 0x10, 0xF5, 0x00}) {
+            SCOPED_TRACE(std::to_string(bootRom) + " " + std::to_string(control));
+            as->enableBootRom(bootRom != 0);
+            selector->writeByte(0, control);
+            for (int a = 0; a < 0x10000; a += 0x7F)
+                ASSERT_EQ(cpu()->as_input(a), as->readByte(a)) << std::hex << a;
+            for (int a = 0x13; a < 0x10000; a += 0x301) {
+                uint8_t value = uint8_t(a ^ 0xA5);
+                std::vector<uint8_t> before = contents();
+                as->writeByte(a, value);
+                std::vector<uint8_t> byCall = contents();
+                std::copy(before.begin(), before.begin() + long(ram->getSize()), ram->getDataPtr());
+                std::copy(before.begin() + long(ram->getSize()), before.end(), disk->getDataPtr());
+                cpu()->as_output(a, value);
+                ASSERT_TRUE(contents() == byCall) << std::hex << a;
+            }
+        }
+    }
 }

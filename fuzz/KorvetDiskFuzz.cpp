@@ -1,0 +1,78 @@
+// The Korvet's floppy path: the system PPI's drive, head and motor bits in front of the
+// WD1793, on a disk image of the machine's geometry (80 tracks, 2 sides, 5 sectors of 1024
+// bytes). The input is a script of 48 accesses (2 bytes each: access, value) and then the
+// image file itself. Whatever the script and the image, the file keeps its size.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "DiskImage.h"
+#include "Fdc1793.h"
+#include "FuzzSupport.h"
+#include "Korvet.h"
+#include "TestHost.h"
+
+namespace {
+
+constexpr size_t c_scriptBytes = 96;
+// Enough for a dozen tracks; the rest of a whole disk adds time, not paths.
+constexpr size_t c_maxImageBytes = 128 * 1024;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::bareRoot();
+    fuzz::beginInput();
+    if (size < c_scriptBytes)
+        return 0;
+    const uint8_t* script = data;
+    const uint8_t* image = script + c_scriptBytes;
+    size_t imageSize = std::min(size - c_scriptBytes, c_maxImageBytes);
+    std::string fileName = TestHost::writeFile("disk.kdi", std::vector<uint8_t>(image, image + imageSize));
+
+    FdImage* disks[2];
+    EmuValuesList geometry("80", "2", "5");
+    geometry.addValue("1024");
+    for (FdImage*& disk : disks) {
+        disk = dynamic_cast<FdImage*>(FdImage::create(geometry));
+        if (!disk)
+            std::abort();
+    }
+    disks[0]->assignFileName(fileName);
+    auto* fdc = new Fdc1793;
+    fdc->setName("fdc");
+    fdc->attachFdImage(0, disks[0]);
+    fdc->attachFdImage(1, disks[1]);
+    auto* ppi = new KorvetPpi8255Circuit;
+    if (!ppi->setProperty("fdc", EmuValuesList("fdc")))
+        std::abort();
+    for (size_t i = 0; i + 1 < c_scriptBytes; i += 2) {
+        uint8_t access = script[i], value = script[i + 1];
+        switch (access >> 6) {
+        case 0: ppi->setPortB(value); break; // drive, head, motor
+        case 1: fdc->writeByte(access & 3, value); break;
+        case 2: fdc->readByte(access & 3); break;
+        default: // a run of data-register accesses, as a transfer loop makes them
+            for (int n = 0; n < value * 8; n++) {
+                if (access & 1)
+                    fdc->writeByte(3, uint8_t(n));
+                else
+                    fdc->readByte(3);
+            }
+            break;
+        }
+    }
+    delete ppi;
+    delete fdc;
+    int64_t after = disks[0]->getSize();
+    delete disks[0];
+    delete disks[1];
+    if (after != int64_t(imageSize))
+        std::abort(); // an image that grew: a write went outside it
+    return 0;
+}

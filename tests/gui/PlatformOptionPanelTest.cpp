@@ -1,0 +1,260 @@
+// The platform option panels: what each stores in its settings group, what the host hands
+// from there to the configuration reader, and the dialog that shows them. A picture of
+// every panel and of the help window is left in the test output folder.
+
+#include <gtest/gtest.h>
+
+#include "ConfigWidget.h"
+#include "EmuWindow.h"
+#include "Emulation.h"
+#include "HelpDialog.h"
+#include "HostSettings.h"
+#include "Pal.h"
+#include "Platform.h"
+#include "PlatformConfigDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+void clearGroup(const QString& group)
+{
+    HostSettings().remove(group + "-config");
+}
+
+QMap<QString, QString> stored(const QString& group)
+{
+    HostSettings settings;
+    settings.beginGroup(group + "-config");
+    QMap<QString, QString> values;
+    for (const QString& key : settings.childKeys())
+        values[key] = settings.value(key).toString();
+    return values;
+}
+
+template <class T> T* child(QWidget* panel, const char* name)
+{
+    T* widget = panel->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+void savePicture(QWidget* widget, const QString& name)
+{
+    QDir().mkpath(OVRIX_TEST_OUTPUT_DIR);
+    widget->resize(widget->sizeHint().expandedTo(widget->size()));
+    EXPECT_TRUE(widget->grab().save(QString(OVRIX_TEST_OUTPUT_DIR) + "/" + name));
+}
+
+// Presses a button of the dialog once it runs.
+void pressWhenShown(const char* button)
+{
+    QTimer::singleShot(0, [button]() {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            if (auto* push = dialog->findChild<QPushButton*>(button))
+                push->click();
+    });
+}
+
+} // namespace
+
+TEST(PlatformOptionPanels, ZxPanelStoresItsFourSwitches)
+{
+    clearGroup("zx");
+    std::unique_ptr<ConfigWidget> panel(ConfigWidget::create("zx"));
+    panel->loadConfig();
+    EXPECT_TRUE(child<QCheckBox>(panel.get(), "tsCheckBox")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(panel.get(), "gsCheckBox")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(panel.get(), "bdiCheckBox")->isChecked());
+    savePicture(panel.get(), "option-panel-zx.png");
+    panel->saveConfig();
+    QMap<QString, QString> expected{
+        {"CFG_AY_TS", "ON"}, {"CFG_GS", "OFF"}, {"CFG_AY_48K", "OFF"}, {"CFG_BDI_48_128", "OFF"}};
+    EXPECT_EQ(stored("zx"), expected);
+
+    child<QCheckBox>(panel.get(), "bdiCheckBox")->setChecked(true);
+    panel->setDefaults();
+    EXPECT_FALSE(child<QCheckBox>(panel.get(), "bdiCheckBox")->isChecked());
+
+    // What the host hands to the reader for any platform of the group.
+    std::map<std::string, std::string> defines;
+    palGetPlatformDefines("zx.opense", defines);
+    EXPECT_EQ(defines.size(), 4u);
+    EXPECT_EQ(defines["CFG_AY_TS"], "ON");
+    EXPECT_EQ(defines["CFG_BDI_48_128"], "OFF");
+}
+
+TEST(PlatformOptionPanels, EachPanelStoresItsKeys)
+{
+    struct Row {
+        const char* group;
+        QStringList keys;
+    };
+    const Row rows[] = {
+        {"rk86", {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"}},
+        {"apogey", {"CFG_ROMDISK_FILE", "CFG_SD_DIR"}},
+        {"partner", {"CFG_SD_DIR"}},
+        {"mikrosha", {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE"}},
+        {"kr04", {"CFG_EXT_STORAGE", "CFG_SD_DIR"}},
+        {"mikro80", {"CFG_ROMDISK_FILE"}},
+        {"ut88", {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"}},
+        {"korvet", {"CFG_PPI3"}},
+        {"vector", {"CFG_EDD", "CFG_TS"}},
+        {"spec", {"CFG_INTS", "CFG_AY"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.group);
+        clearGroup(row.group);
+        std::unique_ptr<ConfigWidget> panel(ConfigWidget::create(row.group));
+        panel->loadConfig();
+        panel->saveConfig();
+        EXPECT_EQ(stored(row.group).keys(), [&] {
+            QStringList keys = row.keys;
+            keys.sort();
+            return keys;
+        }());
+        savePicture(panel.get(), QString("option-panel-%1.png").arg(row.group));
+    }
+    EXPECT_EQ(stored("rk86").value("CFG_ROMDISK_FILE"), "rk86/romdisk.bin");
+    EXPECT_EQ(stored("rk86").value("CFG_SD_TYPE"), "TKDZRL");
+    EXPECT_EQ(stored("mikrosha").value("CFG_EXT_STORAGE"), "NONE");
+    EXPECT_EQ(stored("kr04").value("CFG_EXT_STORAGE"), "SD");
+    EXPECT_EQ(stored("korvet").value("CFG_PPI3"), "AY");
+    EXPECT_EQ(stored("vector").value("CFG_EDD"), "EDD");
+
+    // Mikrosha's ROM disk only while its box is ticked.
+    std::unique_ptr<ConfigWidget> mikrosha(ConfigWidget::create("mikrosha"));
+    mikrosha->loadConfig();
+    child<QCheckBox>(mikrosha.get(), "romDiskEnableCheckBox")->setChecked(true);
+    mikrosha->saveConfig();
+    EXPECT_EQ(stored("mikrosha").value("CFG_EXT_STORAGE"), "ROMDISK");
+
+    // A stored EDD word of another text selects no button, and saves as empty text.
+    HostSettings().setValue("vector-config/CFG_EDD", "LOTS");
+    std::unique_ptr<ConfigWidget> vector(ConfigWidget::create("vector"));
+    vector->loadConfig();
+    for (const char* name : {"noneRadioButton", "edd1RadioButton", "edd2RadioButton", "eramRadioButton"})
+        EXPECT_FALSE(child<QRadioButton>(vector.get(), name)->isChecked()) << name;
+    vector->saveConfig();
+    EXPECT_EQ(stored("vector").value("CFG_EDD"), "");
+}
+
+// A file name with blanks, commas or a '#' reaches the machine's configuration whole.
+TEST(PlatformOptionPanels, PathsReadBackThroughTheConfiguration)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char* const names[] = {"plain.bin", "with space.bin", "a,b.bin", "no#comment.bin", " lead.bin"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        QString path = dir.filePath(name);
+        clearGroup("rk86");
+        std::unique_ptr<ConfigWidget> panel(ConfigWidget::create("rk86"));
+        panel->loadConfig();
+        child<QLabel>(panel.get(), "romDiskLabel")->setText(path);
+        panel->saveConfig();
+
+        // The configuration uses the option as a value, as the machines' files do.
+        QString conf = dir.filePath("probe.conf");
+        QFile file(conf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("EmuWindow window\nwindow.caption = @CFG_ROMDISK_FILE\n");
+        file.close();
+        Emulation emulation;
+        auto* platform = new Platform(conf.toStdString(), "rk86");
+        emulation.addChild(platform);
+        ASSERT_NE(platform->getWindow(), nullptr);
+        // The reader trims the blanks at a value's ends, quoted or not.
+        EXPECT_EQ(QString::fromStdString(platform->getWindow()->getPropertyStringValue("caption")), path.trimmed());
+
+        std::unique_ptr<ConfigWidget> again(ConfigWidget::create("rk86"));
+        again->loadConfig();
+        EXPECT_EQ(child<QLabel>(again.get(), "romDiskLabel")->text(), path);
+    }
+    clearGroup("rk86");
+}
+
+TEST(PlatformOptionPanels, DialogShowsTheGroupsPanelsAndRestartsOnlyOnAChange)
+{
+    for (const char* name : {"zx", "spec.mx", "rk86.16", "apogey", "korvet", "vector"})
+        EXPECT_TRUE(PlatformConfigDialog::hasConfig(name)) << name;
+    for (const char* name : {"orion", "lvov", "pk8000", "bashkiria"})
+        EXPECT_FALSE(PlatformConfigDialog::hasConfig(name)) << name;
+
+    clearGroup("zx");
+    {
+        PlatformConfigDialog dialog;
+        pressWhenShown("cancelButton");
+        EXPECT_FALSE(dialog.configure("zx48"));
+    }
+    EXPECT_TRUE(stored("zx").isEmpty()); // Cancel stores nothing
+
+    {
+        PlatformConfigDialog dialog;
+        pressWhenShown("okButton");
+        EXPECT_TRUE(dialog.configure("zx48")); // the first OK stores the defaults: a change
+    }
+    {
+        PlatformConfigDialog dialog;
+        pressWhenShown("okButton");
+        EXPECT_FALSE(dialog.configure("zx48")); // nothing changed: no restart
+    }
+
+    // The Specialist: the storage panel above the sound panel, both saved, both reset.
+    clearGroup("spec");
+    {
+        PlatformConfigDialog dialog;
+        QTimer::singleShot(0, [&dialog]() {
+            ASSERT_NE(dialog.storagePanel(), nullptr);
+            QWidget* storage = dialog.storagePanel();
+            EXPECT_TRUE(storage->findChild<QWidget*>("romDiskGroupBox")->isHidden());
+            EXPECT_FALSE(storage->findChild<QWidget*>("sdosGroupBox")->isHidden());
+            EXPECT_FALSE(storage->findChild<QWidget*>("msxRadioButton")->isEnabled());
+            storage->findChild<QLabel*>("sdLabel")->setText("elsewhere/sd");
+            savePicture(&dialog, "platform-config-dialog-spec.png");
+            dialog.findChild<QPushButton*>("okButton")->click();
+        });
+        EXPECT_TRUE(dialog.configure("spec.mx"));
+    }
+    QMap<QString, QString> spec = stored("spec");
+    EXPECT_EQ(spec.value("CFG_SD_DIR"), "elsewhere/sd");
+    EXPECT_EQ(spec.value("CFG_SD_TYPE"), "TKDZRL");
+    EXPECT_EQ(spec.value("CFG_AY"), "NONE");
+    {
+        PlatformConfigDialog dialog;
+        QTimer::singleShot(0, [&dialog]() {
+            dialog.findChild<QPushButton*>("defaultsButton")->click();
+            EXPECT_EQ(dialog.storagePanel()->findChild<QLabel*>("sdLabel")->text(), "spec/sdcard");
+            dialog.findChild<QPushButton*>("cancelButton")->click();
+        });
+        EXPECT_FALSE(dialog.configure("spec"));
+    }
+    EXPECT_EQ(stored("spec").value("CFG_SD_DIR"), "elsewhere/sd"); // Defaults then Cancel: nothing stored
+}
+
+TEST(PlatformOptionPanels, HelpWindowPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString page = QString(OVRIX_DATA_DIR) + "/rk86/rk86.html";
+    if (!QFile::exists(page))
+        GTEST_SKIP() << "no help page " << page.toStdString();
+    HelpDialog* help = HelpDialog::execute(page, true);
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->textBrowser()->toPlainText().isEmpty());
+    savePicture(help, "help-window-rk86.png");
+    delete help;
+}
