@@ -379,12 +379,10 @@ bool Crt8275Renderer::setProperty(const std::string& propertyName, const EmuValu
         return true;
     }
     if (propertyName == "visibleArea") {
-        if (values[0].asString() == "yes")
-            setCropping(true);
-        else if (values[0].asString() == "no")
-            setCropping(false);
-        else
+        bool cropping = false;
+        if (!setYesNo(values, cropping))
             return false;
+        setCropping(cropping);
         return true;
     }
     if (propertyName == "visibleOffsetX") {

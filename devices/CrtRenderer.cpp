@@ -287,10 +287,10 @@ bool TextCrtRenderer::setProperty(const std::string& propertyName, const EmuValu
         return true;
     }
     if (propertyName == "altRenderer") {
-        const std::string& value = values[0].asString();
-        if (value != "yes" && value != "no")
+        bool altRender = false;
+        if (!setYesNo(values, altRender))
             return false;
-        setAltRender(value == "yes");
+        setAltRender(altRender);
         return true;
     }
     return false;
@@ -320,13 +320,8 @@ bool BitmapCrtRenderer::setProperty(const std::string& propertyName, const EmuVa
         m_colorOutput = v == "color";
         return true;
     }
-    if (propertyName == "visibleArea") {
-        const std::string& v = values[0].asString();
-        if (v != "yes" && v != "no")
-            return false;
-        m_visibleArea = v == "yes";
-        return true;
-    }
+    if (propertyName == "visibleArea")
+        return setYesNo(values, m_visibleArea);
     return false;
 }
 

@@ -588,12 +588,17 @@ int Pit8253SoundSource::calcValue()
     if (!m_pit)
         return 0;
     int value = 0;
-    for (int i = 0; i < 3; i++) {
-        Pit8253Counter* counter = m_pit->getCounter(i);
-        counter->updateState();
-        value += 0x3FFF - int(counter->getAvgOut());
-        counter->resetStats();
-    }
+    for (int i = 0; i < 3; i++)
+        value += takeLowShare(i);
+    return value;
+}
+
+int Pit8253SoundSource::takeLowShare(int counterIndex)
+{
+    Pit8253Counter* counter = m_pit->getCounter(counterIndex);
+    counter->updateState();
+    int value = 0x3FFF - int(counter->getAvgOut());
+    counter->resetStats();
     return value;
 }
 

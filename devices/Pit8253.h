@@ -176,6 +176,10 @@ public:
     virtual void tuneupPit() {}
 
 protected:
+    // One output's share of the sample (the share of the time it spent low), its statistics
+    // started anew for the next sample.
+    int takeLowShare(int counterIndex);
+
     Pit8253* m_pit = nullptr;
 };
 

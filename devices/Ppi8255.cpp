@@ -126,14 +126,7 @@ bool Ppi8255::setProperty(const std::string& propertyName, const EmuValuesList& 
         m_circuit = circuit;
         return true;
     }
-    if (propertyName == "noReset") {
-        if (values[0].asString() == "yes")
-            m_isNoReset = true;
-        else if (values[0].asString() == "no")
-            m_isNoReset = false;
-        else
-            return false;
-        return true;
-    }
+    if (propertyName == "noReset")
+        return setYesNo(values, m_isNoReset);
     return false;
 }

@@ -179,10 +179,13 @@ uint64_t advanceCounter(uint32_t& counter, uint32_t period, uint64_t steps)
         counter += uint32_t(steps);
         return 0;
     }
-    uint64_t cycle = period > 0 ? period : 1;
     uint64_t after = steps - first;
-    counter = uint32_t(after % cycle);
-    return 1 + after / cycle;
+    if (period <= 1) {
+        counter = 0;
+        return 1 + after;
+    }
+    counter = uint32_t(after % period);
+    return 1 + after / period;
 }
 
 } // namespace
@@ -202,8 +205,13 @@ void Psg3910::skipSilentSteps(uint64_t steps)
 {
     for (uint64_t n = advanceCounter(m_noiseCounter, m_noisePeriod, steps); n > 0; --n)
         noiseStep();
-    for (uint64_t n = advanceCounter(m_envelopeCounter, m_envelopePeriod, steps); n > 0; --n)
+    for (uint64_t n = advanceCounter(m_envelopeCounter, m_envelopePeriod, steps); n > 0; --n) {
+        // A held envelope stays where its first held step puts it.
+        bool held = m_envelopeStep >= 16 && m_envelopeHold;
         envelopeStep();
+        if (held)
+            break;
+    }
     for (Channel& channel : m_channels) {
         if (advanceCounter(channel.toneCounter, channel.tonePeriod, steps) & 1)
             channel.toneOutput = !channel.toneOutput;

@@ -77,10 +77,10 @@ bool SoundSource::setProperty(const std::string& propertyName, const EmuValuesLi
         return true;
     }
     if (propertyName == "muted") {
-        const std::string& word = values[0].asString();
-        if (word != "yes" && word != "no")
+        bool muted = false;
+        if (!setYesNo(values, muted))
             return false;
-        setMuted(word == "yes");
+        setMuted(muted);
         return true;
     }
     if (propertyName == "polarity") {

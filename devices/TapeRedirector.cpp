@@ -303,6 +303,19 @@ uint32_t TapeRedirector::advanceTzx()
         return lo | (read16() << 16);
     };
     auto skip = [this](int64_t n) { setFilePos(uint32_t(m_pos + n)); };
+    // A block with nothing for the program: fixedBytes, its length in lengthBytes, then that
+    // many bytes. False when the tape ends inside it.
+    auto skipBlock = [&](int64_t fixedBytes, int lengthBytes) {
+        if (left() < fixedBytes + lengthBytes)
+            return false;
+        if (fixedBytes > 0)
+            skip(fixedBytes);
+        uint32_t len = lengthBytes == 1 ? readRaw() : lengthBytes == 2 ? read16() : read32();
+        if (int64_t(len) > left())
+            return false;
+        skip(len);
+        return true;
+    };
 
     while (m_isOpen && m_pos < m_fileSize) {
         uint8_t id = readRaw();
@@ -319,34 +332,18 @@ uint32_t TapeRedirector::advanceTzx()
             m_remaining = len;
             return len;
         }
-        case 0x30: {
-            if (left() < 1)
-                break;
-            uint32_t len = readRaw();
-            if (int64_t(len) > left())
-                break;
-            skip(len);
-            continue;
-        }
-        case 0x32: {
-            if (left() < 2)
-                break;
-            uint32_t len = read16();
-            if (int64_t(len) > left())
-                break;
-            skip(len);
-            continue;
-        }
-        case 0x35: {
-            if (left() < 20)
-                break;
-            skip(16);
-            uint32_t len = read32();
-            if (int64_t(len) > left())
-                break;
-            skip(len);
-            continue;
-        }
+        case 0x30: // text description: a 1-byte length
+            if (skipBlock(0, 1))
+                continue;
+            break;
+        case 0x32: // archive info: a 2-byte length
+            if (skipBlock(0, 2))
+                continue;
+            break;
+        case 0x35: // custom info: a 16-byte name, then a 4-byte length
+            if (skipBlock(16, 4))
+                continue;
+            break;
         case 0x4B: {
             if (left() < 4)
                 break;

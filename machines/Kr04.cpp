@@ -317,11 +317,7 @@ int Kr04Pit8253SoundSource::calcValue()
 {
     if (!m_pit)
         return 0;
-    Pit8253Counter* counter = m_pit->getCounter(2);
-    counter->updateState();
-    int value = 0x3FFF - int(counter->getAvgOut());
-    counter->resetStats();
-    return value;
+    return takeLowShare(2);
 }
 
 // ---- Wait states ----

@@ -34,15 +34,8 @@ bool Ut88Renderer::setProperty(const std::string& propertyName, const EmuValuesL
 {
     if (RamScreenRenderer::setProperty(propertyName, values))
         return true;
-    if (propertyName == "visibleArea") {
-        if (values[0].asString() == "yes")
-            m_visibleArea = true;
-        else if (values[0].asString() == "no")
-            m_visibleArea = false;
-        else
-            return false;
-        return true;
-    }
+    if (propertyName == "visibleArea")
+        return setYesNo(values, m_visibleArea);
     return false;
 }
 

@@ -145,15 +145,15 @@ bool DiskImage::setProperty(const std::string& propertyName, const EmuValuesList
         return opened;
     }
     if (propertyName == "readOnly") {
-        if (value != "yes" && value != "no")
+        bool readOnly = false;
+        if (!setYesNo(values, readOnly))
             return false;
-        setWriteProtection(value == "yes");
+        setWriteProtection(readOnly);
         return true;
     }
     if (propertyName == "autoMount") {
-        if (value != "yes" && value != "no")
+        if (!setYesNo(values, m_autoMount))
             return false;
-        m_autoMount = value == "yes";
         m_permanentFileName = m_autoMount ? m_fileName : std::string();
         return true;
     }

@@ -197,12 +197,8 @@ bool RamDisk::setProperty(const std::string& propertyName, const EmuValuesList& 
         m_fileName = value;
         return true;
     }
-    if (propertyName == "autoLoad" || propertyName == "autoSave") {
-        if (value != "yes" && value != "no")
-            return false;
-        (propertyName == "autoLoad" ? m_autoLoad : m_autoSave) = value == "yes";
-        return true;
-    }
+    if (propertyName == "autoLoad" || propertyName == "autoSave")
+        return setYesNo(values, propertyName == "autoLoad" ? m_autoLoad : m_autoSave);
     return false;
 }
 

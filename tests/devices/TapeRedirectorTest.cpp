@@ -155,6 +155,11 @@ TEST_F(TapeFixture, TzxBlocksThatEndTheTape)
         {"data cut short", {0x10, 0, 0, 9, 0, 1, 2}},
         {"TSX length below 12", {0x4B, 5, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"glue without XTape!", {0x5A, 'Y', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20}},
+        {"text description longer than the tape", {0x30, 9, 'a'}},
+        {"archive info cut inside its length", {0x32, 5}},
+        {"custom info cut inside its name", {0x35, 'x', 'x'}},
+        {"custom info longer than the tape", {0x35, 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x',
+                                              'x', 'x', 'x', 1, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

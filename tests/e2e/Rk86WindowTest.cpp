@@ -260,7 +260,9 @@ protected:
 
     // A program folder as the README describes it: the program, the data files beside it,
     // the ROM files under the names the platform configuration gives, and a "_settings"
-    // folder that keeps the program's settings there instead of in the user's.
+    // folder that keeps the program's settings there instead of in the user's. Those
+    // settings turn off the platform help the program shows at start, whose window would
+    // cover the screen the tests compare.
     bool makeProgramFolder(const std::string& rom, const std::string& font)
     {
         programDir = dir.path();
@@ -269,8 +271,13 @@ protected:
                QFile::copy(QString::fromUtf8(font.c_str()), programDir + "/rk86/font.bin") &&
                QFile::copy(OVRIX_PROGRAM, programDir + "/ovrixqt") &&
                QFile::copy(QString(OVRIX_DATA_DIR) + "/../resources/dbgfont/dbgfont.bin", programDir + "/dbgfont.bin") &&
-               QDir(programDir).mkpath("_settings") &&
+               QDir(programDir).mkpath("_settings") && writeNoHelpSettings() &&
                QDir(programDir).mkpath("home");
+    }
+    bool writeNoHelpSettings()
+    {
+        QFile file(programDir + "/_settings/ovrix.ini");
+        return file.open(QIODevice::WriteOnly) && file.write("[system]\nshowHelp=no\n") > 0;
     }
 
     void startProgram()
@@ -502,4 +509,21 @@ int main(int argc, char** argv)
         application = std::make_unique<QGuiApplication>(qtArgc, argv);
     }
     return RUN_ALL_TESTS();
+}
+
+// The headless runner loads a program through the platform's loader and types every sign a
+// BASIC line needs ('*', ':', '+' are shifted keys on the host), each key released with its
+// character, so that none stays held.
+TEST_F(Rk86Window, HeadlessRunnerLoadsAProgramAndTypesShiftedSigns)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(basic, "rk86/BASIC.RK");
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(makeProgramFolder(rom, font)) << "cannot lay out the program folder in " << dir.path().toStdString();
+    QString output = runTool(OVRIX_BENCH,
+                             {"machine", "--data", programDir + "/", "--platform", "rk86", "--seconds", "5", "--file",
+                              QString::fromStdString(basic), "--keys", "PRINT 7*6:PRINT 2+3\\n", "--text"},
+                             60000);
+    EXPECT_TRUE(output.contains("PRINT 7*6:PRINT 2+3\n 42\n 5\n")) << output.toStdString();
 }
