@@ -3,6 +3,7 @@
 // and TR-DOS listing a disk image written here.
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "ZxFixture.h"
@@ -50,6 +51,7 @@ TEST_F(Zx128Fixture, GeneralSoundFirmwareAnswersTheHost)
 {
     OVRIX_REQUIRE_TESTDATA(rom0, "zx/128-0.rom");
     OVRIX_REQUIRE_TESTDATA(gs, "zx/gs105a.rom");
+    options = {{"CFG_GS", "ON"}};
     ASSERT_TRUE(start128()) << TestHost::logText();
     // After its ROM sum and RAM test the firmware leaves the number of RAM pages it found
     // in the data register (port B3); command 23h (port BB) asks for it again.
@@ -60,6 +62,31 @@ TEST_F(Zx128Fixture, GeneralSoundFirmwareAnswersTheHost)
     ASSERT_TRUE(runUntil([&] { return (io()->readByte(0xBB) & 0x01) == 0; }, 0.5)) << "command not taken";
     ASSERT_TRUE(runUntil([&] { return (io()->readByte(0xBB) & 0x80) != 0; }, 0.5)) << "no answer";
     EXPECT_EQ(io()->readByte(0xB3), pages);
+}
+
+// The option panel's sound keys choose the chips: TurboSound by default, one AY with
+// CFG_AY_TS off; the General Sound card only with CFG_GS on.
+TEST_F(Zx128Fixture, PlatformOptionsChooseTheSoundChips)
+{
+    OVRIX_REQUIRE_TESTDATA(rom0, "zx/128-0.rom");
+    const struct {
+        std::map<std::string, std::string> options;
+        bool turboSound;
+        bool gs;
+    } cases[] = {
+        {{}, true, false},
+        {{{"CFG_AY_TS", "OFF"}}, false, false},
+        {{{"CFG_AY_TS", "ON"}, {"CFG_GS", "ON"}}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size());
+        options = c.options;
+        ASSERT_TRUE(start128()) << TestHost::logText();
+        EXPECT_EQ(EmuObject::findObj("zx.128.psg2") != nullptr, c.turboSound);
+        EXPECT_NE(EmuObject::findObj("zx.128.ay"), nullptr);
+        EXPECT_EQ(EmuObject::findObj("zx.128.gsCpu") != nullptr, c.gs);
+        EXPECT_EQ(TestHost::logText().find("error"), std::string::npos) << TestHost::logText();
+    }
 }
 
 TEST_F(Zx128Fixture, LoaderStartsTheMenusTapeLoader)

@@ -6,6 +6,7 @@
 #define OVRIX_ZXFIXTURE_H
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "MachineFixture.h"
@@ -75,12 +76,16 @@ inline std::string testTape()
 struct ZxFixture : MachineFixture {
     std::string font; // 96 glyphs of 8 bytes
 
+    // The platform options (the option panel's keys) the next startZx hands to the configuration.
+    std::map<std::string, std::string> options;
     // Puts the ROM files (test-data name, the name the configuration reads) and starts
     // the machine; fontRom is the file whose 3D00 holds the font.
     bool startZx(const std::string& name, const std::vector<std::pair<std::string, std::string>>& roms,
                  const std::string& fontRom)
     {
         prepare();
+        if (!options.empty())
+            TestHost::setPlatformDefines("zx", options);
         for (const auto& rom : roms) {
             std::string path = rom.first.empty() || rom.first[0] == '/' ? rom.first : testDataFile(rom.first);
             if (path.empty())
