@@ -159,7 +159,8 @@ private:
 // A decoder other than a plain address space that still offers a processor in-place pages,
 // in the form of AddrSpace::getDirectReadPages: a non-null page must hold exactly what its
 // readByte gives (and take exactly what its writeByte does, with no other effect) for as
-// long as it is offered; the decoder nulls it the moment that stops being so.
+// long as it is offered; the decoder nulls it the moment that stops being so. A page whose
+// accesses would report a tag other than 0 is never offered.
 class DirectPageSource
 {
 public:

@@ -163,7 +163,9 @@ void Cpu::updateMemoryPath()
     m_directReadPages = direct ? m_plainAddrSpace->getDirectReadPages() : s_noDirectPages;
     m_directWritePages = direct ? m_plainAddrSpace->getDirectWritePages() : s_noDirectPages;
     // A machine's own decoder may offer pages of its own; its accesses still take the call.
-    if (!m_plainAddrSpace && !m_cpuCycleWaits) {
+    // Under a wait policy its pages are of tag-0 accesses, so only one that lets those go
+    // free keeps them.
+    if (!m_plainAddrSpace && (!m_cpuCycleWaits || m_cpuCycleWaits->untaggedAccessesAreFree())) {
         if (auto* source = dynamic_cast<DirectPageSource*>(m_addrSpace)) {
             m_directReadPages = source->getDirectReadPages();
             m_directWritePages = source->getDirectWritePages();

@@ -102,6 +102,18 @@ void KorvetAddrSpace::setPage(int slot, AddressableDevice* device)
             m_dataSize[slot] = m_readData[slot] ? rom->getSize() : 0;
         }
     }
+    updateDirectPages();
+}
+
+void KorvetAddrSpace::updateDirectPages()
+{
+    const uint8_t* row = m_table + (unsigned(m_mode) << 6);
+    for (unsigned b = 0; b < 256; b++) {
+        unsigned n = row[b];
+        bool whole = n < unsigned(c_slots) && (b + 1) * 256 <= m_dataSize[n];
+        m_directRead[b] = whole && m_readData[n] ? m_readData[n] + b * 256 : nullptr;
+        m_directWrite[b] = whole && m_writeData[n] ? m_writeData[n] + b * 256 : nullptr;
+    }
 }
 
 void KorvetAddrSpace::writeByte(int addr, uint8_t value)

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "AddrSpace.h"
 #include "CpuWaits.h"
 #include "CrtRenderer.h"
 #include "EmuObjects.h"
@@ -38,7 +39,7 @@ class KorvetRenderer;
 class KorvetTextAdapter;
 class Pic8259;
 
-class KorvetAddrSpace : public AddressableDevice
+class KorvetAddrSpace : public AddressableDevice, public DirectPageSource
 {
 public:
     static const int c_tableSize = 8192;
@@ -50,18 +51,31 @@ public:
     // A mapping ROM that cannot be read whole gives no address space.
     static EmuObject* create(const EmuValuesList& parameters);
 
-    void reset() override { m_mode = 0; }
+    void reset() override { setMapMode(0); }
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
     uint8_t peekByte(int addr) override;
 
     void setPage(int slot, AddressableDevice* device);
-    void setMapMode(uint8_t value) { m_mode = value & 0x7C; }
+    void setMapMode(uint8_t value)
+    {
+        m_mode = value & 0x7C;
+        updateDirectPages();
+    }
     int getMapMode() const { return m_mode >> 2; }
 
+    // The blocks of plain RAM and ROM in the current mode, in place; everything else (the
+    // graphics with their wait clocks, the registers) takes the call.
+    uint8_t* const* getDirectReadPages() const override { return m_directRead; }
+    uint8_t* const* getDirectWritePages() const override { return m_directWrite; }
+
 private:
+    void updateDirectPages();
+
     uint8_t* m_table;
+    uint8_t* m_directRead[256] = {};
+    uint8_t* m_directWrite[256] = {};
     AddressableDevice* m_pages[c_slots] = {};
     // A plain RAM or ROM slot is read (and the RAM written) straight from its bytes.
     uint8_t* m_readData[c_slots] = {};
@@ -97,6 +111,7 @@ public:
         (void)write;
         return tag ? 2 : 0;
     }
+    bool untaggedAccessesAreFree() const override { return true; }
 };
 
 class KorvetCore : public PlatformCore

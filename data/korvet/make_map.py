@@ -49,8 +49,12 @@ MODES = {
     15: layout((0x00, 0x3F, RAM), (0x40, 0x7F, GRAPHICS), (0x80, 0xFE, RAM), (0xFF, 0xFF, REGS_A)),
     # 0x5C (MicroDOS at F1D5 copies FA00-FAF7 to F246; the boot sector at BE95 copies
     # FC80-FD54 to F100): the RAM below the registers up to FDFF; FE00-FEFF is the
-    # extension connector (MicroDOS polls FE0A and finds nothing there: the bus reads FF);
-    # FF7F is the mode register to leave.
+    # extension connector; FF7F is the mode register to leave. MicroDOS's "EXTROM patch"
+    # (its BIOS at EAFF and EB04 jumps to FA26 to read and FA3B to write, its drive check
+    # at EC8A calls FA50; none of them reaches the WD1793) speaks to an 8255 in mode 2 of a board there: FE0A bit 5 (input
+    # buffer full) before reading FE08, bit 7 (output buffer empty) before writing it, FE0B
+    # its control port. Without the board the bus reads FF and each request gets FF as its
+    # answer: no value of these lines leads the patched BIOS to the floppy controller.
     23: layout((0x00, 0xFD, RAM), (0xFF, 0xFF, REGS_A)),
     # 0x20 (036E, 0430): the graphics pages cleared at C000-FFFF, page by page through port
     # C at 3B3A; the registers still at 3800-3FFF, the stack at 3FFF below them.

@@ -510,3 +510,20 @@ int main(int argc, char** argv)
     }
     return RUN_ALL_TESTS();
 }
+
+// The headless runner loads a program through the platform's loader and types every sign a
+// BASIC line needs ('*', ':', '+' are shifted keys on the host), each key released with its
+// character, so that none stays held.
+TEST_F(Rk86Window, HeadlessRunnerLoadsAProgramAndTypesShiftedSigns)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(basic, "rk86/BASIC.RK");
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(makeProgramFolder(rom, font)) << "cannot lay out the program folder in " << dir.path().toStdString();
+    QString output = runTool(OVRIX_BENCH,
+                             {"machine", "--data", programDir + "/", "--platform", "rk86", "--seconds", "5", "--file",
+                              QString::fromStdString(basic), "--keys", "PRINT 7*6:PRINT 2+3\\n", "--text"},
+                             60000);
+    EXPECT_TRUE(output.contains("PRINT 7*6:PRINT 2+3\n 42\n 5\n")) << output.toStdString();
+}

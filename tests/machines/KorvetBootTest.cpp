@@ -85,4 +85,9 @@ TEST_F(KorvetBootFixture, MicroDosStartsFromDriveA)
     EXPECT_NE(cells.find("KOPBET ?K8020\nH??C?ETMA? 01.05.90\n + EXTROM PATCH BY ESL 16 Oct 2014\n48K M??po?OC ?ep. 2.6"),
               std::string::npos) << cells;
     EXPECT_NE(screen().find("48K МикроДОС вер. 2.6"), std::string::npos) << screen();
+    // This build of MicroDOS carries the EXTROM patch: its BIOS sends every sector request
+    // to a board on the extension connector (an 8255 at FE08-FE0B) instead of the WD1793.
+    // Without that board the bus reads FF, the request's answer is FF, and the first disk
+    // access fails exactly as on a Korvet without the board.
+    EXPECT_NE(screen().find("ОШИБКА БДОС НА A:  ОШИБКА ДИСКА"), std::string::npos) << screen();
 }

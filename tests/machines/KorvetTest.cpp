@@ -316,3 +316,52 @@ TEST_F(KorvetFixture, HrtcEdgesClockCounterTwoAndTimerRaisesLineFive)
     core.timer(0, false);
     delete pic;
 }
+
+// The processor reads and writes plain RAM and ROM blocks in place: in every mode each
+// offered block holds what the decoder's call gives, ROM blocks are never written in place,
+// and the graphics (with their wait clocks) and register blocks always take the call.
+TEST_F(KorvetFixture, InPlacePagesFollowTheMode)
+{
+    std::string table(8192, '\0');
+    for (int mode = 0; mode < 32; mode++)
+        for (int b = 0; b < 256; b++)
+            table[size_t(mode * 256 + b)] = char((mode + b) % 10); // 9: names no slot
+    TestHost::writeFile("map.bin", table);
+    auto* space = static_cast<KorvetAddrSpace*>(KorvetAddrSpace::create(values({"map.bin"})));
+    ASSERT_NE(space, nullptr);
+    std::vector<uint8_t> ramBytes(0x10000), romBytes(0x6000);
+    for (size_t i = 0; i < ramBytes.size(); i++)
+        ramBytes[i] = uint8_t(i * 7 + 1);
+    for (size_t i = 0; i < romBytes.size(); i++)
+        romBytes[i] = uint8_t(i * 13 + 5);
+    Ram ram(ramBytes.data(), unsigned(ramBytes.size()));
+    TestHost::writeFile("rom.bin", std::string(romBytes.begin(), romBytes.end()));
+    Rom rom(unsigned(romBytes.size()), "rom.bin", 0);
+    ASSERT_NE(rom.getDataPtr(), nullptr);
+    Probe regs(0x30), gfx(0x50);
+    space->setPage(0, &ram);
+    space->setPage(1, &rom);
+    space->setPage(3, &regs);
+    space->setPage(5, &gfx);
+    KorvetCpuCycleWaits waits;
+    EXPECT_TRUE(waits.untaggedAccessesAreFree());
+    for (int mode = 0; mode < 32; mode++) {
+        space->setMapMode(uint8_t(mode << 2));
+        uint8_t* const* rd = space->getDirectReadPages();
+        uint8_t* const* wr = space->getDirectWritePages();
+        for (int b = 0; b < 256; b++) {
+            int slot = (mode + b) % 10;
+            bool ramBlock = slot == 0;
+            bool romBlock = slot == 1 && b < 0x60;
+            EXPECT_EQ(rd[b] != nullptr, ramBlock || romBlock) << mode << " " << b;
+            EXPECT_EQ(wr[b] != nullptr, ramBlock) << mode << " " << b;
+            if (rd[b])
+                for (int off : {0, 0x5A, 0xFF})
+                    EXPECT_EQ(rd[b][off], space->readByte(b * 256 + off)) << mode << " " << b;
+        }
+    }
+    space->reset();
+    EXPECT_EQ(space->getDirectReadPages()[0x00] != nullptr, true); // mode 0, block 0: RAM
+    EXPECT_EQ(space->getDirectReadPages()[0x05], nullptr);         // the graphics
+    delete space;
+}
