@@ -28,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < c_scriptBytes)
         return 0;
     const uint8_t* script = data;
-    size_t imageSize = std::min(size - c_scriptBytes, c_maxImageBytes);
-    std::string fileName =
-        TestHost::writeFile("hdd.img", std::vector<uint8_t>(data + c_scriptBytes, data + c_scriptBytes + imageSize));
+    size_t imageSize = 0;
+    std::string fileName = fuzz::writeImagePart("hdd.img", data, size, c_scriptBytes, c_maxImageBytes, imageSize);
 
     auto* disk = new DiskImage;
     auto* drive = new AtaDrive;
@@ -68,7 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int64_t after = disk->getSize();
     delete drive;
     delete disk;
-    if (after != int64_t(imageSize))
-        std::abort(); // the image grew: a write went outside it
+    fuzz::requireImageSize(after, imageSize);
     return 0;
 }

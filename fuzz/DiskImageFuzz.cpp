@@ -33,10 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Any geometry the factory would take, 0 included (refused: nothing to run then).
     int tracks = data[0] % 90, heads = data[1] % 3, sectors = data[2] % 20, sizeCode = data[3] % 5;
     const uint8_t* script = data + c_geometryBytes;
-    const uint8_t* image = script + c_scriptBytes;
-    size_t imageSize = std::min(size - c_geometryBytes - c_scriptBytes, c_maxImageBytes);
+    size_t imageSize = 0;
     std::string fileName =
-        TestHost::writeFile("image.img", std::vector<uint8_t>(image, image + imageSize));
+        fuzz::writeImagePart("image.img", data, size, c_geometryBytes + c_scriptBytes, c_maxImageBytes, imageSize);
 
     EmuValuesList geometry(std::to_string(tracks), std::to_string(heads), std::to_string(sectors));
     geometry.addValue(std::to_string(sizeCode == 4 ? 0 : 128 << sizeCode));
@@ -65,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     int64_t after = img->getSize();
     delete img;
-    if (after != int64_t(imageSize))
-        std::abort(); // an image that grew: a write went outside it
+    fuzz::requireImageSize(after, imageSize);
     return 0;
 }

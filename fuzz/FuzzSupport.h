@@ -5,8 +5,10 @@
 #ifndef OVRIX_FUZZSUPPORT_H
 #define OVRIX_FUZZSUPPORT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,23 @@ inline void beginInput()
 inline std::string writeInput(const std::string& fileName, const uint8_t* data, size_t size)
 {
     return TestHost::writeFile(fileName, std::vector<uint8_t>(data, data + size));
+}
+
+// The image part of an input, the bytes from offset on cut to maxBytes, written as fileName;
+// its size goes to imageSize. The caller has checked that the input reaches offset.
+inline std::string writeImagePart(const std::string& fileName, const uint8_t* data, size_t size, size_t offset,
+                                  size_t maxBytes, size_t& imageSize)
+{
+    imageSize = std::min(size - offset, maxBytes);
+    return writeInput(fileName, data + offset, imageSize);
+}
+
+// Whatever a device did to an image, the file keeps its size: one that grew had a write go
+// outside it, which ends the run as a crash.
+inline void requireImageSize(int64_t sizeAfter, size_t imageSize)
+{
+    if (sizeAfter != int64_t(imageSize))
+        std::abort();
 }
 
 // A bare root object at the machines' master frequency, for targets that drive devices

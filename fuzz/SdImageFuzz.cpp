@@ -27,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::beginInput();
     if (size < c_streamBytes)
         return 0;
-    size_t imageSize = std::min(size - c_streamBytes, c_maxImageBytes);
-    std::string fileName =
-        TestHost::writeFile("sd.img", std::vector<uint8_t>(data + c_streamBytes, data + c_streamBytes + imageSize));
+    size_t imageSize = 0;
+    std::string fileName = fuzz::writeImagePart("sd.img", data, size, c_streamBytes, c_maxImageBytes, imageSize);
     auto* card = new SdCard;
     card->setProperty("imageFile", EmuValuesList(fileName));
     SdAdapter adapter;
@@ -51,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PalFile file;
     int64_t after = file.open(fileName, "r") ? file.getSize() : -1;
     file.close();
-    if (after != int64_t(imageSize))
-        std::abort(); // the image grew: a write went outside it
+    fuzz::requireImageSize(after, imageSize);
     return 0;
 }

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QGuiApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -336,11 +337,22 @@ TEST_F(SettingsStore, AMediumChosenInItsDialogIsStoredAtOnce)
     start(QByteArray(), "rk86disk");
     QTimer answer;
     answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [image] {
+    int tries = 0;
+    QObject::connect(&answer, &QTimer::timeout, [image, &tries] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* fileDialog = qobject_cast<QFileDialog*>(widget))
                 if (fileDialog->isVisible()) {
-                    fileDialog->selectFile(image);
+                    // Given up after 10 s: the test then fails on the file name, it does not hang.
+                    if (++tries > 1000) {
+                        static_cast<QDialog*>(fileDialog)->reject();
+                        continue;
+                    }
+                    fileDialog->setDirectory(QFileInfo(image).absolutePath());
+                    fileDialog->selectFile(QFileInfo(image).fileName());
+                    // selectFile leaves the name field alone while it has the focus, and the
+                    // list of the folder fills in later: the name is typed as a person would.
+                    if (auto* nameEdit = fileDialog->findChild<QLineEdit*>("fileNameEdit"))
+                        nameEdit->setText(QFileInfo(image).fileName());
                     static_cast<QDialog*>(fileDialog)->accept();
                 }
     });
