@@ -16,6 +16,8 @@
 #include "FileLoader.h"
 #include "MachineFixture.h"
 #include "Memory.h"
+#include <map>
+
 #include "Vector.h"
 
 namespace {
@@ -38,10 +40,14 @@ struct ClockProbe : CpuHook {
 } // namespace
 
 struct VectorFixture : MachineFixture {
+    // The platform options (the option panel's keys) the next startWith hands to the configuration.
+    std::map<std::string, std::string> options;
     // A boot ROM image of 32 KiB holding the given bytes at the given addresses.
     void startWith(const std::vector<std::pair<int, std::vector<uint8_t>>>& code, const std::string& name = "vector")
     {
         prepare();
+        if (!options.empty())
+            TestHost::setPlatformDefines("vector", options);
         std::string rom(0x8000, '\0');
         for (const auto& block : code)
             for (size_t i = 0; i < block.second.size(); i++)
@@ -180,6 +186,41 @@ TEST_F(VectorFixture, RamDiskWindowsAndStackModeRouteAccesses)
     }
     selector->writeByte(0, 0xF5); // all windows on page 1, stack mode on page 1
     EXPECT_EQ(as->getDebugInfo(), "ED1:++++/1 S1");
+}
+
+// The option panel's keys choose the RAM disks and the sound chips: one EDD and one AY by
+// default.
+TEST_F(VectorFixture, PlatformOptionsChooseTheRamDisksAndTheAy)
+{
+    const struct {
+        std::map<std::string, std::string> options;
+        bool edd1;
+        bool edd2;
+        bool turboSound;
+    } cases[] = {
+        {{}, true, false, false},
+        {{{"CFG_EDD", "NONE"}}, false, false, false},
+        {{{"CFG_EDD", "EDDx2"}, {"CFG_TS", "ON"}}, true, true, true},
+        {{{"CFG_EDD", "EDD"}, {"CFG_TS", "OFF"}}, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size());
+        options = c.options;
+        startWith({});
+        ASSERT_NE(platform, nullptr) << TestHost::logText();
+        EXPECT_EQ(EmuObject::findObj("vector.ramDisk") != nullptr, c.edd1);
+        EXPECT_EQ(EmuObject::findObj("vector.ramDisk2") != nullptr, c.edd2);
+        EXPECT_EQ(EmuObject::findObj("vector.psg2") != nullptr, c.turboSound);
+        EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
+        // The second EDD answers at port 11: its window over C000-DFFF takes a write there.
+        if (c.edd2) {
+            platform->getCpu()->getIoAddrSpace()->writeByte(0x11, 0x20);
+            platform->getCpu()->getAddrSpace()->writeByte(0xC000, 0x5A);
+            auto* disk2 = dynamic_cast<Ram*>(EmuObject::findObj("vector.ramDiskMemory2"));
+            ASSERT_NE(disk2, nullptr);
+            EXPECT_EQ(disk2->getDataPtr()[0xC000], 0x5A);
+        }
+    }
 }
 
 TEST_F(VectorFixture, StackModeTakesPushesButNotPlainWrites)
