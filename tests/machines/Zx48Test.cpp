@@ -45,6 +45,32 @@ struct Zx48Fixture : ZxFixture {
     OVRIX_REQUIRE_TESTDATA(rom48, "zx/48.rom");                                             \
     ASSERT_TRUE(start48()) << TestHost::logText()
 
+// The 48K has no AY of its own; the platform options can add the 128's sound hardware.
+TEST_F(Zx48Fixture, PlatformOptionsAddTheAyAndGeneralSound)
+{
+    OVRIX_REQUIRE_TESTDATA(rom48, "zx/48.rom");
+    const struct {
+        std::map<std::string, std::string> options;
+        bool ay;
+        bool turboSound;
+        bool gs;
+    } cases[] = {
+        {{}, false, false, false},
+        {{{"CFG_AY_48K", "ON"}}, true, true, false},
+        {{{"CFG_AY_48K", "ON"}, {"CFG_AY_TS", "OFF"}, {"CFG_GS", "ON"}}, true, false, true},
+        {{{"CFG_AY_48K", "OFF"}, {"CFG_GS", "ON"}}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size());
+        options = c.options;
+        ASSERT_TRUE(start48()) << TestHost::logText();
+        EXPECT_EQ(EmuObject::findObj("zx.ay") != nullptr, c.ay);
+        EXPECT_EQ(EmuObject::findObj("zx.psg2") != nullptr, c.turboSound);
+        EXPECT_EQ(EmuObject::findObj("zx.gsCpu") != nullptr, c.gs);
+        EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
+    }
+}
+
 TEST_F(Zx48Fixture, ShowsTheCopyrightLineAndPrintsTwoPlusTwo)
 {
     REQUIRE_48ROM();
