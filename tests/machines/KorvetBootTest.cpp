@@ -12,11 +12,15 @@ namespace {
 
 struct KorvetBootFixture : MachineFixture {
     std::string font;
+    // The platform options (the option panel's keys) the next boot hands to the configuration.
+    std::map<std::string, std::string> options;
 
     void boot(const std::string& name, const std::string& romFile, const std::string& romPath,
               const std::string& fontPath)
     {
         prepare();
+        if (!options.empty())
+            TestHost::setPlatformDefines("korvet", options);
         putTestDataFile("korvet/" + romFile, romPath);
         putTestDataFile("korvet/korvet2.fnt", fontPath);
         font = machine_fixture::readFile(fontPath);
@@ -41,6 +45,33 @@ struct KorvetBootFixture : MachineFixture {
 };
 
 } // namespace
+
+// The AY behind the third PPI is there by default and gone with CFG_PPI3 = NONE: a
+// register select and a write through the PPI's ports reach the chip.
+TEST_F(KorvetBootFixture, PlatformOptionPutsTheAyOnTheThirdPpi)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    for (const char* value : {"", "AY", "NONE"}) {
+        SCOPED_TRACE(value);
+        options.clear();
+        if (*value)
+            options = {{"CFG_PPI3", value}};
+        boot("korvet", "korvet20.rom", rom, fnt);
+        auto* psg = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.psg"));
+        EXPECT_EQ(psg != nullptr, std::string(value) != "NONE");
+        EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
+        if (!psg)
+            continue;
+        auto* ppi3 = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.ppi3"));
+        ASSERT_NE(ppi3, nullptr);
+        ppi3->writeByte(3, 0x80); // mode 0, every port an output
+        const uint8_t writes[][2] = {{0, 0x07}, {1, 0xC0}, {1, 0x00}, {0, 0x3E}, {1, 0x80}, {1, 0x00}};
+        for (const auto& w : writes)
+            ppi3->writeByte(w[0], w[1]);
+        EXPECT_EQ(psg->readByte(0), 0x3E);
+    }
+}
 
 TEST_F(KorvetBootFixture, Rom20ShowsItsPrompt)
 {

@@ -103,6 +103,41 @@ TEST_F(MachineFixture, SpecialistBootsTheFirstMonitor)
     EXPECT_EQ(screenText(*this), " * pPOgPAMMA ?\n") << TestHost::logText();
 }
 
+// The frame interrupt is off by default; CFG_INTS on gives an RST 7 every frame, which a
+// handler at 0038 counts while the program loops with interrupts enabled.
+TEST_F(MachineFixture, SpecialistFrameInterruptFollowsThePlatformOption)
+{
+    OVRIX_REQUIRE_TESTDATA(rom1, "special/monitor2_1.rom");
+    for (const char* value : {"", "OFF", "ON"}) {
+        SCOPED_TRACE(value);
+        prepare();
+        if (*value)
+            TestHost::setPlatformDefines("spec", {{"CFG_INTS", value}});
+        for (const char* name : {"monitor2_1.rom", "monitor2_2.rom", "monitor2_3.rom"})
+            putTestDataFile(std::string("special/") + name, testDataFile(std::string("special/") + name));
+        start("spec");
+        run(0.5);
+        AddressableDevice* mem = platform->getCpu()->getAddrSpace();
+        // 0038: INR M at 8000, EI, RET; 0100: EI, JMP 0101.
+        const uint8_t handler[] = {0x21, 0x00, 0x80, 0x34, 0xFB, 0xC9};
+        const uint8_t loop[] = {0xFB, 0xC3, 0x01, 0x01};
+        for (size_t i = 0; i < sizeof handler; i++)
+            mem->writeByte(uint16_t(0x38 + i), handler[i]);
+        for (size_t i = 0; i < sizeof loop; i++)
+            mem->writeByte(uint16_t(0x100 + i), loop[i]);
+        mem->writeByte(0x8000, 0);
+        auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+        cpu->setSP(0x7F00);
+        cpu->setPC(0x100);
+        run(0.2);
+        if (std::string(value) == "ON")
+            EXPECT_NEAR(peek(0x8000), 10, 1);
+        else
+            EXPECT_EQ(peek(0x8000), 0);
+        EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
+    }
+}
+
 struct SpecialistProgramTest : MachineFixture, ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SpecialistProgramTest, LoadsAndRunsFromMonitor2)

@@ -89,6 +89,34 @@ TEST_F(Zx128Fixture, PlatformOptionsChooseTheSoundChips)
     }
 }
 
+// The 128K has the Pentagon's Beta-disk interface only with CFG_BDI_48_128 on; F12 then
+// goes through the menu's 48 BASIC into TR-DOS.
+TEST_F(Zx128Fixture, PlatformOptionAddsTheBetaDiskWithTrDos)
+{
+    OVRIX_REQUIRE_TESTDATA(rom0, "zx/128-0.rom");
+    OVRIX_REQUIRE_TESTDATA(trdos, "zx/trdos.rom");
+    for (bool bdi : {false, true}) {
+        SCOPED_TRACE(bdi);
+        options = {{"CFG_BDI_48_128", bdi ? "ON" : "OFF"}};
+        ASSERT_TRUE(startZx("zx.128",
+                            {{"zx/128-0.rom", "zx/128-0.rom"}, {"zx/128-1.rom", "zx/128-1.rom"}, {"zx/trdos.rom", "zx/trdos.rom"}},
+                            "zx/128-1.rom"))
+            << TestHost::logText();
+        EXPECT_EQ(EmuObject::findObj("zx.128.fdc") != nullptr, bdi);
+        EXPECT_EQ(EmuObject::findObj("zx.128.diskD") != nullptr, bdi);
+        EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
+        if (!bdi)
+            continue;
+        emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);
+        emuKeyboard(platform->getWindow(), PalKeyCode::F12, false, 0);
+        run(3.0);
+        savePicture("zx128-trdos.png");
+        std::string text = zxScreen();
+        EXPECT_NE(text.find("TR-DOS"), std::string::npos) << text;
+        EXPECT_NE(text.find("A>"), std::string::npos) << text;
+    }
+}
+
 TEST_F(Zx128Fixture, LoaderStartsTheMenusTapeLoader)
 {
     OVRIX_REQUIRE_TESTDATA(rom0, "zx/128-0.rom");

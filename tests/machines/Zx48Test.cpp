@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,39 @@ TEST_F(Zx48Fixture, PlatformOptionsAddTheAyAndGeneralSound)
         EXPECT_EQ(EmuObject::findObj("zx.psg2") != nullptr, c.turboSound);
         EXPECT_EQ(EmuObject::findObj("zx.gsCpu") != nullptr, c.gs);
         EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
+    }
+}
+
+// The Beta-disk interface is off by default; with CFG_BDI_48_128 on, F12 resets into TR-DOS.
+TEST_F(Zx48Fixture, PlatformOptionAddsTheBetaDiskWithTrDos)
+{
+    OVRIX_REQUIRE_TESTDATA(rom48, "zx/48.rom");
+    OVRIX_REQUIRE_TESTDATA(trdos, "zx/trdos.rom");
+    const struct {
+        std::map<std::string, std::string> options;
+        bool bdi;
+    } cases[] = {
+        {{}, false},
+        {{{"CFG_BDI_48_128", "OFF"}}, false},
+        {{{"CFG_BDI_48_128", "ON"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size());
+        options = c.options;
+        ASSERT_TRUE(startZx("zx", {{"zx/48.rom", "zx/48.rom"}, {"zx/trdos.rom", "zx/trdos.rom"}}, "zx/48.rom"))
+            << TestHost::logText();
+        EXPECT_EQ(EmuObject::findObj("zx.fdc") != nullptr, c.bdi);
+        EXPECT_EQ(EmuObject::findObj("zx.diskA") != nullptr, c.bdi);
+        EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
+        if (!c.bdi)
+            continue;
+        emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);
+        emuKeyboard(platform->getWindow(), PalKeyCode::F12, false, 0);
+        run(3.0);
+        savePicture("zx48-trdos.png");
+        std::string text = zxScreen();
+        EXPECT_NE(text.find("TR-DOS"), std::string::npos) << text;
+        EXPECT_NE(text.find("A>"), std::string::npos) << text;
     }
 }
 
