@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "CmdLine.h"
+#include "Cpu8080.h"
 #include "EmuCalls.h"
 #include "EmuWindow.h"
 #include "Emulation.h"
@@ -753,6 +754,27 @@ struct RunningProgram {
     }
 };
 
+// The RK-86's own configuration with the test data's ROM and font in place of the user's,
+// as dir/rk86.conf.
+void writeRk86Conf(const QTemporaryDir& dir, const std::string& rom, const std::string& font)
+{
+    QFile original(QString(OVRIX_DATA_DIR) + "/rk86/rk86.conf");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(original.readAll());
+    text.replace("rk86/mon32.bin", QString::fromStdString(rom));
+    text.replace("rk86/font.bin", QString::fromStdString(font));
+    text.replace("platform.helpFile = rk86/rk86.html", "");
+    QFile romDisk(dir.filePath("romdisk.bin"));
+    ASSERT_TRUE(romDisk.open(QIODevice::WriteOnly));
+    romDisk.write(QByteArray(0x10000, char(0xFF)));
+    romDisk.close();
+    HostSettings().setValue("rk86-config/CFG_ROMDISK_FILE", dir.filePath("romdisk.bin"));
+    QFile conf(dir.filePath("rk86.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(text.toUtf8());
+    conf.close();
+}
+
 void saveWindowPicture(QWidget* window, const QString& name)
 {
     QDir().mkpath(OVRIX_TEST_OUTPUT_DIR);
@@ -769,6 +791,54 @@ void checkRunningStatusBar(MainWindow* w, const QString& picture)
 }
 
 } // namespace
+
+TEST(MainWindowState, Rk86TapeHookReadingAProgramShowsItInTheTapeField)
+{
+    clearSettings();
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(basic, "rk86/BASIC.RK");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_NO_FATAL_FAILURE(writeRk86Conf(dir, rom, font));
+    RunningProgram rk;
+    Platform* platform = rk.start({"--conf-file", dir.filePath("rk86.conf").toStdString(), "--platform", "rk86"});
+    ASSERT_NE(platform, nullptr);
+    MainWindow* w = platform->getWindow()->getMainWindow();
+    Emulation& emulation = *rk.emulation;
+    emulation.exec(uint64_t(emulation.getFrequency()) / 2, true); // the monitor starts
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("my tapes")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(basic), dir.filePath("my tapes/BASIC.RK")));
+    emuSetPropertyValue("rk86.tapeInFile", "fileName", dir.filePath("my tapes/BASIC.RK").toStdString());
+    auto* cpu = findObjectOfClass<Cpu8080>("rk86.cpu", "Cpu8080");
+    auto* tape = findObjectOfClass<TapeRedirector>("rk86.tapeInFile", "TapeRedirector");
+    ASSERT_NE(cpu, nullptr);
+    ASSERT_NE(tape, nullptr);
+    // The monitor's read-byte routine called as its command I does, first with the sync
+    // search: the hook answers from the file.
+    auto readByteThroughTheMonitor = [&](uint8_t a) {
+        cpu->setAF(uint16_t(a << 8));
+        cpu->setIFF(true); // the call is made as an interrupt's, which needs them on
+        cpu->intCall(0xFB98);
+        emulation.exec(uint64_t(emulation.getFrequency()) / 10000, true);
+    };
+    w->onFpsTimer();
+    EXPECT_TRUE(w->m_tapeLabel->isHidden());
+    readByteThroughTheMonitor(0xFF);
+    for (int k = 0; k < 100; ++k)
+        readByteThroughTheMonitor(0x08);
+    ASSERT_TRUE(tape->isOpen());
+    EXPECT_GT(tape->getPos(), 100u);
+    w->onFpsTimer();
+    EXPECT_FALSE(w->m_tapeLabel->isHidden());
+    EXPECT_EQ(w->m_tapeLabel->text(), "Reading RK file: BASIC.RK");
+    // Read to its end, the file closes and the field goes.
+    for (int k = 0; k < 0x10000 && tape->isOpen(); ++k)
+        readByteThroughTheMonitor(0x08);
+    EXPECT_FALSE(tape->isOpen());
+    w->onFpsTimer();
+    EXPECT_TRUE(w->m_tapeLabel->isHidden());
+}
 
 // Run by StatusBarOnX in a process of its own on the X display.
 TEST(StatusBarShots, RunningMachinesShowTheirFigures)
@@ -795,24 +865,9 @@ TEST(StatusBarShots, RunningMachinesShowTheirFigures)
     OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
     OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
     OVRIX_REQUIRE_TESTDATA(basic, "rk86/BASIC.RK");
-    // The RK-86's own configuration with the test data's ROM and font in place of the user's.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile original(QString(OVRIX_DATA_DIR) + "/rk86/rk86.conf");
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(original.readAll());
-    text.replace("rk86/mon32.bin", QString::fromStdString(rom));
-    text.replace("rk86/font.bin", QString::fromStdString(font));
-    text.replace("platform.helpFile = rk86/rk86.html", "");
-    QFile romDisk(dir.filePath("romdisk.bin"));
-    ASSERT_TRUE(romDisk.open(QIODevice::WriteOnly));
-    romDisk.write(QByteArray(0x10000, char(0xFF)));
-    romDisk.close();
-    HostSettings().setValue("rk86-config/CFG_ROMDISK_FILE", dir.filePath("romdisk.bin"));
-    QFile conf(dir.filePath("rk86.conf"));
-    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-    conf.write(text.toUtf8());
-    conf.close();
+    ASSERT_NO_FATAL_FAILURE(writeRk86Conf(dir, rom, font));
 
     {
         RunningProgram rk;
