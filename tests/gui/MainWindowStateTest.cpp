@@ -16,7 +16,9 @@
 #include "Platform.h"
 #include "PlatformInfo.h"
 #include "SysReq.h"
+#include "TapeRedirector.h"
 #include "TestSupport.h"
+#include "WavReader.h"
 #include "qt/MenuPath.h"
 #include "qt/StubCoreWindow.h"
 
@@ -341,6 +343,189 @@ TEST(MainWindowState, StatusBarShowsSpeedImageSizeAndActivity)
     emuSysReq(machine.platform->getWindow(), SysReq::PrinterCaptureOff);
     tick(1);
     EXPECT_TRUE(w->m_printerLabel->isHidden());
+}
+
+namespace {
+void writeFile(const std::string& name, const QByteArray& bytes)
+{
+    QFile file(QString::fromStdString(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+}
+
+// A mono 8-bit PCM recording of the given length: a square wave of 100 Hz.
+QByteArray smallWav(int sampleRate, int seconds)
+{
+    QByteArray data;
+    for (int k = 0; k < sampleRate * seconds; ++k)
+        data.append(char((k / (sampleRate / 200)) % 2 ? 0xE0 : 0x20));
+    auto le = [](uint32_t value, int bytes) {
+        QByteArray out;
+        for (int k = 0; k < bytes; ++k)
+            out.append(char((value >> (8 * k)) & 0xFF));
+        return out;
+    };
+    QByteArray wav = "RIFF" + le(uint32_t(36 + data.size()), 4) + "WAVE";
+    wav += "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(uint32_t(sampleRate), 4) + le(uint32_t(sampleRate), 4) +
+           le(1, 2) + le(8, 2);
+    wav += "data" + le(uint32_t(data.size()), 4) + data;
+    return wav;
+}
+} // namespace
+
+TEST(MainWindowState, TapeFieldNamesTheFileWhileItIsOpen)
+{
+    clearSettings();
+    struct TapeRow {
+        const char* object;
+        const char* mode;
+        const char* text;
+    };
+    const TapeRow rows[] = {
+        {"tapeInFile", "r", "Reading RK file:"},         {"tapeOutFile", "w", "Writing RK file:"},
+        {"msxTapeInFile", "r", "Reading MSX file:"},     {"msxTapeOutFile", "w", "Writing MSX file:"},
+        {"rfsTapeOutFile", "w", "Writing RFS file:"},    {"rfsTapeInFile", "r", "Reading RFS file:"},
+    };
+    std::string config;
+    for (const TapeRow& row : rows)
+        config += std::string("TapeRedirector ") + row.object + "\n" + row.object + ".mode = " + row.mode + "\n";
+    SmallMachine machine;
+    ASSERT_TRUE(machine.start(config));
+    MainWindow* w = machine.window;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(machine.path("my tapes"))));
+
+    w->onFpsTimer();
+    EXPECT_TRUE(w->m_tapeLabel->isHidden()); // nothing open yet
+
+    for (const TapeRow& row : rows) {
+        SCOPED_TRACE(row.object);
+        std::string name = machine.path("my tapes/") + row.object + ".rk";
+        auto* tape = findObjectOfClass<TapeRedirector>(std::string("t80.") + row.object, "TapeRedirector");
+        ASSERT_NE(tape, nullptr);
+        bool reading = std::string(row.mode) == "r";
+        if (reading)
+            writeFile(name, QByteArray("\xE6\x00\x01\x02", 4));
+        emuSetPropertyValue(std::string("t80.") + row.object, "fileName", name);
+        // Mid-way through the file: the field names it, without its folder.
+        if (reading) {
+            EXPECT_EQ(tape->readByte(), 0xE6);
+            EXPECT_EQ(tape->readByte(), 0x00);
+        } else {
+            tape->writeByte(0xE6);
+            tape->writeByte(0x00);
+        }
+        w->onFpsTimer();
+        EXPECT_FALSE(w->m_tapeLabel->isHidden());
+        EXPECT_EQ(w->m_tapeLabel->text(), QString(row.text) + " " + row.object + ".rk");
+        // The file closes (read to its end, or closed by the machine): the field goes.
+        if (reading) {
+            tape->readByte();
+            tape->readByte();
+            EXPECT_FALSE(tape->isOpen());
+        } else {
+            tape->closeFile();
+        }
+        w->onFpsTimer();
+        EXPECT_TRUE(w->m_tapeLabel->isHidden());
+    }
+
+    // Several open at once: reading RK before writing it, MSX after both, and writing RFS
+    // before reading it.
+    const int order[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}};
+    for (const auto& pair : order) {
+        const TapeRow& first = rows[pair[0]];
+        const TapeRow& second = rows[pair[1]];
+        SCOPED_TRACE(std::string(first.object) + " and " + second.object);
+        std::vector<TapeRedirector*> open;
+        for (const TapeRow* row : {&second, &first}) {
+            std::string name = machine.path(row->object) + ".bin";
+            writeFile(name, QByteArray("\x01\x02\x03", 3));
+            auto* tape = findObjectOfClass<TapeRedirector>(std::string("t80.") + row->object, "TapeRedirector");
+            ASSERT_NE(tape, nullptr);
+            emuSetPropertyValue(std::string("t80.") + row->object, "fileName", name);
+            tape->openFile();
+            ASSERT_TRUE(tape->isOpen());
+            open.push_back(tape);
+        }
+        w->onFpsTimer();
+        EXPECT_EQ(w->m_tapeLabel->text(), QString(first.text) + " " + first.object + ".bin");
+        open.back()->closeFile();
+        w->onFpsTimer();
+        EXPECT_EQ(w->m_tapeLabel->text(), QString(second.text) + " " + second.object + ".bin");
+        open.front()->closeFile();
+        w->onFpsTimer();
+        EXPECT_TRUE(w->m_tapeLabel->isHidden());
+    }
+
+    // A machine reset closes what is open.
+    emuSetPropertyValue("t80.tapeInFile", "fileName", machine.path("my tapes/tapeInFile.rk"));
+    auto* tapeIn = findObjectOfClass<TapeRedirector>("t80.tapeInFile", "TapeRedirector");
+    tapeIn->readByte();
+    w->onFpsTimer();
+    EXPECT_FALSE(w->m_tapeLabel->isHidden());
+    emuSysReq(machine.platform->getWindow(), SysReq::Reset);
+    w->onFpsTimer();
+    EXPECT_TRUE(w->m_tapeLabel->isHidden());
+}
+
+TEST(MainWindowState, WavFieldShowsTheRecordingAndItsPositionWhilePlaying)
+{
+    clearSettings();
+    SmallMachine machine;
+    ASSERT_TRUE(machine.start("TapeRedirector tapeInFile\ntapeInFile.mode = r\n"));
+    MainWindow* w = machine.window;
+    WavReader* wavReader = machine.emulation->getWavReader();
+    ASSERT_NE(wavReader, nullptr);
+    emuSetPropertyValue("wavReader", "speedUpFactor", "1");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(machine.path("recordings"))));
+    std::string wav = machine.path("recordings/side a.wav");
+    writeFile(wav, smallWav(8000, 3));
+    auto runSeconds = [&](double seconds) {
+        machine.emulation->exec(uint64_t(double(machine.emulation->getFrequency()) * seconds), true);
+        wavReader->getCurValue(); // the machine's tape input reads the level
+    };
+
+    w->onFpsTimer();
+    EXPECT_TRUE(w->m_wavLabel->isHidden());
+
+    // Played by the user: from the start, then two seconds on, then to its end.
+    ASSERT_TRUE(wavReader->loadFile(wav, nullptr));
+    w->onFpsTimer();
+    EXPECT_FALSE(w->m_wavLabel->isHidden());
+    EXPECT_EQ(w->m_wavLabel->text(), "Playing wave file: side a.wav [0:00/0:03]");
+    runSeconds(2.5);
+    w->onFpsTimer();
+    EXPECT_EQ(w->m_wavLabel->text(), "Playing wave file: side a.wav [0:02/0:03]");
+    runSeconds(1.0);
+    EXPECT_FALSE(wavReader->isPlaying());
+    w->onFpsTimer();
+    EXPECT_TRUE(w->m_wavLabel->isHidden());
+
+    // Stopped by the user half-way.
+    ASSERT_TRUE(wavReader->loadFile(wav, nullptr));
+    runSeconds(1.2);
+    w->onFpsTimer();
+    EXPECT_EQ(w->m_wavLabel->text(), "Playing wave file: side a.wav [0:01/0:03]");
+    EXPECT_FALSE(wavReader->chooseAndLoadFile()); // the toggle stops it
+    w->onFpsTimer();
+    EXPECT_TRUE(w->m_wavLabel->isHidden());
+
+    // Handed over by the tape redirector, which reads the recording through the machine's
+    // own routine: the WAV field shows it, the tape field stays hidden.
+    emuSetPropertyValue("t80.tapeInFile", "fileName", wav);
+    auto* tapeIn = findObjectOfClass<TapeRedirector>("t80.tapeInFile", "TapeRedirector");
+    ASSERT_NE(tapeIn, nullptr);
+    EXPECT_EQ(tapeIn->readByte(), 0);
+    ASSERT_TRUE(wavReader->isPlaying());
+    runSeconds(1.5);
+    w->onFpsTimer();
+    EXPECT_EQ(w->m_wavLabel->text(), "Playing wave file: side a.wav [0:01/0:03]");
+    EXPECT_TRUE(w->m_tapeLabel->isHidden());
+    runSeconds(2.0);
+    w->onFpsTimer();
+    EXPECT_TRUE(w->m_wavLabel->isHidden());
+    EXPECT_TRUE(w->m_tapeLabel->isHidden());
 }
 
 TEST(MainWindowState, RecentFileListsKeepSevenNewestPerGroup)
