@@ -91,6 +91,8 @@ struct MachineFixture : ::testing::Test {
     // A fresh program folder with the data folder's configuration files.
     void prepare()
     {
+        if (g_emulation) // a machine of an earlier row of the same test
+            TearDown();
         TestHost::reset();
         TestPlatformHost::reset();
         base = TestHost::makeTempDir();

@@ -14,6 +14,12 @@ int main(int argc, char** argv)
     // Test discovery and plain runs need no display; tests that want one set the platform.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform opens the X display for GLX whenever DISPLAY is set, and Mesa's
+    // software renderer can hang in XCloseDisplay at exit; these tests draw no GL there.
+    // (Set here: a second variable in the tests' ENVIRONMENT property is lost, as CMake
+    // splits the list.)
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && !qEnvironmentVariableIsSet("QT_QPA_OFFSCREEN_NO_GLX"))
+        qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
     // The user's own settings are never read or written by a test: the per-user settings
     // location is a folder of this run's own.
     QTemporaryDir userConfigDir;
