@@ -28,7 +28,7 @@ std::vector<PlatformInfo> catalogue()
         {"Radio-86RK (SD card)", "rk86/rk86_sd.conf", "rk86.sd", "rksd"},
         {"Orion-128", "orion/orion.conf", "orion", "orion"},
         {"Orion-128 (Orion-Soft)", "orion/orion2.conf", "orion.2", "orion2"},
-        {"Specialist", "spec/spec.conf", "spec", "spec"},
+        {"Specialist", "specialist/specialist.conf", "spec", "spec"},
     };
 }
 

@@ -1,7 +1,7 @@
 // The SD-card controller's host-directory service, driven through its PPI ports as a
-// machine drives it: the rk handshake (control bytes on port B, strobe on bit 5, data on
-// port A) and the spec one (signature, strobe on bit 7, data on port C). The root is a
-// fresh folder; every way out of it is tried.
+// machine drives it: the RK handshake (mode "rk": control bytes on port B, strobe on bit 5,
+// data on port A) and the Specialist's (mode "spec": signature, strobe on bit 7, data on
+// port C). The root is a fresh folder; every way out of it is tried.
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ struct HostDirFixture : EmulationFixture {
     std::string base; // holds the root and a sibling folder outside it
     std::string root;
     std::unique_ptr<RkSdController> sd;
-    bool spec = false;
+    bool specialist = false;
 
     void SetUp() override
     {
@@ -66,28 +66,28 @@ struct HostDirFixture : EmulationFixture {
     }
     void make(bool specMode = false)
     {
-        spec = specMode;
+        specialist = specMode;
         sd.reset(new RkSdController(root));
-        if (spec)
+        if (specialist)
             ASSERT_TRUE(sd->setProperty("mode", EmuValuesList("spec")));
         sd->reset();
     }
-    uint8_t data() { return uint8_t(spec ? sd->getPortC() : sd->getPortA()); }
+    uint8_t data() { return uint8_t(specialist ? sd->getPortC() : sd->getPortA()); }
     void strobe()
     {
-        uint8_t bit = spec ? 0x80 : 0x20;
+        uint8_t bit = specialist ? 0x80 : 0x20;
         sd->setPortB(bit);
         sd->setPortB(0);
     }
     void send(uint8_t b)
     {
-        if (spec)
+        if (specialist)
             sd->setPortC(b);
         else
             sd->setPortA(b);
         strobe();
     }
-    // Starts a command: the handshake, the code (spec: with the signature) and the
+    // Starts a command: the handshake, the code (Specialist: with the signature) and the
     // parameters; the first answer byte is on the data port after it.
     void start(uint8_t code, const Bytes& params)
     {
@@ -95,7 +95,7 @@ struct HostDirFixture : EmulationFixture {
         sd->setPortB(0x44);
         sd->setPortB(0x44);
         sd->setPortB(0x40);
-        if (spec) {
+        if (specialist) {
             sd->setPortB(0x01);
             for (uint8_t b : {uint8_t(0x13), uint8_t(0xB4), uint8_t(0x57), code})
                 send(b);
@@ -156,7 +156,7 @@ struct HostDirFixture : EmulationFixture {
     {
         start(6, {uint8_t(count), uint8_t(count >> 8)});
         Bytes head = read(1);
-        if (head[0] != (spec ? 0x00 : 0x4F))
+        if (head[0] != (specialist ? 0x00 : 0x4F))
             return head;
         Bytes len = read(2);
         int n = len[0] | (len[1] << 8);
