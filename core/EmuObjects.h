@@ -271,6 +271,18 @@ T* findObjectOfClass(const std::string& objName, const char* expectedClass)
     return typed;
 }
 
+// A link property's line: the first value names an object of the class the link needs; the
+// link changes only when it is found, and the line is then taken.
+template <class T>
+bool setLinkProperty(const EmuValuesList& values, T*& link, const char* expectedClass)
+{
+    T* obj = findObjectOfClass<T>(values[0].asString(), expectedClass);
+    if (!obj)
+        return false;
+    link = obj;
+    return true;
+}
+
 // Sizes and counts that configuration lines give (memory sizes, page counts, buffer lengths).
 // The largest is far above what any machine uses and far below what would exhaust the host:
 // a typo or a negative number (which reads as almost 4 GiB unsigned) is refused instead of

@@ -206,19 +206,6 @@ void Bashkiria2mRenderer::buildFrame()
 
 // ---- Registers and circuits ----
 
-namespace {
-
-template <class T> bool link(const EmuValuesList& values, T*& target, const char* className)
-{
-    T* obj = findObjectOfClass<T>(values[0].asString(), className);
-    if (!obj)
-        return false;
-    target = obj;
-    return true;
-}
-
-} // namespace
-
 EmuObject* Bashkiria2mPalette::create(const EmuValuesList& parameters)
 {
     (void)parameters;
@@ -230,7 +217,7 @@ bool Bashkiria2mPalette::setProperty(const std::string& propertyName, const EmuV
     if (EmuObject::setProperty(propertyName, values))
         return true;
     if (propertyName == "crtRenderer")
-        return link(values, m_renderer, "Bashkiria2mRenderer");
+        return setLinkProperty(values, m_renderer, "Bashkiria2mRenderer");
     return false;
 }
 
@@ -251,9 +238,9 @@ bool Bashkiria2mPpi8255Circuit1::setProperty(const std::string& propertyName, co
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
     if (propertyName == "renderer")
-        return link(values, m_renderer, "Bashkiria2mRenderer");
+        return setLinkProperty(values, m_renderer, "Bashkiria2mRenderer");
     if (propertyName == "mapper") {
-        if (!link(values, m_mapper, "AddrSpaceMapper"))
+        if (!setLinkProperty(values, m_mapper, "AddrSpaceMapper"))
             return false;
         // The memory map changes seldom (a program switches it, not every byte): the
         // processor may read the chosen map's memories in place.
@@ -294,7 +281,7 @@ bool Bashkiria2mPpi8255Circuit2::setProperty(const std::string& propertyName, co
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
     if (propertyName == "fdc")
-        return link(values, m_fdc, "Fdc1793");
+        return setLinkProperty(values, m_fdc, "Fdc1793");
     return false;
 }
 
@@ -374,7 +361,7 @@ bool Bashkiria2mKbdMem::setProperty(const std::string& propertyName, const EmuVa
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "kbd")
-        return link(values, m_keyboard, "Bashkiria2mKeyboard");
+        return setLinkProperty(values, m_keyboard, "Bashkiria2mKeyboard");
     return false;
 }
 
@@ -559,7 +546,7 @@ bool Bashkiria2mSpi8251::setProperty(const std::string& propertyName, const EmuV
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "soundSource")
-        return link(values, m_soundSource, "Bashkiria2mPit8253SoundSource");
+        return setLinkProperty(values, m_soundSource, "Bashkiria2mPit8253SoundSource");
     return false;
 }
 

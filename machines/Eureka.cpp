@@ -66,15 +66,8 @@ bool EurekaRenderer::setProperty(const std::string& propertyName, const EmuValue
         m_videoRam = findObjectOfClass<Ram>(values[0].asString(), "Ram");
         return m_videoRam != nullptr;
     }
-    if (propertyName == "visibleArea") {
-        if (values[0].asString() == "yes")
-            m_visibleArea = true;
-        else if (values[0].asString() == "no")
-            m_visibleArea = false;
-        else
-            return false;
-        return true;
-    }
+    if (propertyName == "visibleArea")
+        return setYesNo(values, m_visibleArea);
     return false;
 }
 

@@ -17,27 +17,6 @@
 
 namespace {
 
-template <class T>
-bool takeLink(const EmuValuesList& values, T*& link, const char* className)
-{
-    T* obj = findObjectOfClass<T>(values[0].asString(), className);
-    if (!obj)
-        return false;
-    link = obj;
-    return true;
-}
-
-bool takeYesNo(const EmuValuesList& values, bool& flag)
-{
-    if (values[0].asString() == "yes")
-        flag = true;
-    else if (values[0].asString() == "no")
-        flag = false;
-    else
-        return false;
-    return true;
-}
-
 // bit 0 blue, bit 1 green, bit 2 red, bit 3 bright.
 const uint32_t c_colorPalette[16] = {0x000000, 0x0000C0, 0x00C000, 0x00C0C0, 0xC00000, 0xC000C0, 0xC0C000, 0xC0C0C0,
                                      0x404040, 0x4040FF, 0x40FF40, 0x40FFFF, 0xFF4040, 0xFF40FF, 0xFFFF40, 0xFFFFFF};
@@ -165,7 +144,7 @@ bool KorvetAddrSpaceSelector::setProperty(const std::string& propertyName, const
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "addrSpace")
-        return takeLink(values, m_addrSpace, "KorvetAddrSpace");
+        return setLinkProperty(values, m_addrSpace, "KorvetAddrSpace");
     return false;
 }
 
@@ -195,13 +174,13 @@ bool KorvetCore::setProperty(const std::string& propertyName, const EmuValuesLis
     if (PlatformCore::setProperty(propertyName, values))
         return true;
     if (propertyName == "crtRenderer")
-        return takeLink(values, m_crtRenderer, "CrtRenderer");
+        return setLinkProperty(values, m_crtRenderer, "CrtRenderer");
     if (propertyName == "ppiCircuit")
-        return takeLink(values, m_ppiCircuit, "KorvetPpi8255Circuit");
+        return setLinkProperty(values, m_ppiCircuit, "KorvetPpi8255Circuit");
     if (propertyName == "pit")
-        return takeLink(values, m_pit, "Pit8253");
+        return setLinkProperty(values, m_pit, "Pit8253");
     if (propertyName == "pic")
-        return takeLink(values, m_pic, "Pic8259");
+        return setLinkProperty(values, m_pic, "Pic8259");
     return false;
 }
 
@@ -355,7 +334,7 @@ bool KorvetColorRegister::setProperty(const std::string& propertyName, const Emu
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "graphicsAdapter")
-        return takeLink(values, m_adapter, "KorvetGraphicsAdapter");
+        return setLinkProperty(values, m_adapter, "KorvetGraphicsAdapter");
     return false;
 }
 
@@ -377,7 +356,7 @@ bool KorvetLutRegister::setProperty(const std::string& propertyName, const EmuVa
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "crtRenderer")
-        return takeLink(values, m_renderer, "KorvetRenderer");
+        return setLinkProperty(values, m_renderer, "KorvetRenderer");
     return false;
 }
 
@@ -430,11 +409,11 @@ bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValue
     if (propertyName == "font")
         return setFontFile(values[0].asString());
     if (propertyName == "textAdapter")
-        return takeLink(values, m_text, "KorvetTextAdapter");
+        return setLinkProperty(values, m_text, "KorvetTextAdapter");
     if (propertyName == "graphicsAdapter")
-        return takeLink(values, m_graphics, "KorvetGraphicsAdapter");
+        return setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
     if (propertyName == "visibleArea")
-        return takeYesNo(values, m_visibleArea);
+        return setYesNo(values, m_visibleArea);
     if (propertyName == "colorMode") {
         if (values[0].asString() == "color")
             setColorMode(true);
@@ -764,7 +743,7 @@ bool KorvetKeyboardRegisters::setProperty(const std::string& propertyName, const
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "keyboard")
-        return takeLink(values, m_keyboard, "KorvetKeyboard");
+        return setLinkProperty(values, m_keyboard, "KorvetKeyboard");
     return false;
 }
 
@@ -790,7 +769,7 @@ bool KorvetKbdLayout::setProperty(const std::string& propertyName, const EmuValu
     if (KbdLayout::setProperty(propertyName, values))
         return true;
     if (propertyName == "downAsNumpad5")
-        return takeYesNo(values, m_downAsNumpad5);
+        return setYesNo(values, m_downAsNumpad5);
     return false;
 }
 
@@ -891,15 +870,15 @@ bool KorvetPpi8255Circuit::setProperty(const std::string& propertyName, const Em
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
     if (propertyName == "crtRenderer")
-        return takeLink(values, m_renderer, "KorvetRenderer");
+        return setLinkProperty(values, m_renderer, "KorvetRenderer");
     if (propertyName == "graphicsAdapter")
-        return takeLink(values, m_graphics, "KorvetGraphicsAdapter");
+        return setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
     if (propertyName == "textAdapter")
-        return takeLink(values, m_text, "KorvetTextAdapter");
+        return setLinkProperty(values, m_text, "KorvetTextAdapter");
     if (propertyName == "fdc")
-        return takeLink(values, m_fdc, "Fdc1793");
+        return setLinkProperty(values, m_fdc, "Fdc1793");
     if (propertyName == "fddMotor")
-        return takeLink(values, m_motor, "KorvetFddMotor");
+        return setLinkProperty(values, m_motor, "KorvetFddMotor");
     if (propertyName == "addr") {
         if (!values[0].isInt())
             return false;
@@ -963,9 +942,9 @@ bool KorvetPpi8255Circuit2::setProperty(const std::string& propertyName, const E
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
     if (propertyName == "covox")
-        return takeLink(values, m_covox, "Covox");
+        return setLinkProperty(values, m_covox, "Covox");
     if (propertyName == "pitSoundSource")
-        return takeLink(values, m_pitSound, "KorvetPit8253SoundSource");
+        return setLinkProperty(values, m_pitSound, "KorvetPit8253SoundSource");
     return false;
 }
 
@@ -1004,7 +983,7 @@ bool KorvetFddMotor::setProperty(const std::string& propertyName, const EmuValue
     if (EmuObject::setProperty(propertyName, values))
         return true;
     if (propertyName == "core")
-        return takeLink(values, m_core, "KorvetCore");
+        return setLinkProperty(values, m_core, "KorvetCore");
     return false;
 }
 
@@ -1082,7 +1061,7 @@ bool KorvetPpiPsgAdapter::setProperty(const std::string& propertyName, const Emu
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
     if (propertyName == "psg")
-        return takeLink(values, m_psg, "AddressableDevice");
+        return setLinkProperty(values, m_psg, "AddressableDevice");
     return false;
 }
 

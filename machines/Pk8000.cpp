@@ -23,27 +23,6 @@ const uint32_t c_colorPalette[16] = {0x000000, 0x000000, 0x00A800, 0x00FF00, 0x0
 const uint32_t c_greyPalette[16] = {0x000000, 0x222222, 0x444444, 0x656565, 0x878787, 0xA9A9A9, 0xCBCBCB, 0xEDEDED,
                                     0x000000, 0x242424, 0x494949, 0x6D6D6D, 0x929292, 0xB6B6B6, 0xDBDBDB, 0xFFFFFF};
 
-bool takeYesNo(const EmuValuesList& values, bool& flag)
-{
-    if (values[0].asString() == "yes")
-        flag = true;
-    else if (values[0].asString() == "no")
-        flag = false;
-    else
-        return false;
-    return true;
-}
-
-// A link property: the named object of the expected class, or the line is not taken.
-template <class T>
-bool takeLink(const EmuValuesList& values, T*& link, const char* className)
-{
-    T* obj = findObjectOfClass<T>(values[0].asString(), className);
-    if (!obj)
-        return false;
-    link = obj;
-    return true;
-}
 
 } // namespace
 
@@ -149,9 +128,9 @@ bool Pk8000Renderer::setProperty(const std::string& propertyName, const EmuValue
         return true;
     }
     if (propertyName == "cpuWaits")
-        return takeLink(values, m_cpuWaits, "Pk8000CpuWaits");
+        return setLinkProperty(values, m_cpuWaits, "Pk8000CpuWaits");
     if (propertyName == "visibleArea")
-        return takeYesNo(values, m_visibleArea);
+        return setYesNo(values, m_visibleArea);
     if (propertyName == "colorMode") {
         if (values[0].asString() == "color")
             setColorMode(true);
@@ -544,7 +523,7 @@ bool Pk8000Ppi8255Circuit2::setProperty(const std::string& propertyName, const E
     if (Ppi8255Circuit::setProperty(propertyName, values))
         return true;
     if (propertyName == "crtRenderer")
-        return takeLink(values, m_crtRenderer, "Pk8000Renderer");
+        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
     return false;
 }
 
@@ -574,7 +553,7 @@ bool Pk8000VideoRegister::setProperty(const std::string& propertyName, const Emu
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "crtRenderer")
-        return takeLink(values, m_crtRenderer, "Pk8000Renderer");
+        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
     return false;
 }
 
@@ -652,7 +631,7 @@ bool Pk8000Mode1ColorMem::setProperty(const std::string& propertyName, const Emu
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "crtRenderer")
-        return takeLink(values, m_crtRenderer, "Pk8000Renderer");
+        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
     return false;
 }
 
@@ -750,7 +729,7 @@ bool Pk8000KbdLayout::setProperty(const std::string& propertyName, const EmuValu
     if (KbdLayout::setProperty(propertyName, values))
         return true;
     if (propertyName == "numpadJoystick")
-        return takeYesNo(values, m_numpadJoystick);
+        return setYesNo(values, m_numpadJoystick);
     return false;
 }
 
@@ -837,7 +816,7 @@ bool Pk8000Ppi8255Circuit1::setProperty(const std::string& propertyName, const E
         return true;
     }
     if (propertyName == "keyboard")
-        return takeLink(values, m_keyboard, "Pk8000Keyboard");
+        return setLinkProperty(values, m_keyboard, "Pk8000Keyboard");
     if (propertyName == "tapeSoundSource" || propertyName == "beepSoundSource") {
         auto* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
         if (!source)
@@ -896,7 +875,7 @@ bool Pk8000InputRegister::setProperty(const std::string& propertyName, const Emu
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "keyboard")
-        return takeLink(values, m_keyboard, "Pk8000Keyboard");
+        return setLinkProperty(values, m_keyboard, "Pk8000Keyboard");
     return false;
 }
 
@@ -1028,7 +1007,7 @@ bool Pk8000FddControlRegister::setProperty(const std::string& propertyName, cons
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "fdc")
-        return takeLink(values, m_fdc, "Fdc1793");
+        return setLinkProperty(values, m_fdc, "Fdc1793");
     return false;
 }
 
@@ -1054,7 +1033,7 @@ bool Pk8000FdcStatusRegisters::setProperty(const std::string& propertyName, cons
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "fdc")
-        return takeLink(values, m_fdc, "Fdc1793");
+        return setLinkProperty(values, m_fdc, "Fdc1793");
     return false;
 }
 
@@ -1107,7 +1086,7 @@ bool Pk8000RomDiskSelector::setProperty(const std::string& propertyName, const E
     if (AddressableDevice::setProperty(propertyName, values))
         return true;
     if (propertyName == "romDisk")
-        return takeLink(values, m_romDisk, "Pk8000RomDisk");
+        return setLinkProperty(values, m_romDisk, "Pk8000RomDisk");
     return false;
 }
 

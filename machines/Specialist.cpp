@@ -13,21 +13,6 @@
 #include "TapeRedirector.h"
 #include "WavReader.h"
 
-namespace {
-
-bool parseYesNo(const EmuValuesList& values, bool& flag)
-{
-    if (values[0].asString() == "yes")
-        flag = true;
-    else if (values[0].asString() == "no")
-        flag = false;
-    else
-        return false;
-    return true;
-}
-
-} // namespace
-
 // ---- Core ----
 
 EmuObject* SpecCore::create(const EmuValuesList& parameters)
@@ -48,7 +33,7 @@ bool SpecCore::setProperty(const std::string& propertyName, const EmuValuesList&
         return true;
     }
     if (propertyName == "useInts")
-        return parseYesNo(values, m_useInts);
+        return setYesNo(values, m_useInts);
     return false;
 }
 
@@ -180,7 +165,7 @@ bool SpecRenderer::setProperty(const std::string& propertyName, const EmuValuesL
         return false;
     }
     if (propertyName == "visibleArea")
-        return parseYesNo(values, m_visibleArea);
+        return setYesNo(values, m_visibleArea);
     return false;
 }
 
