@@ -13,6 +13,8 @@
 
 #include "EmuObjects.h"
 #include "EmuPixelData.h"
+#include "Memory.h"
+#include "Pal.h"
 
 class CrtRenderer : public EmuObject
 {
@@ -82,6 +84,22 @@ public:
 protected:
     // Swaps the buffers and draws the frame.
     virtual void buildFrame() = 0;
+
+    // A memory line of the picture ("screenMemory" and the like): the named Ram goes to attach;
+    // one that attach refuses (too small for the picture) is logged with the renderer's name.
+    template <class R>
+    static bool linkMemory(const EmuValuesList& values, R* renderer, bool (R::*attach)(Ram*),
+                           const char* rendererName, int requiredSize)
+    {
+        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
+        if (!ram)
+            return false;
+        if ((renderer->*attach)(ram))
+            return true;
+        emuLog << rendererName << ": memory " << values[0].asString() << " refused, at least " << requiredSize
+               << " bytes expected\n";
+        return false;
+    }
 
     bool m_colorOutput = true;
     bool m_visibleArea = false;

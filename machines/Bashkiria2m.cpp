@@ -124,17 +124,9 @@ bool Bashkiria2mRenderer::setProperty(const std::string& propertyName, const Emu
 {
     if (BitmapCrtRenderer::setProperty(propertyName, values))
         return true;
-    if (propertyName == "screenMemory") {
-        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        if (!ram)
-            return false;
-        if (!attachScreenMemory(ram)) {
-            emuLog << "Bashkiria2mRenderer: memory " << values[0].asString() << " refused, at least "
-                   << int(c_requiredMemory) << " bytes expected\n";
-            return false;
-        }
-        return true;
-    }
+    if (propertyName == "screenMemory")
+        return linkMemory(values, this, &Bashkiria2mRenderer::attachScreenMemory, "Bashkiria2mRenderer",
+                          int(c_requiredMemory));
     return false;
 }
 

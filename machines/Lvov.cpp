@@ -82,17 +82,8 @@ bool LvovRenderer::setProperty(const std::string& propertyName, const EmuValuesL
 {
     if (BitmapCrtRenderer::setProperty(propertyName, values))
         return true;
-    if (propertyName == "screenMemory") {
-        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        if (!ram)
-            return false;
-        if (!attachScreenMemory(ram)) {
-            emuLog << "LvovRenderer: memory " << values[0].asString() << " refused, at least "
-                   << int(c_videoSize) << " bytes expected\n";
-            return false;
-        }
-        return true;
-    }
+    if (propertyName == "screenMemory")
+        return linkMemory(values, this, &LvovRenderer::attachScreenMemory, "LvovRenderer", int(c_videoSize));
     return false;
 }
 

@@ -107,16 +107,10 @@ bool OrionRenderer::setProperty(const std::string& propertyName, const EmuValues
 {
     if (BitmapCrtRenderer::setProperty(propertyName, values))
         return true;
-    if (propertyName == "screenMemory" || propertyName == "colorMemory") {
-        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        if (!ram)
-            return false;
-        bool ok = propertyName == "screenMemory" ? attachScreenMemory(ram) : attachColorMemory(ram);
-        if (!ok)
-            emuLog << "OrionRenderer: memory " << values[0].asString() << " refused, at least "
-                   << int(c_requiredMemory) << " bytes expected\n";
-        return ok;
-    }
+    if (propertyName == "screenMemory")
+        return linkMemory(values, this, &OrionRenderer::attachScreenMemory, "OrionRenderer", int(c_requiredMemory));
+    if (propertyName == "colorMemory")
+        return linkMemory(values, this, &OrionRenderer::attachColorMemory, "OrionRenderer", int(c_requiredMemory));
     return false;
 }
 
