@@ -3,9 +3,9 @@
 
 #include "MachineFixture.h"
 
-#include <cstdlib>
 #include <map>
 
+#include "Cpu.h"
 #include "Korvet.h"
 
 namespace {
@@ -24,9 +24,7 @@ struct KorvetBootFixture : MachineFixture {
         putTestDataFile("korvet/" + romFile, romPath);
         putTestDataFile("korvet/korvet2.fnt", fontPath);
         font = machine_fixture::readFile(fontPath);
-        std::string cmd = "python3 " + std::string(OVRIX_DATA_DIR) + "/korvet/make_map.py " + base +
-                          "korvet/korvet_map.bin";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        putTestDataFile("korvet/korvet_map.bin", OVRIX_KORVET_MAP); // the one the build writes
         start(name);
     }
     // Cells whose pixels equal a glyph of either character set, by the colour of the cell's
@@ -121,4 +119,55 @@ TEST_F(KorvetBootFixture, MicroDosStartsFromDriveA)
     // Without that board the bus reads FF, the request's answer is FF, and the first disk
     // access fails exactly as on a Korvet without the board.
     EXPECT_NE(screen().find("ОШИБКА БДОС НА A:  ОШИБКА ДИСКА"), std::string::npos) << screen();
+}
+
+// A CP/M program as the games on the Korvet's CP/M disks run: started from 0100 in the
+// all-RAM mode of the system (0x1C), it switches to mode 0x6C (RAM from 0000, the graphics
+// at C000-FFFF, the system registers at BF00), keeps running from low RAM, paints and reads
+// back a byte of the graphics, and leaves through the mode register at BF7F.
+TEST_F(KorvetBootFixture, CpmProgramSwitchesToTheGraphicsModeAndBack)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    boot("korvet", "korvet20.rom", rom, fnt);
+    run(0.5);
+    const uint8_t program[] = {
+        0xF3,             // DI
+        0x31, 0x00, 0x80, // LXI SP,8000h
+        0x3E, 0x6C,       // MVI A,6Ch
+        0x32, 0x7F, 0xFA, // STA FA7Fh: the graphics mode
+        0x3E, 0x00,       // MVI A,00h: plane write, no plane protected, clear
+        0x32, 0xBF, 0xBF, // STA BFBFh: the colour register
+        0x3E, 0xFF,       // MVI A,FFh
+        0x32, 0x00, 0xC0, // STA C000h: the byte cleared in all planes
+        0x3E, 0x8E,       // MVI A,8Eh: colour write, colour 7
+        0x32, 0xBF, 0xBF, // STA BFBFh
+        0x3E, 0x3C,       // MVI A,3Ch
+        0x32, 0x00, 0xC0, // STA C000h: the four middle pixels white
+        0x3E, 0x70,       // MVI A,70h: read the OR of the three planes
+        0x32, 0xBF, 0xBF, // STA BFBFh
+        0x3A, 0x00, 0xC0, // LDA C000h
+        0x32, 0x00, 0x02, // STA 0200h: low RAM in this mode
+        0x3E, 0x1C,       // MVI A,1Ch
+        0x32, 0x7F, 0xBF, // STA BF7Fh: back to the all-RAM mode
+        0x3E, 0x5A,       // MVI A,5Ah
+        0x32, 0x00, 0xC0, // STA C000h: RAM again
+        0xC3, 0x32, 0x01, // JMP $
+    };
+    auto* ram = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.ram"));
+    auto* modeRegister = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.modeRegister"));
+    ASSERT_TRUE(ram && modeRegister);
+    for (size_t i = 0; i < sizeof program; i++)
+        ram->writeByte(int(0x0100 + i), program[i]);
+    ram->writeByte(0x0200, 0x00);
+    ram->writeByte(0xC000, 0x00);
+    modeRegister->writeByte(0xFA7F, 0x1C);
+    auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+    ASSERT_NE(cpu, nullptr);
+    cpu->setPC(0x0100);
+    run(0.01);
+    EXPECT_EQ(cpu->getPC(), 0x0132);
+    EXPECT_EQ(ram->readByte(0x0200), 0x3C);
+    EXPECT_EQ(ram->readByte(0xC000), 0x5A);
+    EXPECT_EQ(peek(0xC000), 0x5A);
 }
