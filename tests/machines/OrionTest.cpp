@@ -187,6 +187,26 @@ TEST_F(OrionFixture, RomDiskStartsOrdosWhoseShellListsItsFiles)
     EXPECT_EQ(screen.find("OAD"), std::string::npos) << screen;
 }
 
+// The disk operating system's loader on the ROM disk (LDOS$, the eleventh file), started
+// from ORDOS's shell without a disk in the drive: it resets the WD1793 at F710, selects
+// the drive at F714, waits for the drive to become ready and says it is not.
+TEST_F(OrionFixture, DosLoaderFindsItsControllerAndReportsTheEmptyDrive)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "orion128/m2.rom");
+    OVRIX_REQUIRE_TESTDATA(disk, "orion128/romdisk1.rom");
+    learnFont(rom);
+    boot(rom, disk);
+    run(3.0);
+    for (int i = 0; i < 11; i++)
+        press(PalKeyCode::Down);
+    press(PalKeyCode::Enter, 13);
+    run(5.0);
+    std::string screen = text();
+    savePicture("orion-ldos.png");
+    EXPECT_NE(screen.find("DRIVE ISN'T READY!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("PRESS A KEY"), std::string::npos) << screen;
+}
+
 TEST_F(OrionFixture, RamTestRunsInPlaceOfTheMonitor)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "orion128/m1.rom");
