@@ -401,6 +401,9 @@ std::string Bashkiria2mKbdLayout::getPropertyStringValue(const std::string& prop
         return res;
     if (propertyName == "upAsNumpad5")
         return m_upAsNumpad5 ? "yes" : "no";
+    // What the settings and the menu may offer: not the refused ЙЦУКЕН arrangement.
+    if (propertyName == "layouts")
+        return "qwerty smart";
     return "";
 }
 

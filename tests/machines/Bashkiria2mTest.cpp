@@ -177,6 +177,7 @@ TEST_F(B2mFixture, LayoutHasNoJcukenAndTypesDigitsWithShift)
     ASSERT_TRUE(layout.setProperty("layout", EmuValuesList("smart")));
     EXPECT_FALSE(layout.setProperty("layout", EmuValuesList("jcuken")));
     EXPECT_EQ(layout.getPropertyStringValue("layout"), "smart");
+    EXPECT_EQ(layout.getPropertyStringValue("layouts"), "qwerty smart"); // what the settings offer
     bool shift = false, cyrillic = false, ctrl = false;
     EXPECT_EQ(layout.translateUnicodeKey('1', PalKeyCode::Digit1, shift, cyrillic, ctrl), EmuKey::Digit1);
     EXPECT_TRUE(shift);
