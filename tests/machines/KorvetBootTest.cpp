@@ -171,3 +171,18 @@ TEST_F(KorvetBootFixture, CpmProgramSwitchesToTheGraphicsModeAndBack)
     EXPECT_EQ(ram->readByte(0xC000), 0x5A);
     EXPECT_EQ(peek(0xC000), 0x5A);
 }
+
+// Started with its ROM but without the mapping table and the font, the machine says which
+// two files it misses, in the one message every missing ROM goes to.
+TEST_F(KorvetBootFixture, MissingTableAndFontAreShownToTheUser)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    prepare();
+    putTestDataFile("korvet/korvet20.rom", rom);
+    start("korvet");
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    const std::string& text = TestPlatformHost::msgBoxes()[0].text;
+    EXPECT_NE(text.find(base + "korvet/korvet_map.bin (8192 bytes)"), std::string::npos) << text;
+    EXPECT_NE(text.find(base + "korvet/korvet2.fnt (8192 bytes)"), std::string::npos) << text;
+    EXPECT_EQ(peek(0x0000), 0xFF); // no memory map: no memory
+}
