@@ -11,22 +11,29 @@ decoding of the system register (bits 6-2 the map mode, mode = value >> 2), fiel
             0, 0  the whole window at 3800-3FFF; the ROM stops below it at 37FF and the
                   graphics, when on, are at C000-FFFF.
             0, 1  the whole window at F800-FFFF; with the graphics on they take 4000-7FFF
-                  and only the system registers stay, at FF00.
+                  and the window shrinks to the chips at FE00 and the system registers
+                  at FF00.
             1, 0  the whole window at F800-FFFF; with the graphics on they take C000-FFFF
-                  and only the system registers stay, below them at BF00.
-            1, 1  only the system registers, at FF00; FE00-FEFF is left to the extension
-                  connector; the graphics, when on, are at 4000-7FFF.
+                  and the window shrinks to the chips and the system registers below
+                  them, at BE00 and BF00.
+            1, 1  the shrunk window at FE00-FFFF; the graphics, when on, are at 4000-7FFF.
   Everything else is RAM.
 
-Each mode the firmware or its programs use agrees with this decoding:
+Each mode the firmware or its programs use agrees with this decoding (the chips at BE00 in
+the modes of the window at BF00 are taken from the window at FE00, not seen):
   0x00 (mode 0)  reset: ROM from 0000, registers at 3800-3FFF (the chips at 3B03-3B3B, the
                  mode register at 3A7F, the look-up table at 3AFB-3AFF, text at 3C00).
   0x14 (mode 5)  the ROM's RAM test of 2000-F7FF runs from its first 8 KiB.
-  0x1C (mode 7)  MicroDOS: all RAM below the registers at F800 (mode register FA7F).
+  0x18 (mode 6)  the CP/M system ROM (cpm.rom, 16 KiB) runs from 0000 with its stack at
+                 7FFF and the registers at F800-FFFF (FB3A, FABF, FAFB, text at FC00).
+  0x1C (mode 7)  MicroDOS and the CP/M BIOS: all RAM below the registers at F800.
   0x20 (mode 8)  the ROM clears the graphics at C000-FFFF, port C at 3B3A.
-  0x3C (mode 15) MicroDOS's boot sector paints at 4000-7FFF (colour register FFBF), FF7F.
+  0x3C (mode 15) MicroDOS's boot sector paints at 4000-7FFF (colour register FFBF), FF7F;
+                 the CP/M BIOS pages the graphics there through port C at FE3A.
   0x40 (mode 16) the ROM's own mode: checksum over 0000-5FFF, registers at F800-FFFF.
-  0x5C (mode 23) MicroDOS copies FA00-FAF7 and FC80-FD54 as RAM; FE00 its extension board.
+  0x5C (mode 23) MicroDOS's own mode: RAM to FDFF (it copies FA00-FAF7, FC80-FD54), the
+                 WD1793 at FE18-FE1B, the drive select at FE39, port C at FE3A, the
+                 printer 8255 at FE08-FE0B, the mode register at FF7F.
   0x60 (mode 24) the ROM's screen clears: graphics C000-FFFF, mode register at BF7F.
   0x6C (mode 27) the CP/M games: code in low RAM, graphics C000-FFFF, leave through BF7F.
 
@@ -55,6 +62,12 @@ def full_window(blocks, base):
     fill(blocks, base + 4, base + 7, TEXT)
 
 
+def shrunk_window(blocks, base):
+    """The window beside the graphics: the chips, then the system registers."""
+    fill(blocks, base, base, REGS_B)
+    fill(blocks, base + 1, base + 1, REGS_A)
+
+
 def mode_layout(mode):
     rom = mode & 3
     graphics = bool(mode & 8)
@@ -70,17 +83,13 @@ def mode_layout(mode):
         full_window(blocks, 0x38)
     elif window in (1, 2) and not graphics:
         full_window(blocks, 0xF8)
-    elif window == 1:
-        fill(blocks, 0x40, 0x7F, GRAPHICS)
-        fill(blocks, 0xFF, 0xFF, REGS_A)
     elif window == 2:
         fill(blocks, 0xC0, 0xFF, GRAPHICS)
-        fill(blocks, 0xBF, 0xBF, REGS_A)
+        shrunk_window(blocks, 0xBE)
     else:
         if graphics:
             fill(blocks, 0x40, 0x7F, GRAPHICS)
-        fill(blocks, 0xFE, 0xFE, NOTHING)
-        fill(blocks, 0xFF, 0xFF, REGS_A)
+        shrunk_window(blocks, 0xFE)
     return blocks
 
 

@@ -115,10 +115,18 @@ TEST_F(KorvetBootFixture, MicroDosStartsFromDriveA)
               std::string::npos) << cells;
     EXPECT_NE(screen().find("48K МикроДОС вер. 2.6"), std::string::npos) << screen();
     // This build of MicroDOS carries the EXTROM patch: its BIOS sends every sector request
-    // to a board on the extension connector (an 8255 at FE08-FE0B) instead of the WD1793.
-    // Without that board the bus reads FF, the request's answer is FF, and the first disk
-    // access fails exactly as on a Korvet without the board.
-    EXPECT_NE(screen().find("ОШИБКА БДОС НА A:  ОШИБКА ДИСКА"), std::string::npos) << screen();
+    // through the printer 8255 (FE08-FE0B in its own map mode, where the unpatched part of
+    // the BIOS finds the WD1793 at FE18) to a board on the printer port. Without the board
+    // the 8255 never reports a byte taken, and the BIOS waits there after the title.
+    EXPECT_EQ(screen().find("ОШИБКА"), std::string::npos) << screen();
+    auto* space = dynamic_cast<KorvetAddrSpace*>(EmuObject::findObj("korvet.addrSpace"));
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->getMapMode(), 0x5C >> 2);
+    auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+    for (int i = 0; i < 4; i++) {
+        run(0.001);
+        EXPECT_TRUE(cpu->getPC() >= 0xFA69 && cpu->getPC() <= 0xFA6C) << std::hex << cpu->getPC();
+    }
 }
 
 // A CP/M program as the games on the Korvet's CP/M disks run: started from 0100 in the
@@ -185,4 +193,32 @@ TEST_F(KorvetBootFixture, MissingTableAndFontAreShownToTheUser)
     EXPECT_NE(text.find(base + "korvet/korvet_map.bin (8192 bytes)"), std::string::npos) << text;
     EXPECT_NE(text.find(base + "korvet/korvet2.fnt (8192 bytes)"), std::string::npos) << text;
     EXPECT_EQ(peek(0x0000), 0xFF); // no memory map: no memory
+}
+
+// The CP/M system ROM (16 KiB) in the ROM socket: it switches to its own map mode (0x18:
+// the ROM's first 16 KiB, RAM above, the registers at F800), puts its BIOS into RAM, shows
+// its title and reads drive A through the WD1793 at FB18 in the all-RAM mode.
+TEST_F(KorvetBootFixture, CpmRomStartsItsBiosAndReadsDriveA)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/cpm.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    OVRIX_REQUIRE_TESTDATA(disk, "korvet/microdos.kdi");
+    boot("korvet", "korvet20.rom", rom, fnt);
+    putTestDataFile("microdos.kdi", disk);
+    ASSERT_TRUE(emuSetPropertyValue("korvet.diskA", "fileName", base + "microdos.kdi"));
+    platform->reset();
+    run(3.0);
+    savePicture("korvet-cpm.png");
+    EXPECT_EQ(screen().find("CP/M-80  v. 2.2\nSHCOMP BIOS Ver. 1.0   1991\n"), 0u) << screen();
+    // Its disk driver at work: read commands on track 0 of drive A.
+    auto* fdc = dynamic_cast<EmuObject*>(EmuObject::findObj("korvet.fdc"));
+    ASSERT_NE(fdc, nullptr);
+    bool reading = false;
+    for (int i = 0; i < 200 && !reading; i++) {
+        run(0.01);
+        std::string info = fdc->getDebugInfo();
+        reading = info.find("D:0") != std::string::npos && info.find("T:0") != std::string::npos &&
+                  (info.find("CMD:Read") != std::string::npos || info.find("CMD:Rd.addr") != std::string::npos);
+    }
+    EXPECT_TRUE(reading) << fdc->getDebugInfo();
 }

@@ -94,42 +94,44 @@ TEST_F(KorvetFixture, MissingOrShortTableLeavesEveryBlockEmptyAndIsReported)
 
 // The table the build writes, checked mode by mode against the machine's address decoding:
 // system register bits 3-2 choose the ROM (24 KiB, 8 KiB, 16 KiB, none), bit 5 maps the
-// graphics planes, bits 6 and 4 place the register window (whole at 3800 or F800, or only
-// the system registers at BF00 or FF00). Each letter is the page device of one probed
-// block: O ROM, R RAM, K keyboard, A system registers, B chips, G graphics, T text layer,
-// - nothing (the extension connector).
+// graphics planes, bits 6 and 4 place the register window (whole at 3800 or F800, or shrunk
+// beside the graphics to the chips and the system registers at BE00 or FE00). Each letter
+// is the page device of one probed block: O ROM, R RAM, K keyboard, A system registers,
+// B chips, G graphics, T text layer.
 TEST_F(KorvetFixture, BuiltTableFollowsTheAddressDecodingInAllModes)
 {
     const int probes[] = {0x00, 0x1F, 0x20, 0x37, 0x38, 0x3A, 0x3B, 0x3C, 0x40, 0x5F, 0x60,
-                          0x7F, 0x80, 0xBF, 0xC0, 0xF8, 0xFA, 0xFB, 0xFC, 0xFE, 0xFF};
+                          0x7F, 0x80, 0xBE, 0xBF, 0xC0, 0xF8, 0xFA, 0xFB, 0xFC, 0xFE, 0xFF};
     struct Mode { int value; const char* devices; } modes[] = {
         // Whole window at 3800-3FFF: reset (0x00) and the ROM's graphics clear (0x20).
-        {0x00, "OOOOKABTRRRRRRRRRRRRR"}, {0x04, "OORRKABTRRRRRRRRRRRRR"},
-        {0x08, "OOOOKABTRRRRRRRRRRRRR"}, {0x0C, "RRRRKABTRRRRRRRRRRRRR"},
-        {0x20, "OOOOKABTRRRRRRGGGGGGG"}, {0x24, "OORRKABTRRRRRRGGGGGGG"},
-        {0x28, "OOOOKABTRRRRRRGGGGGGG"}, {0x2C, "RRRRKABTRRRRRRGGGGGGG"},
-        // Whole window at F800-FFFF: the RAM test (0x14), MicroDOS (0x1C), the ROM (0x40).
-        {0x10, "OOOOOOOOOORRRRRKABTTT"}, {0x14, "OORRRRRRRRRRRRRKABTTT"},
-        {0x18, "OOOOOOOORRRRRRRKABTTT"}, {0x1C, "RRRRRRRRRRRRRRRKABTTT"},
-        {0x40, "OOOOOOOOOORRRRRKABTTT"}, {0x44, "OORRRRRRRRRRRRRKABTTT"},
-        {0x48, "OOOOOOOORRRRRRRKABTTT"}, {0x4C, "RRRRRRRRRRRRRRRKABTTT"},
-        // Graphics at 4000-7FFF, system registers at FF00: MicroDOS's boot sector (0x3C).
-        {0x30, "OOOOOOOOGGGGRRRRRRRRA"}, {0x34, "OORRRRRRGGGGRRRRRRRRA"},
-        {0x38, "OOOOOOOOGGGGRRRRRRRRA"}, {0x3C, "RRRRRRRRGGGGRRRRRRRRA"},
-        // System registers at FF00 beside the extension connector: MicroDOS (0x5C).
-        {0x50, "OOOOOOOOOORRRRRRRRR-A"}, {0x54, "OORRRRRRRRRRRRRRRRR-A"},
-        {0x58, "OOOOOOOORRRRRRRRRRR-A"}, {0x5C, "RRRRRRRRRRRRRRRRRRR-A"},
-        {0x70, "OOOOOOOOGGGGRRRRRRR-A"}, {0x74, "OORRRRRRGGGGRRRRRRR-A"},
-        {0x78, "OOOOOOOOGGGGRRRRRRR-A"}, {0x7C, "RRRRRRRRGGGGRRRRRRR-A"},
-        // Graphics at C000-FFFF, system registers below them at BF00: the ROM's screen
-        // clears (0x60), the CP/M games (0x6C).
-        {0x60, "OOOOOOOOOORRRAGGGGGGG"}, {0x64, "OORRRRRRRRRRRAGGGGGGG"},
-        {0x68, "OOOOOOOORRRRRAGGGGGGG"}, {0x6C, "RRRRRRRRRRRRRAGGGGGGG"},
+        {0x00, "OOOOKABTRRRRRRRRRRRRRR"}, {0x04, "OORRKABTRRRRRRRRRRRRRR"},
+        {0x08, "OOOOKABTRRRRRRRRRRRRRR"}, {0x0C, "RRRRKABTRRRRRRRRRRRRRR"},
+        {0x20, "OOOOKABTRRRRRRRGGGGGGG"}, {0x24, "OORRKABTRRRRRRRGGGGGGG"},
+        {0x28, "OOOOKABTRRRRRRRGGGGGGG"}, {0x2C, "RRRRKABTRRRRRRRGGGGGGG"},
+        // Whole window at F800-FFFF: the RAM test (0x14), the CP/M ROM (0x18), MicroDOS and
+        // the CP/M BIOS (0x1C), the ROM (0x40).
+        {0x10, "OOOOOOOOOORRRRRRKABTTT"}, {0x14, "OORRRRRRRRRRRRRRKABTTT"},
+        {0x18, "OOOOOOOORRRRRRRRKABTTT"}, {0x1C, "RRRRRRRRRRRRRRRRKABTTT"},
+        {0x40, "OOOOOOOOOORRRRRRKABTTT"}, {0x44, "OORRRRRRRRRRRRRRKABTTT"},
+        {0x48, "OOOOOOOORRRRRRRRKABTTT"}, {0x4C, "RRRRRRRRRRRRRRRRKABTTT"},
+        // Graphics at 4000-7FFF, the window at FE00: MicroDOS's boot sector (0x3C).
+        {0x30, "OOOOOOOOGGGGRRRRRRRRBA"}, {0x34, "OORRRRRRGGGGRRRRRRRRBA"},
+        {0x38, "OOOOOOOOGGGGRRRRRRRRBA"}, {0x3C, "RRRRRRRRGGGGRRRRRRRRBA"},
+        // Both window bits: the window at FE00, beside RAM (MicroDOS's own mode, 0x5C) or
+        // with the graphics at 4000-7FFF.
+        {0x50, "OOOOOOOOOORRRRRRRRRRBA"}, {0x54, "OORRRRRRRRRRRRRRRRRRBA"},
+        {0x58, "OOOOOOOORRRRRRRRRRRRBA"}, {0x5C, "RRRRRRRRRRRRRRRRRRRRBA"},
+        {0x70, "OOOOOOOOGGGGRRRRRRRRBA"}, {0x74, "OORRRRRRGGGGRRRRRRRRBA"},
+        {0x78, "OOOOOOOOGGGGRRRRRRRRBA"}, {0x7C, "RRRRRRRRGGGGRRRRRRRRBA"},
+        // Graphics at C000-FFFF, the window below them at BE00: the ROM's screen clears
+        // (0x60), the CP/M games (0x6C).
+        {0x60, "OOOOOOOOOORRRBAGGGGGGG"}, {0x64, "OORRRRRRRRRRRBAGGGGGGG"},
+        {0x68, "OOOOOOOORRRRRBAGGGGGGG"}, {0x6C, "RRRRRRRRRRRRRBAGGGGGGG"},
     };
     std::ifstream file(OVRIX_KORVET_MAP, std::ios::binary);
     const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(table.size(), 8192u) << OVRIX_KORVET_MAP;
-    const char letters[] = "ROKABGT?-"; // by slot
+    const char letters[] = "ROKABGT??"; // by slot
     bool seen[32] = {};
     for (const Mode& m : modes) {
         int mode = m.value >> 2;
