@@ -1064,9 +1064,12 @@ Pk8000RomDisk::Pk8000RomDisk(const std::string& fileName, unsigned size)
     }
     if (unsigned(fileSize) > size)
         emuLog << "ROM disk image longer than " << size << " bytes, cut: " << palMakeFullFileName(fileName) << "\n";
-    m_size = std::min(unsigned(fileSize), size);
+    // Whole pages: a page the image only begins reads FF past its end.
+    unsigned bytes = std::min(unsigned(fileSize), size);
+    m_size = std::min((bytes + 0x3FFFu) & ~0x3FFFu, (size + 0x3FFFu) & ~0x3FFFu);
     m_image = new uint8_t[m_size];
-    std::memcpy(m_image, image, m_size);
+    std::memset(m_image, 0xFF, m_size);
+    std::memcpy(m_image, image, bytes);
     delete[] image;
 }
 

@@ -167,6 +167,17 @@ TEST(Pk8000RomDisk, PageBeyondTheImageReadsEmpty)
     EXPECT_EQ(disk.readByte(5), 0xFF);
     EXPECT_EQ(disk.getDataPtr(), nullptr);
     EXPECT_EQ(disk[5], nullptr);
+    // An image that ends inside a page: the page reads FF past the image's end.
+    machine_fixture::writeFile(dir + "part.bin", std::string(0x5000, '\x11'));
+    Pk8000RomDisk part(dir + "part.bin", 0x10000);
+    part.setPage(1);
+    EXPECT_EQ(part.readByte(0x0FFF), 0x11);
+    EXPECT_EQ(part.readByte(0x1000), 0xFF);
+    EXPECT_EQ(part.readByte(0x3FFF), 0xFF);
+    ASSERT_NE(part.getDataPtr(), nullptr);
+    EXPECT_EQ(part.getDataPtr()[0x3FFF], 0xFF);
+    part.setPage(2);
+    EXPECT_EQ(part.getDataPtr(), nullptr);
     TestHost::reset();
 }
 
