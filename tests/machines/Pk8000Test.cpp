@@ -262,6 +262,28 @@ TEST_F(Pk8000Fixture, ReadsASectorAndTheRomDiskThroughItsPorts)
     EXPECT_EQ(peek(0xC101), 0x22);
 }
 
+// At reset the ROM looks for an extension in pages 1 and 2 of window 1: a ROM disk whose
+// first page begins with "AB" and an entry address is started from there, as a cartridge.
+TEST_F(Pk8000Fixture, RomStartsAnExtensionOnTheRomDisk)
+{
+    OVRIX_REQUIRE_TESTDATA(romPath, "pk8000/hobby.rom");
+    rom = machine_fixture::readFile(romPath);
+    prepare();
+    putFile("pk8000/hobby.rom", rom);
+    // "AB", entry 4004: MVI A,5Ah; STA C000h; JMP $.
+    const char header[] = "AB\x04\x40\x3E\x5A\x32\x00\xC0\xC3\x09\x40";
+    std::string page(header, sizeof header - 1);
+    page.resize(0x4000, '\xFF');
+    putFile("pk8000/romdisk.rom", page);
+    TestHost::setPlatformDefines("pk8000", {{"CFG_ROMDISK_FILE", "pk8000/romdisk.rom"}});
+    start("pk8000");
+    run(3.0);
+    EXPECT_EQ(peek(0xC000), 0x5A);
+    auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_EQ(cpu->getPC(), 0x4009);
+}
+
 // A ROM disk the options name but that is not there is on the list of missing files.
 TEST_F(MachineFixture, Pk8000MissingRomDiskIsReported)
 {
