@@ -17,6 +17,7 @@
 #include "SettingsDialog.h"
 #include "SettingsDialogForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
