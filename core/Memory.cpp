@@ -70,7 +70,7 @@ bool Ram::setProperty(const std::string& propertyName, const EmuValuesList& valu
 
 // ---- Rom ----
 
-Rom::Rom(unsigned size, const std::string& fileName, unsigned offset) : m_size(size)
+Rom::Rom(unsigned size, const std::string& fileName, unsigned offset, unsigned wholeSize) : m_size(size)
 {
     m_image = allocateBytes(size, 0xFF);
     if (!m_image) {
@@ -82,7 +82,7 @@ Rom::Rom(unsigned size, const std::string& fileName, unsigned offset) : m_size(s
     int bytesRead = palReadFromFile(fileName, fileOffset, sizeToRead, m_image, true);
     // The machine runs on 0xFF where the image is missing, as a board without its ROM
     // would; the user is told where the program looked.
-    if (bytesRead < sizeToRead) {
+    if (bytesRead < sizeToRead && (bytesRead <= 0 || wholeSize == 0 || unsigned(bytesRead) < wholeSize)) {
         std::string fullName = palMakeFullFileName(fileName);
         if (bytesRead <= 0)
             emuLog << "ROM image not found: " << fullName << " (" << sizeToRead << " bytes expected)\n";
@@ -111,7 +111,9 @@ EmuObject* Rom::create(const EmuValuesList& parameters)
 {
     if (!checkConfigSize(parameters[1], "Rom"))
         return nullptr;
-    auto* rom = new Rom(unsigned(parameters[1].asInt()), parameters[0].asString(), unsigned(parameters[2].asInt()));
+    // The fourth value, when given, is the smallest image the socket takes as whole.
+    auto* rom = new Rom(unsigned(parameters[1].asInt()), parameters[0].asString(), unsigned(parameters[2].asInt()),
+                        parameters[3].isInt() ? unsigned(parameters[3].asInt()) : 0);
     if (rom->getSize() == 0) {
         emuLog << "Rom: can't allocate " << parameters[1].asString() << " bytes\n";
         delete rom;

@@ -59,8 +59,10 @@ class Rom : public AddressableDevice
 {
 public:
     // Reads up to size bytes of fileName from byte offset on; what the file does not
-    // cover stays 0xFF. A file that gives no byte leaves the ROM without an image.
-    Rom(unsigned size, const std::string& fileName, unsigned offset);
+    // cover stays 0xFF. A file that gives no byte leaves the ROM without an image. An image
+    // shorter than size is reported as missing bytes unless it holds at least wholeSize
+    // (a socket that takes chips of more than one size).
+    Rom(unsigned size, const std::string& fileName, unsigned offset, unsigned wholeSize = 0);
     Rom();
     ~Rom() override;
     static EmuObject* create(const EmuValuesList& parameters);

@@ -1701,8 +1701,10 @@ void MainWindow::updateActions()
     setSwitchAction(m_muteTapeAction, value("tapeSoundSource", "muted"));
     setSwitchAction(m_fastResetAction, emuGetPropertyValue(platform, "fastReset"));
 
-    // Keyboard layout.
+    // Keyboard layout; a layout that names the ones it takes offers only those.
     std::string layout = value("kbdLayout", "layout");
+    QString layouts = fromUtf8(value("kbdLayout", "layouts"));
+    m_jcukenAction->setVisible(layouts.isEmpty() || layouts.split(' ').contains("jcuken"));
     if (layout == "jcuken") {
         m_jcukenAction->setChecked(true);
         m_kbdLayoutLabel->setText(tr("JCUKEN"));

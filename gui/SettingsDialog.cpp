@@ -368,6 +368,9 @@ void SettingsDialog::fillControlValues()
 
     fillRadios({{ui.qwertyRadioButton, "qwerty"}, {ui.jcukenRadioButton, "jcuken"}, {ui.smartRadioButton, "smart"}},
                m_store.value("kbdLayout.layout"));
+    // A layout that names the ones it takes offers only those.
+    QString layouts = m_store.getRunningValue("kbdLayout.layouts");
+    ui.jcukenRadioButton->setVisible(layouts.isEmpty() || layouts.split(' ').contains("jcuken"));
     fillConditionalBool(ui.numpadJoystickCheckBox, "kbdLayout.numpadJoystick");
     fillConditionalBool(ui.downAsNumpad5CheckBox, "kbdLayout.downAsNumpad5");
     fillConditionalBool(ui.upAsNumpad5CheckBox, "kbdLayout.upAsNumpad5");

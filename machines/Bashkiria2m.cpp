@@ -99,6 +99,8 @@ void Bashkiria2mCore::draw()
 Bashkiria2mRenderer::Bashkiria2mRenderer()
 {
     setFrequency(15625);
+    m_picture.assign(size_t(c_width) * c_height, 0);
+    m_finished.assign(size_t(c_width) * c_height, 0);
     m_frame.pixels.resize(417 * 288);
     m_prevFrame.pixels.resize(417 * 288);
     m_frame.width = m_prevFrame.width = 384;
@@ -151,7 +153,7 @@ void Bashkiria2mRenderer::setPalette(int index, uint8_t value)
 
 void Bashkiria2mRenderer::drawLine(uint32_t* row, int line)
 {
-    unsigned rowAddr = (m_screenPage ? 0x9000 : 0x1000) + ((unsigned(line) + m_frameScroll) & 0xFF);
+    unsigned rowAddr = (m_screenPage ? 0x9000 : 0x1000) + ((unsigned(line) + m_scroll) & 0xFF);
     const uint32_t* pal = m_colorOutput ? m_color : m_grey;
     for (int c = 0; c < 48; c++) {
         uint8_t p0 = m_screen[rowAddr + unsigned(c) * 256];
@@ -164,36 +166,38 @@ void Bashkiria2mRenderer::drawLine(uint32_t* row, int line)
 void Bashkiria2mRenderer::operate()
 {
     // The picture lines 0-255, then the retrace of 56 lines: 312 lines of 64 us a frame.
-    if (m_line == 0) {
-        m_curClock += uint64_t(m_kDiv) * 256;
-        m_line = 256;
+    if (m_line < 256) {
+        if (m_screen)
+            drawLine(m_picture.data() + size_t(c_top + m_line) * c_width + c_left, m_line);
+        m_curClock += m_kDiv;
+        m_line++;
     } else if (m_line == 256) {
         if (m_platform && m_platform->getCore())
             m_platform->getCore()->vrtc(true);
         m_curClock += uint64_t(m_kDiv) * 56;
         m_line = 312;
     } else {
-        m_frameScroll = m_scroll;
+        m_finished.swap(m_picture);
         renderFrame();
         m_scroll = m_scrollLatch;
         if (m_platform && m_platform->getCore())
             m_platform->getCore()->vrtc(false);
-        m_line = 0;
+        m_line = 0; // drawn at this same instant
     }
 }
 
 void Bashkiria2mRenderer::buildFrame()
 {
     swapBuffers();
-    const int width = m_visibleArea ? 417 : 384;
-    uint32_t* pixels = prepareFrame(width, m_visibleArea ? 288 : 256);
+    const int width = m_visibleArea ? c_width : 384;
+    const int height = m_visibleArea ? c_height : 256;
+    uint32_t* pixels = prepareFrame(width, height);
     m_frame.aspectRatio = m_visibleArea ? 128.0 / 139.0 : 81.0 / 88.0;
-    if (!m_screen)
-        return;
-    const int left = m_visibleArea ? 21 : 0;
-    const int top = m_visibleArea ? 10 : 0;
-    for (int line = 0; line < 256; line++)
-        drawLine(pixels + (top + line) * width + left, line);
+    const int left = m_visibleArea ? 0 : c_left;
+    const int top = m_visibleArea ? 0 : c_top;
+    for (int y = 0; y < height; y++)
+        std::memcpy(pixels + size_t(y) * size_t(width), m_finished.data() + size_t(top + y) * c_width + left,
+                    size_t(width) * sizeof(uint32_t));
 }
 
 // ---- Registers and circuits ----
@@ -397,6 +401,9 @@ std::string Bashkiria2mKbdLayout::getPropertyStringValue(const std::string& prop
         return res;
     if (propertyName == "upAsNumpad5")
         return m_upAsNumpad5 ? "yes" : "no";
+    // What the settings and the menu may offer: not the refused ЙЦУКЕН arrangement.
+    if (propertyName == "layouts")
+        return "qwerty smart";
     return "";
 }
 

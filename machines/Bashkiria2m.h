@@ -51,10 +51,11 @@ private:
     Pit8253* m_pit = nullptr;
 };
 
-// The raster keeps the frame's timing (the retrace and its interrupt) but draws nothing
-// itself: a frame is built when it is taken, from the memory and palette as they are then
-// and the scroll the frame started with. A program that changes the palette or the screen
-// in the middle of a frame sees the change on the whole frame.
+// The raster draws each picture line at its own moment, one scheduler step a line, from
+// the memory, palette, screen page and scroll as they are then: a palette or page change in
+// the middle of a frame shows from the next line on. The scroll written during a frame is
+// taken at the frame's start. Lines go into a picture of the whole visible area; the
+// finished picture is kept apart until the frame is taken, cropped or not.
 class Bashkiria2mRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
@@ -79,11 +80,14 @@ protected:
 private:
     void drawLine(uint32_t* row, int line);
 
+    static constexpr int c_width = 417, c_height = 288, c_left = 21, c_top = 10;
+
     uint8_t* m_screen = nullptr;
     int m_line = 0;
     uint8_t m_scroll = 0;
-    uint8_t m_frameScroll = 0; // the scroll of the frame last ended
     uint8_t m_scrollLatch = 0;
+    std::vector<uint32_t> m_picture;  // the frame being drawn, c_width x c_height
+    std::vector<uint32_t> m_finished; // the last frame completed
     int m_screenPage = 0;
     uint32_t m_grey[4] = {0x000000, 0xB4B4B4, 0x5A5A5A, 0xFFFFFF};
     uint32_t m_color[4] = {0x000000, 0x00FF00, 0x0000FF, 0xFF0000};

@@ -37,11 +37,15 @@ KorvetAddrSpace::~KorvetAddrSpace()
 EmuObject* KorvetAddrSpace::create(const EmuValuesList& parameters)
 {
     auto* table = new uint8_t[c_tableSize];
-    if (palReadFromFile(parameters[0].asString(), 0, c_tableSize, table, true) != c_tableSize) {
-        // Without its mapping ROM the machine has no memory map at all.
-        emuLog << "KorvetAddrSpace: can't read the 8192-byte mapping table " << parameters[0].asString() << "\n";
-        delete[] table;
-        return nullptr;
+    int size = palReadFromFile(parameters[0].asString(), 0, c_tableSize, table, true);
+    if (size != c_tableSize) {
+        // Without its mapping ROM the machine has no memory at all: every block reads 0xFF
+        // and takes no writes, and the user is told where the program looked.
+        std::string fullName = palMakeFullFileName(parameters[0].asString());
+        emuLog << "Korvet mapping table " << (size > 0 ? "too short: " : "not found: ") << fullName << "\n";
+        if (g_emulation)
+            g_emulation->reportMissingFile(fullName, c_tableSize, size > 0 ? size : -1);
+        std::memset(table, 0xFF, c_tableSize);
     }
     return new KorvetAddrSpace(table);
 }
@@ -392,8 +396,14 @@ EmuObject* KorvetRenderer::create(const EmuValuesList& parameters)
 bool KorvetRenderer::setFontFile(const std::string& fileName)
 {
     auto* font = new uint8_t[8192];
-    if (palReadFromFile(fileName, 0, 8192, font, true) != 8192) {
-        // A font that is missing or short is refused rather than read past its end.
+    int size = palReadFromFile(fileName, 0, 8192, font, true);
+    if (size != 8192) {
+        // A font that is missing or short is refused rather than read past its end; the
+        // graphics still show, and the user is told where the program looked.
+        std::string fullName = palMakeFullFileName(fileName);
+        emuLog << "Korvet font " << (size > 0 ? "too short: " : "not found: ") << fullName << "\n";
+        if (g_emulation)
+            g_emulation->reportMissingFile(fullName, 8192, size > 0 ? size : -1);
         delete[] font;
         return false;
     }

@@ -48,7 +48,8 @@ public:
     // Takes the table (c_tableSize bytes, new[]).
     explicit KorvetAddrSpace(uint8_t* table);
     ~KorvetAddrSpace() override;
-    // A mapping ROM that cannot be read whole gives no address space.
+    // A mapping ROM that cannot be read whole gives an address space of no memory (every
+    // block reads 0xFF), and the file goes on the list of missing files.
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override { setMapMode(0); }

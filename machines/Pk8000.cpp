@@ -1,5 +1,6 @@
 #include "Pk8000.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -1047,7 +1048,30 @@ uint8_t Pk8000FdcStatusRegisters::readByte(int addr)
 
 // ---- ROM disk ----
 
-Pk8000RomDisk::Pk8000RomDisk(const std::string& fileName, unsigned size) : Rom(size, fileName, 0) {}
+// The size is the capacity of the slot: an image smaller than that is the whole ROM disk
+// (its missing pages read FF), one larger is cut to it.
+Pk8000RomDisk::Pk8000RomDisk(const std::string& fileName, unsigned size)
+{
+    int fileSize = 0;
+    uint8_t* image = palReadFile(fileName, fileSize, true);
+    if (!image || fileSize <= 0) {
+        std::string fullName = palMakeFullFileName(fileName);
+        emuLog << "ROM disk image not found: " << fullName << "\n";
+        if (g_emulation)
+            g_emulation->reportMissingFile(fullName, 16384, -1); // at least one page
+        delete[] image;
+        return;
+    }
+    if (unsigned(fileSize) > size)
+        emuLog << "ROM disk image longer than " << size << " bytes, cut: " << palMakeFullFileName(fileName) << "\n";
+    // Whole pages: a page the image only begins reads FF past its end.
+    unsigned bytes = std::min(unsigned(fileSize), size);
+    m_size = std::min((bytes + 0x3FFFu) & ~0x3FFFu, (size + 0x3FFFu) & ~0x3FFFu);
+    m_image = new uint8_t[m_size];
+    std::memset(m_image, 0xFF, m_size);
+    std::memcpy(m_image, image, bytes);
+    delete[] image;
+}
 
 EmuObject* Pk8000RomDisk::create(const EmuValuesList& parameters)
 {

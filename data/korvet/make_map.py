@@ -1,16 +1,46 @@
 #!/usr/bin/env python3
-"""Writes the Korvet PK8020's 8 KiB memory-mapping ROM: korvet/korvet_map.bin.
+"""Writes the Korvet PK8020's 8 KiB memory-mapping ROM: korvet_map.bin (the build runs it).
 
-No dump of the machine's mapping ROM is known to us. This image is built from the decoding
-that the system ROMs rely on: the map mode they write to the mode register before each
-access, and the addresses they then use. Byte mode x 256 + (address >> 8) names the page
-device of that 256-byte block in that mode (see korvet.conf for the slots).
+No dump of the machine's mapping ROM is known to us. The table is built from the address
+decoding of the system register (bits 6-2 the map mode, mode = value >> 2), field by field:
 
-Each mode below names its source: the instructions of the ROM (korvet20.rom; korvet11.rom
-agrees) or of MicroDOS (microdos.kdi: its boot sector at BE00 and its BIOS) that use it. A
-mode neither selects is given the layout of mode 16, the one the ROM runs in.
+  bits 3-2  the system ROM: 00 all 24 KiB at 0000-5FFF, 01 the first 8 KiB at 0000-1FFF,
+            10 the first 16 KiB at 0000-3FFF, 11 no ROM (RAM from 0000).
+  bit 5     the graphics planes: a 16 KiB window.
+  bits 6, 4 the register window (keyboard, system registers, chips, text layer):
+            0, 0  the whole window at 3800-3FFF; the ROM stops below it at 37FF and the
+                  graphics, when on, are at C000-FFFF.
+            0, 1  the whole window at F800-FFFF; with the graphics on they take 4000-7FFF
+                  and the window shrinks to the chips at FE00 and the system registers
+                  at FF00.
+            1, 0  the whole window at F800-FFFF; with the graphics on they take C000-FFFF
+                  and the window shrinks to the chips and the system registers below
+                  them, at BE00 and BF00.
+            1, 1  the shrunk window at FE00-FFFF; the graphics, when on, are at 4000-7FFF.
+  Everything else is RAM.
 
-Usage: make_map.py [output file]
+Each mode the firmware or its programs use agrees with this decoding (the chips at BE00 in
+the modes of the window at BF00 are taken from the window at FE00, not seen):
+  0x00 (mode 0)  reset: ROM from 0000, registers at 3800-3FFF (the chips at 3B03-3B3B, the
+                 mode register at 3A7F, the look-up table at 3AFB-3AFF, text at 3C00).
+  0x14 (mode 5)  the ROM's RAM test of 2000-F7FF runs from its first 8 KiB.
+  0x18 (mode 6)  the CP/M system ROM (cpm.rom, 16 KiB) runs from 0000 with its stack at
+                 7FFF and the registers at F800-FFFF (FB3A, FABF, FAFB, text at FC00).
+  0x1C (mode 7)  MicroDOS and the CP/M BIOS: all RAM below the registers at F800.
+  0x20 (mode 8)  the ROM clears the graphics at C000-FFFF, port C at 3B3A.
+  0x3C (mode 15) MicroDOS's boot sector paints at 4000-7FFF (colour register FFBF), FF7F;
+                 the CP/M BIOS pages the graphics there through port C at FE3A.
+  0x40 (mode 16) the ROM's own mode: checksum over 0000-5FFF, registers at F800-FFFF.
+  0x5C (mode 23) MicroDOS's own mode: RAM to FDFF (it copies FA00-FAF7, FC80-FD54), the
+                 WD1793 at FE18-FE1B, the drive select at FE39, port C at FE3A, the
+                 printer 8255 at FE08-FE0B, the mode register at FF7F.
+  0x60 (mode 24) the ROM's screen clears: graphics C000-FFFF, mode register at BF7F.
+  0x6C (mode 27) the CP/M games: code in low RAM, graphics C000-FFFF, leave through BF7F.
+
+Byte mode x 256 + (address >> 8) names the page device of that 256-byte block in that mode
+(see korvet.conf for the slots).
+
+Usage: make_map.py output-file
 """
 
 import sys
@@ -18,63 +48,58 @@ import sys
 RAM, ROM, KBD, REGS_A, REGS_B, GRAPHICS, TEXT, UNUSED, NOTHING = range(9)
 
 
-def layout(*ranges):
-    """ranges: (first block, last block, device); blocks not listed hold nothing."""
-    blocks = [NOTHING] * 256
-    for first, last, device in ranges:
-        for b in range(first, last + 1):
-            blocks[b] = device
+def fill(blocks, first, last, device):
+    for b in range(first, last + 1):
+        blocks[b] = device
+
+
+def full_window(blocks, base):
+    """The whole register window, 2 KiB from block base: keyboard (address bit 8 picks the
+    second matrix), system registers, chips, text layer."""
+    fill(blocks, base, base + 1, KBD)
+    fill(blocks, base + 2, base + 2, REGS_A)
+    fill(blocks, base + 3, base + 3, REGS_B)
+    fill(blocks, base + 4, base + 7, TEXT)
+
+
+def shrunk_window(blocks, base):
+    """The window beside the graphics: the chips, then the system registers."""
+    fill(blocks, base, base, REGS_B)
+    fill(blocks, base + 1, base + 1, REGS_A)
+
+
+def mode_layout(mode):
+    rom = mode & 3
+    graphics = bool(mode & 8)
+    window = (2 if mode & 16 else 0) | (1 if mode & 4 else 0)
+    blocks = [RAM] * 256
+    rom_top = {0: 0x5F, 1: 0x1F, 2: 0x3F, 3: -1}[rom]
+    if window == 0:
+        rom_top = min(rom_top, 0x37)
+    fill(blocks, 0x00, rom_top, ROM)
+    if window == 0:
+        if graphics:
+            fill(blocks, 0xC0, 0xFF, GRAPHICS)
+        full_window(blocks, 0x38)
+    elif window in (1, 2) and not graphics:
+        full_window(blocks, 0xF8)
+    elif window == 2:
+        fill(blocks, 0xC0, 0xFF, GRAPHICS)
+        shrunk_window(blocks, 0xBE)
+    else:
+        if graphics:
+            fill(blocks, 0x40, 0x7F, GRAPHICS)
+        shrunk_window(blocks, 0xFE)
     return blocks
 
 
-# The register window in the upper 2 KiB: keyboard (two blocks: address bit 8 picks the
-# second matrix), mode/colour/LUT registers, the chips, the text layer.
-TOP = [(0xF8, 0xF9, KBD), (0xFA, 0xFA, REGS_A), (0xFB, 0xFB, REGS_B), (0xFC, 0xFF, TEXT)]
-
-MODES = {
-    # Reset: the ROM runs from 0000 and reaches the same registers at 3800-3FFF (0300: the
-    # chips at 3B03-3B3B, the mode register at 3A7F, the look-up table at 3AFB-3AFF, the
-    # text layer tested at 3C00-3FFF, the function keys read at 3904).
-    0: layout((0x00, 0x37, ROM), (0x38, 0x39, KBD), (0x3A, 0x3A, REGS_A), (0x3B, 0x3B, REGS_B),
-              (0x3C, 0x3F, TEXT), (0x40, 0xFF, RAM)),
-    # 0x14 (0321, 03BD, 048A): the RAM test of 2000-F7FF runs from the ROM's first 8 KiB and
-    # copies ROM 0100-02FF to F600; registers at F800-FFFF.
-    5: layout((0x00, 0x1F, ROM), (0x20, 0xF7, RAM), *TOP),
-    # 0x1C: MicroDOS's own mode, all RAM below the registers: the boot sector sets it at
-    # BE10 and calls its BIOS at E496; the BIOS switches to 0x14 around each call of the
-    # ROM (0079) and back, with the mode register at FA7F in both.
-    7: layout((0x00, 0xF7, RAM), *TOP),
-    # 0x3C (boot sector BEB9): the graphics at 4000-7FFF (a column painted through the
-    # colour register at FFBF), RAM around them, the mode register at FF7F to leave.
-    15: layout((0x00, 0x3F, RAM), (0x40, 0x7F, GRAPHICS), (0x80, 0xFE, RAM), (0xFF, 0xFF, REGS_A)),
-    # 0x5C (MicroDOS at F1D5 copies FA00-FAF7 to F246; the boot sector at BE95 copies
-    # FC80-FD54 to F100): the RAM below the registers up to FDFF; FE00-FEFF is the
-    # extension connector; FF7F is the mode register to leave. MicroDOS's "EXTROM patch"
-    # (its BIOS at EAFF and EB04 jumps to FA26 to read and FA3B to write, its drive check
-    # at EC8A calls FA50; none of them reaches the WD1793) speaks to an 8255 in mode 2 of a board there: FE0A bit 5 (input
-    # buffer full) before reading FE08, bit 7 (output buffer empty) before writing it, FE0B
-    # its control port. Without the board the bus reads FF and each request gets FF as its
-    # answer: no value of these lines leads the patched BIOS to the floppy controller.
-    23: layout((0x00, 0xFD, RAM), (0xFF, 0xFF, REGS_A)),
-    # 0x20 (036E, 0430): the graphics pages cleared at C000-FFFF, page by page through port
-    # C at 3B3A; the registers still at 3800-3FFF, the stack at 3FFF below them.
-    8: layout((0x00, 0x37, ROM), (0x38, 0x39, KBD), (0x3A, 0x3A, REGS_A), (0x3B, 0x3B, REGS_B),
-              (0x3C, 0x3F, TEXT), (0x40, 0xBF, RAM), (0xC0, 0xFF, GRAPHICS)),
-    # 0x40 (0392, 1801): the ROM's own mode: its checksum over 0000-5FFF, its variables below
-    # F800, the registers at F800-FFFF (F840, FA7F, FABF, FB00-FB3B, text from FC00).
-    16: layout((0x00, 0x5F, ROM), (0x60, 0xF7, RAM), *TOP),
-    # 0x60 (509E and the other screen clears): the graphics at C000-FFFF filled by PUSH from
-    # 0000 down, the mode register at BF7F to leave, the code in ROM 5000-5FFF.
-    24: layout((0x00, 0x5F, ROM), (0x60, 0xBE, RAM), (0xBF, 0xBF, REGS_A), (0xC0, 0xFF, GRAPHICS)),
-}
-
-
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else "korvet/korvet_map.bin"
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
     data = bytearray()
     for mode in range(32):
-        data += bytes(MODES.get(mode, MODES[16]))
-    with open(out, "wb") as f:
+        data += bytes(mode_layout(mode))
+    with open(sys.argv[1], "wb") as f:
         f.write(data)
 
 

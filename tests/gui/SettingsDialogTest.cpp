@@ -17,6 +17,7 @@
 #include "SettingsDialog.h"
 #include "SettingsDialogForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -481,6 +482,43 @@ TEST_F(SettingsStore, ControlsOfWhatThePlatformLacksAreHiddenAndLeftAlone)
     EXPECT_FALSE(store().contains("keyboard.matrix"));
     EXPECT_FALSE(ui().colorGroupBox->isHidden()) << "the RK-86 has colour modes";
     EXPECT_EQ(ui().bwRadioButton->text(), "Black && while (original)");
+}
+
+// A machine whose keyboard has no ЙЦУКЕН arrangement (the Bashkiria-2M) is not offered
+// that layout, neither in the dialog nor in the menu; the RK-86 is.
+TEST_F(SettingsStore, OnlyTheLayoutsAMachineTakesAreOffered)
+{
+    ASSERT_TRUE(QDir(programDir).mkpath("bashkiria2m"));
+    QByteArray conf = readAll(QString(OVRIX_DATA_DIR) + "/bashkiria2m/bashkiria2m.conf");
+    ASSERT_FALSE(conf.isEmpty());
+    ASSERT_TRUE(writeAll(programDir + "/bashkiria2m/bashkiria2m.conf", conf));
+    ASSERT_TRUE(writeAll(programDir + "/bashkiria2m/b2m.rom", QByteArray(8192, '\0')));
+    ASSERT_TRUE(writeAll(programDir + "/ovrix.conf",
+                         QByteArray(catalogue) + "config.addPlatform = \"Bashkiria-2M\", "
+                                                 "bashkiria2m/bashkiria2m.conf, bashkiria, bashkiria2m\n"));
+    auto jcukenMenuItem = [this]() -> QAction* {
+        for (QAction* action : mainWindow()->findChildren<QAction*>())
+            if (action->text() == "Jcuken")
+                return action;
+        return nullptr;
+    };
+    start(QByteArray(), "bashkiria");
+    struct Case { const char* platform; bool offered; } cases[] = {{"bashkiria", false}, {"rk86", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        if (std::string(c.platform) != "bashkiria")
+            switchTo(c.platform);
+        ASSERT_NE(dialog(), nullptr);
+        dialog()->execute();
+        EXPECT_EQ(!ui().jcukenRadioButton->isHidden(), c.offered);
+        EXPECT_FALSE(ui().qwertyRadioButton->isHidden());
+        EXPECT_FALSE(ui().smartRadioButton->isHidden());
+        mainWindow()->updateConfig();
+        QAction* item = jcukenMenuItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->isVisible(), c.offered);
+        dialog()->hide();
+    }
 }
 
 TEST_F(SettingsStore, PresetsAndInterlocks)

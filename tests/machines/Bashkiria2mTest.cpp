@@ -4,6 +4,8 @@
 
 #include "MachineFixture.h"
 
+#include <iterator>
+
 #include <memory>
 
 #include "Bashkiria2m.h"
@@ -115,9 +117,9 @@ TEST_F(B2mFixture, PaletteLevelsAreWrittenInverted)
     // Line 0 of page 0, column 0: pixel 0 index 0, pixel 1 index 1, pixel 2 index 2.
     ram->getDataPtr()[0x1000] = 0x02;
     ram->getDataPtr()[0x5000] = 0x04;
-    // The picture lines, the retrace, and the end of the frame: three steps.
+    // The 256 picture lines, the retrace, and the end of the frame: a step each.
     auto nextFrame = [&renderer] {
-        for (int i = 0; i < 3; i++)
+        for (int i = 0; i < 258; i++)
             renderer.operate();
     };
     nextFrame();
@@ -175,6 +177,7 @@ TEST_F(B2mFixture, LayoutHasNoJcukenAndTypesDigitsWithShift)
     ASSERT_TRUE(layout.setProperty("layout", EmuValuesList("smart")));
     EXPECT_FALSE(layout.setProperty("layout", EmuValuesList("jcuken")));
     EXPECT_EQ(layout.getPropertyStringValue("layout"), "smart");
+    EXPECT_EQ(layout.getPropertyStringValue("layouts"), "qwerty smart"); // what the settings offer
     bool shift = false, cyrillic = false, ctrl = false;
     EXPECT_EQ(layout.translateUnicodeKey('1', PalKeyCode::Digit1, shift, cyrillic, ctrl), EmuKey::Digit1);
     EXPECT_TRUE(shift);
@@ -186,4 +189,95 @@ TEST_F(B2mFixture, LayoutHasNoJcukenAndTypesDigitsWithShift)
     ASSERT_TRUE(layout.setProperty("upAsNumpad5", EmuValuesList("yes")));
     EXPECT_EQ(layout.translateKey(PalKeyCode::Up), EmuKey::Menu);
     EXPECT_EQ(layout.getPropertyStringValue("upAsNumpad5"), "yes");
+}
+
+// A palette entry, the screen page or the picture memory changed between two lines shows
+// from the next line on; the lines drawn before keep what they showed. The scroll written
+// during a frame waits for the next one.
+TEST_F(B2mFixture, ChangesWithinAFrameShowFromTheNextLine)
+{
+    Bashkiria2mRenderer renderer;
+    renderer.setName("renderer");
+    ASSERT_TRUE(renderer.setProperty("screenMemory", EmuValuesList("ram")));
+    // Every line of page 0 has pixel 0 of index 1, of page 1 index 2.
+    for (int line = 0; line < 256; line++) {
+        ram->getDataPtr()[0x1000 + line] = 0x01;
+        ram->getDataPtr()[0x9000 + line + 0x4000] = 0x01;
+    }
+    renderer.setPalette(1, 0xF3); // w = 0C: red FF
+    renderer.setPalette(2, 0xCF); // w = 30: green FF
+    struct Change { int beforeLine; const char* what; } changes[] = {
+        {64, "palette"}, {128, "page"}, {192, "memory"}, {200, "scroll"},
+    };
+    size_t next = 0;
+    for (int step = 0; step < 258; step++) {
+        if (next < std::size(changes) && step == changes[next].beforeLine) {
+            std::string what = changes[next++].what;
+            if (what == "palette")
+                renderer.setPalette(1, 0x3F); // w = C0: blue FF
+            else if (what == "page")
+                renderer.setScreenPage(1);
+            else if (what == "memory")
+                for (int line = 192; line < 256; line++)
+                    ram->getDataPtr()[0x9000 + line + 0x4000] = 0x00;
+            else
+                renderer.setScrollLatch(0x80);
+        }
+        renderer.operate();
+    }
+    EmuPixelData frame = renderer.getPixelData();
+    ASSERT_EQ(frame.width, 384);
+    struct Row { int line; uint32_t pixel0; } rows[] = {
+        {0, 0xFF0000}, {63, 0xFF0000}, {64, 0x0000FF}, {127, 0x0000FF},
+        {128, 0x00FF00}, {191, 0x00FF00}, {192, 0x000000}, {255, 0x000000},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(frame.pixelData[size_t(r.line) * 384], r.pixel0) << "line " << r.line;
+    // With the visible area the same picture sits inside its border.
+    renderer.toggleCropping();
+    for (int step = 0; step < 258; step++)
+        renderer.operate();
+    frame = renderer.getPixelData();
+    ASSERT_EQ(frame.width, 417);
+    EXPECT_EQ(frame.pixelData[size_t(10 + 130) * 417 + 21], 0x00FF00u); // scrolled by 80: line 130 shows row 2
+    EXPECT_EQ(frame.pixelData[size_t(10 + 130) * 417 + 20], 0x000000u);
+}
+
+// The ROM socket takes the 8 KiB image of the known dumps, or a 2 KiB one, without a word;
+// a shorter image is reported. Memory map 0 reads the socket at 0000-1FFF and the keyboard
+// at 2000-23FF; writes there reach the RAM beneath.
+TEST_F(MachineFixture, Bashkiria2mRomSocketTakesEightOrTwoKiB)
+{
+    struct Case { int size; bool reported; int at07FF, at0800, at1FFF; } cases[] = {
+        {0x2000, false, 0x07, 0x08, 0x1F},
+        {0x0800, false, 0x07, 0xFF, 0xFF},
+        {0x0400, true, 0xFF, 0xFF, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        prepare();
+        std::string image;
+        for (int i = 0; i < c.size; i++)
+            image += char(i >> 8); // each byte its address's high byte
+        putFile("bashkiria2m/b2m.rom", image);
+        start("bashkiria");
+        EXPECT_EQ(TestHost::logText().find("ROM image too short: " + base + "bashkiria2m/b2m.rom") != std::string::npos,
+                  c.reported)
+            << TestHost::logText();
+        EXPECT_EQ(peek(0x07FF), c.at07FF);
+        EXPECT_EQ(peek(0x0800), c.at0800);
+        EXPECT_EQ(peek(0x1FFF), c.at1FFF);
+        auto* keyboard = dynamic_cast<Bashkiria2mKeyboard*>(EmuObject::findObj("bashkiria.keyboard"));
+        ASSERT_NE(keyboard, nullptr);
+        keyboard->processKey(EmuKey::A, true); // row 0 bit 1
+        EXPECT_EQ(peek(0x2001), 0x02);
+        EXPECT_EQ(peek(0x2101), 0x00); // rows 8-10
+        keyboard->processKey(EmuKey::A, false);
+        AddressableDevice* as = platform->getCpu()->getAddrSpace();
+        as->writeByte(0x1234, 0x5A);
+        auto* ram = dynamic_cast<Ram*>(EmuObject::findObj("bashkiria.ram"));
+        ASSERT_NE(ram, nullptr);
+        EXPECT_EQ(ram->getDataPtr()[0x1234], 0x5A);
+        EXPECT_EQ(peek(0x1234), c.at1FFF == 0x1F ? 0x12 : 0xFF) << "the socket's, not the RAM's";
+    }
 }

@@ -3,9 +3,9 @@
 
 #include "MachineFixture.h"
 
-#include <cstdlib>
 #include <map>
 
+#include "Cpu.h"
 #include "Korvet.h"
 
 namespace {
@@ -24,9 +24,7 @@ struct KorvetBootFixture : MachineFixture {
         putTestDataFile("korvet/" + romFile, romPath);
         putTestDataFile("korvet/korvet2.fnt", fontPath);
         font = machine_fixture::readFile(fontPath);
-        std::string cmd = "python3 " + std::string(OVRIX_DATA_DIR) + "/korvet/make_map.py " + base +
-                          "korvet/korvet_map.bin";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        putTestDataFile("korvet/korvet_map.bin", OVRIX_KORVET_MAP); // the one the build writes
         start(name);
     }
     // Cells whose pixels equal a glyph of either character set, by the colour of the cell's
@@ -117,8 +115,110 @@ TEST_F(KorvetBootFixture, MicroDosStartsFromDriveA)
               std::string::npos) << cells;
     EXPECT_NE(screen().find("48K МикроДОС вер. 2.6"), std::string::npos) << screen();
     // This build of MicroDOS carries the EXTROM patch: its BIOS sends every sector request
-    // to a board on the extension connector (an 8255 at FE08-FE0B) instead of the WD1793.
-    // Without that board the bus reads FF, the request's answer is FF, and the first disk
-    // access fails exactly as on a Korvet without the board.
-    EXPECT_NE(screen().find("ОШИБКА БДОС НА A:  ОШИБКА ДИСКА"), std::string::npos) << screen();
+    // through the printer 8255 (FE08-FE0B in its own map mode, where the unpatched part of
+    // the BIOS finds the WD1793 at FE18) to a board on the printer port. Without the board
+    // the 8255 never reports a byte taken, and the BIOS waits there after the title.
+    EXPECT_EQ(screen().find("ОШИБКА"), std::string::npos) << screen();
+    auto* space = dynamic_cast<KorvetAddrSpace*>(EmuObject::findObj("korvet.addrSpace"));
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->getMapMode(), 0x5C >> 2);
+    auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+    for (int i = 0; i < 4; i++) {
+        run(0.001);
+        EXPECT_TRUE(cpu->getPC() >= 0xFA69 && cpu->getPC() <= 0xFA6C) << std::hex << cpu->getPC();
+    }
+}
+
+// A CP/M program as the games on the Korvet's CP/M disks run: started from 0100 in the
+// all-RAM mode of the system (0x1C), it switches to mode 0x6C (RAM from 0000, the graphics
+// at C000-FFFF, the system registers at BF00), keeps running from low RAM, paints and reads
+// back a byte of the graphics, and leaves through the mode register at BF7F.
+TEST_F(KorvetBootFixture, CpmProgramSwitchesToTheGraphicsModeAndBack)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    boot("korvet", "korvet20.rom", rom, fnt);
+    run(0.5);
+    const uint8_t program[] = {
+        0xF3,             // DI
+        0x31, 0x00, 0x80, // LXI SP,8000h
+        0x3E, 0x6C,       // MVI A,6Ch
+        0x32, 0x7F, 0xFA, // STA FA7Fh: the graphics mode
+        0x3E, 0x00,       // MVI A,00h: plane write, no plane protected, clear
+        0x32, 0xBF, 0xBF, // STA BFBFh: the colour register
+        0x3E, 0xFF,       // MVI A,FFh
+        0x32, 0x00, 0xC0, // STA C000h: the byte cleared in all planes
+        0x3E, 0x8E,       // MVI A,8Eh: colour write, colour 7
+        0x32, 0xBF, 0xBF, // STA BFBFh
+        0x3E, 0x3C,       // MVI A,3Ch
+        0x32, 0x00, 0xC0, // STA C000h: the four middle pixels white
+        0x3E, 0x70,       // MVI A,70h: read the OR of the three planes
+        0x32, 0xBF, 0xBF, // STA BFBFh
+        0x3A, 0x00, 0xC0, // LDA C000h
+        0x32, 0x00, 0x02, // STA 0200h: low RAM in this mode
+        0x3E, 0x1C,       // MVI A,1Ch
+        0x32, 0x7F, 0xBF, // STA BF7Fh: back to the all-RAM mode
+        0x3E, 0x5A,       // MVI A,5Ah
+        0x32, 0x00, 0xC0, // STA C000h: RAM again
+        0xC3, 0x32, 0x01, // JMP $
+    };
+    auto* ram = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.ram"));
+    auto* modeRegister = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.modeRegister"));
+    ASSERT_TRUE(ram && modeRegister);
+    for (size_t i = 0; i < sizeof program; i++)
+        ram->writeByte(int(0x0100 + i), program[i]);
+    ram->writeByte(0x0200, 0x00);
+    ram->writeByte(0xC000, 0x00);
+    modeRegister->writeByte(0xFA7F, 0x1C);
+    auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+    ASSERT_NE(cpu, nullptr);
+    cpu->setPC(0x0100);
+    run(0.01);
+    EXPECT_EQ(cpu->getPC(), 0x0132);
+    EXPECT_EQ(ram->readByte(0x0200), 0x3C);
+    EXPECT_EQ(ram->readByte(0xC000), 0x5A);
+    EXPECT_EQ(peek(0xC000), 0x5A);
+}
+
+// Started with its ROM but without the mapping table and the font, the machine says which
+// two files it misses, in the one message every missing ROM goes to.
+TEST_F(KorvetBootFixture, MissingTableAndFontAreShownToTheUser)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    prepare();
+    putTestDataFile("korvet/korvet20.rom", rom);
+    start("korvet");
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    const std::string& text = TestPlatformHost::msgBoxes()[0].text;
+    EXPECT_NE(text.find(base + "korvet/korvet_map.bin (8192 bytes)"), std::string::npos) << text;
+    EXPECT_NE(text.find(base + "korvet/korvet2.fnt (8192 bytes)"), std::string::npos) << text;
+    EXPECT_EQ(peek(0x0000), 0xFF); // no memory map: no memory
+}
+
+// The CP/M system ROM (16 KiB) in the ROM socket: it switches to its own map mode (0x18:
+// the ROM's first 16 KiB, RAM above, the registers at F800), puts its BIOS into RAM, shows
+// its title and reads drive A through the WD1793 at FB18 in the all-RAM mode.
+TEST_F(KorvetBootFixture, CpmRomStartsItsBiosAndReadsDriveA)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/cpm.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    OVRIX_REQUIRE_TESTDATA(disk, "korvet/microdos.kdi");
+    boot("korvet", "korvet20.rom", rom, fnt);
+    putTestDataFile("microdos.kdi", disk);
+    ASSERT_TRUE(emuSetPropertyValue("korvet.diskA", "fileName", base + "microdos.kdi"));
+    platform->reset();
+    run(3.0);
+    savePicture("korvet-cpm.png");
+    EXPECT_EQ(screen().find("CP/M-80  v. 2.2\nSHCOMP BIOS Ver. 1.0   1991\n"), 0u) << screen();
+    // Its disk driver at work: read commands on track 0 of drive A.
+    auto* fdc = dynamic_cast<EmuObject*>(EmuObject::findObj("korvet.fdc"));
+    ASSERT_NE(fdc, nullptr);
+    bool reading = false;
+    for (int i = 0; i < 200 && !reading; i++) {
+        run(0.01);
+        std::string info = fdc->getDebugInfo();
+        reading = info.find("D:0") != std::string::npos && info.find("T:0") != std::string::npos &&
+                  (info.find("CMD:Read") != std::string::npos || info.find("CMD:Rd.addr") != std::string::npos);
+    }
+    EXPECT_TRUE(reading) << fdc->getDebugInfo();
 }

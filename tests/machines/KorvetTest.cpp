@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "Emulation.h"
@@ -56,15 +58,98 @@ struct Probe : AddressableDevice {
 
 } // namespace
 
-TEST_F(KorvetFixture, MappingTableMustBeReadWhole)
+TEST_F(KorvetFixture, MissingOrShortTableLeavesEveryBlockEmptyAndIsReported)
 {
+    const std::string base = TestHost::useTempBasePath();
     TestHost::writeFile("short.bin", std::string(8191, '\0'));
-    EXPECT_EQ(KorvetAddrSpace::create(values({"short.bin"})), nullptr);
-    EXPECT_EQ(KorvetAddrSpace::create(values({"missing.bin"})), nullptr);
+    for (const char* name : {"short.bin", "missing.bin"}) {
+        SCOPED_TRACE(name);
+        auto* space = static_cast<KorvetAddrSpace*>(KorvetAddrSpace::create(values({name})));
+        ASSERT_NE(space, nullptr);
+        Probe ram(0x10);
+        for (int slot = 0; slot < 9; slot++)
+            space->setPage(slot, &ram);
+        for (int mode : {0x00, 0x1C, 0x7C}) {
+            space->setMapMode(uint8_t(mode));
+            for (int addr : {0x0000, 0x3A7F, 0xC000, 0xFFFF})
+                EXPECT_EQ(space->readByte(addr), 0xFF) << mode << " " << addr;
+            space->writeByte(0x1234, 0x55);
+        }
+        EXPECT_TRUE(ram.writes.empty());
+        delete space;
+    }
+    // Both reach the list of missing files the machine shows the user when it starts.
+    std::vector<Emulation::MissingFile> missing = emulation->takeMissingFiles();
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_EQ(missing[0].fullName, base + "short.bin");
+    EXPECT_EQ(missing[0].expectedSize, 8192);
+    EXPECT_EQ(missing[0].foundSize, 8191);
+    EXPECT_EQ(missing[1].foundSize, -1);
     TestHost::writeFile("map.bin", std::string(8192, '\0'));
     EmuObject* space = KorvetAddrSpace::create(values({"map.bin"}));
     EXPECT_NE(space, nullptr);
+    EXPECT_TRUE(emulation->takeMissingFiles().empty());
     delete space;
+}
+
+// The table the build writes, checked mode by mode against the machine's address decoding:
+// system register bits 3-2 choose the ROM (24 KiB, 8 KiB, 16 KiB, none), bit 5 maps the
+// graphics planes, bits 6 and 4 place the register window (whole at 3800 or F800, or shrunk
+// beside the graphics to the chips and the system registers at BE00 or FE00). Each letter
+// is the page device of one probed block: O ROM, R RAM, K keyboard, A system registers,
+// B chips, G graphics, T text layer.
+TEST_F(KorvetFixture, BuiltTableFollowsTheAddressDecodingInAllModes)
+{
+    const int probes[] = {0x00, 0x1F, 0x20, 0x37, 0x38, 0x3A, 0x3B, 0x3C, 0x40, 0x5F, 0x60,
+                          0x7F, 0x80, 0xBE, 0xBF, 0xC0, 0xF8, 0xFA, 0xFB, 0xFC, 0xFE, 0xFF};
+    struct Mode { int value; const char* devices; } modes[] = {
+        // Whole window at 3800-3FFF: reset (0x00) and the ROM's graphics clear (0x20).
+        {0x00, "OOOOKABTRRRRRRRRRRRRRR"}, {0x04, "OORRKABTRRRRRRRRRRRRRR"},
+        {0x08, "OOOOKABTRRRRRRRRRRRRRR"}, {0x0C, "RRRRKABTRRRRRRRRRRRRRR"},
+        {0x20, "OOOOKABTRRRRRRRGGGGGGG"}, {0x24, "OORRKABTRRRRRRRGGGGGGG"},
+        {0x28, "OOOOKABTRRRRRRRGGGGGGG"}, {0x2C, "RRRRKABTRRRRRRRGGGGGGG"},
+        // Whole window at F800-FFFF: the RAM test (0x14), the CP/M ROM (0x18), MicroDOS and
+        // the CP/M BIOS (0x1C), the ROM (0x40).
+        {0x10, "OOOOOOOOOORRRRRRKABTTT"}, {0x14, "OORRRRRRRRRRRRRRKABTTT"},
+        {0x18, "OOOOOOOORRRRRRRRKABTTT"}, {0x1C, "RRRRRRRRRRRRRRRRKABTTT"},
+        {0x40, "OOOOOOOOOORRRRRRKABTTT"}, {0x44, "OORRRRRRRRRRRRRRKABTTT"},
+        {0x48, "OOOOOOOORRRRRRRRKABTTT"}, {0x4C, "RRRRRRRRRRRRRRRRKABTTT"},
+        // Graphics at 4000-7FFF, the window at FE00: MicroDOS's boot sector (0x3C).
+        {0x30, "OOOOOOOOGGGGRRRRRRRRBA"}, {0x34, "OORRRRRRGGGGRRRRRRRRBA"},
+        {0x38, "OOOOOOOOGGGGRRRRRRRRBA"}, {0x3C, "RRRRRRRRGGGGRRRRRRRRBA"},
+        // Both window bits: the window at FE00, beside RAM (MicroDOS's own mode, 0x5C) or
+        // with the graphics at 4000-7FFF.
+        {0x50, "OOOOOOOOOORRRRRRRRRRBA"}, {0x54, "OORRRRRRRRRRRRRRRRRRBA"},
+        {0x58, "OOOOOOOORRRRRRRRRRRRBA"}, {0x5C, "RRRRRRRRRRRRRRRRRRRRBA"},
+        {0x70, "OOOOOOOOGGGGRRRRRRRRBA"}, {0x74, "OORRRRRRGGGGRRRRRRRRBA"},
+        {0x78, "OOOOOOOOGGGGRRRRRRRRBA"}, {0x7C, "RRRRRRRRGGGGRRRRRRRRBA"},
+        // Graphics at C000-FFFF, the window below them at BE00: the ROM's screen clears
+        // (0x60), the CP/M games (0x6C).
+        {0x60, "OOOOOOOOOORRRBAGGGGGGG"}, {0x64, "OORRRRRRRRRRRBAGGGGGGG"},
+        {0x68, "OOOOOOOORRRRRBAGGGGGGG"}, {0x6C, "RRRRRRRRRRRRRBAGGGGGGG"},
+    };
+    std::ifstream file(OVRIX_KORVET_MAP, std::ios::binary);
+    const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(table.size(), 8192u) << OVRIX_KORVET_MAP;
+    const char letters[] = "ROKABGT??"; // by slot
+    bool seen[32] = {};
+    for (const Mode& m : modes) {
+        int mode = m.value >> 2;
+        seen[mode] = true;
+        std::string got;
+        for (int block : probes) {
+            int slot = uint8_t(table[size_t(mode * 256 + block)]);
+            got += slot < 9 ? letters[slot] : '?';
+        }
+        EXPECT_EQ(got, m.devices) << "mode value " << m.value;
+    }
+    for (int mode = 0; mode < 32; mode++)
+        EXPECT_TRUE(seen[mode]) << mode;
+    // Between the probes a window is whole: the 16 KiB of graphics, the text layer's 1 KiB.
+    for (int block = 0xC0; block <= 0xFF; block++)
+        EXPECT_EQ(table[size_t(0x6C / 4 * 256 + block)], 5) << block;
+    for (int block = 0xFC; block <= 0xFF; block++)
+        EXPECT_EQ(table[size_t(0x1C / 4 * 256 + block)], 6) << block;
 }
 
 TEST_F(KorvetFixture, TableChoosesTheDeviceByModeAndBlock)
@@ -303,6 +388,12 @@ TEST_F(KorvetFixture, MissingFontIsRefused)
     EXPECT_FALSE(renderer.setProperty("font", values({"short.fnt"})));
     TestHost::writeFile("font.fnt", std::string(8192, '\0'));
     EXPECT_TRUE(renderer.setProperty("font", values({"font.fnt"})));
+    // The two refused ones are on the list of missing files the user is shown.
+    std::vector<Emulation::MissingFile> missing = emulation->takeMissingFiles();
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_EQ(missing[0].foundSize, -1);
+    EXPECT_EQ(missing[1].expectedSize, 8192);
+    EXPECT_EQ(missing[1].foundSize, 100);
 }
 
 TEST_F(KorvetFixture, HrtcEdgesClockCounterTwoAndTimerRaisesLineFive)

@@ -187,6 +187,54 @@ TEST_F(OrionFixture, RomDiskStartsOrdosWhoseShellListsItsFiles)
     EXPECT_EQ(screen.find("OAD"), std::string::npos) << screen;
 }
 
+// The disk operating system's loader on the ROM disk (LDOS$, the eleventh file), started
+// from ORDOS's shell without a disk in the drive: it resets the WD1793 at F710, selects
+// the drive at F714, waits for the drive to become ready and says it is not.
+TEST_F(OrionFixture, DosLoaderFindsItsControllerAndReportsTheEmptyDrive)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "orion128/m2.rom");
+    OVRIX_REQUIRE_TESTDATA(disk, "orion128/romdisk1.rom");
+    learnFont(rom);
+    boot(rom, disk);
+    run(3.0);
+    for (int i = 0; i < 11; i++)
+        press(PalKeyCode::Down);
+    press(PalKeyCode::Enter, 13);
+    run(5.0);
+    std::string screen = text();
+    savePicture("orion-ldos.png");
+    EXPECT_NE(screen.find("DRIVE ISN'T READY!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("PRESS A KEY"), std::string::npos) << screen;
+}
+
+// With a system disk in drive A the same loader reads its boot sector (track 0, sector 1)
+// through the WD1793 into B400, finds the jump and the name it looks for, copies the
+// sector to 0000 and starts it.
+TEST_F(OrionFixture, DosLoaderReadsAndStartsTheBootSector)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "orion128/m2.rom");
+    OVRIX_REQUIRE_TESTDATA(disk, "orion128/romdisk1.rom");
+    // JMP 0010h; "ATLAS"; at 0010: MVI A,5Ah; STA 8000h; JMP $.
+    const char sector[] = "\xC3\x10\x00" "ATLAS";
+    std::string image(80 * 2 * 5 * 1024, '\0');
+    image.replace(0, sizeof sector - 1, sector, sizeof sector - 1);
+    const char code[] = "\x3E\x5A\x32\x00\x80\xC3\x15\x00";
+    image.replace(0x10, sizeof code - 1, code, sizeof code - 1);
+    learnFont(rom);
+    boot(rom, disk);
+    putFile("system.odi", image);
+    ASSERT_TRUE(emuSetPropertyValue("orion.diskA", "fileName", base + "system.odi"));
+    run(3.0);
+    for (int i = 0; i < 11; i++)
+        press(PalKeyCode::Down);
+    press(PalKeyCode::Enter, 13);
+    run(5.0);
+    auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_EQ(cpu->getPC(), 0x0015) << text();
+    EXPECT_EQ(peek(0x8000), 0x5A);
+}
+
 TEST_F(OrionFixture, RamTestRunsInPlaceOfTheMonitor)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "orion128/m1.rom");
