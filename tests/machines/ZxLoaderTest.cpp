@@ -94,4 +94,40 @@ TEST_F(ZxLoaderFixture, TapLoadsAndStartsOnEveryModelFromTheCommandLineAndThroug
     }
 }
 
+// A .trd named alone starts the Pentagon with the image in drive A, where TR-DOS reads it.
+TEST_F(ZxLoaderFixture, TrdOnTheCommandLineIsMountedInDriveA)
+{
+    const ZxModel& pentagon = c_models[3];
+    if (!haveRoms(pentagon))
+        GTEST_SKIP() << "Pentagon ROMs not in the test data";
+    std::string image = out("zx-cmdline.trd");
+    machine_fixture::writeFile(image, zx_fixture::trdImage());
+    ASSERT_TRUE(startFromCommandLine(pentagon, image, false)) << TestHost::logText();
+    EXPECT_EQ(emuGetPropertyValue("zx.pentagon.diskA", "fileName"), image);
+    EXPECT_EQ(TestHost::logText().find("not a TAP"), std::string::npos) << TestHost::logText();
+    EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
+
+    run(1.0);
+    emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);
+    emuKeyboard(platform->getWindow(), PalKeyCode::F12, false, 0);
+    run(3.0);
+    typeZx("K\n"); // LIST
+    run(3.0);
+    EXPECT_EQ(row(0).substr(0, 15), "Title: OVRIXTST") << zxScreen();
+    EXPECT_EQ(row(5), "hello   <B>  1  00010 00010") << zxScreen();
+}
+
+// A file the machine cannot take is said so to the user, not only logged.
+TEST_F(ZxLoaderFixture, CommandLineFileThatCannotBeLoadedIsShownToTheUser)
+{
+    const ZxModel& zx48 = c_models[1];
+    if (!haveRoms(zx48))
+        GTEST_SKIP() << "zx/48.rom not in the test data";
+    std::string notATape = out("zx-not-a-tape.tap");
+    machine_fixture::writeFile(notATape, std::string(64, '\x55'));
+    ASSERT_TRUE(startFromCommandLine(zx48, notATape, true)) << TestHost::logText();
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text, "Error loading file: " + notATape);
+}
+
 } // namespace
