@@ -1,6 +1,8 @@
 // The program loader on every ZX model of the catalogue, the default machine (OpenSE BASIC)
 // first: a TAP or TZX file handed to it loads through the tape hooks and starts itself.
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +12,56 @@
 namespace {
 
 using zx_fixture::testTape;
+
+std::string command(const std::string& cmd)
+{
+    std::string out;
+    FILE* pipe = popen((cmd + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+std::string le(uint32_t value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; i++)
+        out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// The test tape's four TAP blocks (flag, data, checksum each) as a real TZX file frames
+// them: a group around the program with a pause between its header and body, a loop of
+// pilot tone, the code's header as a turbo block and its body as pure data, then a stop
+// for 48K machines.
+std::string framedTzx()
+{
+    std::string tap = testTape();
+    std::vector<std::string> blocks;
+    for (size_t pos = 0; pos + 2 <= tap.size();) {
+        size_t length = uint8_t(tap[pos]) | (uint8_t(tap[pos + 1]) << 8);
+        blocks.push_back(tap.substr(pos + 2, length));
+        pos += 2 + length;
+    }
+    std::string tzx = std::string("ZXTape!\x1A\x01\x14", 10);
+    tzx += "\x30" + le(10, 1) + "ovrix test";
+    tzx += "\x21" + le(6, 1) + "runner";
+    tzx += "\x10" + le(1000, 2) + le(uint32_t(blocks[0].size()), 2) + blocks[0];
+    tzx += "\x20" + le(500, 2);
+    tzx += "\x10" + le(1000, 2) + le(uint32_t(blocks[1].size()), 2) + blocks[1];
+    tzx += std::string("\x22", 1);
+    tzx += "\x24" + le(2, 2) + "\x12" + le(2168, 2) + le(3223, 2) + std::string("\x25", 1);
+    // Turbo: pilot, two syncs, zero and one pulses, pilot length, 8 bits used, pause.
+    tzx += "\x11" + le(2168, 2) + le(667, 2) + le(735, 2) + le(855, 2) + le(1710, 2) + le(8063, 2) + le(8, 1) +
+           le(1000, 2) + le(uint32_t(blocks[2].size()), 3) + blocks[2];
+    tzx += "\x14" + le(855, 2) + le(1710, 2) + le(8, 1) + le(0, 2) + le(uint32_t(blocks[3].size()), 3) + blocks[3];
+    tzx += "\x2A" + le(0, 4);
+    return tzx;
+}
 
 const char* const c_openSeRom = "/usr/share/spectrum-roms/opense.rom";
 
@@ -128,6 +180,40 @@ TEST_F(ZxLoaderFixture, CommandLineFileThatCannotBeLoadedIsShownToTheUser)
     ASSERT_TRUE(startFromCommandLine(zx48, notATape, true)) << TestHost::logText();
     ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
     EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text, "Error loading file: " + notATape);
+}
+
+// TZX files as Debian's fuse-emulator-utils make and read them load on the 48K.
+TEST_F(ZxLoaderFixture, TzxWithPauseGroupAndOtherBlocksLoadsOnThe48K)
+{
+    const ZxModel& zx48 = c_models[1];
+    if (!haveRoms(zx48))
+        GTEST_SKIP() << "zx/48.rom not in the test data";
+    if (std::system("command -v tzxlist >/dev/null 2>&1 && command -v tapeconv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "tzxlist or tapeconv (fuse-emulator-utils) not installed";
+    std::string tap = out("zx-loader-source.tap");
+    machine_fixture::writeFile(tap, testTape());
+    std::string converted = out("zx-loader-tapeconv.tzx");
+    std::remove(converted.c_str());
+    command("tapeconv " + tap + " " + converted);
+    std::string framed = out("zx-loader-framed.tzx");
+    machine_fixture::writeFile(framed, framedTzx());
+
+    // The oracle reads every block of the framed file, each data block with its checksum.
+    std::string list = command("tzxlist " + framed);
+    for (const char* block : {"Group Start", "Pause", "Group End", "Loop Start", "Loop End", "Turbo Speed Data",
+                              "Pure Data", "Stop Tape If In 48K Mode", "Comment"})
+        EXPECT_NE(list.find(block), std::string::npos) << block << "\n" << list;
+    EXPECT_EQ(list.find("FAIL"), std::string::npos) << list;
+    EXPECT_EQ(list.find("rror"), std::string::npos) << list;
+
+    for (const std::string& tzx : {converted, framed}) {
+        SCOPED_TRACE(tzx);
+        ASSERT_TRUE(std::filesystem::exists(tzx));
+        ASSERT_TRUE(startFromCommandLine(zx48, tzx, true)) << TestHost::logText();
+        EXPECT_TRUE(runUntil([&] { return peek(0x9000) == 0x5A; }, 10)) << zxScreen();
+        run(0.5);
+        EXPECT_EQ(row(23), "0 OK, 10:2") << zxScreen();
+    }
 }
 
 } // namespace
