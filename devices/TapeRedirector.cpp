@@ -68,6 +68,11 @@ std::string TapeRedirector::getPropertyStringValue(const std::string& propertyNa
         return res;
     if (propertyName == "currentFile")
         return m_isOpen ? m_curFileName : "";
+    if (propertyName == "format") {
+        // The container the open file is read or written as; "" for raw bytes, whose
+        // layout is the machine's own.
+        return m_isOpen ? m_formatName : "";
+    }
     return "";
 }
 
@@ -103,6 +108,7 @@ void TapeRedirector::setKindFromName()
     m_isTap = longEnough && endsWith(name, ".tap", ".TAP");
     m_isTzx = longEnough && (endsWith(name, ".tzx", ".TZX") || endsWith(name, ".tsx", ".TSX"));
     m_isLvt = isLvtName(name);
+    m_formatName = m_isTap ? "TAP" : !m_isTzx ? (m_isLvt ? "LVT" : "") : endsWith(name, ".tsx", ".TSX") ? "TSX" : "TZX";
 }
 
 void TapeRedirector::openFile()

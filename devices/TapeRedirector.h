@@ -93,6 +93,7 @@ private:
     bool m_isLvt = false;
     bool m_isTzx = false;
     bool m_isTap = false;
+    const char* m_formatName = ""; // "format": TAP, TZX, TSX, LVT, or "" for raw bytes
     WavWriter* m_wavWriter = nullptr;
     int m_timeout = 0;
     CloseFileTimer* m_timer = nullptr;
