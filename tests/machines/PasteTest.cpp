@@ -1,0 +1,152 @@
+// Pasting a BASIC program into each machine with a BASIC in the test data: the text goes
+// through the paste request (the typer and the machine's smart layout) and the machine's
+// own LIST shows it back as it was pasted.
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "KbdTapper.h"
+#include "LvovScreen.h"
+#include "SysReq.h"
+#include "ZxFixture.h"
+
+namespace {
+
+struct PasteFixture : ZxFixture {
+    LvovScreenReader lvovReader;
+
+    template <class F> bool runFor(F done, double seconds)
+    {
+        for (double t = 0; t < seconds; t += 0.1) {
+            if (done())
+                return true;
+            run(0.1);
+        }
+        return done();
+    }
+    // Pastes through the platform's request, as the Paste menu item does, and runs until
+    // the typer is done.
+    bool paste(const std::string& text)
+    {
+        if (!emuSetPropertyValue(objName + ".kbdLayout", "layout", "smart"))
+            return false;
+        TestPlatformHost::setClipboardText(text);
+        platform->sysReq(SysReq::Paste);
+        KbdTapper* tapper = platform->getKbdTapper();
+        return tapper && runFor([&] { return !tapper->isTyping(); }, 600);
+    }
+};
+
+// Lines of the screen text without their leading and trailing blanks.
+std::vector<std::string> trimmedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        size_t first = line.find_first_not_of(' ');
+        size_t last = line.find_last_not_of(' ');
+        lines.push_back(first == std::string::npos ? "" : line.substr(first, last - first + 1));
+        start = end + 1;
+    }
+    return lines;
+}
+
+struct PasteRow {
+    const char* machine;
+    // Starts the machine at its BASIC's prompt; false when its firmware is not in the test data.
+    std::function<bool(PasteFixture&)> boot;
+    std::function<std::string(PasteFixture&)> screen;
+    std::string program; // ends with the command that lists it
+    std::vector<std::string> listing;
+};
+
+const char* const c_openSeRom = "/usr/share/spectrum-roms/opense.rom";
+
+bool have(const std::string& path)
+{
+    return !path.empty() && std::ifstream(path).good();
+}
+
+const std::vector<PasteRow>& rows()
+{
+    static const std::vector<PasteRow> table = {
+        // The 128 editor is busy for a while after each Enter: the line after it used to
+        // lose its first key, and PLAY after a report its first letters.
+        {"zx.128",
+         [](PasteFixture& f) {
+             if (!have(testDataFile("zx/128-0.rom")) || !have(testDataFile("zx/128-1.rom")))
+                 return false;
+             if (!f.startZx("zx.128", {{"zx/128-0.rom", "zx/128-0.rom"}, {"zx/128-1.rom", "zx/128-1.rom"}},
+                            "zx/128-1.rom"))
+                 return false;
+             f.run(3.0);
+             f.typeZx("~\n"); // the menu's 128 BASIC
+             f.run(1.0);
+             return true;
+         },
+         [](PasteFixture& f) { return f.zxScreen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 PLAY \"CDE\"\n40 GO TO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 PLAY \"CDE\"", "40 GO TO 20"}},
+        // OpenSE BASIC takes keywords letter by letter.
+        {"zx.opense",
+         [](PasteFixture& f) {
+             if (!have(c_openSeRom) || !f.startZx("zx.opense", {}, c_openSeRom))
+                 return false;
+             f.run(3.0);
+             return true;
+         },
+         [](PasteFixture& f) { return f.zxScreen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 LET A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 LET A=(1+2)/4-5", "40 GOTO 20"}},
+        // The Lvov's quotation mark is Shift with 2, which arrived as a 2.
+        {"lvov",
+         [](PasteFixture& f) {
+             std::string rom = testDataFile("lviv/lviv.bin");
+             if (!have(rom))
+                 return false;
+             // The ROM's glyphs are learnt on a first start, which is then left.
+             for (int pass = 0; pass < 2; pass++) {
+                 f.prepare();
+                 f.putTestDataFile("lviv/lviv.bin", rom);
+                 f.start("lvov");
+                 f.run(3.0);
+                 f.type("\n"); // the title picture waits for a key
+                 f.run(2.0);
+                 if (pass == 0)
+                     f.lvovReader.learn(f, 5, 5);
+             }
+             return true;
+         },
+         [](PasteFixture& f) { return f.lvovReader.text(f); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+    };
+    return table;
+}
+
+TEST_F(PasteFixture, PastedProgramListsBackUnchangedOnEveryBasicMachine)
+{
+    for (const PasteRow& row : rows()) {
+        SCOPED_TRACE(row.machine);
+        if (!row.boot(*this)) {
+            std::printf("%s: firmware not in the test data, row skipped\n", row.machine);
+            continue;
+        }
+        ASSERT_TRUE(paste(row.program)) << row.screen(*this);
+        run(2.0);
+        savePicture(std::string("paste-") + row.machine + ".png");
+        std::string text = row.screen(*this);
+        std::vector<std::string> lines = trimmedLines(text);
+        for (const std::string& line : row.listing)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << text;
+    }
+}
+
+} // namespace
