@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace {
 
 struct PasteFixture : ZxFixture {
     LvovScreenReader lvovReader;
+    std::string pk8000Rom;
 
     template <class F> bool runFor(F done, double seconds)
     {
@@ -125,6 +127,32 @@ const std::vector<PasteRow>& rows()
              return true;
          },
          [](PasteFixture& f) { return f.lvovReader.text(f); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The PK8000's BASIC; its screen is matched against the font its ROM copies to 3800.
+        {"pk8000",
+         [](PasteFixture& f) {
+             std::string rom = testDataFile("pk8000/hobby.rom");
+             if (!have(rom))
+                 return false;
+             f.pk8000Rom = machine_fixture::readFile(rom);
+             f.prepare();
+             f.putFile("pk8000/hobby.rom", f.pk8000Rom);
+             f.start("pk8000");
+             f.run(3.0);
+             return true;
+         },
+         [](PasteFixture& f) {
+             EmuPixelData pix = f.platform->getRenderer()->getPixelData();
+             std::map<std::string, char> glyphs;
+             for (int code = 0x7E; code >= 0x20; code--) {
+                 std::string key;
+                 for (int i = 0; i < 8; i++)
+                     key += char(uint8_t(f.pk8000Rom[size_t(0x3800 + code * 8 + i)]) & 0xFC);
+                 glyphs[key] = char(code);
+             }
+             return pix.width == 240 && pix.height == 192 ? matchCells(pix, 40, 24, 6, 8, glyphs) : std::string();
+         },
          "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
          {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
     };
