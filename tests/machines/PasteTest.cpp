@@ -96,6 +96,18 @@ const std::vector<PasteRow>& rows()
          [](PasteFixture& f) { return f.zxScreen(); },
          "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 PLAY \"CDE\"\n40 GO TO 20\nLIST\n",
          {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 PLAY \"CDE\"", "40 GO TO 20"}},
+        // The 48 BASIC takes each keyword as one key in its keyword mode (E REM, P PRINT, L LET,
+        // G GO TO, K LIST), so the text pasted is what a user types: the keys.
+        {"zx",
+         [](PasteFixture& f) {
+             if (!have(testDataFile("zx/48.rom")) || !f.startZx("zx", {{"zx/48.rom", "zx/48.rom"}}, "zx/48.rom"))
+                 return false;
+             f.run(3.0);
+             return true;
+         },
+         [](PasteFixture& f) { return f.zxScreen(); },
+         "10 EBOOKKEEPER\n20 P\"BOOKKEEPER\";2*3\n30 LA=(1+2)/4-5\n40 G20\nK\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 LET A=(1+2)/4-5", "40 GO TO 20"}},
         // OpenSE BASIC takes keywords letter by letter.
         {"zx.opense",
          [](PasteFixture& f) {
