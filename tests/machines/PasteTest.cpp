@@ -3,12 +3,14 @@
 // own LIST shows it back as it was pasted.
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "FileLoader.h"
 #include "KbdTapper.h"
 #include "LvovScreen.h"
 #include "SysReq.h"
@@ -19,6 +21,33 @@ namespace {
 struct PasteFixture : ZxFixture {
     LvovScreenReader lvovReader;
     std::string pk8000Rom;
+    std::map<std::string, char> vectorGlyphs;
+
+    // The Vector's BASIC draws 6 x 10 cells, 42 to a row from the frame's fifth pixel, each
+    // pixel two wide in the frame.
+    std::string vectorCell(const EmuPixelData& pix, int row, int col)
+    {
+        std::string key;
+        for (int y = 0; y < 10; y++)
+            for (int x = 0; x < 6; x++) {
+                size_t at = size_t(row * 10 + 1 + y) * size_t(pix.width) + size_t(4 + col * 12 + x * 2);
+                key += pix.pixelData[at] != pix.pixelData[0] ? '#' : '.';
+            }
+        return key;
+    }
+    std::string vectorText()
+    {
+        EmuPixelData pix = platform->getRenderer()->getPixelData();
+        std::string text;
+        for (int row = 0; row < 25; row++) {
+            for (int col = 0; col < 42; col++) {
+                auto it = vectorGlyphs.find(vectorCell(pix, row, col));
+                text += it == vectorGlyphs.end() ? '?' : it->second;
+            }
+            text += '\n';
+        }
+        return text;
+    }
 
     template <class F> bool runFor(F done, double seconds)
     {
@@ -165,6 +194,50 @@ const std::vector<PasteRow>& rows()
              }
              return pix.width == 240 && pix.height == 192 ? matchCells(pix, 40, 24, 6, 8, glyphs) : std::string();
          },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The Korvet's ROM BASIC (2.0), after its memory tests.
+        {"korvet",
+         [](PasteFixture& f) {
+             std::string rom = testDataFile("korvet/korvet20.rom"), font = testDataFile("korvet/korvet2.fnt");
+             if (!have(rom) || !have(font))
+                 return false;
+             f.prepare();
+             f.putTestDataFile("korvet/korvet20.rom", rom);
+             f.putTestDataFile("korvet/korvet2.fnt", font);
+             std::string map = "python3 " + std::string(OVRIX_DATA_DIR) + "/korvet/make_map.py " + f.base +
+                               "korvet/korvet_map.bin";
+             if (std::system(map.c_str()) != 0)
+                 return false;
+             f.start("korvet");
+             f.run(20.0);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // BASIC 2.61 started by the program loader on the 32K boot ROM. Its glyphs are learnt
+        // from a print of every character on a cleared screen.
+        {"vector",
+         [](PasteFixture& f) {
+             std::string boot = testDataFile("vector06c/boot32k.bin"), basic = testDataFile("vector06c/bas261.rom");
+             if (!have(boot) || !have(basic))
+                 return false;
+             f.prepare();
+             f.putTestDataFile("vector06c/boot32k.bin", boot);
+             f.start("vector");
+             if (!f.platform->getLoader()->loadFile(basic, true))
+                 return false;
+             f.run(5.0);
+             if (!f.paste("CLS:FOR I=32 TO 126:PRINT CHR$(I);:NEXT\n"))
+                 return false;
+             f.run(1.0);
+             EmuPixelData pix = f.platform->getRenderer()->getPixelData();
+             for (int code = 126; code >= 32; code--)
+                 f.vectorGlyphs[f.vectorCell(pix, (code - 32) / 42, (code - 32) % 42)] = char(code);
+             return true;
+         },
+         [](PasteFixture& f) { return f.vectorText(); },
          "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
          {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
     };
