@@ -130,9 +130,6 @@ void KbdTapper::typeText(const std::string& utf8Text)
     m_isTyping = true;
     m_keyDown = false;
     // The first press waits for nothing the machine has to do.
-    Keyboard* keyboard = m_platform ? m_platform->getKeyboard() : nullptr;
-    uint64_t reads = keyboard ? keyboard->getReadCount() : 0;
-    m_readsAtEvent = reads > uint64_t(m_scanReads) ? reads - uint64_t(m_scanReads) : 0;
     m_waitedMs = c_maxWaitMs;
     syncronize();
     m_curClock += uint64_t(nextDelay()) * uint64_t(m_kDiv);
