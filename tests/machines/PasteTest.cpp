@@ -109,7 +109,7 @@ const std::vector<PasteRow>& rows()
 {
     static const std::vector<PasteRow> table = {
         // The 128 editor is busy for a while after each Enter: the line after it used to
-        // lose its first key, and PLAY after a report its first letters.
+        // lose its first key, and PLAY after a report (PRINT 1's "0 OK") its first letters.
         {"zx.128",
          [](PasteFixture& f) {
              if (!have(testDataFile("zx/128-0.rom")) || !have(testDataFile("zx/128-1.rom")))
@@ -123,7 +123,7 @@ const std::vector<PasteRow>& rows()
              return true;
          },
          [](PasteFixture& f) { return f.zxScreen(); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 PLAY \"CDE\"\n40 GO TO 20\nLIST\n",
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\nPRINT 1\n30 PLAY \"CDE\"\n40 GO TO 20\nLIST\n",
          {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 PLAY \"CDE\"", "40 GO TO 20"}},
         // The 48 BASIC takes each keyword as one key in its keyword mode (E REM, P PRINT, L LET,
         // G GO TO, K LIST), so the text pasted is what a user types: the keys.
