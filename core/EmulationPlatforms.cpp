@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "CmdLine.h"
+#include "DiskImage.h"
 #include "ConfigReader.h"
 #include "EmuCalls.h"
 #include "Cpu.h"
@@ -199,6 +200,32 @@ std::string lowerCaseExtension(const std::string& fileName)
             c = char(c - 'A' + 'a');
     return ext;
 }
+// True when one of the filter's patterns is "*.ext" for the file's own extension (any
+// case). "*" and "*.*" name no kind of file and match nothing here.
+bool filterNamesExtension(const std::string& filter, const std::string& fileName)
+{
+    std::string ext = lowerCaseExtension(fileName);
+    if (ext.empty())
+        return false;
+    // Descriptions and pattern lists alternate: "Text (*.a)|*.a;*.A|Other|*.b".
+    for (size_t start = 0, index = 0; start <= filter.size(); index++) {
+        size_t end = filter.find('|', start);
+        if (end == std::string::npos)
+            end = filter.size();
+        if (index % 2 == 1)
+            for (size_t p = start; p < end;) {
+                size_t semi = filter.find(';', p);
+                if (semi == std::string::npos || semi > end)
+                    semi = end;
+                std::string pattern = filter.substr(p, semi - p);
+                if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && lowerCaseExtension(pattern) == ext)
+                    return true;
+                p = semi + 1;
+            }
+        start = end + 1;
+    }
+    return false;
+}
 // "--platform" takes the catalogue's object name; its option word is a switch of its own. Say
 // so rather than fall back to the chooser without a word.
 void logUnknownPlatform(const std::string& name, const std::vector<PlatformInfo>& platforms)
@@ -268,8 +295,16 @@ void Emulation::processCmdLine()
         m_config->updateConfig();
     }
 
-    if (!fileName.empty() && target->getLoader())
-        target->getLoader()->loadFile(fileName, run);
+    // A disk image named as the file to run goes into drive A, as with --disk-a: the
+    // machine boots or is told to read it as its own firmware does.
+    DiskImage* diskA = target->getDisk(0);
+    if (!fileName.empty() && diskA && filterNamesExtension(diskA->getPropertyStringValue("filter"), fileName)) {
+        if (!emuSetPropertyValue(diskA->getName(), "fileName", fileName))
+            palMsgBox("Can't open disk image " + fileName, true);
+    } else if (!fileName.empty() && target->getLoader()) {
+        if (!target->getLoader()->loadFile(fileName, run))
+            palMsgBox("Error loading file: " + fileName, true);
+    }
 
     static const char* const c_imageOptions[][2] = {
         {"disk-a", ".diskA"}, {"disk-b", ".diskB"}, {"disk-c", ".diskC"}, {"disk-d", ".diskD"},

@@ -1,5 +1,7 @@
 #include "FileLoader.h"
 
+#include "TzxBlocks.h"
+
 #include <cstring>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "Pal.h"
 #include "Platform.h"
 #include "TapeRedirector.h"
+#include "TzxBlocks.h"
 
 bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
@@ -276,61 +279,19 @@ bool TapeFileParser::nextCasBlock(int& start, int& length)
 
 bool TapeFileParser::nextTsxBlock(int& start, int& length)
 {
-    int64_t pos = m_walkPos;
-    while (pos < m_size) {
-        int64_t left = m_size - pos;
-        switch (m_data[pos]) {
-        case 'Z':
-            if (left < 10 || std::memcmp(m_data + pos, c_tsxSignature, 8) != 0)
-                return false;
-            pos += 10;
-            break;
-        case 0x30: {
-            if (left < 2)
-                return false;
-            int64_t blockLen = 2 + int64_t(m_data[pos + 1]);
-            if (blockLen > left)
-                return false;
-            pos += blockLen;
-            break;
-        }
-        case 0x32: {
-            if (left < 3)
-                return false;
-            int64_t blockLen = 3 + int64_t(read16(pos + 1));
-            if (blockLen > left)
-                return false;
-            pos += blockLen;
-            break;
-        }
-        case 0x35: {
-            if (left < 21)
-                return false;
-            int64_t blockLen = 21 + int64_t(read32(pos + 17));
-            if (blockLen > left)
-                return false;
-            pos += blockLen;
-            break;
-        }
-        case 0x4B: {
-            if (left < 5)
-                return false;
-            int64_t dataLen = read32(pos + 1);
-            // Twelve bytes of parameters come first; a shorter block has no data part.
-            if (dataLen < 12 || 5 + dataLen > left)
-                return false;
-            start = int(pos + 17);
-            length = int(dataLen - 12);
-            m_walkPos = int(pos + 5 + dataLen);
-            return true;
-        }
-        default:
-            // A block of another kind has no length we know: the rest cannot be walked.
-            return false;
-        }
-        m_walkPos = int(pos);
-    }
-    return false;
+    auto read = [this](int64_t pos, uint8_t* buffer, size_t n) -> size_t {
+        if (pos >= m_size)
+            return 0;
+        size_t got = m_size - pos < int64_t(n) ? size_t(m_size - pos) : n;
+        std::memcpy(buffer, m_data + pos, got);
+        return got;
+    };
+    TzxData data;
+    if (walkTzx(m_tzxWalk, m_size, read, data) != TzxStep::Data)
+        return false;
+    start = int(data.pos);
+    length = int(data.length);
+    return true;
 }
 
 bool TapeFileParser::nextTapBlock(int& start, int& length)

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "TzxBlocks.h"
+
 #include "EmuObjects.h"
 
 class TapeRedirector;
@@ -97,6 +99,7 @@ private:
     int m_blockPos = 0;
     int m_format = Raw;
     int m_walkPos = 0;
+    TzxWalk m_tzxWalk;
 };
 
 #endif // OVRIX_FILELOADER_H

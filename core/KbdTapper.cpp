@@ -1,7 +1,9 @@
 #include "KbdTapper.h"
 
+#include "Cpu.h"
 #include "EmuKeys.h"
 #include "Emulation.h"
+#include "Keyboard.h"
 #include "Pal.h"
 #include "Platform.h"
 
@@ -60,6 +62,25 @@ bool KbdTapper::setProperty(const std::string& propertyName, const EmuValuesList
 {
     if (EmuObject::setProperty(propertyName, values))
         return true;
+    if (propertyName == "scanReads") {
+        if (!values[0].isInt() || values[0].asInt() < 0 || values[0].asInt() > 100000) {
+            emuLog << m_name << ": scanReads \"" << values[0].asString()
+                   << "\" refused, expected a number of keyboard reads\n";
+            return false;
+        }
+        m_scanReads = int(values[0].asInt());
+        return true;
+    }
+    if (propertyName == "keyTakenFlag") {
+        if (values.size() < 2 || !values[0].isInt() || !values[1].isInt() || values[0].asInt() < 0 ||
+            values[0].asInt() > 0xFFFF || values[1].asInt() <= 0 || values[1].asInt() > 0xFF) {
+            emuLog << m_name << ": keyTakenFlag refused, expected an address and a bit mask\n";
+            return false;
+        }
+        m_takenFlagAddr = int(values[0].asInt());
+        m_takenFlagMask = uint8_t(values[1].asInt());
+        return true;
+    }
     int* field = propertyName == "pressTime"     ? &m_pressTime
                  : propertyName == "releaseTime" ? &m_releaseTime
                  : propertyName == "crDelay"     ? &m_crDelay
@@ -108,11 +129,27 @@ void KbdTapper::typeText(const std::string& utf8Text)
     m_pos = 0;
     m_isTyping = true;
     m_keyDown = false;
+    // The first press waits for nothing the machine has to do.
+    m_waitedMs = c_maxWaitMs;
     syncronize();
     m_curClock += uint64_t(nextDelay()) * uint64_t(m_kDiv);
     resume();
     if (g_emulation)
         g_emulation->setTemporarySpeedUpFactor(c_speedUpFactor);
+}
+
+bool KbdTapper::machineHasTakenKey()
+{
+    Keyboard* keyboard = m_platform ? m_platform->getKeyboard() : nullptr;
+    if (keyboard && keyboard->getReadCount() - m_readsAtEvent < uint64_t(m_scanReads))
+        return false;
+    // Before a press: the key released last has been fetched by the machine's editor.
+    if (!m_keyDown && m_takenFlagAddr >= 0 && m_platform && m_platform->getCpu()) {
+        AddressableDevice* memory = m_platform->getCpu()->getAddrSpace();
+        if (memory && (memory->peekByte(m_takenFlagAddr) & m_takenFlagMask) != 0)
+            return false;
+    }
+    return true;
 }
 
 void KbdTapper::sendKey()
@@ -121,6 +158,9 @@ void KbdTapper::sendKey()
     PalKeyCode key = c == 10 ? PalKeyCode::Enter : PalKeyCode::None;
     if (m_platform)
         m_platform->processKey(key, !m_keyDown, c);
+    Keyboard* keyboard = m_platform ? m_platform->getKeyboard() : nullptr;
+    m_readsAtEvent = keyboard ? keyboard->getReadCount() : 0;
+    m_waitedMs = 0;
     m_keyDown = !m_keyDown;
     if (!m_keyDown) {
         m_pos++;
@@ -145,6 +185,12 @@ void KbdTapper::operate()
 {
     if (!m_isTyping) {
         finish();
+        return;
+    }
+    // The delay has passed; the machine may not have looked at the key yet.
+    if (m_waitedMs < c_maxWaitMs && !machineHasTakenKey()) {
+        m_waitedMs++;
+        m_curClock += uint64_t(m_kDiv);
         return;
     }
     sendKey();

@@ -5,6 +5,8 @@
 #ifndef OVRIX_KEYBOARD_H
 #define OVRIX_KEYBOARD_H
 
+#include <cstdint>
+
 #include "EmuKeys.h"
 #include "EmuObjects.h"
 
@@ -21,6 +23,16 @@ public:
 
     virtual void resetKeys() = 0;
     virtual void processKey(EmuKey key, bool pressed) = 0;
+
+    // How often the machine has read its keys: each keyboard counts the reads of its
+    // matrix, so that text typing can hold a key until the machine has looked again.
+    uint64_t getReadCount() const { return m_readCount; }
+
+protected:
+    void countRead() const { m_readCount++; }
+
+private:
+    mutable uint64_t m_readCount = 0;
 };
 
 #endif // OVRIX_KEYBOARD_H

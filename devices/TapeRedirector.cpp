@@ -7,6 +7,7 @@
 #include "EmuWindow.h"
 #include "Pal.h"
 #include "Platform.h"
+#include "TzxBlocks.h"
 #include "WavReader.h"
 #include "WavWriter.h"
 
@@ -67,6 +68,11 @@ std::string TapeRedirector::getPropertyStringValue(const std::string& propertyNa
         return res;
     if (propertyName == "currentFile")
         return m_isOpen ? m_curFileName : "";
+    if (propertyName == "format") {
+        // The container the open file is read or written as; "" for raw bytes, whose
+        // layout is the machine's own.
+        return m_isOpen ? m_formatName : "";
+    }
     return "";
 }
 
@@ -102,6 +108,7 @@ void TapeRedirector::setKindFromName()
     m_isTap = longEnough && endsWith(name, ".tap", ".TAP");
     m_isTzx = longEnough && (endsWith(name, ".tzx", ".TZX") || endsWith(name, ".tsx", ".TSX"));
     m_isLvt = isLvtName(name);
+    m_formatName = m_isTap ? "TAP" : !m_isTzx ? (m_isLvt ? "LVT" : "") : endsWith(name, ".tsx", ".TSX") ? "TSX" : "TZX";
 }
 
 void TapeRedirector::openFile()
@@ -148,6 +155,7 @@ void TapeRedirector::openFile()
     m_isOpen = m_file.open(m_curFileName, m_mode.empty() ? "r" : m_mode);
     m_isCancelled = !m_isOpen;
     m_remaining = 0;
+    m_tzxWalk = TzxWalk();
     m_pos = 0;
     m_fileSize = m_isOpen ? m_file.getSize() : 0;
     updateTimer();
@@ -162,6 +170,7 @@ void TapeRedirector::closeFile()
     delete m_wavWriter;
     m_wavWriter = nullptr;
     m_remaining = 0;
+    m_tzxWalk = TzxWalk();
     m_pos = 0;
     m_fileSize = 0;
     updateTimer();
@@ -293,90 +302,28 @@ uint32_t TapeRedirector::advanceToNextBlock()
 
 uint32_t TapeRedirector::advanceTzx()
 {
-    auto left = [this]() { return m_fileSize - m_pos; };
-    auto read16 = [this]() {
-        uint32_t lo = readRaw();
-        return lo | (uint32_t(readRaw()) << 8);
+    auto read = [this](int64_t pos, uint8_t* buffer, size_t n) -> size_t {
+        if (pos >= m_fileSize)
+            return 0;
+        int64_t wanted = m_fileSize - pos < int64_t(n) ? m_fileSize - pos : int64_t(n);
+        m_file.seek(int(pos));
+        int64_t got = m_file.read(buffer, wanted);
+        return got > 0 ? size_t(got) : 0;
     };
-    auto read32 = [&]() {
-        uint32_t lo = read16();
-        return lo | (read16() << 16);
-    };
-    auto skip = [this](int64_t n) { setFilePos(uint32_t(m_pos + n)); };
-    // A block with nothing for the program: fixedBytes, its length in lengthBytes, then that
-    // many bytes. False when the tape ends inside it.
-    auto skipBlock = [&](int64_t fixedBytes, int lengthBytes) {
-        if (left() < fixedBytes + lengthBytes)
-            return false;
-        if (fixedBytes > 0)
-            skip(fixedBytes);
-        uint32_t len = lengthBytes == 1 ? readRaw() : lengthBytes == 2 ? read16() : read32();
-        if (int64_t(len) > left())
-            return false;
-        skip(len);
-        return true;
-    };
-
-    while (m_isOpen && m_pos < m_fileSize) {
-        uint8_t id = readRaw();
-        switch (id) {
-        case 0x10: {
-            if (left() < 4)
-                break;
-            skip(2);
-            uint32_t len = read16();
-            if (int64_t(len) > left())
-                break;
-            if (len == 0)
-                continue;
-            m_remaining = len;
-            return len;
-        }
-        case 0x30: // text description: a 1-byte length
-            if (skipBlock(0, 1))
-                continue;
-            break;
-        case 0x32: // archive info: a 2-byte length
-            if (skipBlock(0, 2))
-                continue;
-            break;
-        case 0x35: // custom info: a 16-byte name, then a 4-byte length
-            if (skipBlock(16, 4))
-                continue;
-            break;
-        case 0x4B: {
-            if (left() < 4)
-                break;
-            uint32_t len = read32();
-            // The length counts twelve bytes of parameters: a shorter block is damaged.
-            if (len < 12 || int64_t(len) > left())
-                break;
-            skip(12);
-            if (len == 12)
-                continue;
-            m_remaining = len - 12;
-            return len - 12;
-        }
-        case 0x5A: {
-            // The file header "ZXTape!" 0x1A major minor reads as this block too.
-            if (left() < 9)
-                break;
-            char sig[6];
-            for (char& c : sig)
-                c = char(readRaw());
-            if (std::memcmp(sig, "XTape!", 6) != 0)
-                break;
-            skip(3);
-            continue;
-        }
-        default:
-            break;
-        }
-        // An unknown block, or one cut short: the rest of the tape cannot be walked.
+    TzxData data;
+    TzxStep step = walkTzx(m_tzxWalk, m_fileSize, read, data);
+    if (step == TzxStep::Damaged) {
+        // A block cut short, or jumps that lead nowhere: the rest of the tape cannot be walked.
         closeFile();
         return 0;
     }
-    return 0;
+    if (step == TzxStep::End) {
+        setFilePos(uint32_t(m_fileSize));
+        return 0;
+    }
+    setFilePos(uint32_t(data.pos));
+    m_remaining = data.length;
+    return data.length > UINT32_MAX ? UINT32_MAX : uint32_t(data.length);
 }
 
 void TapeRedirector::switchToNextLvt()

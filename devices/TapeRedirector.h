@@ -7,8 +7,9 @@
 //   raw         the bytes as the machine's routine sends them (RK family, RFS, MSX CAS)
 //   .lv?        Lvov LVT sets: name.lvt, name.lv0, name.lv1, ... read one after the other
 //   .tap        ZX blocks: u16 length, then the bytes; readByte delivers the block data
-//   .tzx .tsx   TZX blocks walked for their data (standard speed 0x10, TSX 0x4B); text,
-//               archive, custom info and glue blocks are passed over, any other ends the tape
+//   .tzx .tsx   TZX blocks walked for the data of the standard, turbo, pure data and TSX
+//               blocks, following loops and jumps and passing over the others by their
+//               length (TzxBlocks.h); a block cut short ends the tape
 // A ".wav" or ".csw" name is not opened as bytes: reading hands it to the "wavReader",
 // writing records the machine's tape output with a WavWriter.
 
@@ -20,6 +21,7 @@
 
 #include "EmuObjects.h"
 #include "PalFile.h"
+#include "TzxBlocks.h"
 
 class CloseFileTimer;
 class WavWriter;
@@ -91,10 +93,12 @@ private:
     bool m_isLvt = false;
     bool m_isTzx = false;
     bool m_isTap = false;
+    const char* m_formatName = ""; // "format": TAP, TZX, TSX, LVT, or "" for raw bytes
     WavWriter* m_wavWriter = nullptr;
     int m_timeout = 0;
     CloseFileTimer* m_timer = nullptr;
     uint64_t m_remaining = 0;
+    TzxWalk m_tzxWalk;
     int64_t m_fileSize = 0;
     int64_t m_pos = 0;
 };

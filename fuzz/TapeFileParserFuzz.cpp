@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "FileLoader.h"
+#include "TzxBlocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,16 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TapeFileParser parser(data, imageSize);
     int start = 0;
     int length = 0;
-    // Each block takes at least one byte of header or data, so a walk has fewer blocks than
-    // the image has bytes, plus the one empty block of a raw image.
-    for (int blocks = 0; parser.getNextBlock(start, length); blocks++) {
+    // Each block takes at least one byte of header or data, so a pass over the image has
+    // fewer blocks than it has bytes, plus the one empty block of a raw image; a TZX walk
+    // passes again only after a jump or a return to a loop's start, both bounded.
+    const int64_t passes = 1 + c_tzxMaxJumps + c_tzxMaxLoopRepeats;
+    for (int64_t blocks = 0; parser.getNextBlock(start, length); blocks++) {
         if (start < 0 || length < 0 || int64_t(start) + length > imageSize) {
-            std::fprintf(stderr, "block %d at %d, %d bytes, outside an image of %d bytes\n", blocks, start, length,
-                         imageSize);
+            std::fprintf(stderr, "block %lld at %d, %d bytes, outside an image of %d bytes\n", (long long)blocks, start,
+                         length, imageSize);
             std::abort();
         }
-        if (blocks > imageSize + 1) {
-            std::fprintf(stderr, "more blocks than bytes in an image of %d bytes\n", imageSize);
+        if (blocks > (int64_t(imageSize) + 1) * passes) {
+            std::fprintf(stderr, "more blocks than the passes over an image of %d bytes allow\n", imageSize);
             std::abort();
         }
     }

@@ -461,16 +461,26 @@ void MainWindow::onFpsTimer()
     QRect image = m_paintWidget->getImageRect();
     m_imageSizeLabel->setText(QString::number(image.width()) + QChar(0x00D7) + QString::number(image.height()));
 
-    static const char* const tapeFiles[6][2] = {
-        {"tapeInFile", QT_TR_NOOP("Reading RK file:")},     {"tapeOutFile", QT_TR_NOOP("Writing RK file:")},
-        {"msxTapeInFile", QT_TR_NOOP("Reading MSX file:")}, {"msxTapeOutFile", QT_TR_NOOP("Writing MSX file:")},
-        {"rfsTapeOutFile", QT_TR_NOOP("Writing RFS file:")}, {"rfsTapeInFile", QT_TR_NOOP("Reading RFS file:")},
+    static const struct {
+        const char* object;
+        const char* text;
+        bool reading;
+    } tapeFiles[6] = {
+        {"tapeInFile", QT_TR_NOOP("Reading RK file:"), true},     {"tapeOutFile", QT_TR_NOOP("Writing RK file:"), false},
+        {"msxTapeInFile", QT_TR_NOOP("Reading MSX file:"), true}, {"msxTapeOutFile", QT_TR_NOOP("Writing MSX file:"), false},
+        {"rfsTapeOutFile", QT_TR_NOOP("Writing RFS file:"), false}, {"rfsTapeInFile", QT_TR_NOOP("Reading RFS file:"), true},
     };
     bool tape = false;
     for (const auto& entry : tapeFiles) {
-        QString file = fromUtf8(emuGetPropertyValue(prefix + entry[0], "currentFile"));
+        QString file = fromUtf8(emuGetPropertyValue(prefix + entry.object, "currentFile"));
         if (!file.isEmpty()) {
-            m_tapeLabel->setText(tr(entry[1]) + " " + baseName(file));
+            // A container of its own (a ZX TAP or TZX, a Lvov LVT) is named by the file;
+            // raw bytes are in the format of the machine's slot.
+            QString format = fromUtf8(emuGetPropertyValue(prefix + entry.object, "format"));
+            QString text = format.isEmpty() ? tr(entry.text)
+                           : entry.reading  ? tr("Reading %1 file:").arg(format)
+                                            : tr("Writing %1 file:").arg(format);
+            m_tapeLabel->setText(text + " " + baseName(file));
             tape = true;
             break;
         }

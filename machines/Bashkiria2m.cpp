@@ -339,6 +339,7 @@ void Bashkiria2mKeyboard::processKey(EmuKey key, bool pressed)
 
 uint8_t Bashkiria2mKeyboard::getMatrixData(int rowMask) const
 {
+    countRead();
     uint8_t res = 0;
     for (int i = 0; i < 11; i++)
         if (rowMask & (1 << i))

@@ -724,6 +724,7 @@ void KorvetKeyboard::processKey(EmuKey key, bool pressed)
 
 uint8_t KorvetKeyboard::readMatrix1(uint8_t select)
 {
+    countRead();
     m_select1 = select;
     uint8_t res = 0;
     for (int line = 0; line < 8; line++)
@@ -734,6 +735,7 @@ uint8_t KorvetKeyboard::readMatrix1(uint8_t select)
 
 uint8_t KorvetKeyboard::readMatrix2(uint8_t select)
 {
+    countRead();
     m_select2 = select & 7;
     uint8_t res = 0;
     for (int line = 0; line < 3; line++)

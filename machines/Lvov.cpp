@@ -332,6 +332,7 @@ void LvovKeyboard::processKey(EmuKey key, bool pressed)
 
 uint8_t LvovKeyboard::getMatrix1Data() const
 {
+    countRead();
     uint8_t res = 0;
     for (int i = 0; i < 8; i++)
         if (m_mask1 & (1 << i))
@@ -341,6 +342,7 @@ uint8_t LvovKeyboard::getMatrix1Data() const
 
 uint8_t LvovKeyboard::getMatrix2Data() const
 {
+    countRead();
     uint8_t res = 0;
     for (int i = 0; i < 4; i++)
         if (m_mask2 & (1 << i))

@@ -789,8 +789,9 @@ EmuKey Pk8000KbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& 
         return EmuKey::Underscore;
     }
     EmuKey key = translateCommonUnicodeKeys(ch, shift, cyrillic);
-    // The PK8000 puts the punctuation on its digit keys the other way round.
-    if (int(key) >= int(EmuKey::Digit0) && int(key) <= int(EmuKey::Digit9))
+    // The PK8000 puts the punctuation on its digit keys the other way round, and ? on its
+    // /? key unshifted (the ROM shows ? for the key alone).
+    if ((int(key) >= int(EmuKey::Digit0) && int(key) <= int(EmuKey::Digit9)) || key == EmuKey::Slash)
         shift = !shift;
     return key;
 }

@@ -278,7 +278,11 @@ public:
     void processKey(EmuKey key, bool pressed) override;
 
     void setMatrixRowNo(uint8_t row) { m_rowNo = row < 10 ? row : 0; }
-    uint8_t getMatrixRowState() const { return uint8_t(~m_rows[m_rowNo]); }
+    uint8_t getMatrixRowState() const
+    {
+        countRead();
+        return uint8_t(~m_rows[m_rowNo]);
+    }
     uint8_t getJoystick() const { return m_joystick; }
 
 private:

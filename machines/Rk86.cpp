@@ -412,6 +412,7 @@ void RkKeyboard::processKey(EmuKey key, bool pressed)
 
 uint8_t RkKeyboard::getMatrixData()
 {
+    countRead();
     uint8_t pressed = 0;
     for (int row = 0; row < 8; row++)
         if (m_mask & (1 << row))
@@ -453,6 +454,7 @@ void Ms7007Keyboard::processKey(EmuKey key, bool pressed)
 
 uint16_t Ms7007Keyboard::getMatrixData()
 {
+    countRead();
     uint16_t pressed = 0;
     for (int row = 0; row < 8; row++)
         if (m_mask & (1 << row))

@@ -429,6 +429,7 @@ void SpecKeyboard::processKey(EmuKey key, bool pressed)
 
 uint8_t SpecKeyboard::getVMatrixData()
 {
+    countRead();
     uint8_t res = 0;
     for (int col = 0; col < c_cols; col++)
         if (m_vMask & (1 << col))
@@ -438,6 +439,7 @@ uint8_t SpecKeyboard::getVMatrixData()
 
 uint16_t SpecKeyboard::getHMatrixData()
 {
+    countRead();
     uint16_t res = 0;
     for (int row = 0; row < c_rows; row++)
         if (m_hMask & (1 << row))

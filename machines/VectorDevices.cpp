@@ -87,6 +87,7 @@ void VectorKeyboard::processKey(EmuKey key, bool pressed)
 
 uint8_t VectorKeyboard::getMatrixData()
 {
+    countRead();
     uint8_t keys = 0;
     for (int line = 0; line < 8; line++)
         if (m_lineSelect & (1 << line))

@@ -249,6 +249,7 @@ void ZxKeyboard::processKey(EmuKey key, bool pressed)
 
 void ZxKeyboard::setMatrixMask(uint8_t mask)
 {
+    countRead();
     uint8_t pressed = 0;
     for (int row = 0; row < 8; row++)
         if (!(mask & (1 << row)))

@@ -262,11 +262,23 @@ public:
     bool hookProc() override;
 };
 
+// Resets the machine and types the command that loads from tape, which differs by ROM
+// ("loadCommand"):
+//   keyword   the 48 BASIC's keyword keys: J (LOAD), then Symbol Shift+P twice (""), Enter
+//   letters   BASICs that take keywords letter by letter (OpenSE): L O A D "" Enter
+//   menu      the 128's start-up menu: Enter on its first entry, the Tape Loader
 class ZxFileLoader : public FileLoader
 {
 public:
+    enum class LoadCommand { Keyword, Letters, Menu };
+
     static EmuObject* create(const EmuValuesList& parameters);
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
     bool loadFile(const std::string& fileName, bool run = false) override;
+
+private:
+    LoadCommand m_loadCommand = LoadCommand::Keyword;
 };
 
 #endif // OVRIX_ZX_H

@@ -121,9 +121,48 @@ bool ZxTapeOutHook::hookProc()
 
 // ---- Program loader ----
 
+namespace {
+struct LoadCommandName {
+    ZxFileLoader::LoadCommand command;
+    const char* name;
+};
+const LoadCommandName c_loadCommandNames[] = {
+    {ZxFileLoader::LoadCommand::Keyword, "keyword"},
+    {ZxFileLoader::LoadCommand::Letters, "letters"},
+    {ZxFileLoader::LoadCommand::Menu, "menu"},
+};
+} // namespace
+
 EmuObject* ZxFileLoader::create(const EmuValuesList&)
 {
     return new ZxFileLoader;
+}
+
+bool ZxFileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (FileLoader::setProperty(propertyName, values))
+        return true;
+    if (propertyName != "loadCommand")
+        return false;
+    for (const LoadCommandName& entry : c_loadCommandNames)
+        if (values[0].asString() == entry.name) {
+            m_loadCommand = entry.command;
+            return true;
+        }
+    emuLog << m_name << ": loadCommand \"" << values[0].asString()
+           << "\" refused, expected keyword, letters or menu\n";
+    return false;
+}
+
+std::string ZxFileLoader::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = FileLoader::getPropertyStringValue(propertyName);
+    if (!res.empty() || propertyName != "loadCommand")
+        return res;
+    for (const LoadCommandName& entry : c_loadCommandNames)
+        if (entry.command == m_loadCommand)
+            return entry.name;
+    return "";
 }
 
 bool ZxFileLoader::loadFile(const std::string& fileName, bool run)
@@ -150,21 +189,35 @@ bool ZxFileLoader::loadFile(const std::string& fileName, bool run)
     bool wasPaused = g_emulation->getPausedState();
     g_emulation->setPaused(false);
     auto runPeriods = [&](uint64_t periods) { g_emulation->exec(uint64_t(cpu->getKDiv()) * periods, true); };
+    // One key as a person types it: held for some frames of the ROM's 50 Hz scan, then up
+    // for 120 ms, since the ROM takes the same key again only after it has been up for five
+    // frames.
+    auto type = [&](EmuKey key, EmuKey shift) {
+        if (shift != EmuKey::None)
+            keyboard->processKey(shift, true);
+        keyboard->processKey(key, true);
+        runPeriods(200000);
+        keyboard->processKey(key, false);
+        if (shift != EmuKey::None)
+            keyboard->processKey(shift, false);
+        runPeriods(420000);
+    };
     m_platform->reset();
     runPeriods(6000000);
-    // LOAD "" on the 48 BASIC keyboard: J, then Symbol Shift with P twice.
-    keyboard->processKey(EmuKey::J, true);
-    runPeriods(100000);
-    keyboard->processKey(EmuKey::J, false);
-    runPeriods(100000);
-    keyboard->processKey(EmuKey::Ctrl, true);
-    for (int i = 0; i < 2; i++) {
-        keyboard->processKey(EmuKey::P, true);
-        runPeriods(300000);
-        keyboard->processKey(EmuKey::P, false);
-        runPeriods(300000);
+    switch (m_loadCommand) {
+    case LoadCommand::Keyword:
+        type(EmuKey::J, EmuKey::None);
+        break;
+    case LoadCommand::Letters:
+        for (EmuKey key : {EmuKey::L, EmuKey::O, EmuKey::A, EmuKey::D, EmuKey::Space})
+            type(key, EmuKey::None);
+        break;
+    case LoadCommand::Menu:
+        break;
     }
-    keyboard->processKey(EmuKey::Ctrl, false);
+    if (m_loadCommand != LoadCommand::Menu)
+        for (int i = 0; i < 2; i++)
+            type(EmuKey::P, EmuKey::Ctrl); // a quotation mark
     if (!m_tapeRedirector) {
         g_emulation->setPaused(wasPaused);
         return false;

@@ -190,6 +190,8 @@ std::string DiskImage::getPropertyStringValue(const std::string& propertyName)
         return m_permanentFileName;
     if (propertyName == "label")
         return m_label;
+    if (propertyName == "filter")
+        return m_filter;
     return "";
 }
 

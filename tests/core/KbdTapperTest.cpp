@@ -40,6 +40,8 @@ struct KeyLog : Keyboard {
         return log;
     }
     static uint64_t s_start;
+    // The machine's program looking at its keys.
+    void scan() { countRead(); }
     void resetKeys() override {}
     void processKey(EmuKey key, bool pressed) override
     {
@@ -49,9 +51,17 @@ struct KeyLog : Keyboard {
 };
 uint64_t KeyLog::s_start = 0;
 
-// Keeps the scheduler busy in 1 ms steps, so that runs end near their targets.
+// Keeps the scheduler busy in 1 ms steps, so that runs end near their targets, and reads
+// the keyboard once a step while scanning is on, as a machine polling its keys does.
 struct Ticker : ActiveDevice {
-    void operate() override { m_curClock += c_freq / 1000; }
+    KeyLog* keyboard = nullptr;
+    bool scanning = true;
+    void operate() override
+    {
+        m_curClock += c_freq / 1000;
+        if (keyboard && scanning)
+            keyboard->scan();
+    }
 };
 
 struct TapperFixture : EmulationFixture {
@@ -75,6 +85,8 @@ struct TapperFixture : EmulationFixture {
         ASSERT_NE(tapper, nullptr);
         KeyLog::events().clear();
         ticker = new Ticker;
+        ticker->keyboard = dynamic_cast<KeyLog*>(platform->getKeyboard());
+        ASSERT_NE(ticker->keyboard, nullptr);
     }
     void type(const std::string& text)
     {
@@ -144,6 +156,36 @@ TEST_F(TapperFixture, PlatformDeletedMidPasteLeavesNormalSpeed)
     EXPECT_EQ(emulation->getCurSpeedFactor(), 1.0);
 }
 
+// A machine busy elsewhere does not see a key pressed or let go: the typer holds each state
+// until the keyboard has been read 16 times (scanReads), or for 3 s at most.
+TEST_F(TapperFixture, EachKeyWaitsUntilTheMachineHasReadItsKeyboard)
+{
+    const struct {
+        const char* what;
+        int busyFrom, busyTo; // ms of no keyboard reads
+        std::vector<KeyEvent> events;
+    } cases[] = {
+        {"busy while the key is held", 0, 500,
+         {{EmuKey::A, true, 80}, {EmuKey::A, false, 516}, {EmuKey::B, true, 596}, {EmuKey::B, false, 676}}},
+        // Ten reads came before the machine went busy: six more after it.
+        {"busy after the release", 170, 900,
+         {{EmuKey::A, true, 80}, {EmuKey::A, false, 160}, {EmuKey::B, true, 905}, {EmuKey::B, false, 985}}},
+        {"never reading: typed on 3 s after each delay", 0, 100000,
+         {{EmuKey::A, true, 80}, {EmuKey::A, false, 3160}, {EmuKey::B, true, 6240}, {EmuKey::B, false, 9320}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyLog::events().clear();
+        type("AB");
+        for (int ms = 0; ms < 10000 && tapper->isTyping(); ms++) {
+            ticker->scanning = ms < c.busyFrom || ms >= c.busyTo;
+            runMs(1);
+        }
+        EXPECT_EQ(KeyLog::events(), c.events);
+        EXPECT_EQ(tapper->getPropertyStringValue("pasting"), "no");
+    }
+}
+
 TEST_F(TapperFixture, DelaysOfNoTimeAreRefused)
 {
     for (const char* property : {"pressTime", "releaseTime", "crDelay"}) {
@@ -152,6 +194,11 @@ TEST_F(TapperFixture, DelaysOfNoTimeAreRefused)
         EXPECT_FALSE(tapper->setProperty(property, EmuValuesList("-5")));
         EXPECT_TRUE(tapper->setProperty(property, EmuValuesList("20")));
     }
+    EXPECT_FALSE(tapper->setProperty("scanReads", EmuValuesList("-1")));
+    EXPECT_TRUE(tapper->setProperty("scanReads", EmuValuesList("0")));
+    EXPECT_FALSE(tapper->setProperty("keyTakenFlag", EmuValuesList("0x5C3B")));
+    EXPECT_FALSE(tapper->setProperty("keyTakenFlag", EmuValuesList("0x10000", "1")));
+    EXPECT_FALSE(tapper->setProperty("keyTakenFlag", EmuValuesList("0x5C3B", "0")));
     type("A");
     runMs(100);
     EXPECT_EQ(KeyLog::events(), (std::vector<KeyEvent>{{EmuKey::A, true, 20}, {EmuKey::A, false, 40}}));

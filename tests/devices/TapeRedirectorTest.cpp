@@ -9,6 +9,7 @@
 
 #include "CloseFileHook.h"
 #include "EmulationFixture.h"
+#include "FileLoader.h"
 #include "TapeRedirector.h"
 #include "TestHost.h"
 #include "WavReader.h"
@@ -151,7 +152,12 @@ TEST_F(TapeFixture, TzxBlocksThatEndTheTape)
         const char* what;
         Bytes blocks;
     } cases[] = {
-        {"turbo data block 0x11", {0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x55}},
+        {"turbo data cut short", {0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0x55}},
+        {"unknown block cut inside its length", {0x7E, 1, 0}},
+        {"unknown block longer than the tape", {0x7E, 9, 0, 0, 0, 1}},
+        {"jump of no blocks", {0x23, 0, 0}},
+        {"jump before the first block", {0x23, 0xFD, 0xFF}},
+        {"jump past the end of the tape", {0x23, 5, 0}},
         {"data cut short", {0x10, 0, 0, 9, 0, 1, 2}},
         {"TSX length below 12", {0x4B, 5, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
         {"glue without XTape!", {0x5A, 'Y', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20}},
@@ -172,6 +178,75 @@ TEST_F(TapeFixture, TzxBlocksThatEndTheTape)
         EXPECT_EQ(tape->readByte(), 0);
         EXPECT_FALSE(tape->isOpen());
         EXPECT_FALSE(tape->isCancelled());
+    }
+}
+
+// Each row's blocks stand between a first data block (0x11) and a last one (0x22); the
+// redirector's walk and the parser of images in memory find the same data.
+TEST_F(TapeFixture, TzxFramingAndSignalBlocksBetweenDataBlocks)
+{
+    Bytes gap18 = {0x18, 10, 0, 0, 0};
+    gap18.resize(gap18.size() + 10, 0x5A);
+    Bytes turbo = {0x11};
+    turbo.resize(1 + 15, 0x01);
+    append(turbo, {2, 0, 0, 0x31, 0x32});
+    Bytes pureData = {0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0x41};
+    Bytes direct = {0x15, 0x4F, 0, 0, 0, 8, 3, 0, 0, 0xAA, 0x55, 0xAA};
+    Bytes custom = {0x35};
+    custom.resize(17, 'x');
+    append(custom, {2, 0, 0, 0, 1, 2});
+    struct Case {
+        const char* what;
+        Bytes blocks;
+        Bytes data; // between the first block's 0x11 and the last one's 0x22
+    } cases[] = {
+        {"pause, then a group around the data", {0x20, 0xE8, 0x03, 0x21, 4, 'g', 'a', 'm', 'e', 0x10, 0, 0, 1, 0, 0x55, 0x22},
+         {0x55}},
+        {"stop the tape (pause 0) and stop if 48K", {0x20, 0, 0, 0x2A, 0, 0, 0, 0}, {}},
+        {"turbo data", turbo, {0x31, 0x32}},
+        {"pure data", pureData, {0x41}},
+        {"pure tone, pulse sequence, direct and CSW recordings", {}, {}},
+        {"loop of three around a data block", {0x24, 3, 0, 0x12, 0x78, 8, 0x1F, 0, 0x10, 0, 0, 1, 0, 0x66, 0x25},
+         {0x66, 0x66, 0x66}},
+        {"loop of signal blocks only", {0x24, 0xFF, 0xFF, 0x13, 2, 1, 0, 2, 0, 0x25}, {}},
+        {"jump over the next block", {0x23, 2, 0, 0x10, 0, 0, 1, 0, 0x99, 0x30, 1, 'a'}, {}},
+        {"info blocks: message, hardware, select, emulation, custom, snapshot",
+         {0x31, 5, 2, 'h', 'i', 0x33, 1, 0, 0, 1, 0x28, 3, 0, 1, 0, 0, 0x34, 0, 0, 0, 0, 0, 0, 0, 0,
+          0x40, 0, 1, 0, 0, 0xEE},
+         {}},
+        {"call sequence, return, set signal level", {0x26, 1, 0, 1, 0, 0x27, 0x2B, 1, 0, 0, 0, 1}, {}},
+        {"a block of a later version, passed over by its length", {0x7E, 3, 0, 0, 0, 1, 2, 3}, {}},
+    };
+    cases[4].blocks = {0x12, 0x78, 8, 0x1F, 0x0F, 0x13, 2, 1, 0, 2, 0};
+    append(cases[4].blocks, direct);
+    append(cases[4].blocks, gap18);
+    append(cases[4].blocks, {0x19, 4, 0, 0, 0, 1, 2, 3, 4});
+    append(cases[8].blocks, custom);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes tzx = tzxHeader();
+        append(tzx, {0x10, 0, 0, 1, 0, 0x11});
+        append(tzx, c.blocks);
+        append(tzx, {0x10, 0, 0, 1, 0, 0x22, 0x30, 1, 'z'});
+        Bytes expected = {0x11};
+        append(expected, c.data);
+        expected.push_back(0x22);
+
+        use("blocks.tzx", tzx);
+        Bytes got;
+        for (size_t i = 0; i < expected.size() && tape->isOpen() == (i != 0); i++)
+            got.push_back(uint8_t(tape->readByte()));
+        EXPECT_EQ(got, expected);
+        // Only the text block is left: the tape has ended.
+        EXPECT_EQ(tape->readByte(), 0);
+        EXPECT_FALSE(tape->isOpen());
+
+        TapeFileParser parser(tzx.data(), int(tzx.size()));
+        Bytes parsed;
+        int start = 0, length = 0;
+        while (parser.getNextBlock(start, length))
+            parsed.insert(parsed.end(), tzx.begin() + start, tzx.begin() + start + length);
+        EXPECT_EQ(parsed, expected);
     }
 }
 

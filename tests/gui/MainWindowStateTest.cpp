@@ -470,6 +470,44 @@ TEST(MainWindowState, TapeFieldNamesTheFileWhileItIsOpen)
     EXPECT_TRUE(w->m_tapeLabel->isHidden());
 }
 
+// A file in a container of its own is named by its container, whatever the slot: a ZX
+// tape in "tapeInFile" is no RK file.
+TEST(MainWindowState, TapeFieldNamesTheContainerOfTheOpenFile)
+{
+    clearSettings();
+    SmallMachine machine;
+    ASSERT_TRUE(machine.start("TapeRedirector tapeInFile\ntapeInFile.mode = r\n"
+                              "TapeRedirector tapeOutFile\ntapeOutFile.mode = w\n"));
+    MainWindow* w = machine.window;
+    const struct {
+        const char* object;
+        const char* file;
+        const char* text;
+    } rows[] = {
+        {"tapeInFile", "game.tap", "Reading TAP file: game.tap"},
+        {"tapeInFile", "game.TZX", "Reading TZX file: game.TZX"},
+        {"tapeInFile", "msx.tsx", "Reading TSX file: msx.tsx"},
+        {"tapeInFile", "prog.lvt", "Reading LVT file: prog.lvt"},
+        {"tapeInFile", "prog.rk", "Reading RK file: prog.rk"},
+        {"tapeOutFile", "saved.tap", "Writing TAP file: saved.tap"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        std::string name = machine.path(row.file);
+        writeFile(name, QByteArray("\x13\x00\x01\x02", 4));
+        auto* tape = findObjectOfClass<TapeRedirector>(std::string("t80.") + row.object, "TapeRedirector");
+        ASSERT_NE(tape, nullptr);
+        emuSetPropertyValue(std::string("t80.") + row.object, "fileName", name);
+        tape->openFile();
+        ASSERT_TRUE(tape->isOpen());
+        w->onFpsTimer();
+        EXPECT_EQ(w->m_tapeLabel->text(), QString(row.text));
+        tape->closeFile();
+        w->onFpsTimer();
+        EXPECT_TRUE(w->m_tapeLabel->isHidden());
+    }
+}
+
 TEST(MainWindowState, WavFieldShowsTheRecordingAndItsPositionWhilePlaying)
 {
     clearSettings();

@@ -2,7 +2,6 @@
 // menu, 48 BASIC chosen from it, the General Sound card's firmware answering the host,
 // and TR-DOS listing a disk image written here.
 
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -132,28 +131,6 @@ TEST_F(Zx128Fixture, LoaderStartsTheMenusTapeLoader)
 
 // ---- Pentagon and TR-DOS ----
 
-// An empty TR-DOS disk of 80 tracks on two sides with one BASIC file in its catalogue.
-std::string trdImage()
-{
-    std::string disk(80 * 2 * 16 * 256, '\0');
-    // Catalogue entry 0 (track 0, sector 1): name, type, start, length, sectors, first
-    // sector and track.
-    const char entry[16] = {'h', 'e', 'l', 'l', 'o', ' ', ' ', ' ', 'B', 10, 0, 10, 0, 1, 0, 1};
-    std::memcpy(&disk[0], entry, 16);
-    // The system sector (track 0, sector 9).
-    char* sys = &disk[8 * 256];
-    sys[0xE1] = 1;    // first free sector
-    sys[0xE2] = 1;    // first free track (after the file's track 1 sector 0)
-    sys[0xE3] = 0x16; // 80 tracks, two sides
-    sys[0xE4] = 1;    // files
-    uint16_t freeSectors = 2544;
-    sys[0xE5] = char(freeSectors & 0xFF);
-    sys[0xE6] = char(freeSectors >> 8);
-    sys[0xE7] = 0x10; // TR-DOS's mark
-    std::memcpy(sys + 0xF5, "OVRIXTST", 8);
-    return disk;
-}
-
 TEST_F(Zx128Fixture, PentagonTrDosListsADiskImageWrittenByTheTest)
 {
     OVRIX_REQUIRE_TESTDATA(rom0, "zx/pentagon-0.rom");
@@ -166,7 +143,7 @@ TEST_F(Zx128Fixture, PentagonTrDosListsADiskImageWrittenByTheTest)
         EXPECT_NE(menu.find(item), std::string::npos) << item << "\n" << menu;
 
     std::string image = std::string(OVRIX_TEST_OUTPUT_DIR) + "/pentagon-test.trd";
-    machine_fixture::writeFile(image, trdImage());
+    machine_fixture::writeFile(image, zx_fixture::trdImage());
     ASSERT_TRUE(emuSetPropertyValue("zx.pentagon.diskA", "fileName", image)) << TestHost::logText();
     EXPECT_EQ(emuGetPropertyValue("zx.pentagon.diskA", "fileName"), image);
 

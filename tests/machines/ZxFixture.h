@@ -6,6 +6,7 @@
 #define OVRIX_ZXFIXTURE_H
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -69,6 +70,28 @@ inline std::string testTape()
     return tapBlock(0x00, header(0, "runner", uint16_t(program.size()), 10, uint16_t(program.size()))) +
            tapBlock(0xFF, program) + tapBlock(0x00, header(3, "marker", uint16_t(c_code.size()), 32768, 32768)) +
            tapBlock(0xFF, c_code);
+}
+
+// An empty TR-DOS disk of 80 tracks on two sides with one BASIC file in its catalogue.
+inline std::string trdImage()
+{
+    std::string disk(80 * 2 * 16 * 256, '\0');
+    // Catalogue entry 0 (track 0, sector 1): name, type, start, length, sectors, first
+    // sector and track.
+    const char entry[16] = {'h', 'e', 'l', 'l', 'o', ' ', ' ', ' ', 'B', 10, 0, 10, 0, 1, 0, 1};
+    std::memcpy(&disk[0], entry, 16);
+    // The system sector (track 0, sector 9).
+    char* sys = &disk[8 * 256];
+    sys[0xE1] = 1;    // first free sector
+    sys[0xE2] = 1;    // first free track (after the file's track 1 sector 0)
+    sys[0xE3] = 0x16; // 80 tracks, two sides
+    sys[0xE4] = 1;    // files
+    uint16_t freeSectors = 2544;
+    sys[0xE5] = char(freeSectors & 0xFF);
+    sys[0xE6] = char(freeSectors >> 8);
+    sys[0xE7] = 0x10; // TR-DOS's mark
+    std::memcpy(sys + 0xF5, "OVRIXTST", 8);
+    return disk;
 }
 
 } // namespace zx_fixture
