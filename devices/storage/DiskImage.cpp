@@ -49,6 +49,7 @@ bool DiskImage::assignFileName(const std::string& fileName)
     if (!m_file.isOpen())
         m_fileName.clear();
 
+    fileChanged();
     reset();
     bool opened = m_file.isOpen();
     if (m_drive)
@@ -325,4 +326,52 @@ int FdImage::getSectorSizeCode() const
     while (code < 3 && (128 << code) < m_sectorSize)
         code++;
     return code;
+}
+
+int FdImage::trackIndex(int track, int head) const
+{
+    if (track < 0 || track >= m_tracks || head < 0 || head >= m_heads)
+        return -1;
+    return track * m_heads + head;
+}
+
+std::vector<FdImage::SectorId> FdImage::getTrackIds(int track, int head) const
+{
+    int index = trackIndex(track, head);
+    if (index < 0)
+        return {};
+    if (size_t(index) < m_formatted.size() && m_formatted[size_t(index)])
+        return m_formattedIds[size_t(index)];
+    std::vector<SectorId> ids;
+    for (int s = 1; s <= m_sectors; s++)
+        ids.push_back({uint8_t(track), uint8_t(head), uint8_t(s), uint8_t(getSectorSizeCode())});
+    return ids;
+}
+
+void FdImage::eraseTrackIds(int track, int head)
+{
+    int index = trackIndex(track, head);
+    if (index < 0)
+        return;
+    if (m_formatted.empty()) {
+        m_formatted.assign(size_t(m_tracks * m_heads), false);
+        m_formattedIds.assign(size_t(m_tracks * m_heads), {});
+    }
+    m_formatted[size_t(index)] = true;
+    m_formattedIds[size_t(index)].clear();
+}
+
+void FdImage::addTrackId(int track, int head, const SectorId& id)
+{
+    int index = trackIndex(track, head);
+    // A real track holds a few dozen IDs at most: a runaway format stream stops adding.
+    if (index >= 0 && size_t(index) < m_formatted.size() && m_formatted[size_t(index)] &&
+        m_formattedIds[size_t(index)].size() < 64)
+        m_formattedIds[size_t(index)].push_back(id);
+}
+
+void FdImage::fileChanged()
+{
+    m_formatted.clear();
+    m_formattedIds.clear();
 }
