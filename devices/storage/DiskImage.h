@@ -9,7 +9,9 @@
 //             with byte-by-byte access to the current sector.
 //
 // The drive that uses an image hears of every mount attempt through notify(): 1 an image
-// was opened, 2 none is open. A write never grows the file: an image keeps its size.
+// was opened, 2 none is open. A write never grows the file: an image keeps its size. A file
+// whose size fits no disk of the drive is not mounted, and a file the user may not write is
+// mounted write-protected; the user is told of both.
 
 #ifndef OVRIX_DISKIMAGE_H
 #define OVRIX_DISKIMAGE_H
@@ -58,6 +60,12 @@ public:
 protected:
     // A different file (or none) is behind the drive now.
     virtual void fileChanged() {}
+    // Why a file of this many bytes cannot be the disk in this drive; empty when it can.
+    virtual std::string sizeProblem(int64_t size) const
+    {
+        (void)size;
+        return std::string();
+    }
 
     PalFile m_file;
 
@@ -125,6 +133,10 @@ public:
 
 protected:
     void fileChanged() override;
+    // The file must hold whole cylinders (every head of a track), at least one and no more
+    // than the drive reaches: anything else is another format, or a file cut short mid-track.
+    std::string sizeProblem(int64_t size) const override;
+    static constexpr int EXTRA_TRACKS = 3;
 
 private:
     int trackIndex(int track, int head) const;
