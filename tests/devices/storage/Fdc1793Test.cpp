@@ -546,3 +546,70 @@ TEST_F(FdcDmaFixture, WriteTrackTakesTheFormatStreamFromMemory)
     EXPECT_FALSE(fdc->getDrq());
     EXPECT_EQ(status(), 0x00);
 }
+
+// TR-DOS tells a second side by formatting cylinder 0 side 1 with track number 1 in its
+// IDs and reading an address there: read address gives the ID as written, the next one
+// to pass the head as the disk turns, and the sector search compares with it.
+TEST_F(FdcFixture, ReadAddressGivesTheIdsWriteTrackWroteAsTheDiskTurns)
+{
+    fdc->writeByte(0, CMD_RESTORE);
+    fdc->setHead(1);
+    fdc->writeByte(0, CMD_WRITE_TRACK);
+    std::vector<uint8_t> stream;
+    auto put = [&](int n, uint8_t v) { stream.insert(stream.end(), size_t(n), v); };
+    for (int s = 1; s <= SECTORS; s++) {
+        put(12, 0x00); put(3, 0xF5); put(1, 0xFE);
+        for (uint8_t b : {uint8_t(1), uint8_t(0), uint8_t(s), uint8_t(3)})
+            stream.push_back(b);
+        put(1, 0xF7); put(22, 0x4E); put(3, 0xF5); put(1, 0xFB); put(SIZE, 0xAA); put(1, 0xF7);
+    }
+    for (uint8_t b : stream)
+        fdc->writeByte(3, b);
+    while (!fdc->getIntrq())
+        fdc->writeByte(3, 0x4E);
+
+    // Five IDs pass every 200 ms, at 0, 40, 80, 120 and 160 ms of each turn.
+    uint64_t turn = 200 * MS;
+    emulation->exec(turn - emulation->getCurClock() % turn + 50 * MS);
+    struct Expected {
+        uint8_t sector;
+        const char* what;
+    };
+    const Expected expected[] = {{3, "the ID after 50 ms"}, {4, "then the next"}, {5, "and the next"}, {1, "round again"}};
+    for (const Expected& e : expected) {
+        fdc->writeByte(0, CMD_READ_ADDRESS);
+        std::vector<uint8_t> id = readBytes(6);
+        EXPECT_EQ(id[0], 1) << e.what << ": the track number written, not the head's track";
+        EXPECT_EQ(id[1], 0) << e.what;
+        EXPECT_EQ(id[2], e.sector) << e.what;
+        EXPECT_EQ(fdc->readByte(2), 1) << e.what << ": the track of the ID in the sector register";
+    }
+    // The CRC of the field: CRC-CCITT of A1 A1 A1 FE 01 00 02 03.
+    fdc->writeByte(0, CMD_READ_ADDRESS);
+    std::vector<uint8_t> id = readBytes(6);
+    ASSERT_EQ(id[2], 2);
+    EXPECT_EQ(id[4] << 8 | id[5], 0xF9A9);
+
+    // The sector search finds these IDs with the track register at 1 only; the other side
+    // still carries the geometry's IDs.
+    fdc->writeByte(2, 2);
+    fdc->writeByte(0, CMD_READ);
+    EXPECT_EQ(status(), 0x01) << "track register 0: no such ID";
+    fdc->writeByte(0, CMD_FORCE_INT);
+    fdc->writeByte(1, 1);
+    fdc->writeByte(2, 2);
+    fdc->writeByte(0, CMD_READ);
+    EXPECT_EQ(status(), 0x03);
+    fdc->writeByte(0, CMD_FORCE_INT);
+    fdc->setHead(0);
+    fdc->writeByte(1, 0);
+    fdc->writeByte(0, CMD_READ_ADDRESS);
+    EXPECT_EQ(readBytes(6)[0], 0);
+
+    // A fresh mount forgets the format: the geometry's IDs again.
+    img->assignFileName("");
+    ASSERT_TRUE(img->assignFileName(name));
+    fdc->setHead(1);
+    fdc->writeByte(0, CMD_READ_ADDRESS);
+    EXPECT_EQ(readBytes(6)[0], 0);
+}
