@@ -49,6 +49,17 @@ struct Request {
     int answerLength;
 };
 
+// spec.asm (8080 instructions), at 1000, for the Specialist's adapter on the 8255 at F000:
+// for each request of the table that follows it, ports B and C outputs (90 to F003), the
+// request's bytes to port C with a strobe each (80 then 00 to port B: a falling edge of
+// bit 7); port C an input (89 to F003), and one strobe and a read of port C for each byte
+// of the answer, stored from 4000 on.
+const Bytes c_specClient = {
+    0x31, 0x00, 0x30, 0x21, 0x48, 0x10, 0x11, 0x00, 0x40, 0x7e, 0xb7, 0xca, 0x3b, 0x10, 0x4f, 0x23, 0x3e, 0x90,
+    0x32, 0x03, 0xf0, 0x7e, 0x32, 0x02, 0xf0, 0xcd, 0x3e, 0x10, 0x23, 0x0d, 0xc2, 0x15, 0x10, 0x4e, 0x23, 0x46,
+    0x23, 0x3e, 0x89, 0x32, 0x03, 0xf0, 0xcd, 0x3e, 0x10, 0x3a, 0x02, 0xf0, 0x12, 0x13, 0x0b, 0x78, 0xb1, 0xc2,
+    0x2a, 0x10, 0xc3, 0x09, 0x10, 0xc3, 0x3b, 0x10, 0x3e, 0x80, 0x32, 0x01, 0xf0, 0xaf, 0x32, 0x01, 0xf0, 0xc9};
+
 struct SdServiceFixture : MachineFixture {
     std::string root;
     void startRk86(const std::map<std::string, std::string>& options)
@@ -66,10 +77,28 @@ struct SdServiceFixture : MachineFixture {
         putFile("rk86/outside.txt", "not for the machine");
         start("rk86");
     }
-    // Runs the client on the table from the monitor's G command; the answers, in order.
-    Bytes runClient(const std::vector<Request>& requests)
+    void startSpecialist(const std::map<std::string, std::string>& options)
     {
-        Bytes program = c_client;
+        prepare();
+        TestHost::setPlatformDefines("spec", options);
+        for (const char* rom : {"special/monitor2_1.rom", "special/monitor2_2.rom", "special/monitor2_3.rom"})
+            putTestDataFile(rom, testDataFile(rom));
+        root = base + "spec/sdcard/";
+        std::filesystem::create_directories(root + "BOOT");
+        // RKS program files: start and end address (little-endian), the bytes, a checksum.
+        putFile("spec/sdcard/BOOT/SDBIOS.RKS", std::string("\x00\x60\x02\x60\xC3\x00\xC0\x00\x00", 9));
+        putFile("spec/sdcard/hello.rks", std::string("\x00\x50\x03\x50\x3E\x2A\xC9\x00\x11\x22", 10));
+        putFile("spec/sdcard/NOTE.TXT", "ovrix sd card");
+        putFile("spec/outside.txt", "not for the machine");
+        start("spec");
+    }
+    // Runs the client on the table (on the RK-86 from the monitor's G command); the
+    // answers, in order. The
+    // RK client takes a request's first byte as the count and the further-exchange flag; the
+    // Specialist's client sends every byte of a request (its handshake included) with a strobe.
+    Bytes runClient(const std::vector<Request>& requests, bool spec = false)
+    {
+        Bytes program = spec ? c_specClient : c_client;
         size_t total = 0;
         for (const Request& r : requests) {
             program.push_back(uint8_t((r.further ? 0x80 : 0) | r.bytes.size()));
@@ -82,7 +111,13 @@ struct SdServiceFixture : MachineFixture {
         AddressableDevice* as = platform->getCpu()->getAddrSpace();
         for (size_t i = 0; i < program.size(); i++)
             as->writeByte(c_clientAddr + int(i), program[i]);
-        type("G1000\n");
+        if (spec) {
+            // The client starts at its address, as the loader starts a program, with
+            // monitor 2 running under it.
+            static_cast<Cpu8080Compatible*>(platform->getCpu())->setPC(uint16_t(c_clientAddr));
+        } else {
+            type("G1000\n");
+        }
         run(1.0);
         Bytes answers;
         for (size_t i = 0; i < total; i++)
@@ -172,4 +207,55 @@ TEST_F(SdServiceFixture, Rk86OptionPutsTheAdapterInPlaceOfTheRomDisk)
             told = told || box.text.find("rk86/nothing does not exist") != std::string::npos;
         EXPECT_EQ(told, c.told) << c.what;
     }
+}
+
+// The Specialist's handshake: from its idle state the signature 13, B4, 57 and the command
+// code, each latched by a strobe; then strobes that show 40 and 42 and start the command
+// (BOOT answers after the first), the parameters, and the answer.
+TEST_F(SdServiceFixture, SpecialistProgramUsesTheHostFolderThroughTheSecondPpi)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "special/monitor2_1.rom");
+    startSpecialist({{"CFG_EXT_STORAGE", "SD"}});
+    run(1.0);
+    const uint8_t OK = 0x43, NEXT = 0x46, NOT_FOUND = 4, CREATE_FAILED = 8;
+    auto command = [](uint8_t code, const Bytes& params) {
+        return Bytes{0x13, 0xB4, 0x57, code} + (code == 0 ? Bytes{0} : Bytes{0, 0, 0}) + params;
+    };
+    auto further = [](const Bytes& params) { return Bytes{0} + params; };
+    const std::vector<Request> requests = {
+        {"VER", false, command(1, {}), Bytes{1} + text("V1.0 (OVRIX)    ", false), 17},
+        {"BOOT loads BOOT/SDBIOS.RKS", false, command(0, {}), {0x47, 0x00, 0x60, 0x00, 3, 0, 0xC3, 0x00, 0xC0, 0x44}, 10},
+        {"EXEC", false, command(2, text("HELLO.RKS")), {0x47, 0x00, 0x50, 0x00, 4, 0, 0x3E, 0x2A, 0xC9, 0x00, 0x44}, 11},
+        {"OPEN creates NEW.TXT", false, command(4, Bytes{1} + text("NEW.TXT")), {OK}, 1},
+        {"WRITE of 5 bytes asks for them", false, command(7, {5, 0}), {NEXT, 5, 0}, 3},
+        {"the 5 bytes", false, further(text("hello", false)), {OK}, 1},
+        {"OPEN NOTE.TXT", false, command(4, Bytes{0} + text("NOTE.TXT")), {OK}, 1},
+        {"READ 8 bytes", false, command(6, {8, 0}), Bytes{0x00, 8, 0} + text("ovrix sd", false) + Bytes{0x44}, 12},
+        {"MOVE NEW.TXT", false, command(8, text("NEW.TXT")), {NEXT}, 1},
+        {"to MOVED.TXT", false, further(text("MOVED.TXT")), {OK}, 1},
+        {"OPEN cannot create outside the folder", false, command(4, Bytes{1} + text("../ESCAPE.TXT")), {CREATE_FAILED}, 1},
+        {"OPEN cannot read outside the folder", false, command(4, Bytes{0} + text("../outside.txt")), {NOT_FOUND}, 1},
+        {"FIND lists the root", false, command(3, {0, 0, 0}), {}, 4 * 21 + 1},
+    };
+    Bytes answers = runClient(requests, true);
+    size_t at = 0;
+    for (const Request& r : requests) {
+        Bytes got(answers.begin() + long(at), answers.begin() + long(at + size_t(r.answerLength)));
+        if (!r.answer.empty())
+            EXPECT_EQ(got, r.answer) << r.what;
+        at += size_t(r.answerLength);
+    }
+    std::set<std::string> listed;
+    size_t listing = at - (4 * 21 + 1);
+    for (int i = 0; i < 4; i++)
+        listed.insert(std::string(answers.begin() + long(listing + size_t(i) * 21 + 1),
+                                  answers.begin() + long(listing + size_t(i) * 21 + 12)));
+    EXPECT_EQ(listed, (std::set<std::string>{"BOOT       ", "HELLO   RKS", "NOTE    TXT", "MOVED   TXT"}));
+    EXPECT_EQ(answers[at - 1], OK);
+    EXPECT_EQ(TestHost::readFile(root + "MOVED.TXT"), "hello");
+    EXPECT_FALSE(std::filesystem::exists(base + "spec/ESCAPE.TXT"));
+
+    // Without the option the block F000-F7FF holds nothing.
+    startSpecialist({});
+    EXPECT_EQ(emulation->findObject("spec.sdController"), nullptr);
 }
