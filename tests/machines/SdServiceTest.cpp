@@ -259,3 +259,41 @@ TEST_F(SdServiceFixture, SpecialistProgramUsesTheHostFolderThroughTheSecondPpi)
     startSpecialist({});
     EXPECT_EQ(emulation->findObject("spec.sdController"), nullptr);
 }
+
+// The MX shares the Specialist's options: its second 8255 (FFE4) carries the adapter.
+TEST_F(SdServiceFixture, SpecialistMxTakesTheAdapterOnItsSecondPpi)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "specimx/specimx.rom");
+    prepare();
+    TestHost::setPlatformDefines("spec", {{"CFG_EXT_STORAGE", "SD"}});
+    putTestDataFile("specimx/specimx.rom", rom);
+    root = base + "spec/sdcard/";
+    putFile("spec/sdcard/NOTE.TXT", "ovrix sd card");
+    start("spec.mx");
+    run(2.0);
+    // The client of the Specialist with its port addresses moved from F001-F003 to FFE5-FFE7.
+    Bytes client = c_specClient;
+    for (size_t i = 1; i < client.size(); i++)
+        if (client[i] == 0xF0 && client[i - 1] >= 1 && client[i - 1] <= 3) {
+            client[i - 1] = uint8_t(0xE4 + client[i - 1]);
+            client[i] = 0xFF;
+        }
+    const Bytes request = Bytes{0x13, 0xB4, 0x57, 4, 0, 0, 0, 0} + text("NOTE.TXT");
+    const Bytes read = Bytes{0x13, 0xB4, 0x57, 6, 0, 0, 0, 5, 0};
+    Bytes program = client;
+    program.push_back(uint8_t(request.size()));
+    program = program + request + Bytes{1, 0};
+    program.push_back(uint8_t(read.size()));
+    program = program + read + Bytes{9, 0, 0};
+    AddressableDevice* as = platform->getCpu()->getAddrSpace();
+    as->writeByte(0xFFFC, 0); // the RAM page
+    for (size_t i = 0; i < program.size(); i++)
+        as->writeByte(c_clientAddr + int(i), program[i]);
+    static_cast<Cpu8080Compatible*>(platform->getCpu())->setPC(uint16_t(c_clientAddr));
+    run(0.5);
+    Bytes answers;
+    for (int i = 0; i < 10; i++)
+        answers.push_back(peek(c_answersAddr + i));
+    const Bytes expected = Bytes{0x43} + Bytes{0x00, 5, 0} + text("ovrix", false) + Bytes{0x44};
+    EXPECT_EQ(answers, expected);
+}
