@@ -237,6 +237,15 @@ TEST_F(Zx128Fixture, PentagonTrDosFormatsADoubleSidedDisk)
     typeZx("N");
     run(2.0);
 
+    extended(EmuKey::Digit9); // CAT
+    typeZx("\n");
+    run(3.0);
+    savePicture("pentagon-format-cat.png");
+    EXPECT_EQ(row(0), "Title: blank") << zxScreen();
+    EXPECT_NE(zxScreen().find("0 File(s)"), std::string::npos) << zxScreen();
+    EXPECT_NE(zxScreen().find("2544 Free"), std::string::npos) << zxScreen();
+
+    // LIST (K) gives the same figure.
     typeZx("K\n");
     run(3.0);
     std::string text = zxScreen();
