@@ -1,7 +1,9 @@
 // Floppy images under the WD1793: the input is a geometry (4 bytes), a script of 48
 // register accesses (2 bytes each: access, value) and then the image file itself. The
 // script runs against the controller, by programmed I/O; whatever the image and the
-// commands, the file keeps its size (nothing is written outside it).
+// commands, the file keeps its size (nothing is written outside it). The image is cut to
+// whole tracks of the geometry, which the drive mounts, unless bit 7 of the sector byte
+// asks for the bytes as they come (mostly refused: they fit no disk of the drive).
 
 #include <algorithm>
 #include <cstddef>
@@ -34,8 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int tracks = data[0] % 90, heads = data[1] % 3, sectors = data[2] % 20, sizeCode = data[3] % 5;
     const uint8_t* script = data + c_geometryBytes;
     size_t imageSize = 0;
-    std::string fileName =
-        fuzz::writeImagePart("image.img", data, size, c_geometryBytes + c_scriptBytes, c_maxImageBytes, imageSize);
+    size_t cylinderBytes = size_t(heads) * size_t(sectors) * size_t(sizeCode == 4 ? 0 : 128 << sizeCode);
+    size_t imageEnd = size;
+    if (!(data[2] & 0x80) && cylinderBytes > 0) {
+        size_t available = std::min(size - (c_geometryBytes + c_scriptBytes), c_maxImageBytes);
+        imageEnd = c_geometryBytes + c_scriptBytes + available / cylinderBytes * cylinderBytes;
+    }
+    std::string fileName = fuzz::writeImagePart("image.img", data, imageEnd, c_geometryBytes + c_scriptBytes,
+                                                c_maxImageBytes, imageSize);
 
     EmuValuesList geometry(std::to_string(tracks), std::to_string(heads), std::to_string(sectors));
     geometry.addValue(std::to_string(sizeCode == 4 ? 0 : 128 << sizeCode));
@@ -62,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     }
-    int64_t after = img->getSize();
     delete img;
-    fuzz::requireImageSize(after, imageSize);
+    // The file itself: an image that was not mounted has no size to ask of it.
+    fuzz::requireImageSize(int64_t(TestHost::readFile(fileName).size()), imageSize);
     return 0;
 }

@@ -46,6 +46,23 @@ void addFileRow(QVBoxLayout* layout, QWidget* parent, QLabel*& label, const char
     layout->addLayout(row);
 }
 
+// A disabled control says why: nothing in the machine would follow it.
+QLabel* addNote(QVBoxLayout* layout, QWidget* parent, const char* name)
+{
+    auto* note = named(new QLabel(parent), name);
+    note->setWordWrap(true);
+    note->hide();
+    layout->addWidget(note);
+    return note;
+}
+
+void setNotEmulated(QWidget* control, QLabel* note, bool notEmulated, const QString& why)
+{
+    control->setEnabled(!notEmulated);
+    note->setText(why);
+    note->setVisible(notEmulated);
+}
+
 void finishPanel(QVBoxLayout* layout)
 {
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
@@ -182,6 +199,7 @@ ApogeyConfigWidget::ApogeyConfigWidget(QWidget* parent) : ConfigWidget(parent)
     romLayout->addWidget(m_romDiskEnableCheckBox);
     addFileRow(romLayout, m_romDiskGroupBox, m_romDiskLabel, "romDiskLabel", "apogey/romdisk512.bin",
                m_romDiskToolButton, "romDiskToolButton", tr("Select file"));
+    m_romDiskNote = addNote(romLayout, this, "romDiskNote");
     layout->addWidget(m_romDiskGroupBox);
 
     m_sdGroupBox = newGroupBox(this, "sdGroupBox", tr("SD Adapter (zorvik)"));
@@ -190,6 +208,7 @@ ApogeyConfigWidget::ApogeyConfigWidget(QWidget* parent) : ConfigWidget(parent)
     sdLayout->addWidget(m_sdEnableCheckBox);
     addFileRow(sdLayout, m_sdGroupBox, m_sdLabel, "sdLabel", "apogey/sdcard/", m_sdToolButton, "sdToolButton",
                tr("Select folder"));
+    m_sdNote = addNote(sdLayout, this, "sdNote");
     layout->addWidget(m_sdGroupBox);
 
     m_sdosGroupBox = newGroupBox(this, "sdosGroupBox", tr("SD Adapter (SDOS)"));
@@ -208,6 +227,7 @@ ApogeyConfigWidget::ApogeyConfigWidget(QWidget* parent) : ConfigWidget(parent)
     sdosLayout->addLayout(grid);
     addFileRow(sdosLayout, m_sdosGroupBox, m_sdosLabel, "sdosLabel", "rk86/sd_rk86.img", m_sdosToolButton,
                "sdosToolButton", tr("Select folder"));
+    m_sdosNote = addNote(sdosLayout, this, "sdosNote");
     layout->addWidget(m_sdosGroupBox);
     finishPanel(layout);
 
@@ -230,7 +250,9 @@ void ApogeyConfigWidget::tune()
 {
     const QString& g = m_group;
     m_romDiskEnableCheckBox->setVisible(g == "mikrosha");
-    m_sdEnableCheckBox->setVisible(g == "kr04");
+    // On the RK-86 and the Specialist the SD adapter takes the ROM disk's 8255 (or the
+    // Specialist's second one) when enabled.
+    m_sdEnableCheckBox->setVisible(g == "kr04" || g == "rk86" || g == "spec");
     m_romDiskGroupBox->setVisible(g != "kr04" && g != "partner" && g != "spec");
     m_sdGroupBox->setVisible(g != "mikrosha" && g != "mikro80" && g != "ut88");
     m_sdosGroupBox->setVisible(g == "rk86" || g == "spec");
@@ -239,6 +261,17 @@ void ApogeyConfigWidget::tune()
     m_r5voxRadioButton->setEnabled(!spec);
     m_r5voxVv55RadioButton->setEnabled(!spec);
     m_msxRadioButton->setEnabled(!spec);
+
+    // Only these machines' configurations read the options; elsewhere the box says so.
+    bool romDiskFitted = g == "apogey" || g == "rk86";
+    bool sdFitted = g == "rk86" || g == "spec";
+    setNotEmulated(m_romDiskGroupBox, m_romDiskNote, !romDiskFitted,
+                   tr("Not emulated: this machine's configuration has no ROM disk port."));
+    setNotEmulated(m_sdGroupBox, m_sdNote, !sdFitted,
+                   tr("Not emulated: no port of this machine is known for the adapter."));
+    setNotEmulated(m_sdosGroupBox, m_sdosNote, true,
+                   tr("Not emulated: no machine here has an SD-card image adapter; the SD adapter above "
+                      "serves a folder."));
 }
 
 QStringList ApogeyConfigWidget::savedKeys() const
@@ -253,6 +286,8 @@ QStringList ApogeyConfigWidget::savedKeys() const
         return {"CFG_SD_DIR"};
     if (m_group == "mikro80")
         return {"CFG_ROMDISK_FILE"};
+    if (m_group == "rk86" || m_group == "spec")
+        return {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"};
     return {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"};
 }
 
@@ -263,6 +298,7 @@ void ApogeyConfigWidget::loadConfig()
         m_defaults["CFG_ROMDISK_FILE"] = "apogey/romdisk512.bin";
         m_defaults["CFG_SD_DIR"] = "apogey/sdcard";
     } else if (m_group == "rk86") {
+        m_defaults["CFG_EXT_STORAGE"] = "ROMDISK";
         m_defaults["CFG_ROMDISK_FILE"] = "rk86/romdisk.bin";
         m_defaults["CFG_SD_DIR"] = "rk86/sdcard";
         m_defaults["CFG_SD_IMG"] = "rk86/sd_rk86.img";
@@ -280,6 +316,7 @@ void ApogeyConfigWidget::loadConfig()
     } else if (m_group == "ut88") {
         m_defaults["CFG_ROMDISK_FILE"] = "ut88/romdisk.bin";
     } else if (m_group == "spec") {
+        m_defaults["CFG_EXT_STORAGE"] = "NONE";
         m_defaults["CFG_SD_DIR"] = "spec/sdcard";
         m_defaults["CFG_SD_IMG"] = "spec/sd_spec.img";
         m_defaults["CFG_SD_TYPE"] = "TKDZRL";
@@ -311,8 +348,10 @@ void ApogeyConfigWidget::saveConfig()
     optBegin();
     for (const QString& key : savedKeys()) {
         if (key == "CFG_EXT_STORAGE") {
-            if (m_group == "kr04")
+            if (m_group == "kr04" || m_group == "spec")
                 optSave(key, m_sdEnableCheckBox->isChecked() ? "SD" : "NONE");
+            else if (m_group == "rk86")
+                optSave(key, m_sdEnableCheckBox->isChecked() ? "SD" : "ROMDISK");
             else
                 optSave(key, m_romDiskEnableCheckBox->isChecked() ? "ROMDISK" : "NONE");
         } else if (key == "CFG_ROMDISK_FILE") {
@@ -416,6 +455,9 @@ VectorConfigWidget::VectorConfigWidget(QWidget* parent) : ConfigWidget(parent)
     boxLayout->addWidget(m_edd1RadioButton);
     boxLayout->addWidget(m_edd2RadioButton);
     boxLayout->addWidget(m_eramRadioButton);
+    // The configuration builds an ordinary EDD for ERAM: the choice would change nothing.
+    m_eramNote = addNote(boxLayout, box, "eramNote");
+    setNotEmulated(m_eramRadioButton, m_eramNote, true, tr("ERAM: not emulated."));
     layout->addWidget(box);
     m_tsCheckBox = named(new QCheckBox("Turbo Sound (2 AY)", this), "tsCheckBox");
     layout->addWidget(m_tsCheckBox);
@@ -539,6 +581,12 @@ SpecConfigWidget::SpecConfigWidget(QWidget* parent) : ConfigWidget(parent)
     boxLayout->addWidget(m_noneRadioButton);
     boxLayout->addWidget(m_ayRadioButton);
     boxLayout->addWidget(m_tsRadioButton);
+    // No source gives the port of an AY on the Specialist: its configuration fits none.
+    m_ayNote = addNote(boxLayout, box, "ayNote");
+    m_ayRadioButton->setEnabled(false);
+    m_tsRadioButton->setEnabled(false);
+    m_ayNote->setText(tr("AY and Turbo Sound: not emulated (no port of the Specialist is known for them)."));
+    m_ayNote->show();
     layout->addWidget(box);
     m_intsCheckBox = named(new QCheckBox(tr("Frame interrupts"), this), "intsCheckBox");
     layout->addWidget(m_intsCheckBox);

@@ -95,6 +95,10 @@ private:
     QRadioButton* m_msxRadioButton;
     QLabel* m_sdosLabel;
     QToolButton* m_sdosToolButton;
+    // Why a group's controls are disabled: the machine's configuration has nothing they act on.
+    QLabel* m_romDiskNote;
+    QLabel* m_sdNote;
+    QLabel* m_sdosNote;
 };
 
 class KorvetConfigWidget : public ConfigWidget
@@ -126,6 +130,7 @@ private:
     QRadioButton* m_edd1RadioButton;
     QRadioButton* m_edd2RadioButton;
     QRadioButton* m_eramRadioButton;
+    QLabel* m_eramNote;
     QCheckBox* m_tsCheckBox;
 };
 
@@ -160,6 +165,7 @@ private:
     QRadioButton* m_noneRadioButton;
     QRadioButton* m_ayRadioButton;
     QRadioButton* m_tsRadioButton;
+    QLabel* m_ayNote;
     QCheckBox* m_intsCheckBox;
 };
 

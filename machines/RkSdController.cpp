@@ -49,7 +49,15 @@ EmuObject* RkSdController::create(const EmuValuesList& parameters)
 {
     if (parameters[0].asString().empty())
         return nullptr;
-    return new RkSdController(parameters[0].asString());
+    auto* controller = new RkSdController(parameters[0].asString());
+    // The machine still starts, with an empty card, but the user learns why it is empty.
+    std::error_code ec;
+    if (!fs::is_directory(fs::u8path(controller->m_root), ec)) {
+        emuLog << "SD card folder not found: " << controller->m_root << "\n";
+        palMsgBox("The SD card folder " + controller->m_root +
+                  " does not exist.\nThe machine's SD card is empty until the folder is made.");
+    }
+    return controller;
 }
 
 void RkSdController::clearListing()

@@ -30,6 +30,8 @@ bool DiskImage::openFile()
     if (m_file.open(m_fileName, "r")) {
         m_readOnlyFile = true;
         emuLog << "No write access, mounted read-only: " << m_fileName << "\n";
+        palMsgBox("The disk image " + m_fileName +
+                  " cannot be written (the file is read-only).\nIt is mounted write-protected.");
         return true;
     }
     return false;
@@ -44,11 +46,24 @@ bool DiskImage::assignFileName(const std::string& fileName)
     m_file.close();
     m_readOnlyFile = false;
     m_fileName = fullName;
-    if (!m_fileName.empty() && !openFile())
+    if (!m_fileName.empty() && !openFile()) {
         emuLog << "Can't open disk image file: " << m_fileName << "\n";
+        palMsgBox("Can't open the disk image " + m_fileName + ".\nThe drive is empty.", true);
+    }
+    if (m_file.isOpen()) {
+        std::string problem = sizeProblem(m_file.getSize());
+        if (!problem.empty()) {
+            m_file.close();
+            m_readOnlyFile = false;
+            emuLog << m_fileName << ": " << problem << "\n";
+            palMsgBox("The disk image " + m_fileName + " cannot be used:\n" + problem + ".\nThe drive is empty.",
+                      true);
+        }
+    }
     if (!m_file.isOpen())
         m_fileName.clear();
 
+    fileChanged();
     reset();
     bool opened = m_file.isOpen();
     if (m_drive)
@@ -327,4 +342,69 @@ int FdImage::getSectorSizeCode() const
     while (code < 3 && (128 << code) < m_sectorSize)
         code++;
     return code;
+}
+
+int FdImage::trackIndex(int track, int head) const
+{
+    if (track < 0 || track >= m_tracks || head < 0 || head >= m_heads)
+        return -1;
+    return track * m_heads + head;
+}
+
+std::vector<FdImage::SectorId> FdImage::getTrackIds(int track, int head) const
+{
+    int index = trackIndex(track, head);
+    if (index < 0)
+        return {};
+    if (size_t(index) < m_formatted.size() && m_formatted[size_t(index)])
+        return m_formattedIds[size_t(index)];
+    std::vector<SectorId> ids;
+    for (int s = 1; s <= m_sectors; s++)
+        ids.push_back({uint8_t(track), uint8_t(head), uint8_t(s), uint8_t(getSectorSizeCode())});
+    return ids;
+}
+
+void FdImage::eraseTrackIds(int track, int head)
+{
+    int index = trackIndex(track, head);
+    if (index < 0)
+        return;
+    if (m_formatted.empty()) {
+        m_formatted.assign(size_t(m_tracks * m_heads), false);
+        m_formattedIds.assign(size_t(m_tracks * m_heads), {});
+    }
+    m_formatted[size_t(index)] = true;
+    m_formattedIds[size_t(index)].clear();
+}
+
+void FdImage::addTrackId(int track, int head, const SectorId& id)
+{
+    int index = trackIndex(track, head);
+    // A real track holds a few dozen IDs at most: a runaway format stream stops adding.
+    if (index >= 0 && size_t(index) < m_formatted.size() && m_formatted[size_t(index)] &&
+        m_formattedIds[size_t(index)].size() < 64)
+        m_formattedIds[size_t(index)].push_back(id);
+}
+
+void FdImage::fileChanged()
+{
+    m_formatted.clear();
+    m_formattedIds.clear();
+}
+
+std::string FdImage::sizeProblem(int64_t size) const
+{
+    int64_t cylinderBytes = int64_t(m_heads) * m_sectors * m_sectorSize;
+    std::string geometry = std::to_string(m_tracks) + " tracks, " + std::to_string(m_heads) +
+                           (m_heads == 1 ? " side, " : " sides, ") + std::to_string(m_sectors) + " sectors of " +
+                           std::to_string(m_sectorSize) + " bytes";
+    if (size <= 0)
+        return "the file is empty; the drive takes disks of " + geometry;
+    // Drives reach a few tracks past their last, and images of 82 or 83 tracks are common:
+    // the tracks beyond the drive's are kept, not read.
+    if (size % cylinderBytes != 0 || size / cylinderBytes > m_tracks + EXTRA_TRACKS)
+        return "its size, " + std::to_string(size) + " bytes, is no whole number of tracks of " +
+               std::to_string(cylinderBytes) + " bytes up to " + std::to_string(m_tracks + EXTRA_TRACKS) +
+               "; the drive takes disks of " + geometry;
+    return std::string();
 }

@@ -9,13 +9,16 @@
 //             with byte-by-byte access to the current sector.
 //
 // The drive that uses an image hears of every mount attempt through notify(): 1 an image
-// was opened, 2 none is open. A write never grows the file: an image keeps its size.
+// was opened, 2 none is open. A write never grows the file: an image keeps its size. A file
+// whose size fits no disk of the drive is not mounted, and a file the user may not write is
+// mounted write-protected; the user is told of both.
 
 #ifndef OVRIX_DISKIMAGE_H
 #define OVRIX_DISKIMAGE_H
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "EmuObjects.h"
 #include "PalFile.h"
@@ -55,6 +58,15 @@ public:
     uint8_t read8();
 
 protected:
+    // A different file (or none) is behind the drive now.
+    virtual void fileChanged() {}
+    // Why a file of this many bytes cannot be the disk in this drive; empty when it can.
+    virtual std::string sizeProblem(int64_t size) const
+    {
+        (void)size;
+        return std::string();
+    }
+
     PalFile m_file;
 
 private:
@@ -106,7 +118,29 @@ public:
     // Size code of an ID field: 0 for 128-byte sectors, 1 for 256, 2 for 512, 3 for 1024.
     int getSectorSizeCode() const;
 
+    // The four bytes of a sector's ID field as a format wrote them.
+    struct SectorId {
+        uint8_t track, side, sector, sizeCode;
+    };
+    // The ID fields on a track in the order they pass the head. A track that no format
+    // has written since the file was mounted carries the IDs of the geometry: its track
+    // and head, sectors 1 to N, the image's size code. The file holds sector data only,
+    // so the IDs a format writes live as long as the mount.
+    std::vector<SectorId> getTrackIds(int track, int head) const;
+    // Starts the ID list of a track afresh (a write track began on it) and adds to it.
+    void eraseTrackIds(int track, int head);
+    void addTrackId(int track, int head, const SectorId& id);
+
+protected:
+    void fileChanged() override;
+    // The file must hold whole cylinders (every head of a track), at least one and no more
+    // than the drive reaches: anything else is another format, or a file cut short mid-track.
+    std::string sizeProblem(int64_t size) const override;
+    static constexpr int EXTRA_TRACKS = 3;
+
 private:
+    int trackIndex(int track, int head) const;
+
     int64_t sectorOffset() const;
     bool sectorInImage();
 
@@ -120,6 +154,9 @@ private:
     int64_t m_sectorStart = 0; // file offset of the sector being accessed
     int m_posInSector; // == m_sectorSize while no sector access is running
     bool m_positioned = false; // the file stands at the sector's current byte
+    // Per track x heads + head: whether a format wrote the track, and its IDs.
+    std::vector<bool> m_formatted;
+    std::vector<std::vector<SectorId>> m_formattedIds;
 };
 
 #endif // OVRIX_DISKIMAGE_H

@@ -1,5 +1,7 @@
 #include "Fdc1793.h"
 
+#include <algorithm>
+
 #include "DiskImage.h"
 #include "Dma8257.h"
 #include "Emulation.h"
@@ -52,6 +54,108 @@ FdImage* Fdc1793::image() const
     return m_drive >= 0 && m_drive < 4 ? m_images[m_drive] : nullptr;
 }
 
+int& Fdc1793::cylinder()
+{
+    if (m_drive >= 0 && m_drive < 4)
+        return m_cylinders[m_drive];
+    m_noCylinder = 0;
+    return m_noCylinder;
+}
+
+namespace {
+
+// CRC-CCITT of an ID field as the chip writes it: from all ones, over the three A1 sync
+// bytes, the FE mark and the four ID bytes.
+uint16_t idFieldCrc(const uint8_t* id)
+{
+    uint16_t crc = 0xFFFF;
+    auto add = [&crc](uint8_t byte) {
+        crc ^= uint16_t(byte << 8);
+        for (int bit = 0; bit < 8; bit++)
+            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    };
+    for (uint8_t byte : {uint8_t(0xA1), uint8_t(0xA1), uint8_t(0xA1), uint8_t(0xFE)})
+        add(byte);
+    for (int i = 0; i < 4; i++)
+        add(id[i]);
+    return crc;
+}
+
+} // namespace
+
+void Fdc1793::startSearch()
+{
+    m_state = State::Searching;
+    m_idBytesLeft = 0;
+    m_status = ST_BUSY;
+    m_searchEnd = (nowMicroseconds() / REVOLUTION_US + SEARCH_INDEX_PULSES) * REVOLUTION_US;
+    // Without a clock nothing turns: the search is over at once.
+    if (!g_emulation || g_emulation->getFrequency() <= 0)
+        endCommand(ST_RNF);
+}
+
+bool Fdc1793::findSector(uint8_t commandByte)
+{
+    FdImage* img = image();
+    if (!img)
+        return false;
+    img->setCurHead(m_head);
+    img->setCurTrack(cylinder());
+    // The side byte of the ID is compared only when the command asks (C, bit 1; side in bit 3).
+    bool compareSide = (commandByte & 0x02) != 0;
+    int side = (commandByte >> 3) & 1;
+    for (const FdImage::SectorId& id : img->getTrackIds(cylinder(), m_head)) {
+        if (id.track != m_track || id.sector != m_sector || (compareSide && id.side != side))
+            continue;
+        // The image holds sectors of its own size, numbered 1 to N on every track.
+        if ((128 << (id.sizeCode & 3)) != img->getSectorSize() || id.sector < 1)
+            return false;
+        return img->startSectorAccess(id.sector - 1);
+    }
+    return false;
+}
+
+void Fdc1793::readAddress()
+{
+    FdImage* img = image();
+    std::vector<FdImage::SectorId> ids;
+    if (img && img->isOpen())
+        ids = img->getTrackIds(cylinder(), m_head);
+    // No ID passes under a head off the disk, over an unformatted track or over no disk.
+    if (ids.empty()) {
+        startSearch();
+        return;
+    }
+    // The IDs pass evenly spaced, the first at the index pulse. The one given is the next
+    // to come after now, or after the one given last when that still lies ahead: two read
+    // addresses in a row see two IDs in a row.
+    uint64_t k = ids.size();
+    uint64_t from = nowMicroseconds();
+    if (m_lastIdTime + 1 > from)
+        from = m_lastIdTime + 1;
+    uint64_t revolution = from / REVOLUTION_US;
+    uint64_t index = (from % REVOLUTION_US * k + REVOLUTION_US - 1) / REVOLUTION_US;
+    if (index >= k) {
+        index = 0;
+        revolution++;
+    }
+    m_lastIdTime = revolution * REVOLUTION_US + index * REVOLUTION_US / k;
+    const FdImage::SectorId& id = ids[size_t(index)];
+    m_idBuffer[0] = id.track;
+    m_idBuffer[1] = id.side;
+    m_idBuffer[2] = id.sector;
+    m_idBuffer[3] = id.sizeCode;
+    uint16_t crc = idFieldCrc(m_idBuffer);
+    m_idBuffer[4] = uint8_t(crc >> 8);
+    m_idBuffer[5] = uint8_t(crc);
+    // The chip leaves the track of the ID in the sector register.
+    m_sector = id.track;
+    m_idBytesLeft = 6;
+    m_status = ST_DRQ | ST_BUSY;
+    m_state = State::Reading;
+    m_readAddressStart = nowMicroseconds();
+}
+
 uint64_t Fdc1793::nowMicroseconds() const
 {
     if (!g_emulation || g_emulation->getFrequency() <= 0)
@@ -87,31 +191,61 @@ void Fdc1793::typeOneDone()
 
 void Fdc1793::command(uint8_t value)
 {
+    if (value >> 4 == 13) { // force interrupt
+        if (m_state != State::Idle) {
+            // A command running stops; its status stays, but for busy and the data request.
+            m_state = State::Idle;
+            m_idBytesLeft = 0;
+            m_status &= uint8_t(~(ST_BUSY | ST_DRQ));
+        } else {
+            // None running: the status is that of a type I command, not busy.
+            m_lastCommand = 13;
+            m_status = m_track == 0 ? ST_HEAD_LOADED | ST_TRACK0 : ST_HEAD_LOADED;
+        }
+        m_intrq = false;
+        // I3: an immediate interrupt; the other conditions (index pulse, ready changes)
+        // never come here, so only the plain termination remains.
+        if (value & 0x08)
+            m_intrq = true;
+        return;
+    }
     m_intrq = false;
     m_lastCommand = value >> 4;
+    m_commandByte = value;
     m_multiple = false;
+    int& cyl = cylinder();
+    auto stepHead = [&cyl](int steps) { cyl = std::max(0, std::min(MAX_TRACK, cyl + steps)); };
     switch (m_lastCommand) {
     case 0: // restore
         m_track = 0;
+        cyl = 0;
         m_directionIn = false;
         typeOneDone();
         break;
-    case 1: // seek
-        m_track = uint8_t(m_data > MAX_TRACK ? MAX_TRACK : m_data);
+    case 1: { // seek: the head moves by the difference of the data and the track register
+        uint8_t target = uint8_t(m_data > MAX_TRACK ? MAX_TRACK : m_data);
+        stepHead(int(target) - int(m_track));
+        m_track = target;
         typeOneDone();
         break;
+    }
     case 2:
     case 3: // step
-        if (m_directionIn)
+        if (m_directionIn) {
             m_track = uint8_t(m_track < MAX_TRACK ? m_track + 1 : MAX_TRACK);
-        else if (m_track > 0)
-            m_track--;
+            stepHead(1);
+        } else {
+            if (m_track > 0)
+                m_track--;
+            stepHead(-1);
+        }
         typeOneDone();
         break;
     case 4:
     case 5: // step in
         m_directionIn = true;
         m_track = uint8_t(m_track < MAX_TRACK ? m_track + 1 : MAX_TRACK);
+        stepHead(1);
         typeOneDone();
         break;
     case 6:
@@ -119,6 +253,7 @@ void Fdc1793::command(uint8_t value)
         m_directionIn = false;
         if (m_track > 0)
             m_track--;
+        stepHead(-1);
         typeOneDone();
         break;
     case 8:
@@ -131,37 +266,15 @@ void Fdc1793::command(uint8_t value)
         m_multiple = m_lastCommand == 11;
         startSectorCommand(true);
         break;
-    case 12: { // read address
-        FdImage* img = image();
-        if (!img)
+    case 12: // read address
+        if (!image())
             break;
-        img->setCurTrack(m_track);
-        img->setCurHead(m_head);
-        // No ID passes under a head off the disk, or over no disk at all.
-        if (!img->isOpen() || m_track >= img->getTracks() || m_head < 0 || m_head >= img->getHeads()) {
-            endCommand(ST_RNF);
+        // Without a disk the chip waits for ready and never starts.
+        if (!image()->isOpen()) {
+            endCommand(0);
             break;
         }
-        m_idBuffer[0] = m_track;
-        m_idBuffer[1] = uint8_t(m_head);
-        m_idBuffer[2] = uint8_t(img->readSectorAddress() + 1);
-        m_idBuffer[3] = uint8_t(img->getSectorSizeCode());
-        m_idBuffer[4] = 0;
-        m_idBuffer[5] = 0;
-        m_idBytesLeft = 6;
-        m_status = ST_DRQ | ST_BUSY;
-        m_state = State::Reading;
-        m_readAddressStart = nowMicroseconds();
-        break;
-    }
-    case 13: // force interrupt
-        m_state = State::Idle;
-        m_idBytesLeft = 0;
-        m_status = ST_BUSY;
-        // I3: an immediate interrupt; the other conditions (index pulse, ready changes)
-        // never come here, so only the plain termination remains.
-        if (value & 0x08)
-            m_intrq = true;
+        readAddress();
         break;
     case 14: // read track: not supported
         break;
@@ -173,6 +286,7 @@ void Fdc1793::command(uint8_t value)
         }
         m_state = State::Writing;
         m_trackBytes = 0;
+        m_trackErased = false;
         m_writeTrackStart = nowMicroseconds();
         m_mark = Mark::None;
         m_idFieldPos = 0;
@@ -194,12 +308,16 @@ void Fdc1793::startSectorCommand(bool write)
         endCommand(ST_WRITE_PROTECT);
         return;
     }
-    img->setCurHead(m_head);
-    img->setCurTrack(m_track);
-    // Sector 0, one past the last, a track or head the disk does not have, or a sector
-    // the image file does not hold: no such record.
-    if (m_sector == 0 || m_sector > img->getSectors() || !img->startSectorAccess(m_sector - 1)) {
-        endCommand(ST_RNF);
+    // Without a disk the chip waits for ready and never starts.
+    if (!img->isOpen()) {
+        endCommand(0);
+        return;
+    }
+    // No ID of this track and sector under the head (sector 0, one past the last, a track
+    // register that does not match the head's track, a head the disk does not have), or a
+    // sector the image file does not hold: the chip searches on, and finds no record.
+    if (!findSector(m_commandByte)) {
+        startSearch();
         return;
     }
     m_status = ST_DRQ | ST_BUSY;
@@ -210,13 +328,13 @@ void Fdc1793::sectorDone()
 {
     FdImage* img = image();
     if (m_multiple && img) {
-        // The sector register holds the number of the sector just done, so it is the
-        // 0-based index of the next one.
-        if (m_sector >= img->getSectors() || !img->startSectorAccess(m_sector)) {
-            endCommand(ST_RNF);
+        // The chip counts the sector register up and looks for that sector; past the last
+        // one of the track it searches until the firmware stops it or five index pulses pass.
+        m_sector++;
+        if (!findSector(m_commandByte)) {
+            startSearch();
             return;
         }
-        m_sector++;
         m_status = ST_DRQ | ST_BUSY;
         return;
     }
@@ -268,6 +386,11 @@ void Fdc1793::writeData(uint8_t value)
 bool Fdc1793::formatByte(uint8_t value)
 {
     FdImage* img = image();
+    // The old IDs of the track go with the first byte written over them.
+    if (!m_trackErased && img) {
+        img->eraseTrackIds(cylinder(), m_head);
+        m_trackErased = true;
+    }
     switch (m_mark) {
     case Mark::Data:
         // A data field is a sector's worth of bytes whatever they hold; only that of a
@@ -284,12 +407,16 @@ bool Fdc1793::formatByte(uint8_t value)
         if (m_idFieldPos == 4) {
             m_mark = Mark::None;
             int track = m_idField[0], side = m_idField[1], sector = m_idField[2], sizeCode = m_idField[3];
-            m_sectorMatched = img && track == m_track && side == m_head &&
+            if (img)
+                img->addTrackId(cylinder(), m_head,
+                                {uint8_t(track), uint8_t(side), uint8_t(sector), uint8_t(sizeCode)});
+            // The file keeps the data of the sectors that the image's own IDs name.
+            m_sectorMatched = img && track == cylinder() && side == m_head &&
                               (128 << (sizeCode & 3)) == img->getSectorSize() && sector >= 1 &&
                               sector <= img->getSectors();
             if (m_sectorMatched) {
                 img->setCurHead(m_head);
-                img->setCurTrack(m_track);
+                img->setCurTrack(cylinder());
                 m_sectorMatched = img->startSectorAccess(sector - 1);
             }
         }
@@ -402,6 +529,10 @@ uint8_t Fdc1793::readStatus()
 
 void Fdc1793::updateState()
 {
+    if (m_state == State::Searching && nowMicroseconds() >= m_searchEnd) {
+        endCommand(ST_RNF);
+        updateOutputs();
+    }
     if (m_lastCommand == 15 && m_state == State::Writing && m_trackBytes == 0 &&
         nowMicroseconds() - m_writeTrackStart > WRITE_TRACK_TIMEOUT_US) {
         endCommand(ST_LOST_DATA);

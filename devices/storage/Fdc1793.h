@@ -6,15 +6,21 @@
 //   2     sector    sector
 //   3     data      data
 //
-// Commands complete at once in emulated time: type I commands move the track register
-// immediately, sector data passes through the data register (or, with a DMA channel, all
-// at once on the next status read), read address gives the six ID bytes. Timing shows only
-// in the status: the index pulse (3 ms in every 200 ms of emulated time) and the busy bit
-// of read address. Drive and head come from the machine through setDrive/setHead or the
-// inputs "drive" and "head"; outputs "drq" and "int" follow every register access.
+// Each drive keeps its own head position (cylinder); the track register is the chip's
+// idea of it, compared with the ID fields. Data moves at once in emulated time: sector data
+// passes through the data register (or, with a DMA channel, all at once on the next status
+// read), read address gives the six ID bytes of the next ID under the head. Where the chip
+// waits for the disk, emulated time counts: the disk turns at 300 rpm (the index pulse is
+// 3 ms in every 200 ms), read address takes the ID that passes next, a sector that is not
+// on the track keeps the command busy until the fifth index pulse and then ends with record
+// not found, and so does the search past the last sector of a multiple-sector command (the
+// firmware ends those with a force interrupt). Write track records the ID fields it writes,
+// for read address and the sector search; the image file holds the sector data only.
+// Drive and head come from the machine through setDrive/setHead or the inputs "drive" and
+// "head"; outputs "drq" and "int" follow every register access.
 //
 // Not emulated: read track, the verify and settling delays, CRC errors, the head-load
-// timing, step rates.
+// timing, step rates, the byte timing of data transfers.
 
 #ifndef OVRIX_FDC1793_H
 #define OVRIX_FDC1793_H
@@ -46,8 +52,13 @@ public:
     void setDrive(int drive) { m_drive = drive; }
     void setHead(int head) { m_head = head; }
     void setReset(bool level);
-    bool getDrq() const { return m_state != State::Idle; }
-    bool getIntrq() const { return m_intrq; }
+    bool getDrq() const { return m_state == State::Reading || m_state == State::Writing; }
+    // Brings the search of a missing sector up to the present first.
+    bool getIntrq()
+    {
+        updateState();
+        return m_intrq;
+    }
     // Brings time-outs up to the present: a write track that got no data byte within a
     // revolution of the disk ends with lost data, as on the chip. Every register access
     // does it; a machine that reads INTRQ or DRQ through a register of its own calls it.
@@ -56,7 +67,8 @@ public:
     void attachDMA(Dma8257* dma, int channel);
 
 private:
-    enum class State { Idle, Reading, Writing };
+    // Searching: busy without a data request, until a record is found or five index pulses passed.
+    enum class State { Idle, Reading, Writing, Searching };
     enum class Mark { None, Id, Data };
 
     static constexpr int MAX_TRACK = 79;
@@ -73,10 +85,21 @@ private:
     static constexpr uint8_t ST_BUSY = 0x01;
 
     // One revolution at 300 rpm and the three byte times the chip waits for data.
-    static constexpr uint64_t WRITE_TRACK_TIMEOUT_US = 200000 + 96;
+    static constexpr uint64_t REVOLUTION_US = 200000;
+    static constexpr uint64_t WRITE_TRACK_TIMEOUT_US = REVOLUTION_US + 96;
+    // A type II or III command that finds no ID gives up at this index pulse.
+    static constexpr uint64_t SEARCH_INDEX_PULSES = 5;
 
     FdImage* image() const;
+    // Head position of the selected drive (0 when none is selected).
+    int& cylinder();
     uint64_t nowMicroseconds() const;
+    // No record under the head: busy until the fifth index pulse from now, then RNF.
+    void startSearch();
+    // The sector of the sector register on the track under the head, by its ID; the image
+    // is set to it. False when the track holds no such ID.
+    bool findSector(uint8_t commandByte);
+    void readAddress();
     void command(uint8_t value);
     void typeOneDone();
     void startSectorCommand(bool write);
@@ -98,6 +121,8 @@ private:
     int m_drive = 0;
     int m_head = 0;
 
+    int m_cylinders[4] = {};
+    int m_noCylinder = 0;
     uint8_t m_track = 0;
     uint8_t m_sector = 1;
     uint8_t m_data = 0;
@@ -106,6 +131,9 @@ private:
     State m_state = State::Idle;
     int m_lastCommand = 0; // bits 7-4 of the last command byte
     bool m_multiple = false;
+    uint8_t m_commandByte = 0;
+    uint64_t m_searchEnd = 0;  // microseconds
+    uint64_t m_lastIdTime = 0; // microseconds: the ID that read address gave last passed then
     bool m_intrq = false;
 
     uint8_t m_idBuffer[6] = {};
@@ -118,6 +146,7 @@ private:
     uint8_t m_idField[4] = {};
     int m_idFieldPos = 0;
     bool m_sectorMatched = false;
+    bool m_trackErased = false;
     int m_dataFieldBytes = 0;
 
     bool m_resetLevel = false;

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -614,8 +615,19 @@ TEST(MainWindowState, RecentFileThatFailsToOpenIsNotRecorded)
     MainWindow* w = machine.window;
     QFile image(QString::fromStdString(machine.path("good.fdd")));
     ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-    image.write(QByteArray(1024, 0));
+    image.write(QByteArray(10240, 0)); // one track of both sides
     image.close();
+    // The failed mount tells the user in a message box, which is closed here.
+    QStringList messages;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&messages] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            messages << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start();
 
     QAction* entry = nullptr;
     for (QAction* action : findAction(w, "File|Disk A")->menu()->actions())
@@ -626,6 +638,8 @@ TEST(MainWindowState, RecentFileThatFailsToOpenIsNotRecorded)
     entry->setText(QString::fromStdString(machine.path("missing.fdd")));
     entry->trigger();
     EXPECT_TRUE(w->m_fddLastFiles.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("missing.fdd")) << messages[0].toStdString();
 
     entry->setText(QString::fromStdString(machine.path("good.fdd")));
     entry->trigger();

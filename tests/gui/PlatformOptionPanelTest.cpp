@@ -104,7 +104,7 @@ TEST(PlatformOptionPanels, EachPanelStoresItsKeys)
         QStringList keys;
     };
     const Row rows[] = {
-        {"rk86", {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"}},
+        {"rk86", {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"}},
         {"apogey", {"CFG_ROMDISK_FILE", "CFG_SD_DIR"}},
         {"partner", {"CFG_SD_DIR"}},
         {"mikrosha", {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE"}},
@@ -130,6 +130,7 @@ TEST(PlatformOptionPanels, EachPanelStoresItsKeys)
     }
     EXPECT_EQ(stored("rk86").value("CFG_ROMDISK_FILE"), "rk86/romdisk.bin");
     EXPECT_EQ(stored("rk86").value("CFG_SD_TYPE"), "TKDZRL");
+    EXPECT_EQ(stored("rk86").value("CFG_EXT_STORAGE"), "ROMDISK");
     EXPECT_EQ(stored("mikrosha").value("CFG_EXT_STORAGE"), "NONE");
     EXPECT_EQ(stored("kr04").value("CFG_EXT_STORAGE"), "SD");
     EXPECT_EQ(stored("korvet").value("CFG_PPI3"), "AY");
@@ -141,6 +142,16 @@ TEST(PlatformOptionPanels, EachPanelStoresItsKeys)
     child<QCheckBox>(mikrosha.get(), "romDiskEnableCheckBox")->setChecked(true);
     mikrosha->saveConfig();
     EXPECT_EQ(stored("mikrosha").value("CFG_EXT_STORAGE"), "ROMDISK");
+
+    // The RK-86's SD adapter in place of its ROM disk while its box is ticked.
+    std::unique_ptr<ConfigWidget> rk86(ConfigWidget::create("rk86"));
+    rk86->loadConfig();
+    child<QCheckBox>(rk86.get(), "sdEnableCheckBox")->setChecked(true);
+    rk86->saveConfig();
+    EXPECT_EQ(stored("rk86").value("CFG_EXT_STORAGE"), "SD");
+    std::map<std::string, std::string> defines;
+    palGetPlatformDefines("rk86.16", defines);
+    EXPECT_EQ(defines["CFG_EXT_STORAGE"], "SD");
 
     // A stored EDD word of another text selects no button, and saves as empty text.
     HostSettings().setValue("vector-config/CFG_EDD", "LOTS");
@@ -257,4 +268,49 @@ TEST(PlatformOptionPanels, HelpWindowPicture)
     EXPECT_FALSE(help->textBrowser()->toPlainText().isEmpty());
     savePicture(help, "help-window-rk86.png");
     delete help;
+}
+
+// A control that nothing in the machine follows is disabled and says why; one that a
+// machine acts on is enabled.
+TEST(PlatformOptionPanels, ControlsNoMachineActsOnAreDisabledWithTheReason)
+{
+    struct Row {
+        const char* group;
+        const char* control;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"rk86", "romDiskGroupBox", true},      {"rk86", "sdGroupBox", true},
+        {"rk86", "sdosGroupBox", false},        {"apogey", "romDiskGroupBox", true},
+        {"apogey", "sdGroupBox", false},        {"partner", "sdGroupBox", false},
+        {"kr04", "sdGroupBox", false},          {"mikrosha", "romDiskGroupBox", false},
+        {"mikro80", "romDiskGroupBox", false},  {"ut88", "romDiskGroupBox", false},
+        {"vector", "eramRadioButton", false},   {"vector", "edd2RadioButton", true},
+        {"spec", "ayRadioButton", false},       {"spec", "tsRadioButton", false},
+        {"spec", "noneRadioButton", true},      {"spec", "intsCheckBox", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.group) + " " + row.control);
+        std::unique_ptr<ConfigWidget> panel(ConfigWidget::create(row.group));
+        panel->loadConfig();
+        QWidget* control = child<QWidget>(panel.get(), row.control);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->isEnabled(), row.enabled);
+        bool saysNotEmulated = false;
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            saysNotEmulated = saysNotEmulated || (!label->isHidden() && label->text().contains("not emulated", Qt::CaseInsensitive));
+        if (!row.enabled)
+            EXPECT_TRUE(saysNotEmulated);
+    }
+    // The Specialist's storage panel (the dialog shows it above the sound panel) offers the
+    // SD adapter on its second 8255.
+    clearGroup("spec");
+    std::unique_ptr<ConfigWidget> storage(ConfigWidget::create("apogey"));
+    storage->tune(QString("spec"));
+    storage->loadConfig();
+    EXPECT_TRUE(child<QWidget>(storage.get(), "sdGroupBox")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(storage.get(), "sdEnableCheckBox")->isHidden());
+    child<QCheckBox>(storage.get(), "sdEnableCheckBox")->setChecked(true);
+    storage->saveConfig();
+    EXPECT_EQ(stored("spec").value("CFG_EXT_STORAGE"), "SD");
 }

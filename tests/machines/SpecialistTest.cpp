@@ -270,3 +270,32 @@ TEST_F(MachineFixture, Sp580BootsItsMonitor)
     // Its title bar, in inverse video on the bottom line.
     EXPECT_EQ(screenText(*this, fontAddr, 0, 128), std::string(24, '\n') + std::string(25, ' ') + "DDT.SP580\n");
 }
+
+// The MX's own DOS (F6 at the monitor) reads the floppy's directory with a multiple-sector
+// read that it ends with a force interrupt once it holds the five sectors of the track.
+TEST_F(MachineFixture, SpecialistMxDosListsItsFloppy)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "specimx/specimx.rom");
+    OVRIX_REQUIRE_TESTDATA(disk, "specimx/bst_mx.odi");
+    prepare();
+    putTestDataFile("specimx/specimx.rom", rom);
+    start("spec.mx");
+    ASSERT_TRUE(emuSetPropertyValue("spec.mx.diskA", "readOnly", "yes"));
+    ASSERT_TRUE(emuSetPropertyValue("spec.mx.diskA", "fileName", disk));
+    run(2.0);
+    auto press = [&](PalKeyCode key) {
+        emuKeyboard(platform->getWindow(), key, true, 0);
+        run(0.3);
+        emuKeyboard(platform->getWindow(), key, false, 0);
+        run(0.1);
+    };
+    press(PalKeyCode::Enter);
+    run(1.0);
+    press(PalKeyCode::F6);
+    run(4.0);
+    savePicture("specmx-dos.png");
+    std::string text = screenText(*this, 0xC000, 0, 256);
+    for (const char* name : {"Dos_MX V3.6", "Games", "MX_DOS_4 EXE", "System"})
+        EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(text.find("ошибка"), std::string::npos) << text;
+}

@@ -113,7 +113,10 @@ TEST_F(VectorBootFixture, TestFloppyBootsFromDriveA)
     run(5.0);
     savePicture("vector-testfdd.png");
     // MicroDOS 3.1's banner and the prompt "A>" (its cursor blinks: a fixed time is pinned).
-    EXPECT_EQ(frameChecksum(frame()), 0x42484483u);
+    // On its way MicroDOS sets the track register to 0 with the head on track 1 and seeks
+    // track 4: the head lands on 5, the read finds no record after five turns of the disk,
+    // and the DOS recalibrates, as on the real drive.
+    EXPECT_EQ(frameChecksum(frame()), 0xe8af68e3u);
 }
 
 TEST_F(VectorBootFixture, Z80VariantBootsToTheStartScreen)

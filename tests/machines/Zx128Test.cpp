@@ -171,4 +171,63 @@ TEST_F(Zx128Fixture, PentagonTrDosListsADiskImageWrittenByTheTest)
     EXPECT_EQ(row(5), "hello   <B>  1  00010 00010") << text;
 }
 
+// TR-DOS's FORMAT writes every track of both sides, tells a double-sided drive by a read
+// address on cylinder 0 side 1 (formatted with track number 1 in its IDs), and writes the
+// disk type and the free sectors into the system sector; CAT then lists the empty disk.
+TEST_F(Zx128Fixture, PentagonTrDosFormatsADoubleSidedDisk)
+{
+    OVRIX_REQUIRE_TESTDATA(rom0, "zx/pentagon-0.rom");
+    OVRIX_REQUIRE_TESTDATA(trdos, "zx/trdos.rom");
+    ASSERT_TRUE(startPentagon()) << TestHost::logText();
+    run(1.0);
+    std::string image = std::string(OVRIX_TEST_OUTPUT_DIR) + "/pentagon-format.trd";
+    machine_fixture::writeFile(image, std::string(80 * 2 * 16 * 256, '\0'));
+    ASSERT_TRUE(emuSetPropertyValue("zx.pentagon.diskA", "fileName", image)) << TestHost::logText();
+    emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);
+    emuKeyboard(platform->getWindow(), PalKeyCode::F12, false, 0);
+    run(3.0);
+    ASSERT_NE(zxScreen().find("A>"), std::string::npos) << zxScreen();
+
+    // FORMAT is Symbol Shift + 0 in the extended mode (both shifts together).
+    auto extended = [&](EmuKey key) {
+        keyboard()->processKey(EmuKey::Shift, true);
+        keyboard()->processKey(EmuKey::Ctrl, true);
+        run(0.06);
+        keyboard()->processKey(EmuKey::Shift, false);
+        keyboard()->processKey(EmuKey::Ctrl, false);
+        run(0.12);
+        press(key, EmuKey::Ctrl);
+    };
+    extended(EmuKey::Digit0);
+    typeZx("\"blank\"\n");
+    run(1.0);
+    ASSERT_NE(zxScreen().find("Other key for FORMAT"), std::string::npos) << zxScreen();
+    typeZx("N"); // the ordinary format, with its verification
+    ASSERT_TRUE(runUntil([&] { return zxScreen().find("Other key for TR-DOS") != std::string::npos; }, 300.0))
+        << zxScreen();
+    savePicture("pentagon-format.png");
+    EXPECT_NE(zxScreen().find("2544/2544"), std::string::npos) << "good sectors / all sectors\n" << zxScreen();
+    std::string disk = machine_fixture::readFile(image);
+    ASSERT_EQ(disk.size(), size_t(80 * 2 * 16 * 256)) << "the image keeps its size";
+    EXPECT_EQ(uint8_t(disk[0x8E3]), 0x16) << "80 tracks, two sides";
+    EXPECT_EQ(uint8_t(disk[0x8E5]) | uint8_t(disk[0x8E6]) << 8, 2544);
+    typeZx("N");
+    run(2.0);
+
+    extended(EmuKey::Digit9); // CAT
+    typeZx("\n");
+    run(3.0);
+    savePicture("pentagon-format-cat.png");
+    EXPECT_EQ(row(0), "Title: blank") << zxScreen();
+    EXPECT_NE(zxScreen().find("0 File(s)"), std::string::npos) << zxScreen();
+    EXPECT_NE(zxScreen().find("2544 Free"), std::string::npos) << zxScreen();
+
+    // LIST (K) gives the same figure.
+    typeZx("K\n");
+    run(3.0);
+    std::string text = zxScreen();
+    EXPECT_EQ(row(0).substr(0, 12), "Title: blank") << text;
+    EXPECT_NE(text.find("Free Sector 2544"), std::string::npos) << text;
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 #include "ObjectFactory.h"
 #include "StorageTestSupport.h"
 #include "TestHost.h"
+#include "TestPlatformHost.h"
 
 using namespace storagetest;
 
@@ -231,4 +232,47 @@ TEST_F(DiskImageFixture, FileTheUserMayNotWriteIsMountedReadOnly)
     img.setWriteProtection(false); // the user asks for writing: still only readable
     EXPECT_TRUE(img.isOpen());
     EXPECT_TRUE(img.getWriteProtectStatus());
+    ASSERT_FALSE(TestPlatformHost::msgBoxes().empty()) << "the user is told";
+    EXPECT_NE(TestPlatformHost::msgBoxes().front().text.find("mounted write-protected"), std::string::npos);
+}
+
+TEST_F(DiskImageFixture, OnlyAFileOfWholeTracksThatTheDriveReachesIsMounted)
+{
+    // A TR-DOS drive: 80 tracks, 2 sides, 16 sectors of 256 bytes; a cylinder is 8 KiB.
+    const int64_t cylinder = 2 * 16 * 256;
+    struct Case {
+        const char* what;
+        int64_t size;
+        bool mounted;
+    };
+    const Case cases[] = {
+        {"the whole disk", 80 * cylinder, true},
+        {"40 tracks", 40 * cylinder, true},
+        {"one track", cylinder, true},
+        {"83 tracks, as some drives reach", 83 * cylinder, true},
+        {"empty", 0, false},
+        {"cut short within a track", 80 * cylinder - 100, false},
+        {"one sector more", 80 * cylinder + 256, false},
+        {"a Korvet's 800 KiB disk", 819200, false},
+        {"a tape file", 6912 + 17 + 4, false},
+    };
+    for (const Case& c : cases) {
+        TestPlatformHost::reset();
+        std::string name = dir + "size.img";
+        putBytes(name, std::vector<uint8_t>(size_t(c.size), 0xE5));
+        std::unique_ptr<FdImage> img = makeFd(80, 2, 16, 256);
+        NotifiedDrive drive;
+        img->setDrive(&drive);
+        EXPECT_EQ(img->setProperty("fileName", EmuValuesList(name)), c.mounted) << c.what;
+        EXPECT_EQ(img->isOpen(), c.mounted) << c.what;
+        EXPECT_EQ(drive.events, (std::vector<int>{c.mounted ? 1 : 2})) << c.what;
+        EXPECT_EQ(img->getPropertyStringValue("fileName"), c.mounted ? name : "") << c.what;
+        EXPECT_EQ(TestPlatformHost::msgBoxes().size(), c.mounted ? 0u : 1u) << c.what;
+        if (!c.mounted && !TestPlatformHost::msgBoxes().empty()) {
+            const std::string& text = TestPlatformHost::msgBoxes().front().text;
+            EXPECT_NE(text.find(name), std::string::npos) << c.what << ": " << text;
+            EXPECT_NE(text.find("80 tracks, 2 sides, 16 sectors of 256 bytes"), std::string::npos) << text;
+        }
+        EXPECT_EQ(int64_t(getBytes(name).size()), c.size) << c.what << ": the file is left as it was";
+    }
 }

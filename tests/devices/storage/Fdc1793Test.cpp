@@ -63,7 +63,18 @@ struct FdcFixture : EmulationFixture {
         values.addValue(std::to_string(size));
         return std::unique_ptr<FdImage>(dynamic_cast<FdImage*>(ObjectFactory::get()->createObject("FdImage", values)));
     }
+    static constexpr uint64_t MS = 16000; // master ticks
     uint8_t status() { return fdc->readByte(0); }
+    // A command that finds no record is busy until the fifth index pulse, then ends.
+    void expectSearchThenNoRecord(const std::string& what)
+    {
+        EXPECT_FALSE(fdc->getIntrq()) << what << ": still searching";
+        EXPECT_FALSE(fdc->getDrq()) << what;
+        EXPECT_EQ(status(), 0x01) << what << ": busy, nothing found yet";
+        emulation->exec(1000 * MS);
+        EXPECT_TRUE(fdc->getIntrq()) << what;
+        EXPECT_EQ(status(), 0x10) << what << ": record not found";
+    }
     void seekTo(int track)
     {
         fdc->writeByte(3, uint8_t(track));
@@ -169,8 +180,8 @@ TEST_F(FdcFixture, ReadMultipleRunsOnToTheLastSectorAndThenFindsNoRecord)
     EXPECT_EQ(fdc->readByte(2), 5) << "the sector register moved on";
     EXPECT_FALSE(fdc->getIntrq());
     EXPECT_EQ(readBytes(SIZE), sectorOf(5, 0, 4));
-    EXPECT_TRUE(fdc->getIntrq());
-    EXPECT_EQ(status(), 0x10);
+    EXPECT_EQ(fdc->readByte(2), 6) << "looking for the sector after the last";
+    expectSearchThenNoRecord("past the last sector");
 
     sectorCommand(CMD_READ_MULTI, 0, 0, 1);
     readBytes(SIZE);
@@ -187,26 +198,33 @@ TEST_F(FdcFixture, NoRecordAndWriteProtectEndWithAnInterrupt)
         int head;
         int sector;
         bool writeProtected;
-        uint8_t status;
+        uint8_t status; // 0x10: after the search
     };
     const Case cases[] = {
         {"read sector 0", CMD_READ, 3, 0, 0, false, 0x10},
         {"read sector past the last", CMD_READ, 3, 0, 6, false, 0x10},
         {"read on a head the disk lacks", CMD_READ, 3, 2, 1, false, 0x10},
-        {"read on a track the disk lacks", CMD_READ, 85, 0, 1, false, 0x10},
+        {"read with a track register off the head's track", CMD_READ, 85, 0, 1, false, 0x10},
+        {"read with the side compared and not matching", CMD_READ | 0x0A, 3, 0, 1, false, 0x10},
         {"write sector 0", CMD_WRITE, 3, 0, 0, false, 0x10},
         {"write on a protected disk", CMD_WRITE, 3, 0, 1, true, 0x40},
         {"write track on a protected disk", CMD_WRITE_TRACK, 3, 0, 1, true, 0x40},
     };
+    seekTo(3);
     for (const Case& c : cases) {
         img->setWriteProtection(c.writeProtected);
         fdc->setHead(c.head);
         fdc->writeByte(1, uint8_t(c.trackRegister));
         fdc->writeByte(2, uint8_t(c.sector));
         fdc->writeByte(0, c.cmd);
-        EXPECT_TRUE(fdc->getIntrq()) << c.what;
-        EXPECT_FALSE(fdc->getDrq()) << c.what;
-        EXPECT_EQ(status(), c.status) << c.what;
+        if (c.status == 0x10) {
+            expectSearchThenNoRecord(c.what);
+        } else {
+            EXPECT_TRUE(fdc->getIntrq()) << c.what << ": refused at once";
+            EXPECT_FALSE(fdc->getDrq()) << c.what;
+            EXPECT_EQ(status(), c.status) << c.what;
+        }
+        fdc->writeByte(1, 3);
     }
     EXPECT_EQ(getBytes(name), patternedImage(TRACKS, HEADS, SECTORS, SIZE));
 }
@@ -219,10 +237,9 @@ TEST_F(FdcFixture, ShortImageFindsNoRecordPastItsEnd)
     sectorCommand(CMD_READ, 1, 1, 5);
     EXPECT_EQ(readBytes(SIZE), sectorOf(1, 1, 4));
     sectorCommand(CMD_READ, 2, 0, 1);
-    EXPECT_TRUE(fdc->getIntrq());
-    EXPECT_EQ(status(), 0x10);
+    expectSearchThenNoRecord("read past the file");
     sectorCommand(CMD_WRITE, 2, 0, 1);
-    EXPECT_EQ(status(), 0x10);
+    expectSearchThenNoRecord("write past the file");
     EXPECT_EQ(getBytes(name).size(), size_t(2 * HEADS * SECTORS * SIZE));
 }
 
@@ -243,8 +260,7 @@ TEST_F(FdcFixture, WriteSectorSingleAndMultipleLandInTheImage)
     sectorCommand(CMD_WRITE_MULTI, 9, 0, 4);
     for (uint8_t b : two)
         fdc->writeByte(3, b);
-    EXPECT_TRUE(fdc->getIntrq());
-    EXPECT_EQ(status(), 0x10) << "multiple ends past the last sector";
+    expectSearchThenNoRecord("write multiple past the last sector");
 
     EXPECT_EQ(fileSector(7, 1, 1), one);
     EXPECT_EQ(fileSector(9, 0, 3), std::vector<uint8_t>(two.begin(), two.begin() + SIZE));
@@ -352,9 +368,36 @@ TEST_F(FdcFixture, ForceInterruptEndsACommandWithAnInterruptOnlyWhenAsked)
     fdc->writeByte(0, CMD_FORCE_INT);
     EXPECT_FALSE(fdc->getDrq());
     EXPECT_FALSE(fdc->getIntrq());
-    EXPECT_EQ(status() & 0x01, 0x01);
+    EXPECT_EQ(status(), 0x00) << "the read's status without busy and the data request";
     fdc->writeByte(0, CMD_FORCE_INT | 0x08);
     EXPECT_TRUE(fdc->getIntrq()) << "I3: immediate interrupt";
+    EXPECT_EQ(status() & 0xFD, 0x20) << "no command ran: a type I status, head loaded, not busy";
+}
+
+// The Specialist MX's loader: a multiple read of the five sectors of a track, then the
+// status (busy alone: the chip looks for sector 6) and a force interrupt before any record
+// not found, which leaves a clean status.
+TEST_F(FdcFixture, ForceInterruptStopsTheSearchPastTheLastSector)
+{
+    sectorCommand(CMD_READ_MULTI, 0, 0, 1);
+    std::vector<uint8_t> track = readBytes(SECTORS * SIZE);
+    EXPECT_EQ(std::vector<uint8_t>(track.end() - SIZE, track.end()), sectorOf(0, 0, 4));
+    emulation->exec(790 * MS); // the fifth index pulse comes at 1000 ms at the latest, 800 at the earliest
+    EXPECT_EQ(status(), 0x01);
+    fdc->writeByte(0, CMD_FORCE_INT);
+    EXPECT_FALSE(fdc->getIntrq());
+    EXPECT_EQ(status(), 0x00);
+    emulation->exec(1000 * MS);
+    EXPECT_EQ(status(), 0x00) << "stopped: no record-not-found comes later";
+
+    // Index pulses come every 200 ms: the search ends at the fifth after its start.
+    sectorCommand(CMD_READ, 0, 0, 9);
+    uint64_t start = emulation->getCurClock();
+    uint64_t end = (start / (200 * MS) + 5) * 200 * MS;
+    emulation->exec(end - MS - start);
+    EXPECT_EQ(status(), 0x01) << "a millisecond before the fifth index pulse";
+    emulation->exec(2 * MS);
+    EXPECT_EQ(status(), 0x10) << "a millisecond after it";
 }
 
 TEST_F(FdcFixture, NoDriveOrNoFileIsNotReadyAndDoesNothing)
@@ -502,4 +545,71 @@ TEST_F(FdcDmaFixture, WriteTrackTakesTheFormatStreamFromMemory)
     EXPECT_EQ(fileSector(6, 0, 0), sectorOf(6, 0, 0));
     EXPECT_FALSE(fdc->getDrq());
     EXPECT_EQ(status(), 0x00);
+}
+
+// TR-DOS tells a second side by formatting cylinder 0 side 1 with track number 1 in its
+// IDs and reading an address there: read address gives the ID as written, the next one
+// to pass the head as the disk turns, and the sector search compares with it.
+TEST_F(FdcFixture, ReadAddressGivesTheIdsWriteTrackWroteAsTheDiskTurns)
+{
+    fdc->writeByte(0, CMD_RESTORE);
+    fdc->setHead(1);
+    fdc->writeByte(0, CMD_WRITE_TRACK);
+    std::vector<uint8_t> stream;
+    auto put = [&](int n, uint8_t v) { stream.insert(stream.end(), size_t(n), v); };
+    for (int s = 1; s <= SECTORS; s++) {
+        put(12, 0x00); put(3, 0xF5); put(1, 0xFE);
+        for (uint8_t b : {uint8_t(1), uint8_t(0), uint8_t(s), uint8_t(3)})
+            stream.push_back(b);
+        put(1, 0xF7); put(22, 0x4E); put(3, 0xF5); put(1, 0xFB); put(SIZE, 0xAA); put(1, 0xF7);
+    }
+    for (uint8_t b : stream)
+        fdc->writeByte(3, b);
+    while (!fdc->getIntrq())
+        fdc->writeByte(3, 0x4E);
+
+    // Five IDs pass every 200 ms, at 0, 40, 80, 120 and 160 ms of each turn.
+    uint64_t turn = 200 * MS;
+    emulation->exec(turn - emulation->getCurClock() % turn + 50 * MS);
+    struct Expected {
+        uint8_t sector;
+        const char* what;
+    };
+    const Expected expected[] = {{3, "the ID after 50 ms"}, {4, "then the next"}, {5, "and the next"}, {1, "round again"}};
+    for (const Expected& e : expected) {
+        fdc->writeByte(0, CMD_READ_ADDRESS);
+        std::vector<uint8_t> id = readBytes(6);
+        EXPECT_EQ(id[0], 1) << e.what << ": the track number written, not the head's track";
+        EXPECT_EQ(id[1], 0) << e.what;
+        EXPECT_EQ(id[2], e.sector) << e.what;
+        EXPECT_EQ(fdc->readByte(2), 1) << e.what << ": the track of the ID in the sector register";
+    }
+    // The CRC of the field: CRC-CCITT of A1 A1 A1 FE 01 00 02 03.
+    fdc->writeByte(0, CMD_READ_ADDRESS);
+    std::vector<uint8_t> id = readBytes(6);
+    ASSERT_EQ(id[2], 2);
+    EXPECT_EQ(id[4] << 8 | id[5], 0xF9A9);
+
+    // The sector search finds these IDs with the track register at 1 only; the other side
+    // still carries the geometry's IDs.
+    fdc->writeByte(2, 2);
+    fdc->writeByte(0, CMD_READ);
+    EXPECT_EQ(status(), 0x01) << "track register 0: no such ID";
+    fdc->writeByte(0, CMD_FORCE_INT);
+    fdc->writeByte(1, 1);
+    fdc->writeByte(2, 2);
+    fdc->writeByte(0, CMD_READ);
+    EXPECT_EQ(status(), 0x03);
+    fdc->writeByte(0, CMD_FORCE_INT);
+    fdc->setHead(0);
+    fdc->writeByte(1, 0);
+    fdc->writeByte(0, CMD_READ_ADDRESS);
+    EXPECT_EQ(readBytes(6)[0], 0);
+
+    // A fresh mount forgets the format: the geometry's IDs again.
+    img->assignFileName("");
+    ASSERT_TRUE(img->assignFileName(name));
+    fdc->setHead(1);
+    fdc->writeByte(0, CMD_READ_ADDRESS);
+    EXPECT_EQ(readBytes(6)[0], 0);
 }
