@@ -117,6 +117,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_paintWidget = new PaintWidget(this);
     setCentralWidget(m_paintWidget);
     m_paintWidget->setFocusPolicy(Qt::StrongFocus);
+    // The display finds a shader broken while it paints: the message waits for the event loop.
+    m_paintWidget->setShaderFailureHandler([this](const QString& message) {
+        QTimer::singleShot(0, this, [message] {
+            palMsgBox(toUtf8(message + "\n\nThe picture is drawn without the shader."), true);
+        });
+    });
 
     m_fpsTimer.setInterval(250);
     connect(&m_fpsTimer, &QTimer::timeout, this, &MainWindow::onFpsTimer);

@@ -83,7 +83,7 @@ void PalWindow::drawImage(const uint32_t* pixels, int width, int height, double 
 void PalWindow::drawEnd()
 {
     if (m_mainWindow)
-        m_mainWindow->getPaintWidget()->update();
+        m_mainWindow->getPaintWidget()->repaintPicture();
 }
 
 void PalWindow::getSize(int& width, int& height)
