@@ -47,6 +47,10 @@ QString palQtConvertFileFilter(const std::string& filter);
 // Writes the log's last line even when no line feed ended it. palQtQuit does this too.
 void palQtFlushLog();
 
+// Deletes the main window that the emulator windows share while none is attached, so that
+// the next one builds it afresh (tests that each start from a new program).
+void palQtDeleteSharedMainWindow();
+
 // The audio buffer; null before palStart.
 EmuAudioIoDevice* palQtGetAudioDevice();
 

@@ -8,6 +8,7 @@
 
 #include "MainWindow.h"
 #include "PaintWidget.h"
+#include "PalQt.h"
 
 namespace {
 
@@ -29,6 +30,14 @@ struct QtWindowTarget {
 };
 
 } // namespace
+
+void palQtDeleteSharedMainWindow()
+{
+    if (qtWindow && !qtWindow->getPalWindow()) {
+        delete qtWindow;
+        qtWindow = nullptr;
+    }
+}
 
 PalWindow::PalWindow() = default;
 
