@@ -62,7 +62,17 @@ void PalWindow::initPalWindow()
     m_mainWindow = getWindowType() == PalWindowType::Debugger ? new MainWindow(nullptr) : qtWindow;
     m_mainWindow->setClientSize(0, 0);
     m_mainWindow->getPaintWidget()->setSmoothingAndShaderFile(SmoothingType::Sharp, QString());
+    bool firstAttach = !m_mainWindow->wasEverAttached();
     m_mainWindow->setPalWindow(this);
+    // A resizable window opens at its machine's size (the parameter push sends a resizable
+    // window no size), unless the program starts with the user's own size; a fixed one
+    // gets its size when the window is shown.
+    if (getWindowType() == PalWindowType::Emulator && m_params.style == PalWindowStyle::Resizable &&
+        m_params.width > 0 && m_params.height > 0 &&
+        !(firstAttach && !m_mainWindow->storedClientSize().isEmpty())) {
+        m_mainWindow->setClientSize(m_params.width, m_params.height);
+        m_mainWindow->setClientSize(0, 0);
+    }
 }
 
 void PalWindow::applyParams()
