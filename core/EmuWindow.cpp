@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "EmuConfig.h"
 #include "Emulation.h"
@@ -550,7 +551,13 @@ void EmuWindow::sysReq(SysReq request)
         break;
     }
     case SysReq::Screenshot: {
-        std::string fileName = palOpenFileDialog("Save screenshot", kScreenshotFilter, true, this);
+        // Proposed: the machine and the time, in the folder of the last screenshot.
+        std::time_t now = std::time(nullptr);
+        char stamp[32] = "";
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", std::localtime(&now));
+        std::string machine = getPlatformObjectName();
+        std::string proposed = (machine.empty() ? std::string("screen") : machine) + "_" + stamp + ".png";
+        std::string fileName = palOpenFileDialog("Save screenshot", kScreenshotFilter, true, this, proposed);
         if (!fileName.empty())
             screenshotRequest(fileName);
         break;

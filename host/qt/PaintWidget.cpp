@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLShader>
@@ -344,14 +345,20 @@ void PaintWidget::onHideCursorTimer()
     setCursor(Qt::BlankCursor);
 }
 
-void PaintWidget::screenshot(const QString& fileName)
+bool PaintWidget::screenshot(const QString& fileName, QString* error)
 {
     QImage frame = grabFramebuffer();
     QImage picture = frame.copy(m_imageRect);
-    if (fileName.isEmpty())
+    if (fileName.isEmpty()) {
         QGuiApplication::clipboard()->setImage(picture);
-    else
-        picture.save(fileName);
+        return true;
+    }
+    QImageWriter writer(fileName);
+    if (writer.write(picture))
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
 }
 
 void PaintWidget::mouseDrag(int x, int y)

@@ -52,7 +52,8 @@ public:
     void setHideCursor(bool on);
     void pauseCursorTimer(bool paused);
     // Saves the picture as shown, cut to the image rectangle; to the clipboard when the name is "".
-    void screenshot(const QString& fileName);
+    // Returns false, with the reason, when the file cannot be written.
+    bool screenshot(const QString& fileName, QString* error = nullptr);
     void mouseDrag(int x, int y);
 
     // Replaces the built-in shader sources for the widgets made afterwards (null: the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 
 class EmuAudioIoDevice;
 class QApplication;
@@ -43,6 +44,10 @@ bool palQtIsValidSampleRate(int sampleRate);
 // The core's file filter, "Description (*.a)|*.a;*.b|...", as the file dialog's name
 // filters, "Description (*.a *.b);;...".
 QString palQtConvertFileFilter(const std::string& filter);
+
+// A name saved through a dialog with the first extension of the chosen filter added, unless
+// the name already matches a pattern of one of the filters.
+QString palQtAddFilterExtension(const QString& fileName, const QString& selectedFilter, const QStringList& filters);
 
 // Writes the log's last line even when no line feed ended it. palQtQuit does this too.
 void palQtFlushLog();

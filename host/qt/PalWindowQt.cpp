@@ -8,6 +8,7 @@
 
 #include "MainWindow.h"
 #include "PaintWidget.h"
+#include "Pal.h"
 #include "PalQt.h"
 
 namespace {
@@ -123,8 +124,11 @@ void PalWindow::bringToFront()
 
 void PalWindow::screenshotRequest(const std::string& fileName)
 {
-    if (m_mainWindow)
-        m_mainWindow->getPaintWidget()->screenshot(QString::fromUtf8(fileName.c_str()));
+    if (!m_mainWindow)
+        return;
+    QString error;
+    if (!m_mainWindow->getPaintWidget()->screenshot(QString::fromUtf8(fileName.c_str()), &error))
+        palMsgBox("The screenshot was not saved: " + fileName + ": " + error.toStdString(), true);
 }
 
 void PalWindow::maximize() {}

@@ -460,8 +460,11 @@ TEST(DisplayWithoutOpenGL, WindowIsShownAndThePictureIsPainted)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    display->screenshot(dir.path() + "/shot.png");
+    EXPECT_TRUE(display->screenshot(dir.path() + "/shot.png"));
     EXPECT_EQ(QImage(dir.path() + "/shot.png").size(), QSize(8, 4));
+    QString error;
+    EXPECT_FALSE(display->screenshot(dir.path() + "/no such folder/shot.png", &error));
+    EXPECT_FALSE(error.isEmpty());
 
     display->setSmoothingAndShaderFile(SmoothingType::Custom, dir.path() + "/any.glsl");
     ASSERT_EQ(shown.size(), 1);
