@@ -5,6 +5,7 @@
 
 #include "HelpDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <QPushButton>
@@ -48,4 +49,29 @@ TEST(HelpWindow, BackAndForwardFollowTheLinksTaken)
         EXPECT_EQ(help->forwardButton()->isEnabled(), step.forward) << step.what;
     }
     help->close();
+}
+
+// What the help pages tell: every machine's page leads to the shared page, which says where
+// the settings file lives; the ZX pages give the Spectrum's shift keys and extended mode.
+TEST(HelpPages, TellTheKeyMapsAndWhereTheSettingsAre)
+{
+    auto read = [](const QString& name) {
+        QFile file(QString(OVRIX_DATA_DIR) + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QString shared = read("keys.html");
+    for (const char* text : {"~/.config/Ovrix/ovrix.ini", "_settings/ovrix.ini", "RUS/LAT"})
+        EXPECT_TRUE(shared.contains(text)) << text;
+    QDir data(OVRIX_DATA_DIR);
+    int pages = 0;
+    for (const QString& folder : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& page : QDir(data.filePath(folder)).entryList({"*.html"})) {
+            ++pages;
+            EXPECT_TRUE(read(folder + "/" + page).contains("href=\"../keys.html\"")) << folder.toStdString() << "/"
+                                                                                    << page.toStdString();
+        }
+    EXPECT_GE(pages, 20);
+    for (const char* page : {"zx/zx48.html", "zx/zx128.html"})
+        for (const char* text : {"CAPS SHIFT", "SYMBOL SHIFT", "Extended mode", "BREAK"})
+            EXPECT_TRUE(read(page).contains(text)) << page << ": " << text;
 }
