@@ -676,6 +676,14 @@ void EmuWindow::calcDstRect(int srcWidth, int srcHeight, double srcAspectRatio, 
         if (!m_fullScreen) {
             double ratio = m_aspectCorrection ? corrected : calcBestAspectRatio(aspect, m_fixedYScale);
             placeFixed(srcWidth, srcHalfHeight, ratio, wndWidth, wndHeight, dstWidth, dstHeight, dstX, dstY);
+            // A scale the screen has no room for (the RK-86's 128 columns at 3x) gives the
+            // largest whole scale that fits, in a window that the host keeps on the screen.
+            int maxWidth = 0, maxHeight = 0;
+            if (getMaxSize(maxWidth, maxHeight) && (dstWidth > maxWidth || dstHeight > maxHeight)) {
+                placeBestFit(srcWidth, srcHalfHeight, aspect, maxWidth, maxHeight, dstWidth, dstHeight, dstX, dstY);
+                dstX = (wndWidth - dstWidth) / 2;
+                dstY = (wndHeight - dstHeight) / 2;
+            }
         } else if (m_smoothing == SmoothingType::Nearest)
             placeBestFit(srcWidth, srcHalfHeight, aspect, wndWidth, wndHeight, dstWidth, dstHeight, dstX, dstY);
         else if (m_aspectCorrection)

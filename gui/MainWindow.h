@@ -59,6 +59,9 @@ public:
     void setPalWindow(PalWindow* window);
     PalWindow* getPalWindow() const { return m_palWindow; }
     bool wasEverAttached() const { return m_everAttached; }
+    // The largest display that keeps the whole window, frame and bars included, inside the
+    // available area of its screen.
+    QSize maxClientSize() const;
     // The display size stored in the settings, when it fits the screen; else an empty size.
     QSize storedClientSize() const;
     int getWindowType() const { return m_windowType; }
@@ -254,8 +257,6 @@ private:
     void placeOnPrimaryScreen();
     // The available area of the screen the window is on (the primary one before it is shown).
     QRect availableArea() const;
-    // The largest display that keeps the whole window, frame and bars included, inside it.
-    QSize maxClientSize() const;
     // Moves the window so that it lies inside the available area of its screen.
     void keepOnScreen();
     void loadRecentFile(const char* property);

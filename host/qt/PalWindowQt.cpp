@@ -106,6 +106,16 @@ void PalWindow::drawEnd()
         m_mainWindow->getPaintWidget()->repaintPicture();
 }
 
+bool PalWindow::getMaxSize(int& width, int& height)
+{
+    if (!m_mainWindow)
+        return false;
+    QSize largest = m_mainWindow->maxClientSize();
+    width = largest.width();
+    height = largest.height();
+    return true;
+}
+
 void PalWindow::getSize(int& width, int& height)
 {
     if (!m_mainWindow)
