@@ -1,7 +1,7 @@
 // The window fits the screen: sizes and positions from the settings file or from a
 // machine's configuration are kept inside the available area of the screen, and a machine
 // switch gives the window the new machine's size. The offscreen platform's screen is
-// 800 x 600.
+// 800 x 600 (Qt 5) or 800 x 800 (Qt 6).
 
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ TEST(MainWindowSize, AMachineSwitchGivesTheNewMachinesSize)
         const char* windowLines;
         QSize expected;
     } steps[] = {
-        {"t80a", "window.windowStyle = fixed\nwindow.defaultWindowSize = 700, 500\n", QSize(700, 500)},
+        {"t80a", "window.windowStyle = fixed\nwindow.defaultWindowSize = 560, 380\n", QSize(560, 380)},
         {"t80b", "window.windowStyle = fixed\nwindow.defaultWindowSize = 400, 300\n", QSize(400, 300)},
         {"t80c", "window.windowStyle = resizable\nwindow.defaultWindowSize = 500, 350\n", QSize(500, 350)},
         {"t80d", "window.windowStyle = fixed\nwindow.defaultWindowSize = 300, 200\n", QSize(300, 200)},
