@@ -341,8 +341,14 @@ QSize MainWindow::storedClientSize() const
     QSize stored(settings.value("window/width").toInt(), settings.value("window/height").toInt());
     QSize largest = maxClientSize();
     if (stored.width() < minClientWidth || stored.height() < minClientHeight || stored.width() > largest.width() ||
-        stored.height() > largest.height())
+        stored.height() > largest.height()) {
+        // Not kept for the next start either: the window's own size is stored when it goes.
+        palLog(toUtf8(settings.fileName()) + ": window/width and height " + std::to_string(stored.width()) + " x " +
+               std::to_string(stored.height()) + " do not fit the screen, the machine's own size is used\n");
+        settings.remove("window/width");
+        settings.remove("window/height");
         return QSize();
+    }
     return stored;
 }
 
