@@ -233,7 +233,7 @@ void PaintWidget::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), m_fillColor);
-    paintWithPainter(painter, this);
+    paintWithPainter(painter);
 }
 
 void PaintWidget::cleanupGL()
@@ -526,7 +526,7 @@ void PaintWidget::paintGL()
             m_vertexArray->release();
         QOpenGLBuffer::release(QOpenGLBuffer::VertexBuffer);
         QPainter painter(m_surface);
-        paintWithPainter(painter, m_surface);
+        paintWithPainter(painter);
         return;
     }
 
@@ -564,9 +564,8 @@ void PaintWidget::paintGL()
         window->incFrameCount();
 }
 
-void PaintWidget::paintWithPainter(QPainter& painter, QPaintDevice* device)
+void PaintWidget::paintWithPainter(QPainter& painter)
 {
-    (void)device;
     MainWindow* window = mainWindow();
     if (m_image.isNull() || !window)
         return;

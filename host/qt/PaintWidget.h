@@ -32,7 +32,6 @@ class MainWindow;
 class QOpenGLContext;
 class QOpenGLShader;
 class QPainter;
-class QPaintDevice;
 class QOpenGLShaderProgram;
 class QOpenGLVertexArrayObject;
 
@@ -110,7 +109,7 @@ private:
     QOpenGLContext* context() const;
     // Draws the picture with the painter: the display without OpenGL, or with OpenGL but
     // without a working built-in program.
-    void paintWithPainter(QPainter& painter, QPaintDevice* device);
+    void paintWithPainter(QPainter& painter);
     void reportShaderFailure(const QString& message);
     void recreateProgramIfNeeded();
     bool createProgram(QOpenGLShader* vertexShader, QOpenGLShader* fragmentShader);
