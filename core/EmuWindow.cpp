@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "EmuConfig.h"
 #include "Emulation.h"
@@ -550,7 +551,13 @@ void EmuWindow::sysReq(SysReq request)
         break;
     }
     case SysReq::Screenshot: {
-        std::string fileName = palOpenFileDialog("Save screenshot", kScreenshotFilter, true, this);
+        // Proposed: the machine and the time, in the folder of the last screenshot.
+        std::time_t now = std::time(nullptr);
+        char stamp[32] = "";
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", std::localtime(&now));
+        std::string machine = getPlatformObjectName();
+        std::string proposed = (machine.empty() ? std::string("screen") : machine) + "_" + stamp + ".png";
+        std::string fileName = palOpenFileDialog("Save screenshot", kScreenshotFilter, true, this, proposed);
         if (!fileName.empty())
             screenshotRequest(fileName);
         break;
@@ -669,6 +676,14 @@ void EmuWindow::calcDstRect(int srcWidth, int srcHeight, double srcAspectRatio, 
         if (!m_fullScreen) {
             double ratio = m_aspectCorrection ? corrected : calcBestAspectRatio(aspect, m_fixedYScale);
             placeFixed(srcWidth, srcHalfHeight, ratio, wndWidth, wndHeight, dstWidth, dstHeight, dstX, dstY);
+            // A scale the screen has no room for (the RK-86's 128 columns at 3x) gives the
+            // largest whole scale that fits, in a window that the host keeps on the screen.
+            int maxWidth = 0, maxHeight = 0;
+            if (getMaxSize(maxWidth, maxHeight) && (dstWidth > maxWidth || dstHeight > maxHeight)) {
+                placeBestFit(srcWidth, srcHalfHeight, aspect, maxWidth, maxHeight, dstWidth, dstHeight, dstX, dstY);
+                dstX = (wndWidth - dstWidth) / 2;
+                dstY = (wndHeight - dstHeight) / 2;
+            }
         } else if (m_smoothing == SmoothingType::Nearest)
             placeBestFit(srcWidth, srcHalfHeight, aspect, wndWidth, wndHeight, dstWidth, dstHeight, dstX, dstY);
         else if (m_aspectCorrection)

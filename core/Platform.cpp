@@ -206,9 +206,14 @@ bool Platform::setProperty(const std::string& propertyName, const EmuValuesList&
         return true;
     }
     if (propertyName == "codePage") {
-        if (value != "rk" && value != "koi8")
+        if (value == "rk")
+            m_codePage = 0;
+        else if (value == "koi8")
+            m_codePage = 1;
+        else if (value == "ascii")
+            m_codePage = 2;
+        else
             return false;
-        m_codePage = value == "koi8" ? 1 : 0;
         return true;
     }
     if (propertyName == "muteTape" || propertyName == "fastReset") {
@@ -239,7 +244,7 @@ std::string Platform::getPropertyStringValue(const std::string& propertyName)
     if (propertyName == "configFile")
         return m_configFileName;
     if (propertyName == "codePage")
-        return m_codePage == 1 ? "koi8" : "rk";
+        return m_codePage == 1 ? "koi8" : m_codePage == 2 ? "ascii" : "rk";
     if (propertyName == "muteTape")
         return m_muteTape ? "yes" : "no";
     if (propertyName == "fastReset")

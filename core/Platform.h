@@ -110,7 +110,7 @@ private:
     DebugWindow* m_debugWindow = nullptr;
 
     std::string m_helpFile;
-    int m_codePage = 0; // 0 = RK, 1 = KOI-8
+    int m_codePage = 0; // 0 = RK (7-bit, 0x60-0x7F Cyrillic), 1 = KOI-8, 2 = ASCII (ZX)
     bool m_muteTape = false;
     bool m_fastReset = false;
     int m_fastResetCpuTicks = 0;

@@ -269,7 +269,11 @@ bool Cpu8080Compatible::addHook(CpuHook* hook)
     uint16_t addr = uint16_t(hook->getAddr());
     if (!m_hookTable[addr])
         m_hookTable[addr] = new std::vector<CpuHook*>;
-    m_hookTable[addr]->push_back(hook);
+    std::vector<CpuHook*>& list = *m_hookTable[addr];
+    auto position = list.end();
+    if (hook->isBreakpoint())
+        position = std::find_if(list.begin(), list.end(), [](const CpuHook* other) { return !other->isBreakpoint(); });
+    list.insert(position, hook);
     m_hasHook[addr] = 1;
     return true;
 }

@@ -30,6 +30,9 @@ public:
     // The hook's work; true: the instruction at the address is skipped and the step
     // takes no time.
     virtual bool hookProc() = 0;
+    // A debugger breakpoint runs before every other hook at its address: the machine stops
+    // there before a tape hook's file dialog, and the hook runs when the user resumes.
+    virtual bool isBreakpoint() const { return false; }
 
     int getAddr() const { return m_addr; }
     Cpu* getCpu() const { return m_cpu; }

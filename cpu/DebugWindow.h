@@ -55,6 +55,7 @@ public:
     ~CodeBreakpoint() override;
 
     bool hookProc() override;
+    bool isBreakpoint() const override { return true; }
 
     int getSkipCount() const { return m_skipCount; }
     void setSkipCount(int count) { m_skipCount = count; }

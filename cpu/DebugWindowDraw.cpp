@@ -146,6 +146,9 @@ unsigned DebugWindow::symbolGlyph(uint8_t byte) const
 {
     if (m_codePage == 1)
         return byte < 0x80 ? byte : s_koi8To866[byte - 0x80];
+    // The ZX's own characters from 0x80 are block graphics and keyword tokens: blank.
+    if (m_codePage == 2)
+        return byte < 0x80 ? byte : 0u;
     return byte < 0x80 ? 256u + byte : 0u;
 }
 

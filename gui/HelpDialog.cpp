@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -29,6 +30,21 @@ HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setObjectName("horizontalLayout");
+    // The pages link to each other (the key maps, the settings file): the way back.
+    m_backButton = new QPushButton(tr("Back"), this);
+    m_backButton->setObjectName("backButton");
+    m_backButton->setShortcut(QKeySequence::Back);
+    m_backButton->setEnabled(false);
+    buttons->addWidget(m_backButton);
+    m_forwardButton = new QPushButton(tr("Forward"), this);
+    m_forwardButton->setObjectName("forwardButton");
+    m_forwardButton->setShortcut(QKeySequence::Forward);
+    m_forwardButton->setEnabled(false);
+    buttons->addWidget(m_forwardButton);
+    connect(m_backButton, &QPushButton::clicked, m_textBrowser, &QTextBrowser::backward);
+    connect(m_forwardButton, &QPushButton::clicked, m_textBrowser, &QTextBrowser::forward);
+    connect(m_textBrowser, &QTextBrowser::backwardAvailable, m_backButton, &QPushButton::setEnabled);
+    connect(m_textBrowser, &QTextBrowser::forwardAvailable, m_forwardButton, &QPushButton::setEnabled);
     m_showNextTimeCheckBox = new QCheckBox(tr("Show next time"), this);
     m_showNextTimeCheckBox->setObjectName("showNextTimeCheckBox");
     m_showNextTimeCheckBox->setChecked(true);
@@ -39,7 +55,9 @@ HelpDialog::HelpDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_closeButton);
     layout->addLayout(buttons);
 
-    setTabOrder(m_textBrowser, m_showNextTimeCheckBox);
+    setTabOrder(m_textBrowser, m_backButton);
+    setTabOrder(m_backButton, m_forwardButton);
+    setTabOrder(m_forwardButton, m_showNextTimeCheckBox);
     setTabOrder(m_showNextTimeCheckBox, m_closeButton);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -57,6 +75,8 @@ HelpDialog* HelpDialog::execute(const QString& fileName, bool showCheckBox)
     if (!m_instance)
         m_instance = new HelpDialog;
     m_instance->m_textBrowser->setSource(QUrl::fromLocalFile(fileName));
+    // A platform's page starts a history of its own: Back never leads to another machine.
+    m_instance->m_textBrowser->clearHistory();
     m_instance->m_showNextTimeCheckBox->setVisible(showCheckBox);
     m_instance->m_hintLabel->setVisible(showCheckBox);
     return m_instance;

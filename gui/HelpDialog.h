@@ -30,6 +30,8 @@ public:
     QTextBrowser* textBrowser() const { return m_textBrowser; }
     QCheckBox* showNextTimeCheckBox() const { return m_showNextTimeCheckBox; }
     QLabel* hintLabel() const { return m_hintLabel; }
+    QPushButton* backButton() const { return m_backButton; }
+    QPushButton* forwardButton() const { return m_forwardButton; }
 
 signals:
     void resetShowHelp();
@@ -47,6 +49,8 @@ private:
     QLabel* m_hintLabel = nullptr;
     QCheckBox* m_showNextTimeCheckBox = nullptr;
     QPushButton* m_closeButton = nullptr;
+    QPushButton* m_backButton = nullptr;
+    QPushButton* m_forwardButton = nullptr;
 };
 
 #endif // OVRIX_HELPDIALOG_H

@@ -17,6 +17,8 @@
 #include "SettingsDialog.h"
 #include "SysReq.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -117,6 +119,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     m_paintWidget = new PaintWidget(this);
     setCentralWidget(m_paintWidget);
     m_paintWidget->setFocusPolicy(Qt::StrongFocus);
+    // The display finds a shader broken while it paints: the message waits for the event loop.
+    m_paintWidget->setShaderFailureHandler([this](const QString& message) {
+        QTimer::singleShot(0, this, [message] {
+            palMsgBox(toUtf8(message + "\n\nThe picture is drawn without the shader."), true);
+        });
+    });
 
     m_fpsTimer.setInterval(250);
     connect(&m_fpsTimer, &QTimer::timeout, this, &MainWindow::onFpsTimer);
@@ -183,15 +191,16 @@ void MainWindow::setPalWindow(PalWindow* window)
         tuneMenu();
         if (m_fullScreen)
             setFullScreen(false);
+        // Attached from here: the sizes the new machine asked for while it was being built
+        // take effect now, also when the window is already on the screen.
+        m_detached = false;
         adjustClientSize();
         m_settingsDialog->initConfig();
         updateConfig();
-        m_detached = false;
-        HostSettings settings;
-        if (m_clientWidth == 0 && m_clientHeight == 0 && settings.contains("window/width") &&
-            settings.contains("window/height")) {
-            m_clientWidth = settings.value("window/width").toInt();
-            m_clientHeight = settings.value("window/height").toInt();
+        QSize stored = storedClientSize();
+        if (m_clientWidth == 0 && m_clientHeight == 0 && !stored.isEmpty()) {
+            m_clientWidth = stored.width();
+            m_clientHeight = stored.height();
             adjustClientSize();
             m_clientWidth = 0;
             m_clientHeight = 0;
@@ -254,9 +263,9 @@ void MainWindow::showWindow()
                 left = 16;
             if (top == 0)
                 top = 32;
-            if (m_clientWidth == 0 && m_clientHeight == 0 && settings.contains("width") &&
-                settings.contains("height")) {
-                fixWidgetSize(m_paintWidget, settings.value("width").toInt(), settings.value("height").toInt());
+            QSize stored = storedClientSize();
+            if (m_clientWidth == 0 && m_clientHeight == 0 && !stored.isEmpty()) {
+                fixWidgetSize(m_paintWidget, stored.width(), stored.height());
                 layout()->setSizeConstraint(QLayout::SetFixedSize);
                 adjustSize();
                 releaseWidgetSize(m_paintWidget);
@@ -269,10 +278,12 @@ void MainWindow::showWindow()
             for (QScreen* screen : QGuiApplication::screens())
                 if (screen->availableGeometry().intersects(QRect(left, top, width(), height())))
                     onScreen = true;
-            if (onScreen)
+            if (onScreen) {
                 setGeometry(left, top, width(), height());
-            else
+                keepOnScreen();
+            } else {
                 placeOnPrimaryScreen();
+            }
         } else {
             placeOnPrimaryScreen();
         }
@@ -293,6 +304,69 @@ void MainWindow::showWindow()
     } else {
         show();
     }
+}
+
+QRect MainWindow::availableArea() const
+{
+    QScreen* screen = isVisible() ? this->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QSize MainWindow::maxClientSize() const
+{
+    // Before the window is shown the window manager's frame is not known: room for a
+    // title bar and borders is kept.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (!isVisible())
+        frame = frame.expandedTo(QSize(16, 40));
+    int bars = 0;
+    if (QMenuBar* bar = findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!bar->isHidden())
+            bars += bar->sizeHint().height();
+    for (QWidget* bar : {static_cast<QWidget*>(m_toolBar), static_cast<QWidget*>(m_statusBar)})
+        if (bar && !bar->isHidden())
+            bars += bar->sizeHint().height();
+    QRect area = availableArea();
+    return QSize(std::max(minClientWidth, area.width() - frame.width()),
+                 std::max(minClientHeight, area.height() - frame.height() - bars));
+}
+
+QSize MainWindow::storedClientSize() const
+{
+    HostSettings settings;
+    if (!settings.contains("window/width") || !settings.contains("window/height"))
+        return QSize();
+    QSize stored(settings.value("window/width").toInt(), settings.value("window/height").toInt());
+    QSize largest = maxClientSize();
+    if (stored.width() < minClientWidth || stored.height() < minClientHeight || stored.width() > largest.width() ||
+        stored.height() > largest.height()) {
+        // Not kept for the next start either: the window's own size is stored when it goes.
+        palLog(toUtf8(settings.fileName()) + ": window/width and height " + std::to_string(stored.width()) + " x " +
+               std::to_string(stored.height()) + " do not fit the screen, the machine's own size is used\n");
+        settings.remove("window/width");
+        settings.remove("window/height");
+        return QSize();
+    }
+    return stored;
+}
+
+void MainWindow::keepOnScreen()
+{
+    QRect area = availableArea();
+    QRect frame = frameGeometry();
+    int dx = 0, dy = 0;
+    if (frame.right() > area.right())
+        dx = area.right() - frame.right();
+    if (frame.left() + dx < area.left())
+        dx = area.left() - frame.left();
+    if (frame.bottom() > area.bottom())
+        dy = area.bottom() - frame.bottom();
+    if (frame.top() + dy < area.top())
+        dy = area.top() - frame.top();
+    if (dx != 0 || dy != 0)
+        move(pos() + QPoint(dx, dy));
 }
 
 void MainWindow::placeOnPrimaryScreen()
@@ -318,6 +392,8 @@ void MainWindow::checkIfWindowIsVisible()
         return;
     adjustClientSize();
     show();
+    // The frame of the window manager is known now.
+    keepOnScreen();
     HelpDialog::activate();
 }
 
@@ -327,6 +403,14 @@ void MainWindow::setClientSize(int width, int height)
         width = minClientWidth;
     if (height != 0 && height < minClientHeight)
         height = minClientHeight;
+    // No size, from a machine, a scale or a hand-edited setting, makes the window larger
+    // than the screen: OpenGL cannot draw a window of 32767 pixels, and the size would be
+    // stored again.
+    if (m_windowType != int(PalWindowType::Debugger)) {
+        QSize largest = maxClientSize();
+        width = std::min(width, largest.width());
+        height = std::min(height, largest.height());
+    }
 
     if (m_windowType == int(PalWindowType::Emulator)) {
         HostSettings settings;
@@ -368,8 +452,13 @@ void MainWindow::adjustClientSize()
         adjustSize();
         if (m_statusBar)
             m_statusBar->setSizeGripEnabled(false);
+        if (isVisible())
+            keepOnScreen();
         return;
     }
+    // The size grip first: it makes the status bar taller, which would come off the display.
+    if (m_statusBar)
+        m_statusBar->setSizeGripEnabled(resizable);
     fixWidgetSize(m_paintWidget, m_paintWidget->width(), m_paintWidget->height());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (!m_fullScreen)
@@ -377,8 +466,6 @@ void MainWindow::adjustClientSize()
     releaseWidgetSize(m_paintWidget);
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     releaseWidgetSize(this);
-    if (m_statusBar)
-        m_statusBar->setSizeGripEnabled(resizable);
 }
 
 void MainWindow::setFullScreen(bool on)

@@ -58,6 +58,12 @@ public:
 
     void setPalWindow(PalWindow* window);
     PalWindow* getPalWindow() const { return m_palWindow; }
+    bool wasEverAttached() const { return m_everAttached; }
+    // The largest display that keeps the whole window, frame and bars included, inside the
+    // available area of its screen.
+    QSize maxClientSize() const;
+    // The display size stored in the settings, when it fits the screen; else an empty size.
+    QSize storedClientSize() const;
     int getWindowType() const { return m_windowType; }
     PaintWidget* getPaintWidget() const { return m_paintWidget; }
 
@@ -249,6 +255,10 @@ private:
     void createStatusLabels();
     void showHelpOnStart();
     void placeOnPrimaryScreen();
+    // The available area of the screen the window is on (the primary one before it is shown).
+    QRect availableArea() const;
+    // Moves the window so that it lies inside the available area of its screen.
+    void keepOnScreen();
     void loadRecentFile(const char* property);
     void pickRecentMedium(const char* object, LastFileList& list);
     void chooseFile(int request, const char* object, LastFileList& list);

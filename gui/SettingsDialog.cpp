@@ -284,7 +284,8 @@ void SettingsDialog::fillControlValues()
     fillBool(ui.forceZ80checkBox, "emulation.debugForceZ80Mnemonics");
     fillBool(ui.swapF5F9checkBox, "emulation.debugSwapF5F9");
     fillBool(ui.resetKeysCheckBox, "emulation.debugResetKeys");
-    fillRadios({{ui.rkCodePageRadioButton, "rk"}, {ui.koi8CodePageRadioButton, "koi8"}},
+    fillRadios({{ui.rkCodePageRadioButton, "rk"}, {ui.koi8CodePageRadioButton, "koi8"},
+                {ui.asciiCodePageRadioButton, "ascii"}},
                m_store.value("platform.codePage"));
 
     ui.muteCheckBox->hide();
@@ -462,7 +463,8 @@ void SettingsDialog::applyControls(bool& restartNeeded)
     applyBool(ui.swapF5F9checkBox, "emulation.debugSwapF5F9");
     applyBool(ui.resetKeysCheckBox, "emulation.debugResetKeys");
     m_store.setValue("platform.codePage",
-                     tickedValue({{ui.rkCodePageRadioButton, "rk"}, {ui.koi8CodePageRadioButton, "koi8"}}));
+                     tickedValue({{ui.rkCodePageRadioButton, "rk"}, {ui.koi8CodePageRadioButton, "koi8"},
+                                  {ui.asciiCodePageRadioButton, "ascii"}}));
     m_store.setValue("emulation.volume", QString::number(ui.volumeSlider->value()));
 
     m_store.setValue("window.windowStyle", tickedValue({{ui.autoSizeRadioButton, "autosize"},

@@ -270,6 +270,8 @@ void Ui_SettingsDialog::setupUi(QDialog* dialog)
     koi8CodePageRadioButton = make<QRadioButton>(groupBox, "koi8CodePageRadioButton");
     codePage->addWidget(rkCodePageRadioButton);
     codePage->addWidget(koi8CodePageRadioButton);
+    asciiCodePageRadioButton = make<QRadioButton>(groupBox, "asciiCodePageRadioButton");
+    codePage->addWidget(asciiCodePageRadioButton);
     control->addWidget(groupBox);
     resetKeysCheckBox = make<QCheckBox>(controlGroupBox, "resetKeysCheckBox");
     resetKeysCheckBox->setChecked(true);
@@ -469,6 +471,7 @@ void Ui_SettingsDialog::retranslateUi(QDialog* dialog)
     groupBox->setTitle(tr("Code page"));
     rkCodePageRadioButton->setText(tr("RK-86"));
     koi8CodePageRadioButton->setText(tr("KOI-8"));
+    asciiCodePageRadioButton->setText(tr("ASCII"));
     resetKeysCheckBox->setText(tr("Reset pressed keys on leaving debugger"));
 
     colorGroupBox->setTitle(tr("Color mode"));

@@ -102,6 +102,7 @@ public:
     QGroupBox* groupBox;
     QRadioButton* rkCodePageRadioButton;
     QRadioButton* koi8CodePageRadioButton;
+    QRadioButton* asciiCodePageRadioButton;
     QCheckBox* resetKeysCheckBox;
 
     // Screen

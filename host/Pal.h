@@ -47,8 +47,10 @@ void palGetDirContent(const std::string& dir, std::list<PalFileInfo*>& fileList)
 std::string palMakeCaseInsensitivePath(const std::string& base, const std::string& relPath);
 
 // Dialogs, messages, clipboard and log
+// A save dialog proposes defaultName (a name without folders) in the folder it remembers,
+// and gives a name typed without an extension the first extension of the chosen filter.
 std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write,
-                              PalWindow* window = nullptr);
+                              PalWindow* window = nullptr, const std::string& defaultName = "");
 void palMsgBox(const std::string& msg, bool critical = false);
 bool palChoosePlatform(std::vector<PlatformInfo>& platforms, int& pos, bool& newWindow,
                        bool setDefault = false, PalWindow* window = nullptr);

@@ -77,6 +77,8 @@ public:
                    bool useAlpha = false);
     void drawEnd();
     void getSize(int& width, int& height);
+    // The largest client size that keeps the window inside the screen; false while detached.
+    bool getMaxSize(int& width, int& height);
     void bringToFront();
     // Saves the displayed picture to fileName, or copies it to the clipboard when the name is "".
     void screenshotRequest(const std::string& fileName);

@@ -104,6 +104,12 @@ void Mikro80Renderer::primaryRenderFrame()
     const int width = c_cols * 6;
     uint32_t* pixels = prepareFrame(width, c_rows * 10);
     m_frame.aspectRatio = 12.0 / 13.0;
+    // Copies of the character ROM are found both ways: as dumped, a 1 bit lit, and stored
+    // inverted as the ROM is wired to the video circuit, a 0 bit lit. The space tells which
+    // one this is: its lines are all 0 bits in the first, all 1 bits in the second.
+    const size_t spaceLine = 0x20 * 8;
+    bool zeroLit = spaceLine < m_font.size() && (m_font[spaceLine] & 0x3F) == 0x3F;
+    uint8_t blank = zeroLit ? 0xFF : 0x00;
     for (int row = 0; row < c_rows; row++) {
         for (int col = 0; col < c_cols; col++) {
             // The attribute is latched one character late: a cell shows the inverse bit of
@@ -115,13 +121,13 @@ void Mikro80Renderer::primaryRenderFrame()
                 uint8_t glyph = 0;
                 if (line < 8) {
                     size_t index = size_t(chr * 8 + line);
-                    glyph = index < m_font.size() ? m_font[index] : 0xFF;
+                    glyph = index < m_font.size() ? m_font[index] : blank;
                 } else {
-                    glyph = 0xFF; // below the glyph: dark, or lit on an inverse cell
+                    glyph = blank; // below the glyph: dark, or lit on an inverse cell
                 }
                 for (int x = 0; x < 6; x++) {
-                    bool bit = (glyph >> (5 - x)) & 1;
-                    cell[line * width + x] = bit == inverse ? 0xC0C0C0 : 0x000000;
+                    bool lit = (((glyph >> (5 - x)) & 1) == 0) == zeroLit;
+                    cell[line * width + x] = lit != inverse ? 0xC0C0C0 : 0x000000;
                 }
             }
         }

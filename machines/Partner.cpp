@@ -385,8 +385,13 @@ EmuObject* PartnerRenderer::create(const EmuValuesList& parameters)
 
 const uint8_t* PartnerRenderer::getCurFontPtr(bool gpa0, bool gpa1, bool hglt)
 {
-    if (m_font.size() < size_t(8 * 1024))
+    // No image of the Partner's own character ROM is known; users have the RK-86's, whose
+    // first 1 KiB is the set the monitor writes in (font 3). A file of less than eight fonts
+    // gives that first 1 KiB to every font.
+    if (m_font.size() < size_t(1024))
         return nullptr;
+    if (m_font.size() < size_t(8 * 1024))
+        return m_font.data();
     return m_font.data() + fontOf(gpa0, gpa1, hglt) * 1024;
 }
 

@@ -155,8 +155,9 @@ public:
     uint32_t getUnicodeSymbol(uint8_t chr, bool gpa0, bool gpa1, bool hglt) override;
 
 protected:
-    // Eight fonts of 1 KiB (and of 4608 bytes for the alternative renderer).
-    int getRequiredFontSize() override { return 8 * 1024; }
+    // Eight fonts of 1 KiB (and of 4608 bytes for the alternative renderer); one font of
+    // 1 KiB, the RK-86's, serves all eight.
+    int getRequiredFontSize() override { return 1024; }
     int getRequiredAltFontSize() override { return 8 * 4608; }
 };
 

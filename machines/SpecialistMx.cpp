@@ -295,11 +295,16 @@ bool SpecMxFileLoader::loadFile(const std::string& fileName, bool run)
 
     int monitorAddr = 0;
     if (!monitorName.empty()) {
-        std::string monitorPath = (m_platform ? m_platform->getBaseDir() : std::string()) + monitorName;
+        // Programs spell the name as their authors did (SPMX.ROM, spmx.rom): the file is
+        // found in whatever case it has.
+        std::string folder = palMakeFullFileName(m_platform ? m_platform->getBaseDir() : std::string());
+        std::string monitorPath = palMakeCaseInsensitivePath(folder, monitorName);
         int monitorSize = 0;
-        std::unique_ptr<uint8_t[]> monitor(palReadFile(monitorPath, monitorSize, true));
+        std::unique_ptr<uint8_t[]> monitor(palReadFile(monitorPath, monitorSize, false));
         if (!monitor) {
-            emuLog << "Warning: file " << palMakeFullFileName(monitorPath) << " has not been loaded\n";
+            std::string message = fileName + ": the monitor file " + monitorName + " it needs is not in " + folder;
+            emuLog << message << "\n";
+            palMsgBox(message, true);
             return false;
         }
         if (monitorName.size() < 7) {

@@ -13,12 +13,16 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLShader>
 #include <QOpenGLShaderProgram>
+#include <QOffscreenSurface>
 #include <QOpenGLVertexArrayObject>
+#include <QOpenGLWidget>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QVector2D>
 #include <QWheelEvent>
 
@@ -122,11 +126,34 @@ int roundAway(double value)
 
 } // namespace
 
-PaintWidget::PaintWidget(QWidget* parent) : QOpenGLWidget(parent), m_vertexBuffer(QOpenGLBuffer::VertexBuffer)
+// The OpenGL surface: fills its display widget and leaves the mouse to it.
+class PaintWidget::Surface : public QOpenGLWidget
+{
+public:
+    explicit Surface(PaintWidget* display) : QOpenGLWidget(display), m_display(display)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void initializeGL() override { m_display->initializeGL(); }
+    void paintGL() override { m_display->paintGL(); }
+
+private:
+    PaintWidget* m_display;
+};
+
+PaintWidget::PaintWidget(QWidget* parent) : QWidget(parent), m_vertexBuffer(QOpenGLBuffer::VertexBuffer)
 {
     setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMouseTracking(true);
+    if (isOpenGlAvailable()) {
+        m_surface = new Surface(this);
+        m_surface->setGeometry(rect());
+    }
     m_imageRect = rect();
     m_hideCursorTimer.setInterval(hideCursorIntervalMs);
     connect(&m_hideCursorTimer, &QTimer::timeout, this, &PaintWidget::onHideCursorTimer);
@@ -142,6 +169,71 @@ PaintWidget::~PaintWidget()
         cleanupGL();
         doneCurrent();
     }
+}
+
+bool PaintWidget::isOpenGlAvailable()
+{
+    static const bool available = [] {
+        QOpenGLContext context;
+        if (!context.create())
+            return false;
+        QOffscreenSurface surface;
+        surface.create();
+        bool current = context.makeCurrent(&surface);
+        if (current)
+            context.doneCurrent();
+        return current;
+    }();
+    return available;
+}
+
+QOpenGLContext* PaintWidget::context() const
+{
+    return m_surface ? m_surface->context() : nullptr;
+}
+
+void PaintWidget::makeCurrent()
+{
+    if (m_surface)
+        m_surface->makeCurrent();
+}
+
+void PaintWidget::doneCurrent()
+{
+    if (m_surface)
+        m_surface->doneCurrent();
+}
+
+void PaintWidget::repaintPicture()
+{
+    if (m_surface)
+        m_surface->update();
+    else
+        update();
+}
+
+QImage PaintWidget::grabFramebuffer()
+{
+    if (m_surface)
+        return m_surface->grabFramebuffer();
+    return grab().toImage();
+}
+
+void PaintWidget::resizeEvent(QResizeEvent* event)
+{
+    if (m_surface)
+        m_surface->setGeometry(QRect(QPoint(0, 0), event->size()));
+    QWidget::resizeEvent(event);
+}
+
+void PaintWidget::paintEvent(QPaintEvent* event)
+{
+    (void)event;
+    if (m_surface)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), m_fillColor);
+    paintWithPainter(painter);
 }
 
 void PaintWidget::cleanupGL()
@@ -211,8 +303,11 @@ void PaintWidget::setSmoothingAndShaderFile(SmoothingType smoothing, const QStri
 {
     if (smoothing != m_smoothing || shaderFile != m_shaderFileName)
         m_rebuildPending = true;
+    bool changed = smoothing != m_smoothing || shaderFile != m_shaderFileName;
     m_smoothing = smoothing;
     m_shaderFileName = shaderFile;
+    if (changed && !m_surface && smoothing == SmoothingType::Custom)
+        reportShaderFailure(shaderFile + ": shaders need OpenGL, which this display does not have");
     recreateProgramIfNeeded();
 }
 
@@ -250,14 +345,20 @@ void PaintWidget::onHideCursorTimer()
     setCursor(Qt::BlankCursor);
 }
 
-void PaintWidget::screenshot(const QString& fileName)
+bool PaintWidget::screenshot(const QString& fileName, QString* error)
 {
     QImage frame = grabFramebuffer();
     QImage picture = frame.copy(m_imageRect);
-    if (fileName.isEmpty())
+    if (fileName.isEmpty()) {
         QGuiApplication::clipboard()->setImage(picture);
-    else
-        picture.save(fileName);
+        return true;
+    }
+    QImageWriter writer(fileName);
+    if (writer.write(picture))
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
 }
 
 void PaintWidget::mouseDrag(int x, int y)
@@ -336,23 +437,32 @@ void PaintWidget::recreateProgramIfNeeded()
                     body += line;
                 }
             }
+            QString message;
             result = m_customVertexShader->compileSourceCode(versionLine + "#define VERTEX\n" + body);
             if (!result) {
-                emuLog << m_shaderFileName.toStdString() << ": vertex shader does not compile: "
-                       << m_customVertexShader->log().toStdString() << "\n";
+                message = QString("vertex shader does not compile:\n") + m_customVertexShader->log();
             } else {
                 result = m_customFragmentShader->compileSourceCode(versionLine + "#define FRAGMENT\n" + body);
                 if (!result)
-                    emuLog << m_shaderFileName.toStdString() << ": fragment shader does not compile: "
-                           << m_customFragmentShader->log().toStdString() << "\n";
+                    message = QString("fragment shader does not compile:\n") + m_customFragmentShader->log();
             }
-            if (result)
+            if (result) {
                 result = createProgram(m_customVertexShader, m_customFragmentShader);
+                if (!result)
+                    message = "shader program does not link";
+            }
+            if (!result)
+                reportShaderFailure(m_shaderFileName + ": " + message.trimmed());
         } else {
-            emuLog << m_shaderFileName.toStdString() << ": shader file not found\n";
+            reportShaderFailure(m_shaderFileName + ": shader file not found");
         }
         m_customShader = result;
         m_glReady = result;
+        if (!result) {
+            // The picture stays: drawn by the built-in program, as without a shader.
+            deleteCustomShaders();
+            m_glReady = createProgram(m_vertexShader, m_fragmentShader);
+        }
     } else {
         m_customShader = false;
         // Without a working program the display draws through the painter instead, and
@@ -361,6 +471,13 @@ void PaintWidget::recreateProgramIfNeeded()
         if (!m_glReady)
             emuLog << "Display: the built-in shader program failed, drawing without shaders\n";
     }
+}
+
+void PaintWidget::reportShaderFailure(const QString& message)
+{
+    emuLog << message.toStdString() << "\n";
+    if (m_shaderFailureHandler)
+        m_shaderFailureHandler(message);
 }
 
 bool PaintWidget::createProgram(QOpenGLShader* vertexShader, QOpenGLShader* fragmentShader)
@@ -402,31 +519,14 @@ void PaintWidget::paintGL()
 
     MainWindow* window = mainWindow();
     if (!m_glReady) {
-        if (m_customShader || m_smoothing == SmoothingType::Custom || m_image.isNull() || !window)
-            return;
         // The built-in program is missing: show the picture anyway, scaled by the painter.
-        PalWindow* palWindow = window->getPalWindow();
-        if (!palWindow || window->getWindowType() == 0)
-            return;
-        int dstWidth, dstHeight, dstX, dstY;
-        palWindow->calcDstRect(m_image.width(), m_image.height(), m_aspectRatio, width(), height(), dstWidth,
-                               dstHeight, dstX, dstY);
         // The painter brings its own vertex data: with our vertex array and buffer still bound,
         // Qt 5's engine would read its client-side arrays as offsets into our buffer.
         if (m_vertexArray && m_vertexArray->isCreated())
             m_vertexArray->release();
         QOpenGLBuffer::release(QOpenGLBuffer::VertexBuffer);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smoothing != SmoothingType::Nearest);
-        QRect target(dstX, dstY, dstWidth, dstHeight);
-        painter.drawImage(target, m_greyscale ? m_image.convertToFormat(QImage::Format_Grayscale8) : m_image);
-        if (!m_overlay.isNull())
-            painter.drawImage(target, m_overlay);
-        painter.end();
-        qreal ratio = devicePixelRatioF();
-        m_imageRect = QRect(roundAway(dstX * ratio), roundAway(dstY * ratio), roundAway(dstWidth * ratio),
-                            roundAway(dstHeight * ratio));
-        window->incFrameCount();
+        QPainter painter(m_surface);
+        paintWithPainter(painter);
         return;
     }
 
@@ -462,6 +562,33 @@ void PaintWidget::paintGL()
 
     if (window)
         window->incFrameCount();
+}
+
+void PaintWidget::paintWithPainter(QPainter& painter)
+{
+    MainWindow* window = mainWindow();
+    if (m_image.isNull() || !window)
+        return;
+    PalWindow* palWindow = window->getPalWindow();
+    if (!palWindow || window->getWindowType() == 0)
+        return;
+    int dstWidth, dstHeight, dstX, dstY;
+    palWindow->calcDstRect(m_image.width(), m_image.height(), m_aspectRatio, width(), height(), dstWidth, dstHeight,
+                           dstX, dstY);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smoothing != SmoothingType::Nearest);
+    QRect target(dstX, dstY, dstWidth, dstHeight);
+    painter.drawImage(target, m_greyscale ? m_image.convertToFormat(QImage::Format_Grayscale8) : m_image);
+    if (!m_overlay.isNull()) {
+        if (!m_overlayUsesAlpha)
+            painter.setOpacity(0.5);
+        painter.drawImage(target, m_overlay);
+        painter.setOpacity(1.0);
+    }
+    painter.end();
+    qreal ratio = devicePixelRatioF();
+    m_imageRect = QRect(roundAway(dstX * ratio), roundAway(dstY * ratio), roundAway(dstWidth * ratio),
+                        roundAway(dstHeight * ratio));
+    window->incFrameCount();
 }
 
 void PaintWidget::paintImageGL(const QImage& image, ImageTexture& texture, bool hasAlpha)

@@ -1,13 +1,19 @@
-// The OpenGL display of a main window: shows the machine's picture scaled into the
-// rectangle that the attached core window computes, with nearest, bilinear or "sharp"
-// filtering or a user shader, an optional overlay blended on top and an optional
-// greyscale conversion. It also turns mouse input into the core's mouse actions and hides
-// the pointer after a while without movement.
+// The display of a main window: shows the machine's picture scaled into the rectangle
+// that the attached core window computes, with nearest, bilinear or "sharp" filtering or a
+// user shader, an optional overlay blended on top and an optional greyscale conversion. It
+// also turns mouse input into the core's mouse actions and hides the pointer after a while
+// without movement.
+//
+// The picture is drawn by an OpenGL surface that fills the widget. Where the window system
+// has no OpenGL (Qt's offscreen and minimal platforms, a remote display without GLX) no
+// surface is made, since an OpenGL widget there brings down Qt's backing store, and the
+// widget draws the picture itself through the painter, without shaders.
 
 #ifndef OVRIX_PAINTWIDGET_H
 #define OVRIX_PAINTWIDGET_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QColor>
@@ -15,7 +21,7 @@
 #include <QMatrix4x4>
 #include <QOpenGLBuffer>
 #include <QOpenGLFunctions>
-#include <QOpenGLWidget>
+#include <QWidget>
 #include <QRect>
 #include <QString>
 #include <QTimer>
@@ -23,11 +29,13 @@
 #include "PalWindow.h"
 
 class MainWindow;
+class QOpenGLContext;
 class QOpenGLShader;
+class QPainter;
 class QOpenGLShaderProgram;
 class QOpenGLVertexArrayObject;
 
-class PaintWidget : public QOpenGLWidget, protected QOpenGLFunctions
+class PaintWidget : public QWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 
@@ -43,12 +51,30 @@ public:
     void setHideCursor(bool on);
     void pauseCursorTimer(bool paused);
     // Saves the picture as shown, cut to the image rectangle; to the clipboard when the name is "".
-    void screenshot(const QString& fileName);
+    // Returns false, with the reason, when the file cannot be written.
+    bool screenshot(const QString& fileName, QString* error = nullptr);
     void mouseDrag(int x, int y);
 
     // Replaces the built-in shader sources for the widgets made afterwards (null: the
     // program's own), so that a test can see the display survive a program that fails.
     static void replaceBuiltinShaderSources(const char* vertexSource, const char* fragmentSource);
+
+    // Whether this process can make an OpenGL context; asked once.
+    static bool isOpenGlAvailable();
+    // Asks for the picture to be painted again.
+    void repaintPicture();
+    // The picture as last painted, the whole widget, in device pixels.
+    QImage grabFramebuffer();
+    // The surface's context made current (for a test that reads the framebuffer itself).
+    void makeCurrent();
+    void doneCurrent();
+    bool hasOpenGlSurface() const { return m_surface != nullptr; }
+    // Called with the message of a shader file that failed to build (shown to the user by
+    // the main window); the display then draws without the shader.
+    void setShaderFailureHandler(std::function<void(const QString&)> handler)
+    {
+        m_shaderFailureHandler = std::move(handler);
+    }
 
     // Where the picture was last drawn, in device pixels.
     QRect getImageRect() const { return m_imageRect; }
@@ -59,8 +85,8 @@ public:
     bool isHideCursorTimerActive() const { return m_hideCursorTimer.isActive(); }
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -76,6 +102,15 @@ private slots:
     void onHideCursorTimer();
 
 private:
+    class Surface;
+    friend class Surface;
+    void initializeGL();
+    void paintGL();
+    QOpenGLContext* context() const;
+    // Draws the picture with the painter: the display without OpenGL, or with OpenGL but
+    // without a working built-in program.
+    void paintWithPainter(QPainter& painter);
+    void reportShaderFailure(const QString& message);
     void recreateProgramIfNeeded();
     bool createProgram(QOpenGLShader* vertexShader, QOpenGLShader* fragmentShader);
     // A texture that keeps its storage from frame to frame; a new image is uploaded once.
@@ -122,6 +157,9 @@ private:
     QTimer m_hideCursorTimer;
     bool m_cursorHidden = false;
     bool m_hidingSuspended = false;
+
+    Surface* m_surface = nullptr;
+    std::function<void(const QString&)> m_shaderFailureHandler;
 
     QOpenGLShaderProgram* m_program = nullptr;
     QOpenGLBuffer m_vertexBuffer;

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -369,7 +370,33 @@ QString palQtConvertFileFilter(const std::string& filter)
     return result;
 }
 
-std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window)
+QString palQtAddFilterExtension(const QString& fileName, const QString& selectedFilter, const QStringList& filters)
+{
+    // The patterns of a filter such as "PNG files (*.png *.PNG)".
+    auto patternsOf = [](const QString& filter) {
+        int open = filter.lastIndexOf('(');
+        int close = filter.lastIndexOf(')');
+        if (open < 0 || close < open)
+            return QStringList();
+        return filter.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts);
+    };
+    QString name = QFileInfo(fileName).fileName();
+    for (const QString& filter : filters)
+        for (const QString& pattern : patternsOf(filter))
+            if (pattern != "*" && pattern != "*.*" &&
+                QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                   QRegularExpression::CaseInsensitiveOption)
+                    .match(name)
+                    .hasMatch())
+                return fileName;
+    for (const QString& pattern : patternsOf(selectedFilter))
+        if (pattern.startsWith("*.") && pattern.size() > 2 && !pattern.mid(1).contains('*') && !pattern.contains('?'))
+            return fileName + pattern.mid(1);
+    return fileName;
+}
+
+std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window,
+                              const std::string& defaultName)
 {
     HostSettings settings;
     settings.beginGroup("dirs");
@@ -393,6 +420,8 @@ std::string palOpenFileDialog(const std::string& title, const std::string& filte
     dialog.setDirectory(lastDir);
     if (!lastFilter.isEmpty() && filters.contains(lastFilter))
         dialog.selectNameFilter(lastFilter);
+    if (write && !defaultName.empty())
+        dialog.selectFile(fromUtf8(defaultName));
 
     std::string result;
     bool accepted;
@@ -401,8 +430,12 @@ std::string palOpenFileDialog(const std::string& title, const std::string& filte
         accepted = dialog.exec() == QDialog::Accepted;
     }
     if (accepted && !dialog.selectedFiles().isEmpty()) {
-        result = toUtf8(dialog.selectedFiles().first());
-        settings.setValue(dirKey, dialog.directory().absolutePath());
+        QString fileName = dialog.selectedFiles().first();
+        if (write)
+            fileName = palQtAddFilterExtension(fileName, dialog.selectedNameFilter(), dialog.nameFilters());
+        result = toUtf8(fileName);
+        // The folder of the file chosen, also when its whole path was typed in the name field.
+        settings.setValue(dirKey, QFileInfo(fileName).absolutePath());
         settings.setValue(filterKey, dialog.selectedNameFilter());
     }
     settings.endGroup();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 
 class EmuAudioIoDevice;
 class QApplication;
@@ -44,8 +45,16 @@ bool palQtIsValidSampleRate(int sampleRate);
 // filters, "Description (*.a *.b);;...".
 QString palQtConvertFileFilter(const std::string& filter);
 
+// A name saved through a dialog with the first extension of the chosen filter added, unless
+// the name already matches a pattern of one of the filters.
+QString palQtAddFilterExtension(const QString& fileName, const QString& selectedFilter, const QStringList& filters);
+
 // Writes the log's last line even when no line feed ended it. palQtQuit does this too.
 void palQtFlushLog();
+
+// Deletes the main window that the emulator windows share while none is attached, so that
+// the next one builds it afresh (tests that each start from a new program).
+void palQtDeleteSharedMainWindow();
 
 // The audio buffer; null before palStart.
 EmuAudioIoDevice* palQtGetAudioDevice();

@@ -8,6 +8,8 @@
 
 #include "MainWindow.h"
 #include "PaintWidget.h"
+#include "Pal.h"
+#include "PalQt.h"
 
 namespace {
 
@@ -29,6 +31,14 @@ struct QtWindowTarget {
 };
 
 } // namespace
+
+void palQtDeleteSharedMainWindow()
+{
+    if (qtWindow && !qtWindow->getPalWindow()) {
+        delete qtWindow;
+        qtWindow = nullptr;
+    }
+}
 
 PalWindow::PalWindow() = default;
 
@@ -53,7 +63,17 @@ void PalWindow::initPalWindow()
     m_mainWindow = getWindowType() == PalWindowType::Debugger ? new MainWindow(nullptr) : qtWindow;
     m_mainWindow->setClientSize(0, 0);
     m_mainWindow->getPaintWidget()->setSmoothingAndShaderFile(SmoothingType::Sharp, QString());
+    bool firstAttach = !m_mainWindow->wasEverAttached();
     m_mainWindow->setPalWindow(this);
+    // A resizable window opens at its machine's size (the parameter push sends a resizable
+    // window no size), unless the program starts with the user's own size; a fixed one
+    // gets its size when the window is shown.
+    if (getWindowType() == PalWindowType::Emulator && m_params.style == PalWindowStyle::Resizable &&
+        m_params.width > 0 && m_params.height > 0 &&
+        !(firstAttach && !m_mainWindow->storedClientSize().isEmpty())) {
+        m_mainWindow->setClientSize(m_params.width, m_params.height);
+        m_mainWindow->setClientSize(0, 0);
+    }
 }
 
 void PalWindow::applyParams()
@@ -83,7 +103,17 @@ void PalWindow::drawImage(const uint32_t* pixels, int width, int height, double 
 void PalWindow::drawEnd()
 {
     if (m_mainWindow)
-        m_mainWindow->getPaintWidget()->update();
+        m_mainWindow->getPaintWidget()->repaintPicture();
+}
+
+bool PalWindow::getMaxSize(int& width, int& height)
+{
+    if (!m_mainWindow)
+        return false;
+    QSize largest = m_mainWindow->maxClientSize();
+    width = largest.width();
+    height = largest.height();
+    return true;
 }
 
 void PalWindow::getSize(int& width, int& height)
@@ -104,8 +134,11 @@ void PalWindow::bringToFront()
 
 void PalWindow::screenshotRequest(const std::string& fileName)
 {
-    if (m_mainWindow)
-        m_mainWindow->getPaintWidget()->screenshot(QString::fromUtf8(fileName.c_str()));
+    if (!m_mainWindow)
+        return;
+    QString error;
+    if (!m_mainWindow->getPaintWidget()->screenshot(QString::fromUtf8(fileName.c_str()), &error))
+        palMsgBox("The screenshot was not saved: " + fileName + ": " + error.toStdString(), true);
 }
 
 void PalWindow::maximize() {}

@@ -337,10 +337,11 @@ bool palSetSampleRate(int sampleRate)
 
 // ---- Dialogs, messages, clipboard and log ----
 
-std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window)
+std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window,
+                              const std::string& defaultName)
 {
     (void)window;
-    host().fileDialogRequests.push_back({title, filter, write});
+    host().fileDialogRequests.push_back({title, filter, write, defaultName});
     if (host().fileDialogAnswers.empty())
         return "";
     std::string answer = host().fileDialogAnswers.front();

@@ -99,6 +99,7 @@ struct FileDialogRequest {
     std::string title;
     std::string filter;
     bool write = false;
+    std::string defaultName;
 };
 void pushFileDialogAnswer(const std::string& fileName);
 const std::vector<FileDialogRequest>& fileDialogRequests();

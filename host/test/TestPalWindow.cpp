@@ -212,6 +212,15 @@ void PalWindow::getSize(int& width, int& height)
     height = m_mainWindow->state.displayHeight;
 }
 
+bool PalWindow::getMaxSize(int& width, int& height)
+{
+    if (!m_mainWindow)
+        return false;
+    width = m_mainWindow->state.screenWidth;
+    height = m_mainWindow->state.screenHeight;
+    return true;
+}
+
 void PalWindow::bringToFront()
 {
     if (m_mainWindow)

@@ -210,6 +210,37 @@ TEST_F(FrameScaling, AutosizeWithAFixedScaleMakesTheClientTheScaledFrame)
     EXPECT_EQ(host().setClientSizeCalls, sizeCalls);
 }
 
+// A fixed scale the screen has no room for gives the largest whole scale that fits, and
+// the client area follows it; the next frame keeps it (the rectangle fits the client).
+TEST_F(FrameScaling, AFixedScaleTooLargeForTheScreenTakesTheLargestThatFits)
+{
+    host().screenWidth = 1000;
+    host().screenHeight = 700;
+    struct Case {
+        SysReq scale;
+        int width, height; // the client area after two frames
+    } cases[] = {
+        {SysReq::Scale2x, 768, 512}, // fits
+        {SysReq::Scale3x, 768, 512}, // 1152 x 768 does not: 2x
+        {SysReq::Scale5x, 768, 512},
+        {SysReq::Scale1x, 384, 256},
+    };
+    int frameNo = 0;
+    for (const Case& c : cases) {
+        window->sysReq(c.scale);
+        Picture cur(384, 256, 0);
+        for (int k = 0; k < 2; k++) {
+            window->drawFrame(frameOf(cur, nullptr, ++frameNo, 0.9205));
+            window->endDraw();
+        }
+        EXPECT_EQ(host().clientWidth, c.width) << int(c.scale);
+        EXPECT_EQ(host().clientHeight, c.height) << int(c.scale);
+        EXPECT_EQ((Rect{host().image.dstX, host().image.dstY, host().image.dstWidth, host().image.dstHeight}),
+                  (Rect{0, 0, c.width, c.height}))
+            << int(c.scale);
+    }
+}
+
 TEST_F(FrameScaling, MixAveragesTheFieldsInLinearLight)
 {
     set("fieldsMixing", "mix");

@@ -301,6 +301,11 @@ TEST_F(EmuWindowTest, ScreenshotRequestAsksForANameAndSavesUnderIt)
     EXPECT_EQ(TestHost::fileDialogRequests()[0].title, "Save screenshot");
     EXPECT_EQ(TestHost::fileDialogRequests()[0].filter, "PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp");
     EXPECT_TRUE(TestHost::fileDialogRequests()[0].write);
+    // The proposed name: the machine (none owns this window) and the time, as a PNG file.
+    const std::string& proposed = TestHost::fileDialogRequests()[0].defaultName;
+    EXPECT_EQ(proposed.rfind("screen_20", 0), 0u) << proposed;
+    EXPECT_EQ(proposed.size(), std::string("screen_2026-12-27_04-05-00.png").size()) << proposed;
+    EXPECT_EQ(proposed.substr(proposed.size() - 4), ".png") << proposed;
     ASSERT_EQ(host().screenshots.size(), 1u);
     EXPECT_EQ(host().screenshots[0], "/tmp/shot.png");
 

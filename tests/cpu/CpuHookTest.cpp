@@ -41,8 +41,11 @@ public:
         return answer;
     }
 
+    bool isBreakpoint() const override { return m_isBreakpoint; }
+
     bool* destroyed = nullptr;
     std::function<void(ProbeHook*)> action;
+    bool m_isBreakpoint = false;
 
 private:
     std::vector<std::string>* m_journal;
@@ -158,6 +161,26 @@ TEST_F(CpuHooks, HooksAtOneAddressRunInOrderUntilOneTakesOver)
     cpu->removeHook(&second);
     cpu->removeHook(&third);
     EXPECT_EQ(cpu->hooksAt(0x1000), nullptr) << "the list goes with its last hook";
+}
+
+// Breakpoints run before the other hooks of their address, whenever they were attached:
+// the debugger stops before a tape hook asks for its file.
+TEST_F(CpuHooks, BreakpointsRunBeforeTheOtherHooksOfTheirAddress)
+{
+    std::vector<std::string> journal;
+    ProbeHook tape(0x1000, &journal, "tape", false);
+    ProbeHook close(0x1000, &journal, "close", false);
+    ProbeHook breakpoint(0x1000, &journal, "breakpoint", false);
+    ProbeHook temporary(0x1000, &journal, "temporary", false);
+    breakpoint.m_isBreakpoint = true;
+    temporary.m_isBreakpoint = true;
+    for (ProbeHook* hook : {&tape, &breakpoint, &close, &temporary})
+        cpu->addHook(hook);
+    resetAt(0x1000);
+    step();
+    EXPECT_EQ(journal, (std::vector<std::string>{"breakpoint", "temporary", "tape", "close"}));
+    for (ProbeHook* hook : {&tape, &breakpoint, &close, &temporary})
+        cpu->removeHook(hook);
 }
 
 TEST_F(CpuHooks, DisabledHooksDoNotRunDuringAWarmUp)

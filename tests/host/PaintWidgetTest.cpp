@@ -260,48 +260,101 @@ TEST_F(DisplayPixels, OverlayBlendsByAlphaOrAtHalf)
     }
 }
 
-TEST_F(DisplayPixels, CustomShaderFileDrawsAndAMissingOneLeavesTheFill)
+TEST_F(DisplayPixels, CustomShaderFileDrawsAndAFailingOneIsNamedAndDrawsWithoutIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    auto writeFile = [&](const char* name, const char* text) {
+        QFile file(dir.path() + "/" + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
     // No #version line: each stage starts with its define.
-    const char* shader =
-        "#ifdef VERTEX\n"
-        "attribute vec2 VertexCoord;\n"
-        "attribute vec2 TexCoord;\n"
-        "uniform mat4 MVPMatrix;\n"
-        "varying vec2 uv;\n"
-        "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); uv = TexCoord; }\n"
-        "#endif\n"
-        "#ifdef FRAGMENT\n"
-        "uniform sampler2D tex;\n"
-        "varying vec2 uv;\n"
-        "void main() { gl_FragColor = vec4(1.0) - texture2D(tex, uv); }\n"
-        "#endif\n";
-    QString fileName = dir.path() + "/invert.glsl";
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(shader);
-    file.close();
-
+    QString invert = writeFile("invert.glsl",
+                               "#ifdef VERTEX\n"
+                               "attribute vec2 VertexCoord;\n"
+                               "attribute vec2 TexCoord;\n"
+                               "uniform mat4 MVPMatrix;\n"
+                               "varying vec2 uv;\n"
+                               "void main() { gl_Position = MVPMatrix * vec4(VertexCoord, 0.0, 1.0); uv = TexCoord; }\n"
+                               "#endif\n"
+                               "#ifdef FRAGMENT\n"
+                               "uniform sampler2D tex;\n"
+                               "varying vec2 uv;\n"
+                               "void main() { gl_FragColor = vec4(1.0) - texture2D(tex, uv); }\n"
+                               "#endif\n");
+    QString broken = writeFile("broken.glsl", "#ifdef FRAGMENT\nvoid main() { gl_FragColor = nonsense; }\n#endif\n"
+                                              "#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n");
+    struct Case {
+        const char* what;
+        SmoothingType smoothing;
+        QString file;
+        uint32_t expected;       // at the picture's centre: black, inverted or not
+        const char* message;     // in the failure shown to the user, "" for none
+    } cases[] = {
+        {"a shader that compiles draws", SmoothingType::Custom, invert, 0xFFFFFF, ""},
+        {"a missing file is named, the picture stays", SmoothingType::Custom, dir.path() + "/missing.glsl", 0x000000,
+         "missing.glsl: shader file not found"},
+        {"a file that does not compile is named, the picture stays", SmoothingType::Custom, broken, 0x000000,
+         "broken.glsl: fragment shader does not compile"},
+        {"no shader", SmoothingType::Nearest, QString(), 0x000000, ""},
+    };
     auto window = open(4.0, SmoothingType::Nearest);
+    QStringList shown;
+    display(*window)->setShaderFailureHandler([&](const QString& message) { shown << message; });
     const uint32_t black = 0x000000;
     window->drawFill(0x0000FF);
     window->drawImage(&black, 1, 1, 1.0);
-    display(*window)->setSmoothingAndShaderFile(SmoothingType::Custom, fileName);
-    QImage image = frame(*window);
-    EXPECT_TRUE(display(*window)->isGlReady());
-    EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0xFFFFFFu) << "black inverted by the file's fragment stage";
+    for (const Case& c : cases) {
+        shown.clear();
+        display(*window)->setSmoothingAndShaderFile(c.smoothing, c.file);
+        QImage image = frame(*window);
+        EXPECT_TRUE(display(*window)->isGlReady()) << c.what;
+        EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, c.expected) << c.what;
+        EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFF, 0x0000FFu) << c.what << ": the fill around it";
+        if (*c.message) {
+            ASSERT_EQ(shown.size(), 1) << c.what;
+            EXPECT_TRUE(shown[0].contains(c.message)) << c.what << ": " << shown[0].toStdString();
+        } else {
+            EXPECT_TRUE(shown.isEmpty()) << c.what << ": " << shown.join("; ").toStdString();
+        }
+    }
+}
 
-    display(*window)->setSmoothingAndShaderFile(SmoothingType::Custom, dir.path() + "/missing.glsl");
-    image = frame(*window);
-    EXPECT_FALSE(display(*window)->isGlReady());
-    EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0x0000FFu) << "only the fill";
-
-    display(*window)->setSmoothingAndShaderFile(SmoothingType::Nearest, QString());
-    image = frame(*window);
-    EXPECT_TRUE(display(*window)->isGlReady());
-    EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0x000000u);
+// The shaders the program ships: each compiles under this OpenGL and draws the picture in
+// its own way. The picture is two lines of two pixels (white, black), shown 8 times larger.
+TEST_F(DisplayPixels, ShippedShadersCompileAndDraw)
+{
+    struct Case {
+        const char* file;
+        int middleRed; // at least, in the middle of the white pixel
+        int gapRed;    // at most, just above the border between the two lines there
+    } cases[] = {
+        {"crt-scanlines.glsl", 240, 160}, // the beam is bright in the middle, dark between the lines
+        {"sharp-pixels.glsl", 255, 255},  // a flat block
+    };
+    const uint32_t picture[4] = {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000};
+    for (const Case& c : cases) {
+        QString file = QString(OVRIX_DATA_DIR) + "/shaders/" + c.file;
+        ASSERT_TRUE(QFile::exists(file)) << c.file;
+        auto window = open(8.0, SmoothingType::Nearest);
+        QStringList shown;
+        display(*window)->setShaderFailureHandler([&](const QString& message) { shown << message; });
+        window->drawFill(0x0000FF);
+        window->drawImage(picture, 2, 2, 1.0);
+        display(*window)->setSmoothingAndShaderFile(SmoothingType::Custom, file);
+        QImage image = frame(*window);
+        EXPECT_TRUE(shown.isEmpty()) << c.file << ": " << shown.join("; ").toStdString();
+        QRect rect = display(*window)->getImageRect();
+        ASSERT_EQ(rect.size(), QSize(16, 16)) << c.file;
+        int left = rect.left(), top = rect.top();
+        EXPECT_GE(qRed(image.pixel(left + 3, top + 4)), c.middleRed) << c.file << ": the middle of the white pixel";
+        EXPECT_LE(qRed(image.pixel(left + 12, top + 4)), 2) << c.file << ": the middle of the black pixel";
+        EXPECT_LE(qRed(image.pixel(left + 3, top + 7)), c.gapRed) << c.file << ": between the lines";
+        EXPECT_GE(qRed(image.pixel(left + 3, top + 7)), c.gapRed * 2 / 3) << c.file << ": between the lines";
+        EXPECT_EQ(image.pixel(2, 2) & 0xFFFFFF, 0x0000FFu) << c.file << ": the fill around it";
+    }
 }
 
 TEST_F(DisplayPixels, ScreenshotIsCutToThePicture)
@@ -377,6 +430,45 @@ TEST_F(DisplayPixels, FailedBuiltinProgramIsNotReadyAndDrawsThePictureAnyway)
         EXPECT_EQ(image.pixel(80, 40) & 0xFFFFFF, 0xFF0000u) << c.what << ": the picture, drawn without shaders";
         EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFF, 0x0000FFu) << c.what << ": the fill around it";
     }
+}
+
+// Where the window system has no OpenGL (the offscreen platform here) the display is a plain
+// widget: the window is shown, and the picture is painted, scaled and cut for screenshots.
+TEST(DisplayWithoutOpenGL, WindowIsShownAndThePictureIsPainted)
+{
+    if (openGlAvailable())
+        GTEST_SKIP() << "this process has OpenGL";
+    ScaledWindow window(4.0);
+    window.setSmoothing(SmoothingType::Nearest);
+    window.initPalWindow();
+    window.applyParams();
+    PaintWidget* display = window.getMainWindow()->getPaintWidget();
+    EXPECT_FALSE(display->hasOpenGlSurface());
+    QStringList shown;
+    display->setShaderFailureHandler([&](const QString& message) { shown << message; });
+    const uint32_t picture[2] = {0xFF0000, 0x00FF00};
+    window.drawFill(0x0000FF);
+    window.drawImage(picture, 2, 1, 1.0);
+    window.drawEnd();
+    QCoreApplication::processEvents();
+    QImage image = display->grabFramebuffer();
+    QRect rect = display->getImageRect();
+    EXPECT_EQ(rect, QRect(76, 38, 8, 4));
+    EXPECT_EQ(image.pixel(78, 40) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(image.pixel(82, 40) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFF, 0x0000FFu);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(display->screenshot(dir.path() + "/shot.png"));
+    EXPECT_EQ(QImage(dir.path() + "/shot.png").size(), QSize(8, 4));
+    QString error;
+    EXPECT_FALSE(display->screenshot(dir.path() + "/no such folder/shot.png", &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    display->setSmoothingAndShaderFile(SmoothingType::Custom, dir.path() + "/any.glsl");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains("need OpenGL")) << shown[0].toStdString();
 }
 
 // Runs every DisplayPixels test in a child process on the X display and passes only when

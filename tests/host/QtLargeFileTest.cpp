@@ -39,6 +39,7 @@ TEST(QtLargeFile, AWholeReadRefusesAFileBeyondTwoGiBAndLeavesTheSizeAlone)
     PalFile file;
     ASSERT_TRUE(file.open(name.toStdString(), "r"));
     EXPECT_EQ(file.getSize(), threeGiB);
+    file.close(); // PalFile leaves closing to its owner
 }
 
 TEST(QtLargeFile, AReadThatFailsGivesNullNotASizeOfMinusOne)

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -247,4 +248,63 @@ TEST_F(QtFileDialog, FoldersAreRememberedPerPlatformAndDirection)
     EXPECT_EQ(choose(otherFile, false, nullptr), otherFile.toStdString());
     EXPECT_EQ(HostSettings().value("dirs/system/openDir").toString(), files.path() + "/other");
     EXPECT_FALSE(g_renderHelper->isPaused());
+}
+
+// A save dialog proposes a name, gives a name typed without an extension the chosen
+// filter's, and remembers the folder of the file chosen, also when the whole path was
+// typed in the name field while the dialog showed another folder.
+TEST_F(QtFileDialog, ASaveProposesANameAddsTheFiltersExtensionAndRemembersTheTypedFolder)
+{
+    struct Case {
+        const char* what;
+        QString typed;       // into the name field
+        const char* filter;  // chosen
+        QString expected;
+    } cases[] = {
+        {"no extension: the chosen filter's", files.path() + "/other/shot", "BMP files (*.bmp)",
+         files.path() + "/other/shot.bmp"},
+        {"an extension of a filter stays", files.path() + "/other/shot.PNG", "BMP files (*.bmp)",
+         files.path() + "/other/shot.PNG"},
+        {"another extension gets the chosen one", files.path() + "/save/shot.v1", "PNG files (*.png)",
+         files.path() + "/save/shot.v1.png"},
+    };
+    NamedWindow rk86("rk86");
+    for (const Case& c : cases) {
+        QString proposed;
+        whenDialogOpens([&](QDialog* dialog) {
+            auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(fileDialog, nullptr);
+            auto* nameEdit = fileDialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(nameEdit, nullptr);
+            proposed = nameEdit->text();
+            fileDialog->setDirectory(files.path() + "/open");
+            fileDialog->selectNameFilter(c.filter);
+            nameEdit->setText(c.typed);
+            dialog->accept();
+        });
+        std::string chosen = palOpenFileDialog("Save screenshot", "PNG files|*.png|BMP files|*.bmp", true, &rk86,
+                                               "rk86_shot.png");
+        EXPECT_EQ(proposed, "rk86_shot.png") << c.what;
+        EXPECT_EQ(QString::fromStdString(chosen), c.expected) << c.what;
+        EXPECT_EQ(HostSettings().value("dirs/rk86/saveDir").toString(), QFileInfo(c.expected).absolutePath())
+            << c.what;
+    }
+}
+
+TEST(QtFileFilter, ANameSavedWithoutAnExtensionGetsTheChosenFilters)
+{
+    const QStringList filters = {"PNG files (*.png)", "BMP files (*.bmp)", "All files (*)"};
+    struct Case {
+        const char* name;
+        const char* filter;
+        const char* expected;
+    } cases[] = {
+        {"/a/shot", "PNG files (*.png)", "/a/shot.png"},
+        {"/a/shot.bmp", "PNG files (*.png)", "/a/shot.bmp"},
+        {"/a/SHOT.PNG", "PNG files (*.png)", "/a/SHOT.PNG"},
+        {"/a.b/shot", "BMP files (*.bmp)", "/a.b/shot.bmp"},
+        {"/a/shot", "All files (*)", "/a/shot"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(palQtAddFilterExtension(c.name, c.filter, filters).toStdString(), c.expected) << c.name;
 }

@@ -205,7 +205,7 @@ TEST_F(MxLoaderFixture, MonitorNamesAreBareNamesOfAFileThatIsThere)
         {"100 100 ../secret_e000.mon", false, "not a plain file name"},
         {"100 100 /etc/passwd", false, "not a plain file name"},
         {"100 100 sub\\m2_e000.mon", false, "not a plain file name"},
-        {"100 100 abc", false, "has not been loaded"},
+        {"100 100 abc", false, "the monitor file abc it needs is not in"},
         {"100 100 m2_e000.mon", true, ""},
     };
     for (const Case& c : cases) {

@@ -248,3 +248,38 @@ TEST_F(Rk86DebuggerFixture, BreakpointOnTheTapeReadEntryIsHitByTypingI)
     EXPECT_EQ(pcRow().rfind("FB98:", 0), 0u) << pcRow();
     EXPECT_NE(screen().find("-->I"), std::string::npos) << screen();
 }
+
+// The tape hook at FB98 asks for the file to read; a breakpoint there stops the machine
+// before that dialog, and the hook runs when the user resumes.
+TEST_F(Rk86DebuggerFixture, BreakpointOnTheTapeReadEntryStopsBeforeTheHooksFileDialog)
+{
+    OVRIX_REQUIRE_TESTDATA(romFile, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(fontFile, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(program, "rk86/BASIC.RK");
+    boot();
+    ASSERT_EQ(emuGetPropertyValue("rk86.tapeInHook", "enabled"), "yes");
+    emuSysReq(platform->getWindow(), SysReq::Debug);
+    run(0.01);
+    ASSERT_NE(dbg(), nullptr);
+    gotoCodeAddr(0xFB98);
+    dbg()->sendCmd(DebugCommand::Breakpoint);
+    ASSERT_EQ(dbg()->getBreakpointCount(), 1);
+    dbg()->sendCmd(DebugCommand::Run);
+    type("I\n");
+    run(0.5);
+    EXPECT_TRUE(dbg()->isVisible());
+    EXPECT_EQ(cpu()->getPC(), 0xFB98);
+    EXPECT_TRUE(TestHost::fileDialogRequests().empty()) << TestHost::fileDialogRequests()[0].title;
+
+    // Resumed, the hook asks for the file and reads a byte from it; the monitor comes for
+    // the next byte and stops at the breakpoint again, and the open file is not asked again.
+    TestHost::pushFileDialogAnswer(program);
+    dbg()->sendCmd(DebugCommand::Run);
+    run(0.2);
+    EXPECT_EQ(TestHost::fileDialogRequests().size(), 1u);
+    EXPECT_TRUE(dbg()->isVisible());
+    EXPECT_EQ(cpu()->getPC(), 0xFB98);
+    dbg()->sendCmd(DebugCommand::Run);
+    run(0.2);
+    EXPECT_EQ(TestHost::fileDialogRequests().size(), 1u);
+}

@@ -23,7 +23,7 @@ TEST_F(MachineFixture, MissingFirmwareIsNamedWhenTheMachineStarts)
         {"ut88", {{"ut88/monitorF.bin", 2048}, {"ut88/font.bin", 1024}}},
         {"partner",
          {{"partner/partner.rom", 8192}, {"partner/basic.rom", 8192}, {"partner/fdd.rom", 2048},
-          {"partner/mcpg.rom", 2048}, {"partner/font.bin", 8192}, {"partner/partner_prom.bin", 512}}},
+          {"partner/mcpg.rom", 2048}, {"partner/font.bin", 1024}, {"partner/partner_prom.bin", 512}}},
         {"palmira", {{"palmira/palmira.rom", 2048}, {"palmira/palmira.fnt", 4096}}},
         {"kr04", {{"kr04/kr04.rom", 4096}}},
     };

@@ -76,14 +76,41 @@ TEST_F(MachineFixture, Rk86MonitorReadsTheRomDiskOnTheUserPort)
     EXPECT_EQ(differing, 0);
 }
 
+// The character ROM as dumped (a 1 bit lit) and stored inverted (a 0 bit lit) give the
+// same picture: grey text on black, a few hundred pixels of the title and the prompt lit.
+TEST_F(MachineFixture, Mikro80ShowsTheSamePictureWithItsFontAsDumpedOrInverted)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "mikro80/mikro80.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "mikro80/mikro80.fnt");
+    std::string dumped = machine_fixture::readFile(font);
+    std::vector<uint32_t> first;
+    for (const std::string& copy : {dumped, inverted(dumped)}) {
+        prepare();
+        putTestDataFile("mikro80/mikro80.rom", rom);
+        putFile("mikro80/mikro80.fnt", copy);
+        start("mikro80");
+        run(1.0);
+        EmuPixelData frame = platform->getRenderer()->getPixelData();
+        ASSERT_EQ(frame.width, 384);
+        std::vector<uint32_t> pixels(frame.pixelData, frame.pixelData + frame.width * frame.height);
+        size_t lit = size_t(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return p != 0; }));
+        EXPECT_GT(lit, 100u);
+        EXPECT_LT(lit, 2000u) << "the text is lit, not its background";
+        if (first.empty())
+            first = pixels;
+        else
+            EXPECT_TRUE(pixels == first) << "the two copies draw different pictures";
+    }
+}
+
 TEST_F(MachineFixture, Mikro80ShowsItsTitlePromptAndRom)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "mikro80/mikro80.rom");
     OVRIX_REQUIRE_TESTDATA(font, "mikro80/mikro80.fnt");
     prepare();
     putTestDataFile("mikro80/mikro80.rom", rom);
-    // The renderer takes its font stored inverted, as data/README.md says.
-    putFile("mikro80/mikro80.fnt", inverted(machine_fixture::readFile(font)));
+    // The font as users find it, dumped from the ROM.
+    putTestDataFile("mikro80/mikro80.fnt", font);
     start("mikro80");
     run(1.0);
     // "*MИКРO/80* MONITOR": the monitor spells the name with Latin M and O.
@@ -330,14 +357,18 @@ TEST_F(MikroshaFixture, ToneOfCounter2SoundsWhilePortCBit1IsSet)
 
 struct PartnerFixture : MachineFixture {
     std::string romBytes;
-    void startPartner(const std::string& dir, const std::string& font)
+    // fontFile: the character generator file the user puts in place; by default eight fonts
+    // made of the RK-86's first 1 KiB.
+    void startPartner(const std::string& dir, const std::string& font, const std::string& fontFile = "")
     {
         prepare();
         for (const char* name : {"partner.rom", "basic.rom", "fdd.rom", "mcpg.rom"})
             putTestDataFile(std::string("partner/") + name, dir + "/" + name);
         // No image of the Partner's character ROM is known: the RK-86's in all eight fonts.
         std::string rkFont = machine_fixture::readFile(font).substr(0, 1024);
-        putFile("partner/font.bin", rkFont + rkFont + rkFont + rkFont + rkFont + rkFont + rkFont + rkFont);
+        putFile("partner/font.bin", !fontFile.empty() ? fontFile
+                                                       : rkFont + rkFont + rkFont + rkFont + rkFont + rkFont + rkFont +
+                                                             rkFont);
         // The memory-map PROM, as data/README.md tells the user to make it.
         std::string command = std::string("python3 ") + OVRIX_DATA_DIR + "/partner/make_prom.py " + base +
                               "partner/partner_prom.bin";
@@ -360,4 +391,23 @@ TEST_F(PartnerFixture, MonitorShowsItsTitlePromptAndRom)
     run(0.5);
     expectDumpLine(screen(), 0xF800, romBytes, 0xE000);
     expectDumpLine(screen(), 0xF810, romBytes, 0xE000);
+}
+
+// The RK-86's character generator as users have it (2 KiB) serves as the Partner's font
+// file and draws the same picture as eight fonts built from its first 1 KiB.
+TEST_F(PartnerFixture, TheRk86FontAsFoundDrawsTheMonitorsText)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "partner/partner.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    std::string dir = std::filesystem::path(rom).parent_path().string();
+    std::vector<std::vector<uint32_t>> frames;
+    for (const std::string& fontFile : {std::string(), machine_fixture::readFile(font)}) {
+        startPartner(dir, font, fontFile);
+        EmuPixelData frame = platform->getRenderer()->getPixelData();
+        ASSERT_GT(frame.width * frame.height, 0);
+        frames.emplace_back(frame.pixelData, frame.pixelData + frame.width * frame.height);
+        size_t lit = size_t(std::count_if(frames.back().begin(), frames.back().end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; }));
+        EXPECT_GT(lit, 100u) << fontFile.size();
+    }
+    EXPECT_TRUE(frames[0] == frames[1]);
 }

@@ -204,10 +204,16 @@ TEST_F(MachineFixture, SpecialistMxRunsXonixAndKlad)
     EXPECT_GT(lit(), 20000);
 
     // Klad's names monitor 2 for the MX at D400 (m2_d400.mon), a file the test data does
-    // not have: the load fails and says so.
+    // not have: the load fails and says so, to the user.
     TestHost::reset();
+    TestPlatformHost::reset();
     EXPECT_FALSE(emuSetPropertyValue("spec.mx.loader", "loadRunFile", klad));
-    EXPECT_NE(TestHost::logText().find("m2_d400.mon has not been loaded"), std::string::npos) << TestHost::logText();
+    EXPECT_NE(TestHost::logText().find("the monitor file m2_d400.mon"), std::string::npos) << TestHost::logText();
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    EXPECT_NE(TestPlatformHost::msgBoxes()[0].text.find("klad.cpu: the monitor file m2_d400.mon it needs is not in "),
+              std::string::npos)
+        << TestPlatformHost::msgBoxes()[0].text;
+    EXPECT_TRUE(TestPlatformHost::msgBoxes()[0].critical);
     // The same program with a descriptor that names no monitor runs on the ROM's own.
     putFile("klad.cpu", "0 0\n");
     putTestDataFile("klad.i80", testDataFile("specimx/klad.i80"));
@@ -216,6 +222,16 @@ TEST_F(MachineFixture, SpecialistMxRunsXonixAndKlad)
     savePicture("specmx-klad.png");
     EXPECT_EQ(screenText(*this, 0xC000, 0, 256).find("V3.1"), std::string::npos);
     EXPECT_GT(lit(), 5000);
+
+    // Xonix with its monitor named in lowercase, as other programs name it, finds the
+    // SPMX.ROM that the README asks for.
+    putFile("xonix2.cpu", "5000 5000 spmx.rom\n");
+    putTestDataFile("xonix2.i80", testDataFile("specimx/xonix.i80"));
+    TestPlatformHost::reset();
+    ASSERT_TRUE(emuSetPropertyValue("spec.mx.loader", "loadRunFile", base + "xonix2.cpu")) << TestHost::logText();
+    EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
+    run(3.0);
+    EXPECT_GT(lit(), 20000);
 }
 
 // A small program on the machine reads the directory sector of the floppy (track 1,

@@ -3,10 +3,45 @@
 
 #include <gtest/gtest.h>
 
+#include "HostSettings.h"
 #include "Pal.h"
+#include "PalQt.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QVariant>
+
+namespace {
+
+// Each test leaves the program as it found it: the shared main window, built with the
+// menus of the first machine that came, goes once its machine is gone, and the settings
+// store gets back the keys it had before the test.
+class LeaveAsFound : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        HostSettings settings;
+        m_settings.clear();
+        for (const QString& key : settings.allKeys())
+            m_settings.insert(key, settings.value(key));
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        palQtDeleteSharedMainWindow();
+        QApplication::processEvents();
+        HostSettings settings;
+        settings.clear();
+        for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+
+    QMap<QString, QVariant> m_settings;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -28,6 +63,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", userConfigDir.path().toLocal8Bit());
     if (!palInit(argc, argv))
         return 1;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeaveAsFound);
     int result = RUN_ALL_TESTS();
     palQuit();
     return result;
