@@ -4,6 +4,7 @@
 #include "Pal.h"
 #include "Platform.h"
 #include "PlatformCore.h"
+#include "TapeRedirector.h"
 
 namespace {
 const uint8_t c_wavHeader[44] = {
@@ -18,7 +19,8 @@ const uint8_t c_cswHeader[32] = {
 const int c_cswFlagsOffset = 0x1C;
 } // namespace
 
-WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw) : m_csw(csw)
+WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw, TapeRedirector* owner)
+    : m_csw(csw), m_owner(owner)
 {
     setName("wavWriter");
     m_platform = platform;
@@ -26,6 +28,7 @@ WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw) 
     int64_t freq = g_emulation ? g_emulation->getFrequency() : 0;
     m_ticksPerSample = freq / c_sampleRate > 0 ? freq / c_sampleRate : 1;
     m_initialLevel = m_core && m_core->getTapeOut();
+    m_lastLevel = m_initialLevel;
 
     if (!m_file.open(fileName, "w")) {
         // Silence here would let the user believe the program was saved.
@@ -90,6 +93,11 @@ void WavWriter::operate()
     if (m_samplesWritten == 0 && level == m_initialLevel)
         return;
     m_samplesWritten++;
+    if (level != m_lastLevel) {
+        m_lastLevel = level;
+        if (m_owner)
+            m_owner->tapeOutputChanged();
+    }
     if (!m_csw) {
         m_file.write8(level ? 0xE0 : 0x20);
         return;

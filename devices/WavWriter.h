@@ -16,12 +16,14 @@
 #include "PalFile.h"
 
 class PlatformCore;
+class TapeRedirector;
 
 class WavWriter : public ActiveDevice
 {
 public:
     // A file that cannot be created is reported to the user; the writer then stays inert.
-    WavWriter(Platform* platform, const std::string& fileName, bool csw);
+    // The owner, when given, hears of every change of the signal (its idle timer).
+    WavWriter(Platform* platform, const std::string& fileName, bool csw, TapeRedirector* owner = nullptr);
     ~WavWriter() override;
 
     void operate() override;
@@ -44,6 +46,8 @@ private:
     bool m_csw = false;
     uint32_t m_runLength = 0;
     bool m_runLevel = false;
+    bool m_lastLevel = false;
+    TapeRedirector* m_owner = nullptr;
 };
 
 #endif // OVRIX_WAVWRITER_H
