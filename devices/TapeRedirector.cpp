@@ -193,9 +193,10 @@ bool TapeRedirector::startRecording(const std::string& fileName)
     return m_wavWriter != nullptr;
 }
 
-void TapeRedirector::tapeOutputChanged()
+void TapeRedirector::tapeActivity()
 {
-    // A recording ends when the signal has been still for the idle time.
+    // A recording ends when the signal has been still for the idle time, a file when no
+    // byte has come for it.
     if (m_timeout == 0)
         return;
     if (!m_timer)

@@ -46,8 +46,9 @@ public:
     // first change of the signal on; ".wav" is added to a name without either extension.
     // False when the file cannot be created (the user has been told).
     bool startRecording(const std::string& fileName);
-    // The WavWriter's report of a change of the signal, which restarts the idle timer.
-    void tapeOutputChanged();
+    // Restarts the idle timer: the WavWriter at each change of the signal, a hook at each
+    // byte it takes without writing it (a leader).
+    void tapeActivity();
 
     // The next data byte; 0 when no file can be had.
     int readByte();

@@ -96,7 +96,7 @@ void WavWriter::operate()
     if (level != m_lastLevel) {
         m_lastLevel = level;
         if (m_owner)
-            m_owner->tapeOutputChanged();
+            m_owner->tapeActivity();
     }
     if (!m_csw) {
         m_file.write8(level ? 0xE0 : 0x20);

@@ -1,0 +1,156 @@
+// Every machine's own save command writes a program through its tape port, and the
+// machine's own load command reads it back into a fresh machine byte for byte: once as a
+// recording of the signal (WAV), and, where the machine has tape hooks, once as a file of
+// its own format. A failed save is shown to the user.
+
+#include "MachineFixture.h"
+#include "SysReq.h"
+#include "TapeRedirector.h"
+#include "WavReader.h"
+#include "WavWriter.h"
+
+namespace {
+
+struct RoundTripCase {
+    const char* platform;
+    std::vector<std::pair<const char*, const char*>> files; // where the machine reads it, test data
+    double bootSeconds;
+    double keyTime;
+    int from, to;            // the program: memory filled with a pattern
+    const char* saveKeys;    // the machine's save command for from..to
+    const char* loadKeys;    // its load command
+    const char* hookFileExt; // the machine's own file format, or null without tape hooks
+    bool recording = true;   // also through a WAV recording of the signal
+};
+
+struct TapeRoundTripFixture : MachineFixture {
+    const RoundTripCase* row = nullptr;
+
+    // False when the row's firmware is not in the test data.
+    bool boot(const RoundTripCase& c)
+    {
+        row = &c;
+        prepare();
+        for (const auto& file : c.files) {
+            std::string path = testDataFile(file.second);
+            if (path.empty())
+                return false;
+            putTestDataFile(file.first, path);
+        }
+        start(c.platform);
+        run(c.bootSeconds);
+        return platform != nullptr;
+    }
+    TapeRedirector* tape(const char* name)
+    {
+        return dynamic_cast<TapeRedirector*>(emulation->findObject(objName + "." + name));
+    }
+    template <class F> bool runUntil(F done, double seconds)
+    {
+        for (double t = 0; t < seconds; t += 0.25) {
+            if (done())
+                return true;
+            run(0.25);
+        }
+        return done();
+    }
+    static uint8_t pattern(int addr) { return uint8_t(addr * 7 + (addr >> 8) + 3); }
+    void fill(bool withPattern)
+    {
+        for (int a = row->from; a <= row->to; a++)
+            platform->getCpu()->getAddrSpace()->writeByte(a, withPattern ? pattern(a) : 0);
+    }
+    int mismatches()
+    {
+        int n = 0;
+        for (int a = row->from; a <= row->to; a++)
+            n += peek(a) != pattern(a);
+        return n;
+    }
+    // Saves the program to fileName; true when its file was closed after the save.
+    bool save(const std::string& fileName, bool recording)
+    {
+        fill(true);
+        TapeRedirector* out = tape("tapeOutFile");
+        if (!out)
+            return false;
+        if (recording)
+            EXPECT_TRUE(out->startRecording(fileName));
+        else
+            TestHost::pushFileDialogAnswer(fileName);
+        type(row->saveKeys, row->keyTime);
+        if (recording)
+            return runUntil([&] { return out->getWavWriter() == nullptr; }, 120);
+        return runUntil([&] { return !out->isOpen() && !readFile(fileName).empty(); }, 20);
+    }
+    void load(const std::string& fileName, bool recording)
+    {
+        fill(false);
+        ASSERT_GT(mismatches(), 0);
+        if (recording) {
+            type(row->loadKeys, row->keyTime);
+            WavReader* reader = emulation->getWavReader();
+            ASSERT_TRUE(reader->loadFile(fileName, nullptr)) << TestHost::logText();
+            ASSERT_TRUE(runUntil([&] { return !reader->isPlaying(); }, 120));
+        } else {
+            TestHost::pushFileDialogAnswer(fileName);
+            type(row->loadKeys, row->keyTime);
+            // The hooks read the whole file at once; it closes at its end.
+            TapeRedirector* in = tape("tapeInFile");
+            ASSERT_TRUE(runUntil([&] { return !in->isOpen(); }, 20));
+        }
+        run(1.0);
+    }
+    static std::string readFile(const std::string& path) { return machine_fixture::readFile(path); }
+};
+
+// The RK family's monitors: O start,end writes, I reads (the addresses come from the tape).
+const RoundTripCase c_cases[] = {
+    {"rk86", {{"rk86/mon32.bin", "rk86/mon32.bin"}, {"rk86/font.bin", "rk86/rk_font.bin"}},
+     1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rk"},
+    {"apogey",
+     {{"apogey/apogee.rom", "apogey/apogee.rom"}, {"apogey/apogee.fnt", "apogey/apogee.fnt"},
+      {"apogey/romdisk.rom", "apogey/romdisk.rom"}},
+     1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rka"},
+    {"mikrosha", {{"mikrosha/mikrosha.rom", "mikrosha/mikrosha.rom"}, {"mikrosha/font.bin", "rk86/rk_font.bin"}},
+     1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", nullptr},
+    {"mikro80", {{"mikro80/mikro80.rom", "mikro80/mikro80.rom"}, {"mikro80/mikro80.fnt", "mikro80/mikro80.fnt"}},
+     1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rk8", false},
+    {"ut88", {{"ut88/monitorF.bin", "ut88/monitorF.bin"}, {"ut88/font.bin", "ut88/font.bin"}},
+     1.0, 0.15, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rku"},
+};
+
+} // namespace
+
+TEST_F(TapeRoundTripFixture, ProgramSavedByTheMachineLoadsBackIntoAFreshOne)
+{
+    int tested = 0;
+    for (const RoundTripCase& c : c_cases) {
+        std::vector<std::string> kinds;
+        if (c.recording)
+            kinds.push_back("wav");
+        if (c.hookFileExt)
+            kinds.push_back(c.hookFileExt);
+        for (const std::string& kind : kinds) {
+            SCOPED_TRACE(std::string(c.platform) + ", " + kind);
+            bool recording = kind == "wav";
+            if (!boot(c)) {
+                std::cout << c.platform << ": firmware not in the test data, not checked\n";
+                break;
+            }
+            std::string fileName = base + "saved." + kind;
+            ASSERT_TRUE(save(fileName, recording))
+                << screen() << TestHost::logText() << readFile(fileName).size() << " bytes saved, open " << tape("tapeOutFile")->isOpen() << " pos " << tape("tapeOutFile")->getPos() << " dialog " << TestHost::fileDialogRequests().back().title << TestPlatformHost::msgBoxes().size();
+            TearDown();
+            ASSERT_TRUE(boot(c));
+            load(fileName, recording);
+            EXPECT_EQ(mismatches(), 0) << screen();
+            EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
+            TearDown();
+            std::cout << c.platform << ", " << kind << ": loaded back\n";
+            tested++;
+        }
+    }
+    if (tested == 0)
+        GTEST_SKIP() << "no firmware under " << OVRIX_TESTDATA_DIR;
+}
