@@ -190,7 +190,11 @@ bool TapeRedirector::startRecording(const std::string& fileName)
     openFile();
     m_fixedFileName = fixedFileName;
     m_mode = mode;
-    return m_wavWriter != nullptr;
+    if (!m_wavWriter) {
+        closeFile(); // not left cancelled: the hooks may still ask for a file
+        return false;
+    }
+    return true;
 }
 
 void TapeRedirector::tapeActivity()

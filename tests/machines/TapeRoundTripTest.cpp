@@ -154,3 +154,53 @@ TEST_F(TapeRoundTripFixture, ProgramSavedByTheMachineLoadsBackIntoAFreshOne)
     if (tested == 0)
         GTEST_SKIP() << "no firmware under " << OVRIX_TESTDATA_DIR;
 }
+
+TEST_F(TapeRoundTripFixture, SaveToAFileThatCannotBeCreatedIsShownToTheUser)
+{
+    int tested = 0;
+    for (const RoundTripCase& c : c_cases) {
+        SCOPED_TRACE(c.platform);
+        if (!boot(c))
+            continue;
+        const std::string unwritable = base + "no/such/folder/saved.";
+        // A recording.
+        EXPECT_FALSE(tape("tapeOutFile")->startRecording(unwritable + "wav"));
+        ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+        EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text.find("Can't create file " + unwritable + "wav"), 0u)
+            << TestPlatformHost::msgBoxes()[0].text;
+        // The file a hook asks for.
+        if (c.hookFileExt) {
+            TestHost::pushFileDialogAnswer(unwritable + c.hookFileExt);
+            type(c.saveKeys, c.keyTime);
+            run(1.0);
+            ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 2u);
+            EXPECT_EQ(TestPlatformHost::msgBoxes()[1].text.find("Can't create file " + unwritable + c.hookFileExt), 0u)
+                << TestPlatformHost::msgBoxes()[1].text;
+        }
+        TearDown();
+        tested++;
+    }
+    if (tested == 0)
+        GTEST_SKIP() << "no firmware under " << OVRIX_TESTDATA_DIR;
+}
+
+// ---- ZX Spectrum: SAVE through the hook ----
+
+#include "ZxFixture.h"
+
+TEST_F(ZxFixture, SaveToAFileThatCannotBeCreatedEndsInBreakNotOk)
+{
+    if (!startZx("zx", {{"zx/48.rom", "zx/48.rom"}}, "zx/48.rom"))
+        GTEST_SKIP() << "zx/48.rom not found under " << OVRIX_TESTDATA_DIR;
+    const std::string unwritable = base + "no/such/folder/saved.tap";
+    ASSERT_TRUE(emuSetPropertyValue("zx.tapeOutFile", "fileName", unwritable));
+    run(3.0);
+    typeZx("10 P\"hi\"\n");
+    typeZx("S\"hello\"\n"); // S is SAVE; the ROM then waits for a key
+    run(0.3);
+    typeZx(" ");
+    ASSERT_TRUE(runUntil([&] { return row(23).rfind("D BREAK", 0) == 0; }, 5)) << zxScreen();
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text.find("Can't create file " + unwritable), 0u);
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+}
