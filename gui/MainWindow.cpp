@@ -908,6 +908,8 @@ void MainWindow::createActions()
     m_loadWavAction->setIcon(QIcon(":/icons/open_wav.png"));
     m_loadWavAction->setShortcuts(altKeys(Qt::Key_W));
     m_loadWavAction->setToolTip(tr("Load and play (or stop playing) WAV file (Alt-W)"));
+    m_saveWavAction = newAction(fileMenu, tr("Save WAV..."), &MainWindow::onSaveWav);
+    m_saveWavAction->setToolTip(tr("Record (or stop recording) the tape output to a WAV file"));
     fileMenu->addSeparator();
     for (int drive = 0; drive < 4; ++drive)
         createDiskMenu(fileMenu, drive);
@@ -1882,6 +1884,7 @@ void MainWindow::onFit()
 void MainWindow::onFullscreen() { sendRequest(int(SysReq::FullScreen)); }
 void MainWindow::onExit() { sendRequest(int(SysReq::Exit)); }
 void MainWindow::onLoadWav() { sendRequest(int(SysReq::LoadWav)); }
+void MainWindow::onSaveWav() { sendRequest(int(SysReq::SaveWav)); }
 
 void MainWindow::onCrop()
 {

@@ -75,7 +75,7 @@ TEST_F(MainWindowMenus, MenusHoldTheirEntriesInOrder)
         QStringList entries;
     } cases[] = {
         {"File",
-         {"Load && Run>", "Load>", "Load WAV...", "-", "Disk A>", "Disk B>", "Disk C>", "Disk D>", "-", "HDD/CF>", "-",
+         {"Load && Run>", "Load>", "Load WAV...", "Save WAV...", "-", "Disk A>", "Disk B>", "Disk C>", "Disk D>", "-", "HDD/CF>", "-",
           "RAM Disk (EDD)>", "RAM Disk 2 (EDD2)>", "-", "Exit"}},
         {"File|Load && Run", withRecentFiles({"Open file...", "-"})},
         {"File|Load", withRecentFiles({"Open file...", "-"})},

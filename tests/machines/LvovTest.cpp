@@ -223,6 +223,36 @@ TEST_F(LvovFixture, AProgramSavedByTheMachineReadsBack)
     EXPECT_NE(screen.find("RUN\n 12\n"), std::string::npos) << screen;
 }
 
+TEST_F(LvovFixture, EachCsaveIsAFileOfItsOwnWithExactlyWhatTheRomWrote)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "lviv/lviv.bin");
+    learnFont(rom);
+    boot(rom);
+    typeText("10 PRINT 7+5\n");
+    const std::string first = base + "first.lvt", second = base + "second.lvt";
+    TestHost::pushFileDialogAnswer(first);
+    typeText("CSAVE\"ONE\"\n");
+    run(3.0);
+    // The file closed when the ROM stopped writing: the next CSAVE asks for a new one.
+    EXPECT_EQ(dynamic_cast<TapeRedirector*>(emulation->findObject("lvov.tapeOutFile"))->isOpen(), false);
+    std::string firstBytes = machine_fixture::readFile(first);
+    TestHost::pushFileDialogAnswer(second);
+    typeText("CSAVE\"TWO\"\n");
+    run(3.0);
+    platform->reset();
+    ASSERT_EQ(TestHost::fileDialogRequests().size(), 2u);
+    EXPECT_EQ(machine_fixture::readFile(first), firstBytes); // nothing appended
+    EXPECT_FALSE(std::filesystem::exists(base + "first.lv0"));
+    std::string secondBytes = machine_fixture::readFile(second);
+    ASSERT_GE(firstBytes.size(), 16u);
+    EXPECT_EQ(firstBytes.substr(0, 13), std::string("LVOV/2.0/\xD3ONE"));
+    EXPECT_EQ(secondBytes.substr(0, 13), std::string("LVOV/2.0/\xD3TWO"));
+    // The same program under another name.
+    EXPECT_EQ(firstBytes.size(), secondBytes.size());
+    EXPECT_EQ(firstBytes.substr(16), secondBytes.substr(16));
+    EXPECT_NE(firstBytes.back(), '\xFF') << "trailing filler in the file";
+}
+
 // ---- Renderer, ports, keyboard and wait states ----
 
 namespace {
