@@ -3,6 +3,7 @@
 // recording of the signal (WAV), and, where the machine has tape hooks, once as a file of
 // its own format. A failed save is shown to the user.
 
+#include "Keyboard.h"
 #include "MachineFixture.h"
 #include "SysReq.h"
 #include "TapeRedirector.h"
@@ -10,6 +11,10 @@
 #include "WavWriter.h"
 
 namespace {
+
+struct TapeRoundTripFixture;
+// Types a command as the machine's user does; null for the plain typing of letters.
+using KeyTyper = void (*)(TapeRoundTripFixture& fixture, const std::string& keys);
 
 struct RoundTripCase {
     const char* platform;
@@ -21,6 +26,7 @@ struct RoundTripCase {
     const char* loadKeys;    // its load command
     const char* hookFileExt; // the machine's own file format, or null without tape hooks
     bool recording = true;   // also through a WAV recording of the signal
+    KeyTyper typer = nullptr;
 };
 
 struct TapeRoundTripFixture : MachineFixture {
@@ -78,7 +84,7 @@ struct TapeRoundTripFixture : MachineFixture {
             EXPECT_TRUE(out->startRecording(fileName));
         else
             TestHost::pushFileDialogAnswer(fileName);
-        type(row->saveKeys, row->keyTime);
+        typeKeys(row->saveKeys);
         if (recording)
             return runUntil([&] { return out->getWavWriter() == nullptr; }, 120);
         return runUntil([&] { return !out->isOpen() && !readFile(fileName).empty(); }, 20);
@@ -88,13 +94,13 @@ struct TapeRoundTripFixture : MachineFixture {
         fill(false);
         ASSERT_GT(mismatches(), 0);
         if (recording) {
-            type(row->loadKeys, row->keyTime);
+            typeKeys(row->loadKeys);
             WavReader* reader = emulation->getWavReader();
             ASSERT_TRUE(reader->loadFile(fileName, nullptr)) << TestHost::logText();
             ASSERT_TRUE(runUntil([&] { return !reader->isPlaying(); }, 120));
         } else {
             TestHost::pushFileDialogAnswer(fileName);
-            type(row->loadKeys, row->keyTime);
+            typeKeys(row->loadKeys);
             // The hooks read the whole file at once; it closes at its end.
             TapeRedirector* in = tape("tapeInFile");
             ASSERT_TRUE(runUntil([&] { return !in->isOpen(); }, 20));
@@ -102,7 +108,57 @@ struct TapeRoundTripFixture : MachineFixture {
         run(1.0);
     }
     static std::string readFile(const std::string& path) { return machine_fixture::readFile(path); }
+    void typeKeys(const std::string& keys)
+    {
+        if (row->typer)
+            row->typer(*this, keys);
+        else
+            type(keys, row->keyTime);
+    }
 };
+
+// The ZX Spectrum 48's keyword keyboard: a letter at the start of a statement is its
+// keyword (S SAVE, J LOAD); '"' and ',' are Symbol Shift with P and N; '@' stands for the
+// extended mode (both shifts at once), whose I then is CODE.
+void typeZx48(TapeRoundTripFixture& f, const std::string& keys)
+{
+    Keyboard* keyboard = f.platform->getKeyboard();
+    auto press = [&](EmuKey key, EmuKey shift, EmuKey shift2) {
+        for (EmuKey held : {shift, shift2})
+            if (held != EmuKey::None) {
+                keyboard->processKey(held, true);
+                f.run(0.04);
+            }
+        keyboard->processKey(key, true);
+        f.run(0.06);
+        keyboard->processKey(key, false);
+        for (EmuKey held : {shift, shift2})
+            if (held != EmuKey::None)
+                keyboard->processKey(held, false);
+        f.run(0.12);
+    };
+    for (char c : keys) {
+        if (c >= 'A' && c <= 'Z')
+            press(EmuKey(int(EmuKey::A) + c - 'A'), EmuKey::None, EmuKey::None);
+        else if (c >= '0' && c <= '9')
+            press(EmuKey(int(EmuKey::Digit0) + c - '0'), EmuKey::None, EmuKey::None);
+        else if (c == '"')
+            press(EmuKey::P, EmuKey::Ctrl, EmuKey::None);
+        else if (c == ',')
+            press(EmuKey::N, EmuKey::Ctrl, EmuKey::None);
+        else if (c == '@') {
+            keyboard->processKey(EmuKey::Shift, true);
+            keyboard->processKey(EmuKey::Ctrl, true);
+            f.run(0.06);
+            keyboard->processKey(EmuKey::Shift, false);
+            keyboard->processKey(EmuKey::Ctrl, false);
+            f.run(0.12);
+        } else if (c == '\n')
+            press(EmuKey::Enter, EmuKey::None, EmuKey::None);
+        else if (c == ' ') // the ROM's "Start tape, then press any key"
+            press(EmuKey::Space, EmuKey::None, EmuKey::None);
+    }
+}
 
 // The RK family's monitors: O start,end writes, I reads (the addresses come from the tape).
 const RoundTripCase c_cases[] = {
@@ -118,6 +174,9 @@ const RoundTripCase c_cases[] = {
      1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rk8", false},
     {"ut88", {{"ut88/monitorF.bin", "ut88/monitorF.bin"}, {"ut88/font.bin", "ut88/font.bin"}},
      1.0, 0.15, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rku"},
+    // SAVE "T" CODE 32768,256 and LOAD "" CODE.
+    {"zx", {{"zx/48.rom", "zx/48.rom"}}, 3.0, 0.06, 0x8000, 0x80FF, "S\"T\"@I32768,256\n ", "J\"\"@I\n", "tap",
+     true, typeZx48},
 };
 
 } // namespace
@@ -139,8 +198,7 @@ TEST_F(TapeRoundTripFixture, ProgramSavedByTheMachineLoadsBackIntoAFreshOne)
                 break;
             }
             std::string fileName = base + "saved." + kind;
-            ASSERT_TRUE(save(fileName, recording))
-                << screen() << TestHost::logText() << readFile(fileName).size() << " bytes saved, open " << tape("tapeOutFile")->isOpen() << " pos " << tape("tapeOutFile")->getPos() << " dialog " << TestHost::fileDialogRequests().back().title << TestPlatformHost::msgBoxes().size();
+            ASSERT_TRUE(save(fileName, recording)) << screen() << TestHost::logText();
             TearDown();
             ASSERT_TRUE(boot(c));
             load(fileName, recording);
@@ -171,7 +229,7 @@ TEST_F(TapeRoundTripFixture, SaveToAFileThatCannotBeCreatedIsShownToTheUser)
         // The file a hook asks for.
         if (c.hookFileExt) {
             TestHost::pushFileDialogAnswer(unwritable + c.hookFileExt);
-            type(c.saveKeys, c.keyTime);
+            typeKeys(c.saveKeys);
             run(1.0);
             ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 2u);
             EXPECT_EQ(TestPlatformHost::msgBoxes()[1].text.find("Can't create file " + unwritable + c.hookFileExt), 0u)
