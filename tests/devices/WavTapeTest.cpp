@@ -508,3 +508,34 @@ TEST_F(WriterFixture, FileThatCannotBeCreatedIsReportedToTheUser)
     EXPECT_EQ(TestPlatformHost::msgBoxes().size(), 2u);
     delete tape;
 }
+
+TEST_F(WriterFixture, RecordingOnRequestEndsWhenTheSignalHasBeenStillForTheIdleTime)
+{
+    auto* tape = new TapeRedirector;
+    tape->setName("outTape");
+    tape->setPlatform(platform);
+    ASSERT_TRUE(tape->setProperty("timeout", EmuValuesList("100")));
+    ASSERT_TRUE(tape->startRecording(base + "rec")); // ".wav" added
+    ASSERT_NE(tape->getWavWriter(), nullptr);
+    EXPECT_TRUE(tape->isCancelled()); // the hooks stand aside for the signal
+    uint64_t tenthOfASecond = uint64_t(emulation->getFrequency()) / 10;
+    emulation->exec(3 * tenthOfASecond); // no signal yet: the idle time has not begun
+    ASSERT_NE(tape->getWavWriter(), nullptr);
+    play("1010");
+    hold(true, 100);
+    emulation->exec(tenthOfASecond / 2);
+    EXPECT_NE(tape->getWavWriter(), nullptr);
+    emulation->exec(tenthOfASecond);
+    EXPECT_EQ(tape->getWavWriter(), nullptr);
+    EXPECT_FALSE(tape->isCancelled());
+    std::string wav = TestHost::readFile(base + "rec.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(u32At(wav, 40), wav.size() - 44);
+
+    // A recording that cannot be created leaves the redirector free for the hooks.
+    EXPECT_FALSE(tape->startRecording(base + "no/such/folder/rec.csw"));
+    EXPECT_EQ(tape->getWavWriter(), nullptr);
+    EXPECT_FALSE(tape->isCancelled());
+    EXPECT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    delete tape;
+}
