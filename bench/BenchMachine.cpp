@@ -12,8 +12,8 @@
 //
 //   Tape and media, as the program's menus give them:
 //     --tape-out FILE   the machine's tape output: a .wav or .csw name records the signal
-//                       from its first change on; another name is the file its tape hooks
-//                       write in the machine's own format
+//                       from its first change after the keys begin; another name is the
+//                       file its tape hooks write in the machine's own format
 //     --tape-in FILE    a .wav or .csw recording played into the tape input once the keys
 //                       are typed; another name is the file the tape hooks read
 //     --disk-a FILE .. --disk-d FILE, --hdd FILE, --edd FILE, --edd2 FILE
@@ -176,6 +176,16 @@ bool applyMediaOptions(Emulation* emulation, Platform* platform, const MediaOpti
 {
     const std::string prefix = platform->getName() + ".";
     bool ok = true;
+    if (!media.romDisk.empty()) {
+        // The configuration takes any name; a missing image would only leave the disk empty.
+        FILE* image = std::fopen(palMakeFullFileName(media.romDisk).c_str(), "rb");
+        if (!image) {
+            std::fprintf(stderr, "ovrix-bench: %s: the ROM-disk image cannot be read\n", media.romDisk.c_str());
+            ok = false;
+        } else {
+            std::fclose(image);
+        }
+    }
     for (const auto& image : media.images) {
         if (!emulation->findObject(prefix + image.first)) {
             std::fprintf(stderr, "ovrix-bench: the platform has no %s for %s\n", image.first.c_str(), image.second.c_str());
@@ -191,12 +201,7 @@ bool applyMediaOptions(Emulation* emulation, Platform* platform, const MediaOpti
         if (!tape) {
             std::fprintf(stderr, "ovrix-bench: the platform has no tape output\n");
             ok = false;
-        } else if (isRecordingName(media.tapeOut)) {
-            if (!tape->startRecording(palMakeFullFileName(media.tapeOut))) {
-                std::fprintf(stderr, "ovrix-bench: %s: cannot be created\n", media.tapeOut.c_str());
-                ok = false;
-            }
-        } else {
+        } else if (!isRecordingName(media.tapeOut)) {
             tape->setProperty("fileName", EmuValuesList(media.tapeOut));
         }
     }
@@ -210,6 +215,20 @@ bool applyMediaOptions(Emulation* emulation, Platform* platform, const MediaOpti
         }
     }
     return ok;
+}
+
+// A recording of the tape output starts when the keys begin, at the machine's prompt (a
+// monitor's return to its command loop after its start-up would close it again).
+bool startTapeRecording(Platform* platform, const MediaOptions& media)
+{
+    if (media.tapeOut.empty() || !isRecordingName(media.tapeOut))
+        return true;
+    TapeRedirector* tape = platform->getTapeOutRedirector();
+    if (!tape || !tape->startRecording(palMakeFullFileName(media.tapeOut))) {
+        std::fprintf(stderr, "ovrix-bench: %s: cannot be created\n", media.tapeOut.c_str());
+        return false;
+    }
+    return true;
 }
 
 // A recording starts playing once the keys are typed, so that the load command typed
@@ -292,6 +311,11 @@ int runMachine(const std::vector<std::string>& args)
     auto start = std::chrono::steady_clock::now();
     double typeAt = std::min(0.5, seconds);
     runFor(typeAt);
+    if (!startTapeRecording(platform, media)) {
+        std::fprintf(stderr, "%s", TestHost::logText().c_str());
+        delete emulation;
+        return 1;
+    }
     for (char c : keys) {
         if (emulated + 2 * keyTime > seconds)
             break;
