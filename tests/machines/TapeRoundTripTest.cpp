@@ -27,6 +27,9 @@ struct RoundTripCase {
     const char* hookFileExt; // the machine's own file format, or null without tape hooks
     bool recording = true;   // also through a WAV recording of the signal
     KeyTyper typer = nullptr;
+    // Memory a user sets first with the monitor (the tape speed, where the monitor leaves
+    // it to the user).
+    std::vector<std::pair<int, uint8_t>> settings = {};
 };
 
 struct TapeRoundTripFixture : MachineFixture {
@@ -45,6 +48,8 @@ struct TapeRoundTripFixture : MachineFixture {
         }
         start(c.platform);
         run(c.bootSeconds);
+        for (const auto& setting : c.settings)
+            platform->getCpu()->getAddrSpace()->writeByte(setting.first, setting.second);
         return platform != nullptr;
     }
     TapeRedirector* tape(const char* name)
@@ -168,10 +173,15 @@ const RoundTripCase c_cases[] = {
      {{"apogey/apogee.rom", "apogey/apogee.rom"}, {"apogey/apogee.fnt", "apogey/apogee.fnt"},
       {"apogey/romdisk.rom", "apogey/romdisk.rom"}},
      1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rka"},
+    // The Mikrosha's monitor calls its byte output at every prompt (for its side effect on
+    // the screen DMA): a hook there would ask for a file each time, so it has none.
     {"mikrosha", {{"mikrosha/mikrosha.rom", "mikrosha/mikrosha.rom"}, {"mikrosha/font.bin", "rk86/rk_font.bin"}},
      1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", nullptr},
     {"mikro80", {{"mikro80/mikro80.rom", "mikro80/mikro80.rom"}, {"mikro80/mikro80.fnt", "mikro80/mikro80.fnt"}},
-     1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rk8", false},
+     1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rk8", true, nullptr,
+     // The monitor leaves its tape delays to the user: F75D writing, F75C reading (three
+     // quarters of a bit cell, so half as long again).
+     {{0xF75D, 0x20}, {0xF75C, 0x30}}},
     {"ut88", {{"ut88/monitorF.bin", "ut88/monitorF.bin"}, {"ut88/font.bin", "ut88/font.bin"}},
      1.0, 0.15, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rku"},
     // SAVE "T" CODE 32768,256 and LOAD "" CODE.
