@@ -165,6 +165,23 @@ void typeZx48(TapeRoundTripFixture& f, const std::string& keys)
     }
 }
 
+// The Specialist's start-up waits for a program from tape and only notices a key of the
+// function-key row; the key read then (F1, taken as the tape speed) or the Enter after it
+// leads to the monitor. '^' is F1, the rest is typed as letters.
+void typeSpecialist(TapeRoundTripFixture& f, const std::string& keys)
+{
+    for (char c : keys) {
+        if (c != '^') {
+            f.type(std::string(1, c), f.row->keyTime);
+            continue;
+        }
+        f.platform->getKeyboard()->processKey(EmuKey::F1, true);
+        f.run(0.2);
+        f.platform->getKeyboard()->processKey(EmuKey::F1, false);
+        f.run(0.5);
+    }
+}
+
 // The RK family's monitors: O start,end writes, I reads (the addresses come from the tape).
 const RoundTripCase c_cases[] = {
     {"rk86", {{"rk86/mon32.bin", "rk86/mon32.bin"}, {"rk86/font.bin", "rk86/rk_font.bin"}},
@@ -184,6 +201,11 @@ const RoundTripCase c_cases[] = {
      {{0xF75D, 0x20}, {0xF75C, 0x30}}},
     {"ut88", {{"ut88/monitorF.bin", "ut88/monitorF.bin"}, {"ut88/font.bin", "ut88/font.bin"}},
      1.0, 0.15, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rku"},
+    // The Specialist's monitor 2: O asks for a file name, I for the one to find.
+    {"spec",
+     {{"special/monitor2_1.rom", "special/monitor2_1.rom"}, {"special/monitor2_2.rom", "special/monitor2_2.rom"},
+      {"special/monitor2_3.rom", "special/monitor2_3.rom"}},
+     1.0, 0.1, 0x1000, 0x10FF, "^\nO1000,10FF\nAB\n", "^\nI\nAB\n", nullptr, true, typeSpecialist},
     // SAVE "T" CODE 32768,256 and LOAD "" CODE.
     {"zx", {{"zx/48.rom", "zx/48.rom"}}, 3.0, 0.06, 0x8000, 0x80FF, "S\"T\"@I32768,256\n ", "J\"\"@I\n", "tap",
      true, typeZx48},
