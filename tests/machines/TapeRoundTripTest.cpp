@@ -206,6 +206,9 @@ const RoundTripCase c_cases[] = {
      {{"special/monitor2_1.rom", "special/monitor2_1.rom"}, {"special/monitor2_2.rom", "special/monitor2_2.rom"},
       {"special/monitor2_3.rom", "special/monitor2_3.rom"}},
      1.0, 0.1, 0x1000, 0x10FF, "^\nO1000,10FF\nAB\n", "^\nI\nAB\n", nullptr, true, typeSpecialist},
+    // The SP580's monitor asks for a name after O's addresses, and after I for the one to find.
+    {"sp580", {{"special/sp580.rom", "special/sp580.rom"}}, 1.0, 0.1, 0x1000, 0x10FF, "O1000,10FF\nAB\n", "I\nAB\n",
+     nullptr},
     // SAVE "T" CODE 32768,256 and LOAD "" CODE.
     {"zx", {{"zx/48.rom", "zx/48.rom"}}, 3.0, 0.06, 0x8000, 0x80FF, "S\"T\"@I32768,256\n ", "J\"\"@I\n", "tap",
      true, typeZx48},
