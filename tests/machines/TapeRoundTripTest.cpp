@@ -30,6 +30,10 @@ struct RoundTripCase {
     // Memory a user sets first with the monitor (the tape speed, where the monitor leaves
     // it to the user).
     std::vector<std::pair<int, uint8_t>> settings = {};
+    // A BASIC program instead of the pattern: typed before the save, run after the load;
+    // its POKEs are the memory it must leave (from..to is then unused).
+    const char* program = nullptr;
+    std::vector<std::pair<int, uint8_t>> pokes = {};
 };
 
 struct TapeRoundTripFixture : MachineFixture {
@@ -68,12 +72,24 @@ struct TapeRoundTripFixture : MachineFixture {
     static uint8_t pattern(int addr) { return uint8_t(addr * 7 + (addr >> 8) + 3); }
     void fill(bool withPattern)
     {
+        if (row->program) {
+            for (const auto& poke : row->pokes)
+                platform->getCpu()->getAddrSpace()->writeByte(poke.first, 0);
+            if (withPattern)
+                typeKeys(row->program);
+            return;
+        }
         for (int a = row->from; a <= row->to; a++)
             platform->getCpu()->getAddrSpace()->writeByte(a, withPattern ? pattern(a) : 0);
     }
     int mismatches()
     {
         int n = 0;
+        if (row->program) {
+            for (const auto& poke : row->pokes)
+                n += peek(poke.first) != poke.second;
+            return n;
+        }
         for (int a = row->from; a <= row->to; a++)
             n += peek(a) != pattern(a);
         return n;
@@ -111,6 +127,10 @@ struct TapeRoundTripFixture : MachineFixture {
             ASSERT_TRUE(runUntil([&] { return !in->isOpen(); }, 20));
         }
         run(1.0);
+        if (row->program) {
+            typeKeys("RUN\n");
+            run(1.0);
+        }
     }
     static std::string readFile(const std::string& path) { return machine_fixture::readFile(path); }
     void typeKeys(const std::string& keys)
@@ -165,6 +185,21 @@ void typeZx48(TapeRoundTripFixture& f, const std::string& keys)
     }
 }
 
+// Characters typed through the keyboard layout's smart mode, which takes each character
+// as the host sends it (a sign with its Shift): the BASICs' quotes.
+void typeCharacters(TapeRoundTripFixture& f, const std::string& keys)
+{
+    ASSERT_TRUE(emuSetPropertyValue(f.objName + ".kbdLayout", "layout", "smart"));
+    for (char c : keys) {
+        PalKeyCode key = c == '"' ? PalKeyCode::Apostrophe : machine_fixture::keyFor(c);
+        unsigned unicode = c == '\n' ? '\r' : unsigned(uint8_t(c));
+        emuKeyboard(f.platform->getWindow(), key, true, unicode);
+        f.run(f.row->keyTime);
+        emuKeyboard(f.platform->getWindow(), key, false, unicode);
+        f.run(f.row->keyTime);
+    }
+}
+
 // The Specialist's start-up waits for a program from tape and only notices a key of the
 // function-key row; the key read then (F1, taken as the tape speed) or the Enter after it
 // leads to the monitor. '^' is F1, the rest is typed as letters.
@@ -209,6 +244,9 @@ const RoundTripCase c_cases[] = {
     // The SP580's monitor asks for a name after O's addresses, and after I for the one to find.
     {"sp580", {{"special/sp580.rom", "special/sp580.rom"}}, 1.0, 0.1, 0x1000, 0x10FF, "O1000,10FF\nAB\n", "I\nAB\n",
      nullptr},
+    // The PK8000's BASIC: CSAVE and CLOAD of a program that leaves two bytes behind.
+    {"pk8000", {{"pk8000/hobby.rom", "pk8000/hobby.rom"}}, 3.0, 0.06, 0, 0, "CSAVE\"A\"\n", "CLOAD\"A\"\n", nullptr,
+     true, typeCharacters, {}, "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}},
     // SAVE "T" CODE 32768,256 and LOAD "" CODE.
     {"zx", {{"zx/48.rom", "zx/48.rom"}}, 3.0, 0.06, 0x8000, 0x80FF, "S\"T\"@I32768,256\n ", "J\"\"@I\n", "tap",
      true, typeZx48},
