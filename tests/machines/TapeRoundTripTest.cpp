@@ -34,6 +34,8 @@ struct RoundTripCase {
     // its POKEs are the memory it must leave (from..to is then unused).
     const char* program = nullptr;
     std::vector<std::pair<int, uint8_t>> pokes = {};
+    // A BASIC that is itself a program file (test data), loaded and run after the start.
+    const char* basicFile = nullptr;
 };
 
 struct TapeRoundTripFixture : MachineFixture {
@@ -54,6 +56,12 @@ struct TapeRoundTripFixture : MachineFixture {
         run(c.bootSeconds);
         for (const auto& setting : c.settings)
             platform->getCpu()->getAddrSpace()->writeByte(setting.first, setting.second);
+        if (c.basicFile) {
+            std::string basic = testDataFile(c.basicFile);
+            if (basic.empty() || !emuSetPropertyValue(objName + ".loader", "loadRunFile", basic))
+                return false;
+            run(3.0);
+        }
         return platform != nullptr;
     }
     TapeRedirector* tape(const char* name)
@@ -247,6 +255,10 @@ const RoundTripCase c_cases[] = {
     // The PK8000's BASIC: CSAVE and CLOAD of a program that leaves two bytes behind.
     {"pk8000", {{"pk8000/hobby.rom", "pk8000/hobby.rom"}}, 3.0, 0.06, 0, 0, "CSAVE\"A\"\n", "CLOAD\"A\"\n", nullptr,
      true, typeCharacters, {}, "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}},
+    // The Vector-06C's BASIC 2.61, a program file the boot ROM starts.
+    {"vector", {{"vector06c/boot32k.bin", "vector06c/boot32k.bin"}}, 2.0, 0.06, 0, 0, "CSAVE\"A\"\n", "CLOAD\"A\"\n",
+     nullptr, true, typeCharacters, {}, "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}},
+     "vector06c/bas261.rom"},
     // SAVE "T" CODE 32768,256 and LOAD "" CODE.
     {"zx", {{"zx/48.rom", "zx/48.rom"}}, 3.0, 0.06, 0x8000, 0x80FF, "S\"T\"@I32768,256\n ", "J\"\"@I\n", "tap",
      true, typeZx48},
