@@ -3,6 +3,8 @@
 // recording of the signal (WAV), and, where the machine has tape hooks, once as a file of
 // its own format. A failed save is shown to the user.
 
+#include <cstdlib>
+
 #include "Keyboard.h"
 #include "MachineFixture.h"
 #include "SysReq.h"
@@ -36,6 +38,8 @@ struct RoundTripCase {
     std::vector<std::pair<int, uint8_t>> pokes = {};
     // A BASIC that is itself a program file (test data), loaded and run after the start.
     const char* basicFile = nullptr;
+    // Files the machine needs that the test data lacks, made as data/README.md tells the user.
+    void (*makeFiles)(TapeRoundTripFixture& fixture) = nullptr;
 };
 
 struct TapeRoundTripFixture : MachineFixture {
@@ -52,6 +56,8 @@ struct TapeRoundTripFixture : MachineFixture {
                 return false;
             putTestDataFile(file.first, path);
         }
+        if (c.makeFiles)
+            c.makeFiles(*this);
         start(c.platform);
         run(c.bootSeconds);
         for (const auto& setting : c.settings)
@@ -193,6 +199,20 @@ void typeZx48(TapeRoundTripFixture& f, const std::string& keys)
     }
 }
 
+// The Partner's memory-map PROM from the project's script, and the RK-86's font in place
+// of its character ROM, of which no image is known.
+void makePartnerFiles(TapeRoundTripFixture& f)
+{
+    std::string command = std::string("python3 ") + OVRIX_DATA_DIR + "/partner/make_prom.py " + f.base +
+                          "partner/partner_prom.bin";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string rkFont = machine_fixture::readFile(testDataFile("rk86/rk_font.bin")).substr(0, 1024);
+    std::string font;
+    for (int i = 0; i < 8; i++)
+        font += rkFont;
+    f.putFile("partner/font.bin", font);
+}
+
 // Characters typed through the keyboard layout's smart mode, which takes each character
 // as the host sends it (a sign with its Shift): the BASICs' quotes.
 void typeCharacters(TapeRoundTripFixture& f, const std::string& keys)
@@ -244,6 +264,11 @@ const RoundTripCase c_cases[] = {
      {{0xF75D, 0x20}, {0xF75C, 0x30}}},
     {"ut88", {{"ut88/monitorF.bin", "ut88/monitorF.bin"}, {"ut88/font.bin", "ut88/font.bin"}},
      1.0, 0.15, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rku"},
+    {"partner",
+     {{"partner/partner.rom", "partner/partner.rom"}, {"partner/basic.rom", "partner/basic.rom"},
+      {"partner/fdd.rom", "partner/fdd.rom"}, {"partner/mcpg.rom", "partner/mcpg.rom"},
+      {"rk86/font.bin", "rk86/rk_font.bin"}}, // the font makePartnerFiles copies
+     1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rkp", true, nullptr, {}, nullptr, {}, nullptr, makePartnerFiles},
     // The Specialist's monitor 2: O asks for a file name, I for the one to find.
     {"spec",
      {{"special/monitor2_1.rom", "special/monitor2_1.rom"}, {"special/monitor2_2.rom", "special/monitor2_2.rom"},
