@@ -372,3 +372,23 @@ TEST_F(ZxFixture, SaveToAFileThatCannotBeCreatedEndsInBreakNotOk)
     EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text.find("Can't create file " + unwritable), 0u);
     EXPECT_FALSE(std::filesystem::exists(unwritable));
 }
+
+// Every machine whose hardware has a tape output can record it, with or without its
+// firmware: the configuration gives it the output redirector the File menu's "Save
+// WAV..." and the runner's --tape-out use. The Korvet's model has a tape input only.
+TEST_F(MachineFixture, EveryMachineWithATapeOutputHasItsOutputRedirector)
+{
+    prepare();
+    start("rk86");
+    std::vector<std::string> names;
+    for (const PlatformInfo& info : emuGetPlatforms())
+        names.push_back(info.objName);
+    ASSERT_GT(names.size(), 20u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        prepare();
+        start(name);
+        bool korvet = name.rfind("korvet", 0) == 0;
+        EXPECT_EQ(platform->getTapeOutRedirector() == nullptr, korvet);
+    }
+}
