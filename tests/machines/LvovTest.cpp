@@ -260,6 +260,24 @@ TEST_F(LvovFixture, EachCsaveIsAFileOfItsOwnWithExactlyWhatTheRomWrote)
     EXPECT_NE(firstBytes.back(), '\xFF') << "trailing filler in the file";
 }
 
+TEST_F(LvovFixture, CsaveToAFileThatCannotBeCreatedIsShown)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "lviv/lviv.bin");
+    learnFont(rom);
+    boot(rom);
+    typeText("10 PRINT 7+5\n");
+    const std::string unwritable = base + "no/such/folder/saved.lvt";
+    TestHost::pushFileDialogAnswer(unwritable);
+    typeText("CSAVE\"ONE\"\n");
+    run(1.0);
+    std::string screen = text();
+    // The ROM takes no error from its header routine: the hooks stand aside and the save
+    // goes on as a signal, with the user told that no file is written.
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u) << screen;
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text.find("Can't create file " + unwritable), 0u);
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
+}
+
 // ---- Renderer, ports, keyboard and wait states ----
 
 namespace {
