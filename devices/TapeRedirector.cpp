@@ -67,6 +67,8 @@ std::string TapeRedirector::getPropertyStringValue(const std::string& propertyNa
         return res;
     if (propertyName == "currentFile")
         return m_isOpen ? m_curFileName : "";
+    if (propertyName == "recording" && m_mode == "w")
+        return m_wavWriter ? "yes" : "no";
     return "";
 }
 

@@ -13,7 +13,8 @@
 // writing records the machine's tape output with a WavWriter. The idle time ("timeout")
 // closes a byte file after its last byte and a recording after the last change of the
 // signal, so that each saved program becomes a file of its own.
-// A file that cannot be opened or created is reported to the user.
+// A file that cannot be opened or created is reported to the user. "recording" reads
+// "yes" while an output redirector records the signal, "no" otherwise.
 
 #ifndef OVRIX_TAPEREDIRECTOR_H
 #define OVRIX_TAPEREDIRECTOR_H

@@ -909,6 +909,7 @@ void MainWindow::createActions()
     m_loadWavAction->setShortcuts(altKeys(Qt::Key_W));
     m_loadWavAction->setToolTip(tr("Load and play (or stop playing) WAV file (Alt-W)"));
     m_saveWavAction = newAction(fileMenu, tr("Save WAV..."), &MainWindow::onSaveWav);
+    m_saveWavAction->setCheckable(true);
     m_saveWavAction->setToolTip(tr("Record (or stop recording) the tape output to a WAV file"));
     fileMenu->addSeparator();
     for (int drive = 0; drive < 4; ++drive)
@@ -1701,6 +1702,7 @@ void MainWindow::updateActions()
     // Tape and reset switches.
     setSwitchAction(m_tapeHookAction, value("tapeGrp", "enabled"));
     setSwitchAction(m_muteTapeAction, value("tapeSoundSource", "muted"));
+    setSwitchAction(m_saveWavAction, value("tapeOutFile", "recording"));
     setSwitchAction(m_fastResetAction, emuGetPropertyValue(platform, "fastReset"));
 
     // Keyboard layout.

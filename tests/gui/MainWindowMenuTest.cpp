@@ -238,7 +238,7 @@ TEST_F(MainWindowMenus, CheckableEntriesAndExclusiveGroups)
 {
     const char* const checkable[] = {
         "File|Disk A|Read only", "File|Disk A|Auto mount on startup", "File|RAM Disk (EDD)|Auto load on startup",
-        "File|RAM Disk (EDD)|Auto save on exit", "Platform|Pause", "Settings|Printer capture", "Settings|Tape hook",
+        "File|RAM Disk (EDD)|Auto save on exit", "File|Save WAV...", "Platform|Pause", "Settings|Printer capture", "Settings|Tape hook",
         "Settings|Mute tape output", "Settings|Visible area", "Settings|Aspect", "Settings|Wide screen (16:9)",
         "Settings|Font", "Settings|Fast Reset", "Settings|Mute", "Settings|Smoothing / postprocessing|Desaturate",
         "View|Fullscreen mode", "View|Full-windowed mode"};
