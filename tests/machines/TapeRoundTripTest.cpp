@@ -51,6 +51,12 @@ struct TapeRoundTripFixture : MachineFixture {
         row = &c;
         prepare();
         for (const auto& file : c.files) {
+            // An empty name: a file the configuration reads where the system installed it.
+            if (!*file.first) {
+                if (!std::filesystem::exists(file.second))
+                    return false;
+                continue;
+            }
             std::string path = testDataFile(file.second);
             if (path.empty())
                 return false;
@@ -287,6 +293,9 @@ const RoundTripCase c_cases[] = {
     // SAVE "T" CODE 32768,256 and LOAD "" CODE.
     {"zx", {{"zx/48.rom", "zx/48.rom"}}, 3.0, 0.06, 0x8000, 0x80FF, "S\"T\"@I32768,256\n ", "J\"\"@I\n", "tap",
      true, typeZx48},
+    // OpenSE BASIC (Debian's opense-basic) takes its keywords letter by letter.
+    {"zx.opense", {{"", "/usr/share/spectrum-roms/opense.rom"}}, 3.0, 0.06, 0x8000, 0x80FF,
+     "SAVE \"T\" CODE 32768,256\n ", "LOAD \"\" CODE\n", "tap", true, typeZx48},
 };
 
 } // namespace
