@@ -210,6 +210,15 @@ void TapeRedirector::tapeActivity()
     m_timer->start(unsigned(m_timeout));
 }
 
+void TapeRedirector::idleTimeElapsed()
+{
+    if (m_wavWriter && !m_wavWriter->hasRecordedASave()) {
+        m_wavWriter->startAgain();
+        return;
+    }
+    closeFile();
+}
+
 void TapeRedirector::updateTimer()
 {
     if (m_isOpen && m_timeout != 0) {

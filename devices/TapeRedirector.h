@@ -50,6 +50,9 @@ public:
     // Restarts the idle timer: the WavWriter at each change of the signal, a hook at each
     // byte it takes without writing it (a leader).
     void tapeActivity();
+    // The idle time has passed: the file closes, and so does a recording that holds a save;
+    // a recording of a few stray changes starts again instead.
+    void idleTimeElapsed();
 
     // The next data byte; 0 when no file can be had.
     int readByte();

@@ -38,12 +38,33 @@ WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw, 
     }
     m_isOpen = true;
     m_fileName = fileName;
+    writeHeader();
+}
+
+void WavWriter::writeHeader()
+{
     const uint8_t* header = m_csw ? c_cswHeader : c_wavHeader;
     int headerSize = m_csw ? int(sizeof c_cswHeader) : int(sizeof c_wavHeader);
     for (int i = 0; i < headerSize; i++)
         m_file.write8(header[i]);
     m_runLength = 1;
     m_runLevel = m_initialLevel;
+}
+
+void WavWriter::startAgain()
+{
+    if (!m_isOpen)
+        return;
+    // Opened again to cut the file back to its header.
+    m_file.close();
+    m_isOpen = m_file.open(m_fileName, "w");
+    if (!m_isOpen)
+        return;
+    m_initialLevel = m_core && m_core->getTapeOut();
+    m_lastLevel = m_initialLevel;
+    m_samplesWritten = 0;
+    m_changes = 0;
+    writeHeader();
 }
 
 WavWriter::~WavWriter()
@@ -95,6 +116,7 @@ void WavWriter::operate()
     m_samplesWritten++;
     if (level != m_lastLevel) {
         m_lastLevel = level;
+        m_changes++;
         if (m_owner)
             m_owner->tapeActivity();
     }

@@ -30,11 +30,19 @@ public:
     std::string getPropertyStringValue(const std::string& propertyName) override;
 
     bool isOpen() const { return m_isOpen; }
+    // A save's leader alone changes the signal thousands of times; a few changes are a
+    // key click or a border write that touched the tape bit.
+    bool hasRecordedASave() const { return m_changes >= c_saveChanges; }
+    // Forgets what was recorded: the file holds its header again and the recording starts
+    // at the next change of the signal.
+    void startAgain();
 
     static const int c_sampleRate = 44100;
+    static const int c_saveChanges = 200;
 
 private:
     void writeRun(uint32_t length);
+    void writeHeader();
 
     int64_t m_ticksPerSample = 1;
     PalFile m_file;
@@ -47,6 +55,7 @@ private:
     uint32_t m_runLength = 0;
     bool m_runLevel = false;
     bool m_lastLevel = false;
+    int m_changes = 0;
     TapeRedirector* m_owner = nullptr;
 };
 

@@ -164,7 +164,8 @@ struct TapeRoundTripFixture : MachineFixture {
 
 // The ZX Spectrum 48's keyword keyboard: a letter at the start of a statement is its
 // keyword (S SAVE, J LOAD); '"' and ',' are Symbol Shift with P and N; '@' stands for the
-// extended mode (both shifts at once), whose I then is CODE.
+// extended mode (both shifts at once), whose I then is CODE. '~' is the cursor down (Caps
+// Shift with 6) and '|' a second's pause, for the 128's menu.
 void typeZx48(TapeRoundTripFixture& f, const std::string& keys)
 {
     Keyboard* keyboard = f.platform->getKeyboard();
@@ -202,6 +203,10 @@ void typeZx48(TapeRoundTripFixture& f, const std::string& keys)
             press(EmuKey::Enter, EmuKey::None, EmuKey::None);
         else if (c == ' ') // the ROM's "Start tape, then press any key"
             press(EmuKey::Space, EmuKey::None, EmuKey::None);
+        else if (c == '~')
+            press(EmuKey::Digit6, EmuKey::Shift, EmuKey::None);
+        else if (c == '|')
+            f.run(1.0);
     }
 }
 
@@ -293,6 +298,9 @@ const RoundTripCase c_cases[] = {
     // SAVE "T" CODE 32768,256 and LOAD "" CODE.
     {"zx", {{"zx/48.rom", "zx/48.rom"}}, 3.0, 0.06, 0x8000, 0x80FF, "S\"T\"@I32768,256\n ", "J\"\"@I\n", "tap",
      true, typeZx48},
+    // The 128's menu, then its 128 BASIC, which also takes keywords letter by letter.
+    {"zx.128", {{"zx/128-0.rom", "zx/128-0.rom"}, {"zx/128-1.rom", "zx/128-1.rom"}}, 3.0, 0.06, 0x8000, 0x80FF,
+     "~\n|SAVE \"T\" CODE 32768,256\n ", "~\n|LOAD \"\" CODE\n", "tap", true, typeZx48},
     // OpenSE BASIC (Debian's opense-basic) takes its keywords letter by letter.
     {"zx.opense", {{"", "/usr/share/spectrum-roms/opense.rom"}}, 3.0, 0.06, 0x8000, 0x80FF,
      "SAVE \"T\" CODE 32768,256\n ", "LOAD \"\" CODE\n", "tap", true, typeZx48},
