@@ -301,6 +301,10 @@ const RoundTripCase c_cases[] = {
     // The 128's menu, then its 128 BASIC, which also takes keywords letter by letter.
     {"zx.128", {{"zx/128-0.rom", "zx/128-0.rom"}, {"zx/128-1.rom", "zx/128-1.rom"}}, 3.0, 0.06, 0x8000, 0x80FF,
      "~\n|SAVE \"T\" CODE 32768,256\n ", "~\n|LOAD \"\" CODE\n", "tap", true, typeZx48},
+    {"zx.pentagon",
+     {{"zx/pentagon-0.rom", "zx/pentagon-0.rom"}, {"zx/pentagon-1.rom", "zx/pentagon-1.rom"}, {"zx/trdos.rom", "zx/trdos.rom"}},
+     3.0, 0.06,
+     0x8000, 0x80FF, "~\n|SAVE \"T\" CODE 32768,256\n ", "~\n|LOAD \"\" CODE\n", "tap", true, typeZx48},
     // OpenSE BASIC (Debian's opense-basic) takes its keywords letter by letter.
     {"zx.opense", {{"", "/usr/share/spectrum-roms/opense.rom"}}, 3.0, 0.06, 0x8000, 0x80FF,
      "SAVE \"T\" CODE 32768,256\n ", "LOAD \"\" CODE\n", "tap", true, typeZx48},
