@@ -7,10 +7,8 @@
 
 #include "Keyboard.h"
 #include "MachineFixture.h"
-#include "SysReq.h"
 #include "TapeRedirector.h"
 #include "WavReader.h"
-#include "WavWriter.h"
 
 namespace {
 
@@ -239,6 +237,32 @@ void typeCharacters(TapeRoundTripFixture& f, const std::string& keys)
     }
 }
 
+// The Lvov's keys by position: '"' is Shift with 2; '|' a second's pause (its title
+// picture waits for a key, then BASIC comes up).
+void typeLvov(TapeRoundTripFixture& f, const std::string& keys)
+{
+    for (char c : keys) {
+        if (c == '|') {
+            f.run(1.0);
+            continue;
+        }
+        bool quote = c == '"';
+        PalKeyCode key = quote ? PalKeyCode::Digit2 : machine_fixture::keyFor(c);
+        if (quote) {
+            emuKeyboard(f.platform->getWindow(), PalKeyCode::LShift, true, 0);
+            f.run(0.08);
+        }
+        emuKeyboard(f.platform->getWindow(), key, true, 0);
+        f.run(0.08);
+        emuKeyboard(f.platform->getWindow(), key, false, 0);
+        f.run(0.08);
+        if (quote) {
+            emuKeyboard(f.platform->getWindow(), PalKeyCode::LShift, false, 0);
+            f.run(0.08);
+        }
+    }
+}
+
 // The Specialist's start-up waits for a program from tape and only notices a key of the
 // function-key row; the key read then (F1, taken as the tape speed) or the Enter after it
 // leads to the monitor. '^' is F1, the rest is typed as letters.
@@ -291,6 +315,10 @@ const RoundTripCase c_cases[] = {
     // The PK8000's BASIC: CSAVE and CLOAD of a program that leaves two bytes behind.
     {"pk8000", {{"pk8000/hobby.rom", "pk8000/hobby.rom"}}, 3.0, 0.06, 0, 0, "CSAVE\"A\"\n", "CLOAD\"A\"\n", nullptr,
      true, typeCharacters, {}, "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}},
+    // The Lvov's BASIC: CSAVE writes an LVT file through the hooks. Its title picture
+    // waits for a key.
+    {"lvov", {{"lviv/lviv.bin", "lviv/lviv.bin"}}, 3.0, 0.08, 0, 0, "CSAVE\"A\"\n", "\n||CLOAD\"A\"\n", "lvt", true,
+     typeLvov, {}, "\n||10 POKE 12288,123\n20 POKE 12289,45\n", {{12288, 123}, {12289, 45}}},
     // The Vector-06C's BASIC 2.61, a program file the boot ROM starts.
     {"vector", {{"vector06c/boot32k.bin", "vector06c/boot32k.bin"}}, 2.0, 0.06, 0, 0, "CSAVE\"A\"\n", "CLOAD\"A\"\n",
      nullptr, true, typeCharacters, {}, "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}},
@@ -359,6 +387,7 @@ TEST_F(TapeRoundTripFixture, SaveToAFileThatCannotBeCreatedIsShownToTheUser)
             << TestPlatformHost::msgBoxes()[0].text;
         // The file a hook asks for.
         if (c.hookFileExt) {
+            fill(true);
             TestHost::pushFileDialogAnswer(unwritable + c.hookFileExt);
             typeKeys(c.saveKeys);
             run(1.0);
