@@ -340,67 +340,73 @@ const RoundTripCase c_cases[] = {
 
 } // namespace
 
-TEST_F(TapeRoundTripFixture, ProgramSavedByTheMachineLoadsBackIntoAFreshOne)
+// One test of each kind per row, so that the machines run side by side.
+struct TapeRoundTrip : TapeRoundTripFixture, ::testing::WithParamInterface<const RoundTripCase*> {
+};
+
+TEST_P(TapeRoundTrip, ProgramSavedByTheMachineLoadsBackIntoAFreshOne)
 {
-    int tested = 0;
-    for (const RoundTripCase& c : c_cases) {
-        std::vector<std::string> kinds;
-        if (c.recording)
-            kinds.push_back("wav");
-        if (c.hookFileExt)
-            kinds.push_back(c.hookFileExt);
-        for (const std::string& kind : kinds) {
-            SCOPED_TRACE(std::string(c.platform) + ", " + kind);
-            bool recording = kind == "wav";
-            if (!boot(c)) {
-                std::cout << c.platform << ": firmware not in the test data, not checked\n";
-                break;
-            }
-            std::string fileName = base + "saved." + kind;
-            ASSERT_TRUE(save(fileName, recording)) << screen() << TestHost::logText();
-            TearDown();
-            ASSERT_TRUE(boot(c));
-            load(fileName, recording);
-            EXPECT_EQ(mismatches(), 0) << screen();
-            EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
-            TearDown();
-            std::cout << c.platform << ", " << kind << ": loaded back\n";
-            tested++;
-        }
+    const RoundTripCase& c = *GetParam();
+    std::vector<std::string> kinds;
+    if (c.recording)
+        kinds.push_back("wav");
+    if (c.hookFileExt)
+        kinds.push_back(c.hookFileExt);
+    for (const std::string& kind : kinds) {
+        SCOPED_TRACE(kind);
+        bool recording = kind == "wav";
+        if (!boot(c))
+            GTEST_SKIP() << c.platform << ": firmware not found under " << OVRIX_TESTDATA_DIR;
+        std::string fileName = base + "saved." + kind;
+        ASSERT_TRUE(save(fileName, recording)) << screen() << TestHost::logText();
+        TearDown();
+        ASSERT_TRUE(boot(c));
+        load(fileName, recording);
+        EXPECT_EQ(mismatches(), 0) << screen();
+        EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
+        TearDown();
     }
-    if (tested == 0)
-        GTEST_SKIP() << "no firmware under " << OVRIX_TESTDATA_DIR;
 }
 
-TEST_F(TapeRoundTripFixture, SaveToAFileThatCannotBeCreatedIsShownToTheUser)
+TEST_P(TapeRoundTrip, SaveToAFileThatCannotBeCreatedIsShownToTheUser)
 {
-    int tested = 0;
-    for (const RoundTripCase& c : c_cases) {
-        SCOPED_TRACE(c.platform);
-        if (!boot(c))
-            continue;
-        const std::string unwritable = base + "no/such/folder/saved.";
-        // A recording.
-        EXPECT_FALSE(tape("tapeOutFile")->startRecording(unwritable + "wav"));
-        ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
-        EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text.find("Can't create file " + unwritable + "wav"), 0u)
-            << TestPlatformHost::msgBoxes()[0].text;
-        // The file a hook asks for.
-        if (c.hookFileExt) {
-            fill(true);
-            TestHost::pushFileDialogAnswer(unwritable + c.hookFileExt);
-            typeKeys(c.saveKeys);
-            run(1.0);
-            ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 2u);
-            EXPECT_EQ(TestPlatformHost::msgBoxes()[1].text.find("Can't create file " + unwritable + c.hookFileExt), 0u)
-                << TestPlatformHost::msgBoxes()[1].text;
-        }
-        TearDown();
-        tested++;
+    const RoundTripCase& c = *GetParam();
+    if (!boot(c))
+        GTEST_SKIP() << c.platform << ": firmware not found under " << OVRIX_TESTDATA_DIR;
+    const std::string unwritable = base + "no/such/folder/saved.";
+    // A recording.
+    EXPECT_FALSE(tape("tapeOutFile")->startRecording(unwritable + "wav"));
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text.find("Can't create file " + unwritable + "wav"), 0u)
+        << TestPlatformHost::msgBoxes()[0].text;
+    // The file a hook asks for.
+    if (c.hookFileExt) {
+        fill(true);
+        TestHost::pushFileDialogAnswer(unwritable + c.hookFileExt);
+        typeKeys(c.saveKeys);
+        run(1.0);
+        ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 2u);
+        EXPECT_EQ(TestPlatformHost::msgBoxes()[1].text.find("Can't create file " + unwritable + c.hookFileExt), 0u)
+            << TestPlatformHost::msgBoxes()[1].text;
     }
-    if (tested == 0)
-        GTEST_SKIP() << "no firmware under " << OVRIX_TESTDATA_DIR;
 }
+
+std::vector<const RoundTripCase*> roundTripRows()
+{
+    std::vector<const RoundTripCase*> rows;
+    for (const RoundTripCase& c : c_cases)
+        rows.push_back(&c);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, TapeRoundTrip, ::testing::ValuesIn(roundTripRows()),
+                         [](const ::testing::TestParamInfo<const RoundTripCase*>& info) {
+                             std::string name = info.param->platform;
+                             for (char& ch : name)
+                                 if (ch == '.')
+                                     ch = '_';
+                             return name;
+                         });
 
 // ---- ZX Spectrum: SAVE through the hook ----
 
