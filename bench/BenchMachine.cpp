@@ -9,6 +9,16 @@
 //       through the platform's loader, as the program's own command line does it. TEXT is
 //       typed on the way, "\n" standing for Enter. --text prints the screen text, --png writes the last
 //       frame. The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
+//
+//   Tape and media, as the program's menus give them:
+//     --tape-out FILE   the machine's tape output: a .wav or .csw name records the signal
+//                       from its first change after the keys begin; another name is the
+//                       file its tape hooks write in the machine's own format
+//     --tape-in FILE    a .wav or .csw recording played into the tape input once the keys
+//                       are typed; another name is the file the tape hooks read
+//     --disk-a FILE .. --disk-d FILE, --hdd FILE, --edd FILE, --edd2 FILE
+//                       disk images mounted in the drives, RAM-disk files loaded
+//     --rom-disk FILE   the ROM-disk image (the platform option CFG_ROMDISK_FILE)
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +36,8 @@
 #include "Pal.h"
 #include "Platform.h"
 #include "PngWriter.h"
+#include "TapeRedirector.h"
+#include "WavReader.h"
 #include "TestHost.h"
 
 int runMachine(const std::vector<std::string>& args);
@@ -35,7 +47,9 @@ namespace {
 int machineUsage()
 {
     std::fprintf(stderr, "usage: ovrix-bench machine --data DIR --platform NAME --seconds N [--file PROGRAM] "
-                         "[--keys TEXT] [--text] [--png FILE]\n");
+                         "[--keys TEXT] [--text] [--png FILE] [--tape-out FILE] [--tape-in FILE] "
+                         "[--disk-a FILE] [--disk-b FILE] [--disk-c FILE] [--disk-d FILE] [--hdd FILE] "
+                         "[--edd FILE] [--edd2 FILE] [--rom-disk FILE]\n");
     return 2;
 }
 
@@ -104,6 +118,133 @@ std::string unescape(const std::string& text)
     return res;
 }
 
+struct MediaOptions {
+    std::string tapeOut, tapeIn, romDisk;
+    std::vector<std::pair<std::string, std::string>> images; // object name, file
+};
+
+// Takes one tape or media option with its value; false when args[i] is none of them.
+bool parseMediaOption(const std::vector<std::string>& args, size_t& i, MediaOptions& media)
+{
+    static const char* const imageOptions[][2] = {
+        {"--disk-a", "diskA"}, {"--disk-b", "diskB"}, {"--disk-c", "diskC"}, {"--disk-d", "diskD"},
+        {"--hdd", "hdd"},      {"--edd", "ramDisk"},  {"--edd2", "ramDisk2"},
+    };
+    if (i + 1 >= args.size())
+        return false;
+    const std::string& option = args[i];
+    const std::string& value = args[i + 1];
+    if (option == "--tape-out")
+        media.tapeOut = value;
+    else if (option == "--tape-in")
+        media.tapeIn = value;
+    else if (option == "--rom-disk")
+        media.romDisk = value;
+    else {
+        bool found = false;
+        for (const auto& entry : imageOptions) {
+            if (option == entry[0]) {
+                media.images.emplace_back(entry[1], value);
+                found = true;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    i++;
+    return true;
+}
+
+// Options read while the configuration is built: the ROM disk is a constructor argument.
+void applyPlatformDefines(const std::string& platformName, const MediaOptions& media)
+{
+    if (!media.romDisk.empty())
+        TestHost::setPlatformDefines(platformName, {{"CFG_ROMDISK_FILE", media.romDisk}});
+}
+
+bool isRecordingName(const std::string& name)
+{
+    if (name.size() < 4)
+        return false;
+    std::string tail = name.substr(name.size() - 4);
+    return tail == ".wav" || tail == ".WAV" || tail == ".csw" || tail == ".CSW";
+}
+
+// Mounts the images and connects the tape files of a built platform; a refusal is an
+// error of the run, named on standard error.
+bool applyMediaOptions(Emulation* emulation, Platform* platform, const MediaOptions& media)
+{
+    const std::string prefix = platform->getName() + ".";
+    bool ok = true;
+    if (!media.romDisk.empty()) {
+        // The configuration takes any name; a missing image would only leave the disk empty.
+        FILE* image = std::fopen(palMakeFullFileName(media.romDisk).c_str(), "rb");
+        if (!image) {
+            std::fprintf(stderr, "ovrix-bench: %s: the ROM-disk image cannot be read\n", media.romDisk.c_str());
+            ok = false;
+        } else {
+            std::fclose(image);
+        }
+    }
+    for (const auto& image : media.images) {
+        if (!emulation->findObject(prefix + image.first)) {
+            std::fprintf(stderr, "ovrix-bench: the platform has no %s for %s\n", image.first.c_str(), image.second.c_str());
+            ok = false;
+        } else if (!emuSetPropertyValue(prefix + image.first, "fileName", image.second) ||
+                   emuGetPropertyValue(prefix + image.first, "fileName").empty()) {
+            std::fprintf(stderr, "ovrix-bench: %s: cannot be used as %s\n", image.second.c_str(), image.first.c_str());
+            ok = false;
+        }
+    }
+    if (!media.tapeOut.empty()) {
+        TapeRedirector* tape = platform->getTapeOutRedirector();
+        if (!tape) {
+            std::fprintf(stderr, "ovrix-bench: the platform has no tape output\n");
+            ok = false;
+        } else if (!isRecordingName(media.tapeOut)) {
+            tape->setProperty("fileName", EmuValuesList(media.tapeOut));
+        }
+    }
+    if (!media.tapeIn.empty() && !isRecordingName(media.tapeIn)) {
+        auto tape = dynamic_cast<TapeRedirector*>(emulation->findObject(prefix + "tapeInFile"));
+        if (!tape) {
+            std::fprintf(stderr, "ovrix-bench: the platform has no tape file input\n");
+            ok = false;
+        } else {
+            tape->setProperty("fileName", EmuValuesList(media.tapeIn));
+        }
+    }
+    return ok;
+}
+
+// A recording of the tape output starts when the keys begin, at the machine's prompt (a
+// monitor's return to its command loop after its start-up would close it again).
+bool startTapeRecording(Platform* platform, const MediaOptions& media)
+{
+    if (media.tapeOut.empty() || !isRecordingName(media.tapeOut))
+        return true;
+    TapeRedirector* tape = platform->getTapeOutRedirector();
+    if (!tape || !tape->startRecording(palMakeFullFileName(media.tapeOut))) {
+        std::fprintf(stderr, "ovrix-bench: %s: cannot be created\n", media.tapeOut.c_str());
+        return false;
+    }
+    return true;
+}
+
+// A recording starts playing once the keys are typed, so that the load command typed
+// among them hears it from its first pulse.
+bool startTapeInput(Emulation* emulation, const MediaOptions& media)
+{
+    if (media.tapeIn.empty() || !isRecordingName(media.tapeIn))
+        return true;
+    WavReader* reader = emulation->getWavReader();
+    if (!reader || !reader->loadFile(palMakeFullFileName(media.tapeIn), nullptr)) {
+        std::fprintf(stderr, "ovrix-bench: %s: cannot be played\n", media.tapeIn.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int runMachine(const std::vector<std::string>& args)
@@ -111,6 +252,7 @@ int runMachine(const std::vector<std::string>& args)
     std::string dataDir, platformName, keys, pngFile, programFile;
     double seconds = -1;
     bool printText = false;
+    MediaOptions media;
     for (size_t i = 0; i < args.size(); i++) {
         bool hasValue = i + 1 < args.size();
         if (args[i] == "--data" && hasValue)
@@ -127,13 +269,14 @@ int runMachine(const std::vector<std::string>& args)
             pngFile = args[++i];
         else if (args[i] == "--text")
             printText = true;
-        else
+        else if (!parseMediaOption(args, i, media))
             return machineUsage();
     }
     if (dataDir.empty() || platformName.empty() || seconds < 0)
         return machineUsage();
 
     TestHost::setBasePath(dataDir);
+    applyPlatformDefines(platformName, media);
     std::string option = "-" + platformName;
     std::vector<const char*> argv = {"ovrix-bench", option.c_str()};
     if (!programFile.empty())
@@ -148,6 +291,11 @@ int runMachine(const std::vector<std::string>& args)
     }
     Platform* platform = emulation->getPlatformList().front();
     int64_t frequency = emulation->getFrequency();
+    if (!applyMediaOptions(emulation, platform, media)) {
+        std::fprintf(stderr, "%s", TestHost::logText().c_str());
+        delete emulation;
+        return 1;
+    }
 
     // Keys go in while the machine runs: each held for 60 ms and released for 60 ms, so
     // that a ROM's keyboard scan with its debouncing sees every one. Typing starts after
@@ -163,6 +311,11 @@ int runMachine(const std::vector<std::string>& args)
     auto start = std::chrono::steady_clock::now();
     double typeAt = std::min(0.5, seconds);
     runFor(typeAt);
+    if (!startTapeRecording(platform, media)) {
+        std::fprintf(stderr, "%s", TestHost::logText().c_str());
+        delete emulation;
+        return 1;
+    }
     for (char c : keys) {
         if (emulated + 2 * keyTime > seconds)
             break;
@@ -173,6 +326,9 @@ int runMachine(const std::vector<std::string>& args)
         emuKeyboard(platform->getWindow(), key, false, unicode);
         runFor(keyTime);
     }
+    int result = 0;
+    if (!startTapeInput(emulation, media))
+        result = 1;
     // The rest runs as the program runs at full throttle: host cycles of the main loop, each
     // repeating the scheduler for most of its share of host time, with the sound mixer
     // re-clocked to the pass count as the loop does it.
@@ -188,7 +344,6 @@ int runMachine(const std::vector<std::string>& args)
     }
     double hostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    int result = 0;
     CrtRenderer* renderer = platform->getRenderer();
     if (printText) {
         const char* text = renderer ? renderer->getTextScreen() : nullptr;

@@ -64,5 +64,5 @@ void ElapsedTimer::operate()
 void CloseFileTimer::onElapse()
 {
     if (m_redirector)
-        m_redirector->closeFile();
+        m_redirector->idleTimeElapsed();
 }

@@ -4,7 +4,8 @@
 //                    has finished (the return to the monitor's command loop, say); it closes
 //                    the files of its redirectors and lets the instruction run
 //   ElapsedTimer     a one-shot timer on the emulated clock
-//   CloseFileTimer   closes one redirector's file after an idle span of emulated time
+//   CloseFileTimer   closes one redirector's file after an idle span of emulated time (a
+//                    recording of a few stray changes of the signal starts again instead)
 
 #ifndef OVRIX_CLOSEFILEHOOK_H
 #define OVRIX_CLOSEFILEHOOK_H

@@ -16,6 +16,7 @@
 #include "PlatformCore.h"
 #include "RamDisk.h"
 #include "SysReq.h"
+#include "TapeRedirector.h"
 
 namespace {
 std::string baseDirOf(const std::string& configFileName)
@@ -349,6 +350,29 @@ void Platform::fastReset()
     cpu->enableHooks();
 }
 
+TapeRedirector* Platform::getTapeOutRedirector() const
+{
+    return g_emulation ? dynamic_cast<TapeRedirector*>(g_emulation->findObject(getName() + ".tapeOutFile")) : nullptr;
+}
+
+// Starts recording the tape output to a file the user chooses, or stops a recording.
+void Platform::recordTapeOutput()
+{
+    TapeRedirector* tape = getTapeOutRedirector();
+    if (!tape)
+        return;
+    if (tape->getWavWriter()) {
+        tape->closeFile();
+        return;
+    }
+    std::string fileName = palOpenFileDialog("Save wave file", "Wav Files (*.wav)|*.wav;*.WAV|CSW Files (*.csw)|*.csw;*.CSW",
+                                             true, m_window);
+    if (g_emulation)
+        g_emulation->restoreFocus();
+    if (!fileName.empty())
+        tape->startRecording(fileName);
+}
+
 void Platform::sysReq(SysReq request)
 {
     switch (request) {
@@ -449,6 +473,9 @@ void Platform::sysReq(SysReq request)
                 refreshConfigView();
             }
         }
+        break;
+    case SysReq::SaveWav:
+        recordTapeOutput();
         break;
     case SysReq::Paste:
         if (m_kbdTapper && m_kbdLayout && m_kbdLayout->getPropertyStringValue("layout") == "smart")

@@ -20,6 +20,7 @@ class KbdLayout;
 class KbdTapper;
 class Keyboard;
 class PlatformCore;
+class TapeRedirector;
 class RamDisk;
 enum class PalKeyCode;
 enum class SysReq : int;
@@ -69,6 +70,8 @@ public:
     RamDisk* getRamDisk() const { return m_ramDisk; }
     RamDisk* getRamDisk2() const { return m_ramDisk2; }
     EmuObjectGroup* getTapeGroup() const { return m_tapeGrp; }
+    // The redirector named "tapeOutFile", which also records the tape output to WAV or CSW.
+    TapeRedirector* getTapeOutRedirector() const;
     KbdTapper* getKbdTapper() const { return m_kbdTapper; }
     DebugWindow* getDebugWindow() const { return m_debugWindow; }
     int getConfigTabId() const { return m_configTabId; }
@@ -79,6 +82,7 @@ public:
     int getFastResetCpuTicks() const { return m_fastResetCpuTicks; }
 
 private:
+    void recordTapeOutput();
     void findChildren();
     void reportMissingFiles();
     void fastReset();

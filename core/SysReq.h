@@ -70,6 +70,7 @@ enum class SysReq : int {
     SpeedDownFine = 64,
     SpeedNormal = 65,
     FullThrottle = 66,
+    SaveWav = 67,
 };
 
 #endif // OVRIX_SYSREQ_H

@@ -202,8 +202,11 @@ bool RkTapeOutHook::hookProc()
     // The leader and the first sync byte are the tape's, not the file's.
     if (m_syncSeen)
         tape->writeByte(value);
-    else if (value == 0xE6)
-        m_syncSeen = true;
+    else {
+        if (value == 0xE6)
+            m_syncSeen = true;
+        tape->tapeActivity(); // a monitor may take its time over the leader
+    }
     cpu->ret();
     return true;
 }

@@ -73,6 +73,8 @@ std::string TapeRedirector::getPropertyStringValue(const std::string& propertyNa
         // layout is the machine's own.
         return m_isOpen ? m_formatName : "";
     }
+    if (propertyName == "recording" && m_mode == "w")
+        return m_wavWriter ? "yes" : "no";
     return "";
 }
 
@@ -115,6 +117,7 @@ void TapeRedirector::openFile()
 {
     if (m_isOpen || m_wavWriter)
         closeFile();
+    m_openFailed = false;
 
     if (!m_fixedFileName.empty())
         m_curFileName = m_fixedFileName;
@@ -137,7 +140,7 @@ void TapeRedirector::openFile()
             if (g_emulation && g_emulation->getWavReader())
                 g_emulation->getWavReader()->loadFile(m_curFileName, this);
         } else if (m_mode == "w") {
-            m_wavWriter = new WavWriter(m_platform, m_curFileName, isCsw);
+            m_wavWriter = new WavWriter(m_platform, m_curFileName, isCsw, this);
             if (!m_wavWriter->isOpen()) {
                 // The user has been told; nothing is recorded.
                 delete m_wavWriter;
@@ -154,6 +157,15 @@ void TapeRedirector::openFile()
     }
     m_isOpen = m_file.open(m_curFileName, m_mode.empty() ? "r" : m_mode);
     m_isCancelled = !m_isOpen;
+    m_openFailed = !m_isOpen;
+    if (!m_isOpen) {
+        // The machine's routine goes on without the file: the user must know that nothing
+        // is being saved (or loaded).
+        bool write = m_mode == "w";
+        std::string message = (write ? "Can't create file " : "Can't open file ") + m_curFileName;
+        emuLog << message << "\n";
+        palMsgBox(message + (write ? "\nThe program is not being saved." : ""), true);
+    }
     m_remaining = 0;
     m_tzxWalk = TzxWalk();
     m_pos = 0;
@@ -174,6 +186,46 @@ void TapeRedirector::closeFile()
     m_pos = 0;
     m_fileSize = 0;
     updateTimer();
+}
+
+bool TapeRedirector::startRecording(const std::string& fileName)
+{
+    closeFile();
+    std::string name = fileName;
+    if (!endsWith(name, ".wav", ".WAV") && !endsWith(name, ".csw", ".CSW"))
+        name += ".wav";
+    std::string fixedFileName = m_fixedFileName;
+    std::string mode = m_mode;
+    m_fixedFileName = name;
+    m_mode = "w";
+    openFile();
+    m_fixedFileName = fixedFileName;
+    m_mode = mode;
+    if (!m_wavWriter) {
+        closeFile(); // not left cancelled: the hooks may still ask for a file
+        return false;
+    }
+    return true;
+}
+
+void TapeRedirector::tapeActivity()
+{
+    // A recording ends when the signal has been still for the idle time, a file when no
+    // byte has come for it.
+    if (m_timeout == 0)
+        return;
+    if (!m_timer)
+        m_timer = new CloseFileTimer(this);
+    m_timer->start(unsigned(m_timeout));
+}
+
+void TapeRedirector::idleTimeElapsed()
+{
+    if (m_wavWriter && !m_wavWriter->hasRecordedASave()) {
+        m_wavWriter->startAgain();
+        return;
+    }
+    closeFile();
 }
 
 void TapeRedirector::updateTimer()

@@ -11,7 +11,11 @@
 //               blocks, following loops and jumps and passing over the others by their
 //               length (TzxBlocks.h); a block cut short ends the tape
 // A ".wav" or ".csw" name is not opened as bytes: reading hands it to the "wavReader",
-// writing records the machine's tape output with a WavWriter.
+// writing records the machine's tape output with a WavWriter. The idle time ("timeout")
+// closes a byte file after its last byte and a recording after the last change of the
+// signal, so that each saved program becomes a file of its own.
+// A file that cannot be opened or created is reported to the user. "recording" reads
+// "yes" while an output redirector records the signal, "no" otherwise.
 
 #ifndef OVRIX_TAPEREDIRECTOR_H
 #define OVRIX_TAPEREDIRECTOR_H
@@ -41,6 +45,16 @@ public:
     void assignFile(const std::string& fileName, const std::string& mode);
     void openFile();
     void closeFile();
+    // Records the machine's tape output into a WAV (or, by its name, CSW) file from the
+    // first change of the signal on; ".wav" is added to a name without either extension.
+    // False when the file cannot be created (the user has been told).
+    bool startRecording(const std::string& fileName);
+    // Restarts the idle timer: the WavWriter at each change of the signal, a hook at each
+    // byte it takes without writing it (a leader).
+    void tapeActivity();
+    // The idle time has passed: the file closes, and so does a recording that holds a save;
+    // a recording of a few stray changes starts again instead.
+    void idleTimeElapsed();
 
     // The next data byte; 0 when no file can be had.
     int readByte();
@@ -64,6 +78,9 @@ public:
     bool isEof();
     bool isOpen() const { return m_isOpen; }
     bool isCancelled() const { return m_isCancelled; }
+    // The last open named a file that could not be opened or created (not a cancelled
+    // dialog, not a recording): a hook that can tell the ROM of the failure does.
+    bool openFailed() const { return m_openFailed; }
     bool isLvt() const { return m_isLvt; }
     bool isTzx() const { return m_isTzx; }
     bool isTap() const { return m_isTap; }
@@ -90,6 +107,7 @@ private:
     PalFile m_file;
     bool m_isOpen = false;
     bool m_isCancelled = false;
+    bool m_openFailed = false;
     bool m_isLvt = false;
     bool m_isTzx = false;
     bool m_isTap = false;

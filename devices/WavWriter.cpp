@@ -4,6 +4,7 @@
 #include "Pal.h"
 #include "Platform.h"
 #include "PlatformCore.h"
+#include "TapeRedirector.h"
 
 namespace {
 const uint8_t c_wavHeader[44] = {
@@ -18,7 +19,8 @@ const uint8_t c_cswHeader[32] = {
 const int c_cswFlagsOffset = 0x1C;
 } // namespace
 
-WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw) : m_csw(csw)
+WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw, TapeRedirector* owner)
+    : m_csw(csw), m_owner(owner)
 {
     setName("wavWriter");
     m_platform = platform;
@@ -26,6 +28,7 @@ WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw) 
     int64_t freq = g_emulation ? g_emulation->getFrequency() : 0;
     m_ticksPerSample = freq / c_sampleRate > 0 ? freq / c_sampleRate : 1;
     m_initialLevel = m_core && m_core->getTapeOut();
+    m_lastLevel = m_initialLevel;
 
     if (!m_file.open(fileName, "w")) {
         // Silence here would let the user believe the program was saved.
@@ -35,12 +38,33 @@ WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw) 
     }
     m_isOpen = true;
     m_fileName = fileName;
+    writeHeader();
+}
+
+void WavWriter::writeHeader()
+{
     const uint8_t* header = m_csw ? c_cswHeader : c_wavHeader;
     int headerSize = m_csw ? int(sizeof c_cswHeader) : int(sizeof c_wavHeader);
     for (int i = 0; i < headerSize; i++)
         m_file.write8(header[i]);
     m_runLength = 1;
     m_runLevel = m_initialLevel;
+}
+
+void WavWriter::startAgain()
+{
+    if (!m_isOpen)
+        return;
+    // Opened again to cut the file back to its header.
+    m_file.close();
+    m_isOpen = m_file.open(m_fileName, "w");
+    if (!m_isOpen)
+        return;
+    m_initialLevel = m_core && m_core->getTapeOut();
+    m_lastLevel = m_initialLevel;
+    m_samplesWritten = 0;
+    m_changes = 0;
+    writeHeader();
 }
 
 WavWriter::~WavWriter()
@@ -90,6 +114,12 @@ void WavWriter::operate()
     if (m_samplesWritten == 0 && level == m_initialLevel)
         return;
     m_samplesWritten++;
+    if (level != m_lastLevel) {
+        m_lastLevel = level;
+        m_changes++;
+        if (m_owner)
+            m_owner->tapeActivity();
+    }
     if (!m_csw) {
         m_file.write8(level ? 0xE0 : 0x20);
         return;

@@ -16,23 +16,33 @@
 #include "PalFile.h"
 
 class PlatformCore;
+class TapeRedirector;
 
 class WavWriter : public ActiveDevice
 {
 public:
     // A file that cannot be created is reported to the user; the writer then stays inert.
-    WavWriter(Platform* platform, const std::string& fileName, bool csw);
+    // The owner, when given, hears of every change of the signal (its idle timer).
+    WavWriter(Platform* platform, const std::string& fileName, bool csw, TapeRedirector* owner = nullptr);
     ~WavWriter() override;
 
     void operate() override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
 
     bool isOpen() const { return m_isOpen; }
+    // A save's leader alone changes the signal thousands of times; a few changes are a
+    // key click or a border write that touched the tape bit.
+    bool hasRecordedASave() const { return m_changes >= c_saveChanges; }
+    // Forgets what was recorded: the file holds its header again and the recording starts
+    // at the next change of the signal.
+    void startAgain();
 
     static const int c_sampleRate = 44100;
+    static const int c_saveChanges = 200;
 
 private:
     void writeRun(uint32_t length);
+    void writeHeader();
 
     int64_t m_ticksPerSample = 1;
     PalFile m_file;
@@ -44,6 +54,9 @@ private:
     bool m_csw = false;
     uint32_t m_runLength = 0;
     bool m_runLevel = false;
+    bool m_lastLevel = false;
+    int m_changes = 0;
+    TapeRedirector* m_owner = nullptr;
 };
 
 #endif // OVRIX_WAVWRITER_H

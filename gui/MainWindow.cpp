@@ -1005,6 +1005,9 @@ void MainWindow::createActions()
     m_loadWavAction->setIcon(QIcon(":/icons/open_wav.png"));
     m_loadWavAction->setShortcuts(altKeys(Qt::Key_W));
     m_loadWavAction->setToolTip(tr("Load and play (or stop playing) WAV file (Alt-W)"));
+    m_saveWavAction = newAction(fileMenu, tr("Save WAV..."), &MainWindow::onSaveWav);
+    m_saveWavAction->setCheckable(true);
+    m_saveWavAction->setToolTip(tr("Record (or stop recording) the tape output to a WAV file"));
     fileMenu->addSeparator();
     for (int drive = 0; drive < 4; ++drive)
         createDiskMenu(fileMenu, drive);
@@ -1796,6 +1799,7 @@ void MainWindow::updateActions()
     // Tape and reset switches.
     setSwitchAction(m_tapeHookAction, value("tapeGrp", "enabled"));
     setSwitchAction(m_muteTapeAction, value("tapeSoundSource", "muted"));
+    setSwitchAction(m_saveWavAction, value("tapeOutFile", "recording"));
     setSwitchAction(m_fastResetAction, emuGetPropertyValue(platform, "fastReset"));
 
     // Keyboard layout; a layout that names the ones it takes offers only those.
@@ -1981,6 +1985,7 @@ void MainWindow::onFit()
 void MainWindow::onFullscreen() { sendRequest(int(SysReq::FullScreen)); }
 void MainWindow::onExit() { sendRequest(int(SysReq::Exit)); }
 void MainWindow::onLoadWav() { sendRequest(int(SysReq::LoadWav)); }
+void MainWindow::onSaveWav() { sendRequest(int(SysReq::SaveWav)); }
 
 void MainWindow::onCrop()
 {

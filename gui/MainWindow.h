@@ -140,6 +140,7 @@ public slots:
     void onFullscreen();
     void onExit();
     void onLoadWav();
+    void onSaveWav();
     void onCrop();
     void onAspect();
     void onWideScreen();
@@ -367,6 +368,7 @@ private:
     QMenu* m_presetMenu = nullptr;
 
     QAction* m_loadWavAction = nullptr;
+    QAction* m_saveWavAction = nullptr;
     QAction* m_diskSelectActions[4] = {};
     QAction* m_diskUnmountActions[4] = {};
     QAction* m_diskReadOnlyActions[4] = {};

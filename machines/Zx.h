@@ -260,6 +260,9 @@ public:
     explicit ZxTapeOutHook(int addr) : CpuHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
     bool hookProc() override;
+
+private:
+    bool reportFailure(CpuZ80* cpu);
 };
 
 // Resets the machine and types the command that loads from tape, which differs by ROM

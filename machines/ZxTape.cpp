@@ -85,6 +85,25 @@ bool ZxTapeInHook::hookProc()
     return true;
 }
 
+bool ZxTapeOutHook::reportFailure(CpuZ80* cpu)
+{
+    // SA-BYTES opens with LD HL,SA/LD-RET; that routine ends in the BREAK report (RST 8,
+    // DEFB 0Ch) for a save the user broke off. A file that could not be created is such a
+    // save: the ROM then says "D BREAK - CONT repeats" instead of "0 OK".
+    AddressableDevice* mem = cpu->getAddrSpace();
+    if (!mem)
+        return false;
+    uint16_t ret = uint16_t(mem->readByte(uint16_t(m_addr + 1)) | mem->readByte(uint16_t(m_addr + 2)) << 8);
+    for (int i = 0; i < 0x20; i++) {
+        uint16_t addr = uint16_t(ret + i);
+        if (mem->readByte(addr) == 0xCF && mem->readByte(uint16_t(addr + 1)) == 0x0C) {
+            cpu->setPC(addr);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ZxTapeOutHook::hookProc()
 {
     auto cpu = dynamic_cast<CpuZ80*>(m_cpu);
@@ -98,6 +117,8 @@ bool ZxTapeOutHook::hookProc()
     TapeRedirector* tape = m_tapeRedirector;
     if (!tape->isOpen())
         tape->openFile();
+    if (tape->openFailed())
+        return reportFailure(cpu);
     if (tape->isCancelled() || !tape->isOpen())
         return false;
 

@@ -113,6 +113,32 @@ TEST_F(HookFixture, RkOutputWritesWhatFollowsTheFirstSyncByte)
     EXPECT_EQ(TestHost::readFile(base + "out.rk"), std::string("\x99"));
 }
 
+TEST_F(HookFixture, RkOutputLeaderKeepsTheFileOpenOverItsIdleTime)
+{
+    // A monitor that writes its leader slowly, byte by byte, 60 ms apart with a 100 ms
+    // idle time: the file must not close before the sync byte and the data come.
+    struct Ticker : ActiveDevice {
+        void operate() override { m_curClock += 2000; } // 1 ms steps keep runs near their ends
+    } ticker;
+    // The caller waits in a loop meanwhile (JMP 1003), away from the hook.
+    mem->data[0x1003] = 0xC3;
+    mem->data[0x1004] = 0x03;
+    mem->data[0x1005] = 0x10;
+    ASSERT_TRUE(tape->setProperty("timeout", EmuValuesList("100")));
+    tape->assignFile(base + "slow.rk", "w");
+    auto* out = hook<RkTapeOutHook>();
+    uint64_t sixtyMs = uint64_t(emulation->getFrequency()) * 60 / 1000;
+    for (uint8_t b : {0x00, 0x00, 0x00, 0x00, 0xE6, 0x12, 0x34}) {
+        enter(0, b);
+        ASSERT_TRUE(out->hookProc());
+        emulation->exec(sixtyMs);
+        EXPECT_TRUE(tape->isOpen()) << int(b);
+    }
+    emulation->exec(2 * sixtyMs);
+    EXPECT_FALSE(tape->isOpen());
+    EXPECT_EQ(TestHost::readFile(base + "slow.rk"), std::string("\x12\x34"));
+}
+
 TEST_F(HookFixture, RkHooksStandAsideAfterResetForTheirSuspendTime)
 {
     tape->assignFile(file("p.rk", {0x12}), "r");

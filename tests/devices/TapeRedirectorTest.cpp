@@ -12,6 +12,7 @@
 #include "FileLoader.h"
 #include "TapeRedirector.h"
 #include "TestHost.h"
+#include "TestPlatformHost.h"
 #include "WavReader.h"
 
 namespace {
@@ -421,4 +422,37 @@ TEST_F(TapeFixture, ElapsedTimerFiresOnceAfterItsTimeWhateverTheSpeed)
     timer->stop();
     emulation->exec(100000);
     EXPECT_EQ(timer->firedAt.size(), 2u);
+}
+
+TEST_F(TapeFixture, AFileThatCannotBeOpenedOrCreatedIsShownToTheUser)
+{
+    const struct {
+        const char* mode;
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"r", "missing.rk", "Can't open file "},
+        {"w", "no/such/folder/out.rk", "Can't create file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TestPlatformHost::reset();
+        tape->closeFile();
+        tape->assignFile(base + c.name, c.mode);
+        tape->openFile();
+        EXPECT_FALSE(tape->isOpen());
+        EXPECT_TRUE(tape->isCancelled());
+        EXPECT_TRUE(tape->openFailed());
+        ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+        EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text.find(c.message + base + c.name), 0u);
+        EXPECT_TRUE(TestPlatformHost::msgBoxes()[0].critical);
+    }
+    // A cancelled dialog is the user's choice, not a failure.
+    TestPlatformHost::reset();
+    tape->closeFile();
+    tape->assignFile("", "w");
+    tape->openFile();
+    EXPECT_TRUE(tape->isCancelled());
+    EXPECT_FALSE(tape->openFailed());
+    EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
 }

@@ -508,3 +508,45 @@ TEST_F(WriterFixture, FileThatCannotBeCreatedIsReportedToTheUser)
     EXPECT_EQ(TestPlatformHost::msgBoxes().size(), 2u);
     delete tape;
 }
+
+TEST_F(WriterFixture, RecordingOnRequestEndsAfterASaveWhenTheSignalHasBeenStillForTheIdleTime)
+{
+    auto* tape = new TapeRedirector;
+    tape->setName("outTape");
+    tape->setPlatform(platform);
+    ASSERT_TRUE(tape->setProperty("timeout", EmuValuesList("100")));
+    ASSERT_TRUE(tape->startRecording(base + "rec")); // ".wav" added
+    ASSERT_NE(tape->getWavWriter(), nullptr);
+    EXPECT_TRUE(tape->isCancelled()); // the hooks stand aside for the signal
+    uint64_t tenthOfASecond = uint64_t(emulation->getFrequency()) / 10;
+    emulation->exec(3 * tenthOfASecond); // no signal yet: the idle time has not begun
+    ASSERT_NE(tape->getWavWriter(), nullptr);
+    // A few stray changes (a key click on the tape bit): after the idle time the file
+    // holds its header again and the recording waits for the next change.
+    play("1010");
+    emulation->exec(tenthOfASecond * 2);
+    ASSERT_NE(tape->getWavWriter(), nullptr);
+    EXPECT_FALSE(tape->getWavWriter()->hasRecordedASave());
+    // A save: its leader changes the signal hundreds of times.
+    for (int i = 0; i < WavWriter::c_saveChanges; i++)
+        play("10");
+    hold(true, 100);
+    emulation->exec(tenthOfASecond / 2);
+    EXPECT_NE(tape->getWavWriter(), nullptr);
+    emulation->exec(tenthOfASecond);
+    EXPECT_EQ(tape->getWavWriter(), nullptr);
+    EXPECT_FALSE(tape->isCancelled());
+    // From the save's first change to the idle time after its last: the stray changes are
+    // gone.
+    std::string wav = TestHost::readFile(base + "rec.wav");
+    size_t samples = 2 * WavWriter::c_saveChanges + WavWriter::c_sampleRate / 10;
+    EXPECT_NEAR(double(wav.size()), double(44 + samples), 5.0);
+    EXPECT_EQ(u32At(wav, 40), wav.size() - 44);
+
+    // A recording that cannot be created leaves the redirector free for the hooks.
+    EXPECT_FALSE(tape->startRecording(base + "no/such/folder/rec.csw"));
+    EXPECT_EQ(tape->getWavWriter(), nullptr);
+    EXPECT_FALSE(tape->isCancelled());
+    EXPECT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+    delete tape;
+}

@@ -75,7 +75,7 @@ TEST_F(MainWindowMenus, MenusHoldTheirEntriesInOrder)
         QStringList entries;
     } cases[] = {
         {"File",
-         {"Load && Run>", "Load>", "Load WAV...", "-", "Disk A>", "Disk B>", "Disk C>", "Disk D>", "-", "HDD/CF>", "-",
+         {"Load && Run>", "Load>", "Load WAV...", "Save WAV...", "-", "Disk A>", "Disk B>", "Disk C>", "Disk D>", "-", "HDD/CF>", "-",
           "RAM Disk (EDD)>", "RAM Disk 2 (EDD2)>", "-", "Exit"}},
         {"File|Load && Run", withRecentFiles({"Open file...", "-"})},
         {"File|Load", withRecentFiles({"Open file...", "-"})},
@@ -238,7 +238,7 @@ TEST_F(MainWindowMenus, CheckableEntriesAndExclusiveGroups)
 {
     const char* const checkable[] = {
         "File|Disk A|Read only", "File|Disk A|Auto mount on startup", "File|RAM Disk (EDD)|Auto load on startup",
-        "File|RAM Disk (EDD)|Auto save on exit", "Platform|Pause", "Settings|Printer capture", "Settings|Tape hook",
+        "File|RAM Disk (EDD)|Auto save on exit", "File|Save WAV...", "Platform|Pause", "Settings|Printer capture", "Settings|Tape hook",
         "Settings|Mute tape output", "Settings|Visible area", "Settings|Aspect", "Settings|Wide screen (16:9)",
         "Settings|Font", "Settings|Fast Reset", "Settings|Mute", "Settings|Smoothing / postprocessing|Desaturate",
         "View|Fullscreen mode", "View|Full-windowed mode"};

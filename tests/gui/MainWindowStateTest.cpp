@@ -146,6 +146,7 @@ TEST(MainWindowState, UpdateActionsReadsEveryEntryBackFromTheMachine)
              EXPECT_FALSE(separators[3]->isVisible());
              EXPECT_FALSE(findAction(w, "Settings|Font")->isVisible());
              EXPECT_FALSE(findAction(w, "Settings|Tape hook")->isVisible());
+             EXPECT_FALSE(findAction(w, "File|Save WAV...")->isVisible());
          }},
         {"a hard disk only", "DiskImage hdd\nhdd.label = HDD\n", nullptr,
          [](MainWindow* w) {
@@ -261,6 +262,14 @@ TEST(MainWindowState, UpdateActionsReadsEveryEntryBackFromTheMachine)
              emuSysReq(m.platform->getWindow(), SysReq::PrinterCaptureOn);
          },
          [](MainWindow* w) { EXPECT_TRUE(findAction(w, "Settings|Printer capture")->isChecked()); }},
+        {"a tape output, not recording", "TapeRedirector tapeOutFile\ntapeOutFile.mode = w\n", nullptr,
+         [](MainWindow* w) {
+             EXPECT_TRUE(findAction(w, "File|Save WAV...")->isVisible());
+             EXPECT_FALSE(findAction(w, "File|Save WAV...")->isChecked());
+         }},
+        {"a tape output recording", "TapeRedirector tapeOutFile\ntapeOutFile.mode = w\n",
+         [](SmallMachine& m) { ASSERT_TRUE(m.platform->getTapeOutRedirector()->startRecording(m.path("rec.wav"))); },
+         [](MainWindow* w) { EXPECT_TRUE(findAction(w, "File|Save WAV...")->isChecked()); }},
     };
     for (const StateRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -127,28 +127,83 @@ TEST_F(LvovFixture, AProgramSavedByTheMachineReadsBack)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "lviv/lviv.bin");
     learnFont(rom);
+    // Through the tape hooks as an LVT file, and as a recording of the ROM's own signal.
+    for (const char* fileName : {"saved.lvt", "saved.wav"}) {
+        SCOPED_TRACE(fileName);
+        bool recording = std::string(fileName) == "saved.wav";
+        boot(rom);
+        typeText("10 PRINT 7+5\n");
+        std::string saved = base + fileName;
+        TestHost::pushFileDialogAnswer(saved);
+        typeText("CSAVE\"TWELVE\"\n");
+        run(recording ? 40.0 : 3.0);
+        // Closes the written file.
+        platform->reset();
+        std::string bytes = machine_fixture::readFile(saved);
+        ASSERT_GE(bytes.size(), 16u) << text();
+        if (!recording)
+            EXPECT_EQ(bytes.substr(0, 16), std::string("LVOV/2.0/\xD3TWELVE"));
+        restart();
+
+        boot(rom);
+        TestHost::pushFileDialogAnswer(saved);
+        typeText("CLOAD\"TWELVE\"\n");
+        run(recording ? 40.0 : 2.0);
+        typeText("RUN\n");
+        run(1.0);
+        std::string screen = text();
+        EXPECT_NE(screen.find("ФAЙЛ:TWELVE"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("RUN\n 12\n"), std::string::npos) << screen;
+        restart();
+    }
+}
+
+TEST_F(LvovFixture, EachCsaveIsAFileOfItsOwnWithExactlyWhatTheRomWrote)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "lviv/lviv.bin");
+    learnFont(rom);
     boot(rom);
     typeText("10 PRINT 7+5\n");
-    std::string saved = base + "saved.lvt";
-    TestHost::pushFileDialogAnswer(saved);
-    typeText("CSAVE\"TWELVE\"\n");
-    run(3.0);
-    // Closes the written file.
+    const std::string first = base + "first.lvt", second = base + "second.lvt";
+    TestHost::pushFileDialogAnswer(first);
+    typeText("CSAVE\"ONE\"\n");
+    run(5.0);
+    // The file closed when the ROM stopped writing: the next CSAVE asks for a new one.
+    EXPECT_EQ(dynamic_cast<TapeRedirector*>(emulation->findObject("lvov.tapeOutFile"))->isOpen(), false);
+    std::string firstBytes = machine_fixture::readFile(first);
+    TestHost::pushFileDialogAnswer(second);
+    typeText("CSAVE\"TWO\"\n");
+    run(5.0);
     platform->reset();
-    std::string bytes = machine_fixture::readFile(saved);
-    ASSERT_GE(bytes.size(), 16u) << text();
-    EXPECT_EQ(bytes.substr(0, 16), std::string("LVOV/2.0/\xD3TWELVE"));
-    restart();
+    ASSERT_EQ(TestHost::fileDialogRequests().size(), 2u);
+    EXPECT_EQ(machine_fixture::readFile(first), firstBytes); // nothing appended
+    EXPECT_FALSE(std::filesystem::exists(base + "first.lv0"));
+    std::string secondBytes = machine_fixture::readFile(second);
+    ASSERT_GE(firstBytes.size(), 16u);
+    EXPECT_EQ(firstBytes.substr(0, 13), std::string("LVOV/2.0/\xD3ONE"));
+    EXPECT_EQ(secondBytes.substr(0, 13), std::string("LVOV/2.0/\xD3TWO"));
+    // The same program under another name.
+    EXPECT_EQ(firstBytes.size(), secondBytes.size());
+    EXPECT_EQ(firstBytes.substr(16), secondBytes.substr(16));
+    EXPECT_NE(firstBytes.back(), '\xFF') << "trailing filler in the file";
+}
 
+TEST_F(LvovFixture, CsaveToAFileThatCannotBeCreatedIsShown)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "lviv/lviv.bin");
+    learnFont(rom);
     boot(rom);
-    TestHost::pushFileDialogAnswer(saved);
-    typeText("CLOAD\"TWELVE\"\n");
-    run(2.0);
-    typeText("RUN\n");
+    typeText("10 PRINT 7+5\n");
+    const std::string unwritable = base + "no/such/folder/saved.lvt";
+    TestHost::pushFileDialogAnswer(unwritable);
+    typeText("CSAVE\"ONE\"\n");
     run(1.0);
     std::string screen = text();
-    EXPECT_NE(screen.find("ФAЙЛ:TWELVE"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("RUN\n 12\n"), std::string::npos) << screen;
+    // The ROM takes no error from its header routine: the hooks stand aside and the save
+    // goes on as a signal, with the user told that no file is written.
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u) << screen;
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text.find("Can't create file " + unwritable), 0u);
+    EXPECT_FALSE(std::filesystem::exists(unwritable));
 }
 
 // ---- Renderer, ports, keyboard and wait states ----
