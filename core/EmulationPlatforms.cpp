@@ -269,7 +269,7 @@ void Emulation::processCmdLine()
     }
 
     if (!fileName.empty() && target->getLoader())
-        target->getLoader()->loadFile(fileName, run);
+        target->getLoader()->loadAndReport(fileName, run);
 
     static const char* const c_imageOptions[][2] = {
         {"disk-a", ".diskA"}, {"disk-b", ".diskB"}, {"disk-c", ".diskC"}, {"disk-d", ".diskD"},

@@ -277,7 +277,7 @@ bool Platform::loadFile(const std::string& fileName, bool run)
 {
     if (!m_loader)
         return false;
-    bool res = m_loader->loadFile(fileName, run);
+    bool res = m_loader->loadAndReport(fileName, run);
     updateDebugger();
     return res;
 }

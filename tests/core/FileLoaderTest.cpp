@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "FileLoader.h"
 #include "Pal.h"
 #include "TestHost.h"
+#include "TestPlatformHost.h"
 #include "TestSupport.h"
 
 namespace {
@@ -200,5 +202,42 @@ TEST_F(LoaderFixture, RealRkProgramsLoadAtTheirAddresses)
         for (int a = c.start; a <= c.end; a++)
             ASSERT_EQ(memory->cells[a], image[dataStart + a - c.start]) << c.file << " at " << a;
         delete[] image;
+    }
+}
+
+TEST_F(LoaderFixture, EveryUserLoadThatFailsShowsTheFileAndWhy)
+{
+    std::string bad = writeTempFile("damaged.rk", {0x00, 0x00, 0x00, 0xFF, 1, 2, 3, 4, 5, 6});
+    std::string gone = TestHost::makeTempDir() + "gone.rk";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<bool(const std::string&)> load;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Load from the dialog", bad,
+         [&](const std::string& f) {
+             TestHost::pushFileDialogAnswer(f);
+             return loader->chooseAndLoadFile(false);
+         },
+         "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
+        {"recent entry, Load", bad, [&](const std::string& f) { return loader->setProperty("loadFile", EmuValuesList(f)); },
+         "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
+        {"recent entry whose file is gone", gone,
+         [&](const std::string& f) { return loader->setProperty("loadRunFile", EmuValuesList(f)); },
+         "File not found or not readable"},
+        {"dropped or given on the command line", bad, [&](const std::string& f) { return loader->loadAndReport(f, true); },
+         "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
+    };
+    for (const Case& c : cases) {
+        TestHost::reset();
+        EXPECT_FALSE(c.load(c.file)) << c.what;
+        ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u) << c.what;
+        EXPECT_TRUE(TestPlatformHost::msgBoxes()[0].critical) << c.what;
+        EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text, "Error loading file: " + c.file + "\n" + c.reason) << c.what;
+        EXPECT_NE(TestHost::logText().find("Error loading file: " + c.file), std::string::npos) << c.what;
+        EXPECT_EQ(loader->getLastFile(), "") << c.what;
+        EXPECT_EQ(memory->writes, 0) << c.what;
     }
 }
