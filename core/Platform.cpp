@@ -43,9 +43,11 @@ Platform::Platform(const std::string& configFileName, const std::string& objName
 
     if (g_emulation)
         g_emulation->takeMissingFiles(); // what an earlier reader left is not this machine's
+    startConfigAllocation();
 
     ConfigReader reader(configFileName, name, m_objName);
     reader.processConfigFile(this);
+    endConfigAllocation();
 
     findChildren();
     init();
@@ -69,7 +71,9 @@ void Platform::reportMissingFiles()
                        "its ROM would:\n";
     for (const Emulation::MissingFile& file : files) {
         text += "\n" + file.fullName + " (" + std::to_string(file.expectedSize) + " bytes";
-        if (file.foundSize >= 0)
+        if (file.foundSize > file.expectedSize)
+            text += ", " + std::to_string(file.foundSize) + " found: the wrong size";
+        else if (file.foundSize >= 0)
             text += ", only " + std::to_string(file.foundSize) + " found";
         text += ")";
     }

@@ -1051,7 +1051,8 @@ Pk8000RomDisk::Pk8000RomDisk(const std::string& fileName, unsigned size) : Rom(s
 
 EmuObject* Pk8000RomDisk::create(const EmuValuesList& parameters)
 {
-    if (!parameters[1].isInt() || parameters[1].asInt() <= 0 || parameters[1].asInt() > 0x1000000)
+    if (!parameters[1].isInt() || parameters[1].asInt() <= 0 || parameters[1].asInt() > 0x1000000 ||
+        !chargeConfigAllocation(parameters[1].asInt(), "Pk8000RomDisk"))
         return nullptr;
     return new Pk8000RomDisk(parameters[0].asString(), unsigned(parameters[1].asInt()));
 }

@@ -20,6 +20,7 @@
 #include "Emulation.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "Memory.h"
 #include "Keyboard.h"
 #include "ObjectFactory.h"
 #include "Pal.h"
@@ -813,10 +814,12 @@ TEST_F(PlatformFixture, EventsForWindowsOfNoPlatformDoNothing)
 TEST_F(PlatformFixture, MissingAndShortImagesAreLoggedAndToldOnceWhenTheMachineStarts)
 {
     writeFile(base + "test80/short.bin", std::vector<uint8_t>(100, 0x11));
+    writeFile(base + "test80/big.bin", std::vector<uint8_t>(0x1000, 0x22));
     writeText(base + "test80/roms.conf",
               "Rom rom1 = test80/none.bin, 0x800\n"
               "Rom rom2 = test80/short.bin, 0x800\n"
-              "Rom rom3 = test80/rom.bin, 0x10\n"
+              "Rom rom3 = test80/rom.bin, 0x10, 0\n"
+              "Rom rom4 = test80/big.bin, 0x800\n"
               "EmuWindow window\n");
     emulation = new Emulation;
     emulation->setFrequency(16000000);
@@ -829,11 +832,18 @@ TEST_F(PlatformFixture, MissingAndShortImagesAreLoggedAndToldOnceWhenTheMachineS
     EXPECT_NE(log.find("ROM image too short: " + base + "test80/short.bin (2048 bytes expected, 100 found)"),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find("rom.bin"), std::string::npos) << "a whole image is not reported";
+    EXPECT_NE(log.find("ROM image of the wrong size: " + base + "test80/big.bin (2048 bytes expected, 4096 found)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("rom.bin"), std::string::npos) << "a part of a larger file, given its offset, is not reported";
     ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
     const std::string& text = TestPlatformHost::msgBoxes()[0].text;
     EXPECT_NE(text.find(base + "test80/none.bin (2048 bytes)"), std::string::npos) << text;
     EXPECT_NE(text.find(base + "test80/short.bin (2048 bytes, only 100 found)"), std::string::npos) << text;
+    EXPECT_NE(text.find(base + "test80/big.bin (2048 bytes, 4096 found: the wrong size)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(static_cast<Rom*>(EmuObject::findObj("roms.rom4"))->readByte(0x7FF), 0x22);
     EXPECT_FALSE(TestPlatformHost::msgBoxes()[0].critical);
 
     // A reset reads nothing again and tells nothing again.

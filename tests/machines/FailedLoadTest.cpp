@@ -108,3 +108,23 @@ TEST_F(MachineFixture, HugeFileNamedLikeAProgramIsRefusedUnread)
         << TestPlatformHost::msgBoxes()[0].text;
     EXPECT_TRUE(platform->getLoader()->getLastFile().empty());
 }
+
+// A ROM set in one file where one ROM is read, and a huge file where the font is: both are
+// named in the message the machine starts with, as of the wrong size.
+TEST_F(MachineFixture, RomAndFontFilesOfTheWrongSizeAreNamedWhenTheMachineStarts)
+{
+    OVRIX_REQUIRE_TESTDATA(romSet, "special/sp580.rom");
+    prepare();
+    putTestDataFile("rk86/mon32.bin", romSet);
+    putFile("rk86/font.bin", "");
+    std::filesystem::resize_file(base + "rk86/font.bin", 100u * 1024 * 1024);
+    start("rk86");
+    ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u) << TestHost::logText();
+    const std::string& text = TestPlatformHost::msgBoxes()[0].text;
+    EXPECT_NE(text.find(base + "rk86/mon32.bin (2048 bytes, 4096 found: the wrong size)"), std::string::npos) << text;
+    EXPECT_NE(text.find(base + "rk86/font.bin (65536 bytes, 104857600 found: the wrong size)"), std::string::npos)
+        << text;
+    EXPECT_NE(TestHost::logText().find("ROM image of the wrong size: " + base + "rk86/mon32.bin"), std::string::npos);
+    // The slot still holds the start of the file, as a board would with the larger chip's first half.
+    EXPECT_EQ(peek(0xF800), uint8_t(machine_fixture::readFile(romSet)[0]));
+}
