@@ -48,12 +48,17 @@ Platform::Platform(const std::string& configFileName, const std::string& objName
     ConfigReader reader(configFileName, name, m_objName);
     reader.processConfigFile(this);
     endConfigAllocation();
+    m_configError = reader.getFirstError();
 
     findChildren();
     init();
     reset();
     if (m_window) {
         m_window->show();
+        // A machine that starts in spite of an error in its configuration may still lack a
+        // part (a blank screen for a misspelt class): the first cause is named.
+        if (!m_configError.empty())
+            palMsgBox("The configuration of this machine has errors. The first one:\n" + m_configError);
         reportMissingFiles();
     }
 }
