@@ -29,6 +29,7 @@
 #include "TestHost.h"
 
 int runMachine(const std::vector<std::string>& args);
+std::string benchScreenText(Platform* platform); // BenchScreenText.cpp
 
 namespace {
 
@@ -190,10 +191,8 @@ int runMachine(const std::vector<std::string>& args)
 
     int result = 0;
     CrtRenderer* renderer = platform->getRenderer();
-    if (printText) {
-        const char* text = renderer ? renderer->getTextScreen() : nullptr;
-        std::printf("%s", text ? text : "");
-    }
+    if (printText)
+        std::printf("%s", benchScreenText(platform).c_str());
     if (!pngFile.empty()) {
         EmuPixelData frame;
         if (renderer)
