@@ -37,6 +37,8 @@ bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesLis
     if (propertyName == "skipTicks") {
         if (values.size() < 1 || !values[0].isInt())
             return false;
+        if (m_defaultSkipTicks == 0)
+            m_defaultSkipTicks = m_skipTicks;
         m_skipTicks = int(values[0].asInt());
         return true;
     }
@@ -140,6 +142,13 @@ std::unique_ptr<uint8_t[]> FileLoader::readWholeFile(const std::string& fileName
     }
     size = int(fileSize);
     return buf;
+}
+
+uint64_t FileLoader::runTicks(uint64_t ticks) const
+{
+    if (m_defaultSkipTicks <= 0)
+        return ticks;
+    return ticks * uint64_t(m_skipTicks > 0 ? m_skipTicks : 0) / uint64_t(m_defaultSkipTicks);
 }
 
 bool FileLoader::warmUpForRun()

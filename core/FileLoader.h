@@ -45,6 +45,10 @@ protected:
     // Resets the machine and runs it, hooks off, for skip-ticks CPU cycles so that its
     // ROM is up when the program is written. False without an 8080-compatible CPU.
     bool warmUpForRun();
+    // A fixed wait of a run path (a BASIC interpreter's start, a key held), in CPU cycles,
+    // scaled as the configuration scales the warm-up: skip ticks against the loader's own
+    // default (unscaled while "skipTicks" is not given). A short warm-up makes every wait short.
+    uint64_t runTicks(uint64_t ticks) const;
 
     // Logs "<file>: <reason>", keeps the reason for loadAndReport and returns false.
     bool refuse(const std::string& fileName, const std::string& reason);
@@ -59,6 +63,7 @@ protected:
     TapeRedirector* m_tapeRedirector = nullptr;
     std::string m_filter;
     int m_skipTicks = 2000000;
+    int m_defaultSkipTicks = 0; // the loader's own skip ticks, once "skipTicks" replaced them
     bool m_multiblockAvailable = false;
     bool m_allowMultiblock = false;
     std::string m_lastFile;

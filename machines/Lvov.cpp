@@ -627,7 +627,7 @@ bool LvovFileLoader::loadBasic(bool run)
     cpu->setPC(0x02FD);
     if (run && m_allowMultiblock && m_tapeRedirector) {
         setupMultiblock();
-        runFor(500000);
+        runFor(int64_t(runTicks(500000)));
     }
     return true;
 }

@@ -1242,7 +1242,7 @@ bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
             }
             cpu->setPC(0x030D);
             cpu->disableHooks();
-            g_emulation->exec(uint64_t(cpu->getKDiv()) * 100000, true);
+            g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(100000), true);
             cpu->enableHooks();
         }
     }

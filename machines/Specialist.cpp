@@ -720,15 +720,15 @@ bool Sp580FileLoader::loadFile(const std::string& fileName, bool run)
     bool wasPaused = g_emulation->getPausedState();
     g_emulation->setPaused(false);
     cpu->disableHooks();
-    g_emulation->exec(kdiv * 2000000, true);
-    g_emulation->exec(kdiv * 50000, true);
+    g_emulation->exec(kdiv * runTicks(2000000), true);
+    g_emulation->exec(kdiv * runTicks(50000), true);
     Keyboard* keyboard = m_platform->getKeyboard();
     if (keyboard)
         keyboard->processKey(EmuKey::Enter, true);
-    g_emulation->exec(kdiv * 50000, true);
+    g_emulation->exec(kdiv * runTicks(50000), true);
     if (keyboard)
         keyboard->processKey(EmuKey::Enter, false);
-    g_emulation->exec(kdiv * 1000000, true);
+    g_emulation->exec(kdiv * runTicks(1000000), true);
     cpu->enableHooks();
     g_emulation->setPaused(wasPaused);
 

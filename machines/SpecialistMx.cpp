@@ -322,7 +322,7 @@ bool SpecMxFileLoader::loadFile(const std::string& fileName, bool run)
     bool wasPaused = g_emulation->getPausedState();
     g_emulation->setPaused(false);
     cpu->disableHooks();
-    g_emulation->exec(uint64_t(cpu->getKDiv()) * 2000000, true);
+    g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(2000000), true);
     cpu->enableHooks();
     g_emulation->setPaused(wasPaused);
     m_pageMapper->setCurPage(1);

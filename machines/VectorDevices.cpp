@@ -403,7 +403,7 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
             return refuse(fileName, "The disk image cannot be put in drive A");
         decoder->enableBootRom(true);
         cpu->setPC(0);
-        runClocks(cpu, 25000000);
+        runClocks(cpu, runTicks(25000000));
         if (run) {
             m_platform->reset();
             decoder->enableBootRom(false);
@@ -473,7 +473,7 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
     cpu->setPC(0x0100);
     cpu->setIFF(false);
     cpu->disableHooks();
-    runClocks(cpu, 4000000);
+    runClocks(cpu, runTicks(4000000));
     cpu->enableHooks();
 
     m_as->writeByte(0x4300, 0);

@@ -148,7 +148,7 @@ bool ZxFileLoader::loadFile(const std::string& fileName, bool run)
 
     bool wasPaused = g_emulation->getPausedState();
     g_emulation->setPaused(false);
-    auto runPeriods = [&](uint64_t periods) { g_emulation->exec(uint64_t(cpu->getKDiv()) * periods, true); };
+    auto runPeriods = [&](uint64_t periods) { g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(periods), true); };
     m_platform->reset();
     runPeriods(6000000);
     // LOAD "" on the 48 BASIC keyboard: J, then Symbol Shift with P twice.

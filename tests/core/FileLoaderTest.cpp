@@ -241,3 +241,30 @@ TEST_F(LoaderFixture, EveryUserLoadThatFailsShowsTheFileAndWhy)
         EXPECT_EQ(memory->writes, 0) << c.what;
     }
 }
+
+// A loader's fixed waits of its run path (a BASIC start, a key held) follow the warm-up the
+// configuration gives, in proportion to the loader's own.
+TEST(FileLoaderWaits, ScaleWithTheConfiguredWarmUp)
+{
+    struct Probe : RkFileLoader {
+        uint64_t wait(uint64_t ticks) const { return runTicks(ticks); }
+    };
+    struct Case {
+        const char* what;
+        const char* skipTicks; // nullptr: not given
+        uint64_t ticks, expected;
+    };
+    const Case cases[] = {
+        {"no skipTicks: as written", nullptr, 4000000, 4000000},
+        {"the loader's own value: as written", "2000000", 4000000, 4000000},
+        {"a ten-thousandth of the warm-up", "200", 4000000, 400},
+        {"twice the warm-up", "4000000", 50000, 100000},
+        {"no warm-up, no wait", "0", 4000000, 0},
+    };
+    for (const Case& c : cases) {
+        Probe loader;
+        if (c.skipTicks)
+            ASSERT_TRUE(loader.setProperty("skipTicks", EmuValuesList(c.skipTicks))) << c.what;
+        EXPECT_EQ(loader.wait(c.ticks), c.expected) << c.what;
+    }
+}
