@@ -7,8 +7,9 @@
 //       NAME is the platform's catalogue option word; DIR is taken as the program's
 //       directory (configurations and the user's ROM files). PROGRAM is loaded and run
 //       through the platform's loader, as the program's own command line does it. TEXT is
-//       typed on the way, "\n" standing for Enter. --text prints the screen text, --png writes the last
-//       frame. The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
+//       typed on the way, "\n" standing for Enter. --text prints the screen text (a graphics
+//       machine's read against its own font, BenchScreenText.cpp), --png writes the last frame.
+//       The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
 
 #include <algorithm>
 #include <chrono>

@@ -266,7 +266,8 @@ bool chargeConfigAllocation(int64_t bytes, const char* what)
     if (!g_configAllocationCounted)
         return true;
     if (bytes > c_maxPlatformAllocation - g_configAllocation) {
-        emuLog << what << ": " << std::to_string(bytes) << " bytes refused, the machine's memories would take more than "
+        emuLog << what << ": " << std::to_string(bytes)
+               << " bytes refused, the machine's memories would take more than "
                << std::to_string(c_maxPlatformAllocation) << " bytes\n";
         return false;
     }

@@ -191,7 +191,8 @@ bool RkFileLoader::loadFile(const std::string& fileName, bool run)
         return false;
     int64_t fileSize = fileSizeInt;
     if (fileSize <= 8)
-        return refuse(fileName, "RK program file too short (" + std::to_string(fileSize) + " bytes, at least 9 expected)");
+        return refuse(fileName,
+                      "RK program file too short (" + std::to_string(fileSize) + " bytes, at least 9 expected)");
     if (!m_as)
         return refuse(fileName, "The RK loader has no address space to load into");
 

@@ -74,7 +74,8 @@ std::map<std::vector<uint8_t>, int> ScreenTextReader::readGlyphs()
         int code = m_firstCode + i;
         std::vector<uint8_t> rows(static_cast<size_t>(m_glyphHeight)), inverse(static_cast<size_t>(m_glyphHeight));
         for (int line = 0; line < m_glyphHeight; line++) {
-            uint8_t bits = uint8_t((m_fontMemory->readByte((address + i * m_glyphHeight + line) & 0xFFFF) >> shift) & mask);
+            int byteAddr = (address + i * m_glyphHeight + line) & 0xFFFF;
+            uint8_t bits = uint8_t((m_fontMemory->readByte(byteAddr) >> shift) & mask);
             rows[size_t(line)] = bits;
             inverse[size_t(line)] = uint8_t(~bits & mask);
         }

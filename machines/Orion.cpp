@@ -442,7 +442,8 @@ bool OrionFileLoader::loadFile(const std::string& fileName, bool run)
         unsigned capacity = ram ? ram->getSize() : 0x10000;
         unsigned total = length ? c_headerSize + length : 0;
         if (total + 1 > capacity)
-            return refuse(fileName, "The file (" + std::to_string(total) + " bytes with its header) does not fit the RAM disk (" +
+            return refuse(fileName, "The file (" + std::to_string(total) +
+                                        " bytes with its header) does not fit the RAM disk (" +
                                         std::to_string(capacity) + " bytes)");
         for (unsigned i = 0; i < total; i++)
             m_ramDiskAs->writeByte(int(i), h[i]);

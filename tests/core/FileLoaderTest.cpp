@@ -222,12 +222,14 @@ TEST_F(LoaderFixture, EveryUserLoadThatFailsShowsTheFileAndWhy)
              return loader->chooseAndLoadFile(false);
          },
          "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
-        {"recent entry, Load", bad, [&](const std::string& f) { return loader->setProperty("loadFile", EmuValuesList(f)); },
+        {"recent entry, Load", bad,
+         [&](const std::string& f) { return loader->setProperty("loadFile", EmuValuesList(f)); },
          "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
         {"recent entry whose file is gone", gone,
          [&](const std::string& f) { return loader->setProperty("loadRunFile", EmuValuesList(f)); },
          "File not found or not readable"},
-        {"dropped or given on the command line", bad, [&](const std::string& f) { return loader->loadAndReport(f, true); },
+        {"dropped or given on the command line", bad,
+         [&](const std::string& f) { return loader->loadAndReport(f, true); },
          "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
     };
     for (const Case& c : cases) {

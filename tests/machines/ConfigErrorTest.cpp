@@ -16,8 +16,8 @@ TEST_F(MachineFixture, ConfigurationErrorIsNamedWithItsFileAndLine)
         const char* cause;
     };
     const Case cases[] = {
-        {"ifdef without its else and endif", "else\nRam      ram = 0x8000\nRom      rom = rk86/mon32.bin, 0x800\nendif\n", "",
-         10, false,
+        {"ifdef without its else and endif",
+         "else\nRam      ram = 0x8000\nRom      rom = rk86/mon32.bin, 0x800\nendif\n", "", 10, false,
          "error: if(n)def without endif"},
         {"misspelt class", "Cpu8080 cpu\n", "Cpu8008 cpu\n", 46, true,
          "Can't create object Cpu8008 cpu: unknown class"},

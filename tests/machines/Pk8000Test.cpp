@@ -13,7 +13,6 @@ namespace {
 struct Pk8000Fixture : MachineFixture {
     std::string rom;
     // Where the firmware keeps the font it copies into the character generator.
-    const int fontOffset = 0x3800;
 
     void boot()
     {
@@ -22,25 +21,9 @@ struct Pk8000Fixture : MachineFixture {
         start("pk8000");
         run(3.0);
     }
-    // The glyph rows of a character as the picture shows them (bits 7-2 of each byte).
-    std::string glyphKey(const uint8_t* glyph)
-    {
-        std::string key;
-        for (int i = 0; i < 8; i++)
-            key += char(glyph[i] & 0xFC);
-        return key;
-    }
-    // The ROM's font: the 2 KiB the firmware copies into the character generator area.
-    std::string text()
-    {
-        EmuPixelData pix = platform->getRenderer()->getPixelData();
-        if (pix.width != 240 || pix.height != 192)
-            return "";
-        std::map<std::string, char> glyphs;
-        for (int code = 0x7E; code >= 0x20; code--)
-            glyphs[glyphKey(reinterpret_cast<const uint8_t*>(rom.data()) + fontOffset + code * 8)] = char(code);
-        return matchCells(pix, 40, 24, 6, 8, glyphs);
-    }
+    // The screen read against the ROM's font (the 2 KiB the firmware copies into the
+    // character generator area), through the machine's own screen-text reader.
+    std::string text() { return screen(); }
 };
 
 } // namespace
