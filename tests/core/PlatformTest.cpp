@@ -850,3 +850,31 @@ TEST_F(PlatformFixture, MissingAndShortImagesAreLoggedAndToldOnceWhenTheMachineS
     platform->reset();
     EXPECT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
 }
+
+// Eight RAMs of 256 MiB each, every one within the bound of one object: the machine gets
+// the first and no more, each refusal names itself in the log and at its line, and a second
+// machine starts with a bound of its own.
+TEST_F(PlatformFixture, MemoriesOfOneMachineStayWithinOneBoundTogether)
+{
+    std::string conf;
+    for (int i = 0; i < 8; i++)
+        conf += "Ram ram" + std::to_string(i) + " = 0x10000000\n";
+    writeText(base + "test80/big.conf", conf + "EmuWindow window\n");
+    emulation = new Emulation;
+    emulation->setFrequency(16000000);
+    for (const char* name : {"big1", "big2"}) {
+        TestHost::clearLog();
+        auto* platform = new Platform(base + "test80/big.conf", name);
+        emulation->addChild(platform);
+        EXPECT_NE(EmuObject::findObj(std::string(name) + ".ram0"), nullptr) << name;
+        for (int i = 1; i < 8; i++)
+            EXPECT_EQ(EmuObject::findObj(std::string(name) + ".ram" + std::to_string(i)), nullptr) << name << " " << i;
+        std::string log = TestHost::logText();
+        EXPECT_NE(log.find("Ram: 268435456 bytes refused, the machine's memories would take more than 268435456 bytes"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(platform->getConfigError().find("line 2: Can't create object Ram ram1"), std::string::npos)
+            << platform->getConfigError();
+        delete platform;
+    }
+}
