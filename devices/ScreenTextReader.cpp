@@ -79,13 +79,10 @@ std::map<std::vector<uint8_t>, int> ScreenTextReader::readGlyphs()
             rows[size_t(line)] = bits;
             inverse[size_t(line)] = uint8_t(~bits & mask);
         }
-        // The blank wins over other empty glyphs, else the lower code; the upright glyph
-        // over another's inverse.
-        for (const auto* key : {&rows, &inverse}) {
-            auto it = glyphs.find(*key);
-            if (it == glyphs.end() || (code == ' ' && key == &rows))
+        // The blank wins over other empty (or full) glyphs, else the lower code.
+        for (const auto* key : {&rows, &inverse})
+            if (!glyphs.count(*key) || code == ' ')
                 glyphs[*key] = code;
-        }
     }
     return glyphs;
 }

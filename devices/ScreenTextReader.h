@@ -20,7 +20,8 @@
 //
 // A pixel is set where it differs from the first pixel of its cell (the background of
 // most glyphs); a cell that matches a glyph or its inverse (the cursor, inverse video)
-// reads as its code, the blank preferred, else the lowest code; another reads '?'.
+// reads as its code, the blank preferred (upright or inverted), else the lowest code;
+// another reads '?'.
 // Codes outside printable ASCII read '?'. Trailing blanks of each row and blank rows at
 // the end are dropped.
 

@@ -14,6 +14,8 @@ trap 'rm -rf "$work"' EXIT
 # option word | seconds | keys | ROM files (test-data paths, put under the same names) | a line of the screen
 cases=(
     "spec|2|||special/monitor2_1.rom special/monitor2_2.rom special/monitor2_3.rom| PROGRAM ?"
+    "specmx|2|||specimx/specimx.rom|V3.1/????:"
+    "sp580|2|||special/sp580.rom|                         DDT.SP580"
     "zx48|3|||zx/48.rom|? 1982 Sinclair Research Ltd"
     "zx128|3|||zx/128-0.rom zx/128-1.rom|       ?128 BASIC   ?"
     "pk8000|5|||pk8000/hobby.rom| 46873 Bytes free"
