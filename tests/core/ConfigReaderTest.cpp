@@ -386,6 +386,7 @@ TEST_F(ConfigFileFixture, EveryStatementErrorNamesFileAndLine)
         {"endif", "error: endif without if(n)def", true},
         {"ifdef NOSUCH", "error: if(n)def without endif", true},
         {"ifndef QT", "error: if(n)def without endif", true},
+        {"ifdef NOSUCH\nifdef QT\nendif", "error: if(n)def without endif", true}, // the outer one is open
         {"include", "warning: invalid include syntax, ignoring", false},
     };
     for (const Case& c : cases) {

@@ -120,6 +120,8 @@ TEST_F(MachineFixture, Pk8000CasLoaderChecksWhatItReads)
         {"plain block", casBinary(le(0x9000) + le(0x9003) + le(0x9000) + "\xAA\xBB\xCC"), true, 0x9002, 0xCC},
         {"end equal to begin loads nothing", casBinary(le(0x9100) + le(0x9100) + le(0x9100) + "\x55"), true, 0x9100, 0},
         {"data shorter than the range", casBinary(le(0x9200) + le(0x9210) + le(0x9200) + "\x01"), false, 0x9200, 0},
+        {"last block one byte short: what is there", casBinary(le(0x9400) + le(0x9403) + le(0x9400) + "\x01\x02"),
+         true, 0x9401, 0x02},
         {"ASCII file answers true", casHeader() + std::string(10, '\xEA') + std::string(40, 'x'), true, 0x9300, 0},
         {"mixed type bytes", casHeader() + std::string(9, '\xD0') + "\xD3" + std::string(40, 'x'), false, 0, 0},
         {"no data block header", casHeader() + std::string(10, '\xD0') + std::string(40, 'x'), false, 0, 0},
