@@ -7,8 +7,9 @@
 //       NAME is the platform's catalogue option word; DIR is taken as the program's
 //       directory (configurations and the user's ROM files). PROGRAM is loaded and run
 //       through the platform's loader, as the program's own command line does it. TEXT is
-//       typed on the way, "\n" standing for Enter. --text prints the screen text, --png writes the last
-//       frame. The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
+//       typed on the way, "\n" standing for Enter. --text prints the screen text (a graphics
+//       machine's read against its own font, BenchScreenText.cpp), --png writes the last frame.
+//       The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
 //
 //   Tape and media, as the program's menus give them:
 //     --tape-out FILE   the machine's tape output: a .wav or .csw name records the signal
@@ -41,6 +42,7 @@
 #include "TestHost.h"
 
 int runMachine(const std::vector<std::string>& args);
+std::string benchScreenText(Platform* platform); // BenchScreenText.cpp
 
 namespace {
 
@@ -345,10 +347,8 @@ int runMachine(const std::vector<std::string>& args)
     double hostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     CrtRenderer* renderer = platform->getRenderer();
-    if (printText) {
-        const char* text = renderer ? renderer->getTextScreen() : nullptr;
-        std::printf("%s", text ? text : "");
-    }
+    if (printText)
+        std::printf("%s", benchScreenText(platform).c_str());
     if (!pngFile.empty()) {
         EmuPixelData frame;
         if (renderer)

@@ -207,9 +207,17 @@ void ConfigReader::abortReading()
     }
 }
 
-void ConfigReader::logPrefix()
+void ConfigReader::noteConditionOpened()
 {
-    emuLog << "File " << m_curFileName << ", line " << m_curLineNum << " : ";
+    m_openConditions.push_back({m_curFileName, m_curLineNum});
+}
+
+void ConfigReader::error(const std::string& text)
+{
+    std::string place = "File " + m_curFileName + ", line " + std::to_string(m_curLineNum);
+    emuLog << place << " : " << text << "\n";
+    if (m_firstError.empty())
+        m_firstError = place + ": " + text;
 }
 
 void ConfigReader::fillValuesList(std::string text, EmuValuesList* values)
@@ -222,15 +230,13 @@ void ConfigReader::fillValuesList(std::string text, EmuValuesList* values)
             std::string name = getToken(text, pos, c_listDelimiters).substr(1);
             auto it = m_symbols.find(name);
             if (it == m_symbols.end()) {
-                logPrefix();
-                emuLog << "variable @" << name << " not found\n";
+                error(std::string("variable @") + name + " not found");
                 return;
             }
             // A variable whose value refers back to itself, at its start or after a comma,
             // would never stop expanding.
             if (++expansions > c_maxVariableExpansions) {
-                logPrefix();
-                emuLog << "variable @" << name << " refers to itself\n";
+                error(std::string("variable @") + name + " refers to itself");
                 return;
             }
             text = it->second + text.substr(pos);
@@ -268,6 +274,16 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
     while (m_inputStream) {
         std::string line;
         if (!std::getline(*m_inputStream, line)) {
+            if (m_includeStack.empty() && !m_conditionStack.empty()) {
+                // Everything after it was read as its condition said: the first cause of
+                // what is missing then.
+                m_curFileName = m_openConditions.back().first;
+                m_curLineNum = m_openConditions.back().second;
+                error("error: if(n)def without endif");
+                while (!m_conditionStack.empty())
+                    m_conditionStack.pop();
+                m_openConditions.clear();
+            }
             stop();
             continue;
         }
@@ -285,11 +301,11 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
             EmuValuesList symbol;
             fillValuesList(line, &symbol);
             if (symbol.size() != 1) {
-                logPrefix();
-                emuLog << "error: invalid if(n)def syntax\n";
+                error("error: invalid if(n)def syntax");
                 abortReading();
                 return false;
             }
+            noteConditionOpened();
             m_conditionStack.push(m_isActive);
             bool defined = m_symbols.count(symbol[0].asString()) != 0;
             m_isActive = firstToken == "ifdef" ? defined : !defined;
@@ -306,12 +322,12 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
             std::string symbolValue = it == m_symbols.end() ? "" : it->second;
             std::string op = getToken(line, c_operatorDelimiters);
             if (op != "==" && op != "!=") {
-                logPrefix();
-                emuLog << "error: invalid if syntax\n";
+                error("error: invalid if syntax");
                 abortReading();
                 return false;
             }
             bool equal = deQuote(symbolValue) == deQuote(cutComment(line));
+            noteConditionOpened();
             m_conditionStack.push(m_isActive);
             m_isActive = op == "==" ? equal : !equal;
             continue;
@@ -321,8 +337,7 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
             if (m_skipDepth > 0)
                 continue;
             if (m_conditionStack.empty()) {
-                logPrefix();
-                emuLog << "error: else without if(n)def\n";
+                error("error: else without if(n)def");
                 stop();
                 continue;
             }
@@ -336,13 +351,13 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
                 continue;
             }
             if (m_conditionStack.empty()) {
-                logPrefix();
-                emuLog << "error: endif without if(n)def\n";
+                error("error: endif without if(n)def");
                 stop();
                 continue;
             }
             m_isActive = m_conditionStack.top();
             m_conditionStack.pop();
+            m_openConditions.pop_back();
             continue;
         }
 
@@ -353,8 +368,7 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
             EmuValuesList symbol;
             fillValuesList(line, &symbol);
             if (symbol.size() != 1) {
-                logPrefix();
-                emuLog << "error: invalid define syntax\n";
+                error("error: invalid define syntax");
                 abortReading();
                 return false;
             }
@@ -366,16 +380,14 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
             EmuValuesList fileName;
             fillValuesList(line, &fileName);
             if (fileName.size() == 0) {
-                logPrefix();
-                emuLog << "warning: invalid include syntax, ignoring\n";
+                error("warning: invalid include syntax, ignoring");
                 continue;
             }
             // A file that includes itself, directly or through others, would otherwise
             // open streams until memory runs out.
             if (int(m_includeStack.size()) >= c_maxIncludeDepth) {
-                logPrefix();
-                emuLog << "error: include of " << fileName[0].asString() << " nested deeper than "
-                       << c_maxIncludeDepth << " files, recursive include?\n";
+                error("error: include of " + fileName[0].asString() + " nested deeper than " +
+                      std::to_string(c_maxIncludeDepth) + " files, recursive include?");
                 abortReading();
                 return false;
             }
@@ -400,13 +412,11 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
         if (secondToken == ".") {
             std::string propertyName = getToken(line, c_wordDelimiters);
             if (propertyName.empty() || propertyName == "=") {
-                logPrefix();
-                emuLog << "property expected\n";
+                error("property expected");
                 continue;
             }
             if (getToken(line, c_wordDelimiters) != "=") {
-                logPrefix();
-                emuLog << "\"=\" expected\n";
+                error("\"=\" expected");
                 continue;
             }
             fillValuesList(line, values);
@@ -417,15 +427,13 @@ bool ConfigReader::getNextLine(std::string& first, std::string& second, std::str
         }
 
         if (secondToken.empty() || secondToken == "=") {
-            logPrefix();
-            emuLog << "object name expected\n";
+            error("object name expected");
             abortReading();
             return false;
         }
         std::string equalsSign = getToken(line, c_wordDelimiters);
         if (!equalsSign.empty() && equalsSign != "=") {
-            logPrefix();
-            emuLog << "EOL or \"=\" expected\n";
+            error("EOL or \"=\" expected");
             abortReading();
             return false;
         }
@@ -447,20 +455,17 @@ void ConfigReader::parseConnect(std::string rest, std::string source)
     }
 
     if (getToken(rest, c_wordDelimiters) != ".") {
-        logPrefix();
-        emuLog << "output name expected\n";
+        error("output name expected");
         return;
     }
     std::string outputPart = getToken(rest, c_connectDelimiters);
     if (getToken(rest, c_connectDelimiters) != "->") {
-        logPrefix();
-        emuLog << "invalid connect syntax\n";
+        error("invalid connect syntax");
         return;
     }
     std::string targetName = getToken(rest, c_connectDelimiters);
     if (getToken(rest, c_wordDelimiters) != ".") {
-        logPrefix();
-        emuLog << "output name expected\n";
+        error("output name expected");
         return;
     }
     std::string inputPart = getToken(rest, c_connectDelimiters);
@@ -478,8 +483,7 @@ void ConfigReader::parseConnect(std::string rest, std::string source)
             highText = getToken(outputPart, c_connectPartDelimiters);
             hasHigh = true;
             if (getToken(outputPart, c_connectPartDelimiters) != "]") {
-                logPrefix();
-                emuLog << "systax error\n";
+                error("systax error");
                 return;
             }
         }
@@ -493,8 +497,7 @@ void ConfigReader::parseConnect(std::string rest, std::string source)
         indexText = getToken(inputPart, c_connectPartDelimiters);
         hasIndex = true;
         if (getToken(inputPart, c_connectPartDelimiters) != ")") {
-            logPrefix();
-            emuLog << "systax error\n";
+            error("systax error");
             return;
         }
     }
@@ -502,15 +505,13 @@ void ConfigReader::parseConnect(std::string rest, std::string source)
     std::string sourceFullName = m_prefix + source;
     EmuObject* sourceObj = findObj(sourceFullName);
     if (!sourceObj) {
-        logPrefix();
-        emuLog << "object " << sourceFullName << " not found!\n";
+        error(std::string("object ") + sourceFullName + " not found!");
         return;
     }
     std::string targetFullName = m_prefix + targetName;
     EmuObject* targetObj = findObj(targetFullName);
     if (!targetObj) {
-        logPrefix();
-        emuLog << "object " << targetFullName << " not found!\n";
+        error(std::string("object ") + targetFullName + " not found!");
         return;
     }
 
@@ -522,8 +523,7 @@ void ConfigReader::parseConnect(std::string rest, std::string source)
     } numbers[] = {{hasIndex, indexText, index}, {hasLow, lowText, low}, {hasHigh, highText, high}};
     for (const auto& number : numbers) {
         if (number.given && !readInt(number.text, number.value)) {
-            logPrefix();
-            emuLog << number.text << " is not valid value!\n";
+            error(number.text + " is not valid value!");
             return;
         }
     }
@@ -534,8 +534,7 @@ void ConfigReader::parseConnect(std::string rest, std::string source)
             high = low;
         // Bits are numbered 0 to 31 in the 32-bit output value.
         if (high < low || low < 0 || high > 31) {
-            logPrefix();
-            emuLog << "invalid range!\n";
+            error("invalid range!");
             return;
         }
         int width = high - low + 1;
@@ -551,8 +550,7 @@ void ConfigReader::parseConnect(std::string rest, std::string source)
     params.index = hasIndex ? index : 0;
 
     if (!sourceObj->connect(outputName, targetObj, inputName, params)) {
-        logPrefix();
-        emuLog << "connection error!\n";
+        error("connection error!");
     }
 }
 
@@ -575,15 +573,15 @@ bool ConfigReader::processConfigFile(ParentObject* parent)
         if (!first.empty()) {
             std::string fullName = m_prefix + second;
             if (findObj(fullName)) {
-                logPrefix();
-                emuLog << "Object " << second << " already exists!\n";
+                error(std::string("Object ") + second + " already exists!");
             } else if (EmuObject* obj = createObject(first, fullName, values)) {
                 obj->setPlatform(parent ? parent->asPlatform() : nullptr);
                 if (parent)
                     parent->addChild(obj);
+            } else if (!ObjectFactory::get()->isRegistered(first)) {
+                error("Can't create object " + first + " " + second + ": unknown class");
             } else {
-                logPrefix();
-                emuLog << "Can't create object " << first << " " << second << "\n";
+                error("Can't create object " + first + " " + second);
             }
         } else {
             std::string targetName = m_prefix + second;
@@ -591,11 +589,9 @@ bool ConfigReader::processConfigFile(ParentObject* parent)
                 targetName = m_prefix.substr(0, m_prefix.size() - 1);
             EmuObject* obj = findObj(targetName);
             if (!obj) {
-                logPrefix();
-                emuLog << "Object " << targetName << " not found\n";
+                error(std::string("Object ") + targetName + " not found");
             } else if (!obj->setProperty(third, values)) {
-                logPrefix();
-                emuLog << "Set property " << targetName << "." << third << " failed\n";
+                error(std::string("Set property ") + targetName + "." + third + " failed");
             }
         }
         values.clearList();

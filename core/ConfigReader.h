@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stack>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "EmuObjects.h"
 #include "Parameters.h"
@@ -32,6 +34,10 @@ public:
     bool getNextLine(std::string& first, std::string& second, std::string& third, EmuValuesList* values);
     void fillValuesList(std::string text, EmuValuesList* values);
 
+    // The first error met, as "File <name>, line <n>: <what>", "" when there was none: the
+    // first cause of whatever the configuration then lacks.
+    const std::string& getFirstError() const { return m_firstError; }
+
     // Includes may nest this deep; a deeper one is taken for a file including itself.
     static constexpr int c_maxIncludeDepth = 32;
     // How many variable references one value list may expand.
@@ -47,7 +53,9 @@ private:
     void openFile();
     void stop();
     void abortReading();
-    void logPrefix();
+    // Logs "File <name>, line <n> : <text>" and keeps the first.
+    void error(const std::string& text);
+    void noteConditionOpened();
     void parseConnect(std::string rest, std::string source);
     EmuObject* createObject(const std::string& className, const std::string& objName,
                             const EmuValuesList& values);
@@ -61,6 +69,8 @@ private:
     std::stack<bool> m_conditionStack;
     int m_skipDepth = 0;
     bool m_isActive = true;
+    std::string m_firstError;
+    std::vector<std::pair<std::string, int>> m_openConditions; // file and line of each open if(n)def
 };
 
 #endif // OVRIX_CONFIGREADER_H

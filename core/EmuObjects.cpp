@@ -245,6 +245,36 @@ void logWrongClassObject(const std::string& objName, const char* expectedClass)
     emuLog << "Object " << objName << " is not " << expectedClass << "\n";
 }
 
+namespace {
+int64_t g_configAllocation = 0;
+bool g_configAllocationCounted = false;
+} // namespace
+
+void startConfigAllocation()
+{
+    g_configAllocation = 0;
+    g_configAllocationCounted = true;
+}
+
+void endConfigAllocation()
+{
+    g_configAllocationCounted = false;
+}
+
+bool chargeConfigAllocation(int64_t bytes, const char* what)
+{
+    if (!g_configAllocationCounted)
+        return true;
+    if (bytes > c_maxPlatformAllocation - g_configAllocation) {
+        emuLog << what << ": " << std::to_string(bytes)
+               << " bytes refused, the machine's memories would take more than "
+               << std::to_string(c_maxPlatformAllocation) << " bytes\n";
+        return false;
+    }
+    g_configAllocation += bytes;
+    return true;
+}
+
 bool checkConfigSize(const EmuValue& value, const char* what, int64_t max)
 {
     if (value.isInt() && value.asInt() >= 1 && value.asInt() <= max)

@@ -293,4 +293,17 @@ constexpr int64_t c_maxConfigSize = 256 * 1024 * 1024;
 // "<what>: size <text> refused, 1 to <max> expected" and answers false.
 bool checkConfigSize(const EmuValue& value, const char* what, int64_t max = c_maxConfigSize);
 
+// The memory one machine's configuration may allocate in all its objects together: the bound
+// of one object alone let eight RAMs of 256 MiB take 2 GiB.
+constexpr int64_t c_maxPlatformAllocation = 256 * 1024 * 1024;
+
+// A machine's configuration begins (nothing of its memory is allocated yet) and ends.
+// Objects made outside one (by tests, by hand) are not counted.
+void startConfigAllocation();
+void endConfigAllocation();
+// Counts bytes against the machine's total. When the total would pass c_maxPlatformAllocation,
+// logs "<what>: <bytes> bytes refused, the machine's memories would take more than <max>"
+// and answers false, counting nothing.
+bool chargeConfigAllocation(int64_t bytes, const char* what);
+
 #endif // OVRIX_EMUOBJECTS_H

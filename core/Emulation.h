@@ -83,6 +83,7 @@ public:
     bool runPlatform(const std::string& objName);
     void newPlatform(const std::string& objName);
     void checkPlatforms();
+    void reportDroppedPlatform();
     Platform* platformByWindow(const EmuWindow* window) const;
     Platform* platformByCpu(const Cpu* cpu) const;
     Platform* getActivePlatform() const { return m_activePlatform; }
@@ -205,6 +206,7 @@ private:
     bool m_ownsSoundMixer = false;
     Platform* m_activePlatform = nullptr;
     bool m_platformCreatedFromCmdLine = false;
+    std::string m_droppedPlatformError; // why runPlatform dropped its platform, for checkPlatforms
     bool m_debug8080MnemoUpperCase = true;
     bool m_debugZ80MnemoUpperCase = false;
     bool m_debugForceZ80Mnemonics = false;

@@ -49,10 +49,12 @@ Emulation::Emulation(CmdLine& cmdLine) : m_cmdLine(&cmdLine)
         checkPlatforms();
         return;
     }
+    reportDroppedPlatform();
 
     std::string defaultPlatform = palGetDefaultPlatform();
     if (!defaultPlatform.empty() && runPlatform(defaultPlatform))
         return;
+    reportDroppedPlatform();
 
     if (m_config->getPlatformInfos().empty()) {
         palRequestForQuit();
@@ -83,6 +85,7 @@ bool Emulation::runPlatform(const std::string& objName)
         return false;
     Platform* platform = new Platform(pi->configFileName, objName);
     if (!platform->getWindow()) {
+        m_droppedPlatformError = platform->getConfigError();
         delete platform;
         return false;
     }
@@ -106,18 +109,36 @@ void Emulation::deleteAllPlatforms()
     m_platformList.clear();
 }
 
+// Before the chooser takes over from a machine that could not start, the user learns why.
+void Emulation::reportDroppedPlatform()
+{
+    if (m_droppedPlatformError.empty())
+        return;
+    palMsgBox("Error: Can't create platform.\n\nThe first error in its configuration:\n" + m_droppedPlatformError,
+              true);
+    m_droppedPlatformError.clear();
+}
+
 void Emulation::checkPlatforms()
 {
+    std::string reason;
+    reason.swap(m_droppedPlatformError);
     std::vector<Platform*> windowless;
     for (Platform* platform : m_platformList)
         if (!platform->getWindow())
             windowless.push_back(platform);
-    for (Platform* platform : windowless)
+    for (Platform* platform : windowless) {
+        if (reason.empty())
+            reason = platform->getConfigError();
         delete platform; // leaves the list in platformDeleted
-
+    }
+    // A configuration that makes no window most often lost it to an error further up.
+    std::string cause = reason.empty() ? std::string() : "\n\nThe first error in its configuration:\n" + reason;
     if (m_platformList.empty()) {
-        palMsgBox("Error: Can't create platform, exiting.\nRun again to select another one.", true);
+        palMsgBox("Error: Can't create platform, exiting.\nRun again to select another one." + cause, true);
         palRequestForQuit();
+    } else if (!windowless.empty()) {
+        palMsgBox("Error: Can't create platform." + cause, true);
     }
 }
 
@@ -302,8 +323,7 @@ void Emulation::processCmdLine()
         if (!emuSetPropertyValue(diskA->getName(), "fileName", fileName))
             palMsgBox("Can't open disk image " + fileName, true);
     } else if (!fileName.empty() && target->getLoader()) {
-        if (!target->getLoader()->loadFile(fileName, run))
-            palMsgBox("Error loading file: " + fileName, true);
+        target->getLoader()->loadAndReport(fileName, run);
     }
 
     static const char* const c_imageOptions[][2] = {

@@ -9,6 +9,7 @@
 #include "EmuWindow.h"
 #include "Emulation.h"
 #include "Pal.h"
+#include "PalFile.h"
 #include "Platform.h"
 #include "TapeRedirector.h"
 #include "TzxBlocks.h"
@@ -39,6 +40,8 @@ bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesLis
     if (propertyName == "skipTicks") {
         if (values.size() < 1 || !values[0].isInt())
             return false;
+        if (m_defaultSkipTicks == 0)
+            m_defaultSkipTicks = m_skipTicks;
         m_skipTicks = int(values[0].asInt());
         return true;
     }
@@ -53,7 +56,7 @@ bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesLis
         const std::string& fileName = values[0].asString();
         if (fileName.empty())
             return false;
-        return loadAndRemember(fileName, propertyName == "loadRunFile");
+        return loadAndReport(fileName, propertyName == "loadRunFile");
     }
     return false;
 }
@@ -71,11 +74,20 @@ std::string FileLoader::getPropertyStringValue(const std::string& propertyName)
     return "";
 }
 
-bool FileLoader::loadAndRemember(const std::string& fileName, bool run)
+bool FileLoader::loadAndReport(const std::string& fileName, bool run)
 {
-    if (!loadFile(fileName, run))
+    m_lastError.clear();
+    m_lastNote.clear();
+    if (!loadFile(fileName, run)) {
+        emuLog << "Error loading file: " << fileName << "\n";
+        palMsgBox("Error loading file: " + fileName + "\n" +
+                      (m_lastError.empty() ? std::string("The file cannot be loaded on this machine.") : m_lastError),
+                  true);
         return false;
+    }
     m_lastFile = fileName;
+    if (!m_lastNote.empty())
+        palMsgBox(fileName + "\n" + m_lastNote);
     if (m_platform)
         m_platform->updateDebugger();
     return true;
@@ -91,10 +103,55 @@ bool FileLoader::chooseAndLoadFile(bool run)
         g_emulation->restoreFocus();
     if (fileName.empty())
         return true;
-    bool res = loadAndRemember(fileName, run);
-    if (!res)
-        emuLog << "Error loading file: " << fileName << "\n";
-    return res;
+    return loadAndReport(fileName, run);
+}
+
+bool FileLoader::refuse(const std::string& fileName, const std::string& reason)
+{
+    m_lastError = reason;
+    emuLog << fileName << ": " << reason << "\n";
+    return false;
+}
+
+void FileLoader::note(const std::string& fileName, const std::string& text)
+{
+    m_lastNote = text;
+    emuLog << "Warning: " << fileName << ": " << text << "\n";
+}
+
+std::unique_ptr<uint8_t[]> FileLoader::readWholeFile(const std::string& fileName, int& size, int64_t maxSize)
+{
+    size = 0;
+    if (maxSize < 0)
+        maxSize = m_maxFileSize;
+    PalFile file;
+    if (!file.open(fileName, "r")) {
+        refuse(fileName, "File not found or not readable");
+        return nullptr;
+    }
+    int64_t fileSize = file.getSize();
+    if (fileSize > maxSize) {
+        file.close();
+        refuse(fileName, "File too large (" + std::to_string(fileSize) + " bytes, a file of this kind has at most " +
+                             std::to_string(maxSize) + ")");
+        return nullptr;
+    }
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[size_t(fileSize > 0 ? fileSize : 1)]);
+    int64_t read = file.read(buf.get(), fileSize);
+    file.close();
+    if (read != fileSize) {
+        refuse(fileName, "File not readable");
+        return nullptr;
+    }
+    size = int(fileSize);
+    return buf;
+}
+
+uint64_t FileLoader::runTicks(uint64_t ticks) const
+{
+    if (m_defaultSkipTicks <= 0)
+        return ticks;
+    return ticks * uint64_t(m_skipTicks > 0 ? m_skipTicks : 0) / uint64_t(m_defaultSkipTicks);
 }
 
 bool FileLoader::warmUpForRun()
@@ -132,28 +189,20 @@ EmuObject* RkFileLoader::create(const EmuValuesList& parameters)
 bool RkFileLoader::loadFile(const std::string& fileName, bool run)
 {
     int fileSizeInt = 0;
-    std::unique_ptr<uint8_t[]> buf(palReadFile(fileName, fileSizeInt, false));
-    if (!buf) {
-        emuLog << "File not found: " << fileName << "\n";
+    std::unique_ptr<uint8_t[]> buf = readWholeFile(fileName, fileSizeInt);
+    if (!buf)
         return false;
-    }
     int64_t fileSize = fileSizeInt;
-    if (fileSize <= 8) {
-        emuLog << "RK program file too short (" << int(fileSize) << " bytes, at least 9 expected): " << fileName
-               << "\n";
-        return false;
-    }
-    if (!m_as) {
-        emuLog << "RK loader has no address space to load into: " << fileName << "\n";
-        return false;
-    }
+    if (fileSize <= 8)
+        return refuse(fileName,
+                      "RK program file too short (" + std::to_string(fileSize) + " bytes, at least 9 expected)");
+    if (!m_as)
+        return refuse(fileName, "The RK loader has no address space to load into");
 
     const uint8_t* data = buf.get();
     int64_t pos = data[0] == 0xE6 ? 1 : 0;
-    if ((data[pos] == 0xE6 && data[pos + 1] == 0xE6) || (data[pos] == 0xD3 && data[pos + 1] == 0xD3)) {
-        emuLog << "Not an RK program file (starts with a tape header of another format): " << fileName << "\n";
-        return false;
-    }
+    if ((data[pos] == 0xE6 && data[pos + 1] == 0xE6) || (data[pos] == 0xD3 && data[pos + 1] == 0xD3))
+        return refuse(fileName, "Not an RK program file (starts with a tape header of another format)");
     int start = (data[pos] << 8) | data[pos + 1];
     int end = (data[pos + 2] << 8) | data[pos + 3];
     pos += 4;
@@ -163,11 +212,9 @@ bool RkFileLoader::loadFile(const std::string& fileName, bool run)
     if (len <= 0)
         len += 0x10000;
     int64_t bytesLeft = fileSize - pos;
-    if (bytesLeft <= len + 1) {
-        emuLog << "Damaged RK program file (" << int(len) << " data bytes announced, " << int(bytesLeft)
-               << " bytes left): " << fileName << "\n";
-        return false;
-    }
+    if (bytesLeft <= len + 1)
+        return refuse(fileName, "Damaged RK program file (" + std::to_string(len) + " data bytes announced, " +
+                                    std::to_string(bytesLeft) + " bytes left)");
 
     bool runPathTaken = run && warmUpForRun();
     if (runPathTaken)

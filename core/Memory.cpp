@@ -7,6 +7,7 @@
 #include "Cpu8080.h"
 #include "Emulation.h"
 #include "Pal.h"
+#include "PalFile.h"
 
 namespace {
 
@@ -23,6 +24,24 @@ uint8_t* allocateBytes(unsigned size, uint8_t fill)
 }
 
 } // namespace
+
+uint8_t* readImageFile(const std::string& fileName, int64_t maxSize, int& size)
+{
+    size = 0;
+    std::string fullName = palMakeFullFileName(fileName);
+    PalFile file;
+    int64_t fileSize = file.open(fullName, "r") ? file.getSize() : 0;
+    file.close();
+    if (fileSize > maxSize) {
+        emuLog << fullName << ": " << std::to_string(fileSize) << " bytes, at most " << std::to_string(maxSize)
+               << " expected\n";
+        if (g_emulation)
+            g_emulation->reportMissingFile(fullName, int(maxSize), fileSize > INT32_MAX ? INT32_MAX : int(fileSize));
+        size = fileSize > INT32_MAX ? INT32_MAX : int(fileSize);
+        return nullptr;
+    }
+    return palReadFile(fileName, size, true);
+}
 
 // ---- Ram ----
 
@@ -46,7 +65,7 @@ Ram::~Ram()
 
 EmuObject* Ram::create(const EmuValuesList& parameters)
 {
-    if (!checkConfigSize(parameters[0], "Ram"))
+    if (!checkConfigSize(parameters[0], "Ram") || !chargeConfigAllocation(parameters[0].asInt(), "Ram"))
         return nullptr;
     unsigned size = unsigned(parameters[0].asInt());
     Ram* ram = new Ram(size);
@@ -70,7 +89,8 @@ bool Ram::setProperty(const std::string& propertyName, const EmuValuesList& valu
 
 // ---- Rom ----
 
-Rom::Rom(unsigned size, const std::string& fileName, unsigned offset, unsigned wholeSize) : m_size(size)
+Rom::Rom(unsigned size, const std::string& fileName, unsigned offset, bool partOfFile, unsigned wholeSize)
+    : m_size(size)
 {
     m_image = allocateBytes(size, 0xFF);
     if (!m_image) {
@@ -91,6 +111,20 @@ Rom::Rom(unsigned size, const std::string& fileName, unsigned offset, unsigned w
                    << " found)\n";
         if (g_emulation)
             g_emulation->reportMissingFile(fullName, sizeToRead, bytesRead > 0 ? bytesRead : -1);
+    } else if (!partOfFile) {
+        // Only the slot's bytes are used: a larger file is most likely another machine's ROM
+        // or a ROM set in one file, and the user is told rather than left with its start.
+        PalFile file;
+        std::string fullName = palMakeFullFileName(fileName);
+        int64_t fileSize = file.open(fullName, "r") ? file.getSize() : 0;
+        file.close();
+        if (fileSize > int64_t(offset) + sizeToRead) {
+            emuLog << "ROM image of the wrong size: " << fullName << " (" << sizeToRead << " bytes expected, "
+                   << std::to_string(fileSize) << " found)\n";
+            if (g_emulation)
+                g_emulation->reportMissingFile(fullName, sizeToRead,
+                                               fileSize > INT32_MAX ? INT32_MAX : int(fileSize));
+        }
     }
     if (bytesRead <= 0) {
         delete[] m_image;
@@ -109,11 +143,12 @@ Rom::~Rom()
 
 EmuObject* Rom::create(const EmuValuesList& parameters)
 {
-    if (!checkConfigSize(parameters[1], "Rom"))
+    if (!checkConfigSize(parameters[1], "Rom") || !chargeConfigAllocation(parameters[1].asInt(), "Rom"))
         return nullptr;
-    // The fourth value, when given, is the smallest image the socket takes as whole.
+    // A ROM given an offset (0 too) is a part of a file that holds more; the fourth value,
+    // when given, is the smallest image the socket takes as whole.
     auto* rom = new Rom(unsigned(parameters[1].asInt()), parameters[0].asString(), unsigned(parameters[2].asInt()),
-                        parameters[3].isInt() ? unsigned(parameters[3].asInt()) : 0);
+                        parameters.size() > 2, parameters[3].isInt() ? unsigned(parameters[3].asInt()) : 0);
     if (rom->getSize() == 0) {
         emuLog << "Rom: can't allocate " << parameters[1].asString() << " bytes\n";
         delete rom;

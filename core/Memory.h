@@ -20,6 +20,13 @@
 
 class Cpu8080;
 
+// A whole file a machine needs (a font, a ROM-disk image), under the program's folder, read
+// only when it is no larger than maxSize. A larger one is the wrong file: it is logged as
+// "<full name>: <size> bytes, at most <maxSize> expected", named in the missing-files
+// message as of the wrong size, and null is returned with size set to the file's size (at
+// most INT32_MAX); a file not found gives null and size 0.
+uint8_t* readImageFile(const std::string& fileName, int64_t maxSize, int& size);
+
 class Ram : public AddressableDevice
 {
 public:
@@ -61,8 +68,11 @@ public:
     // Reads up to size bytes of fileName from byte offset on; what the file does not
     // cover stays 0xFF. A file that gives no byte leaves the ROM without an image. An image
     // shorter than size is reported as missing bytes unless it holds at least wholeSize
-    // (a socket that takes chips of more than one size).
-    Rom(unsigned size, const std::string& fileName, unsigned offset, unsigned wholeSize = 0);
+    // (a socket that takes chips of more than one size). Unless the ROM is a part of a
+    // larger file (partOfFile), a file larger than the ROM is the wrong image: it is named
+    // as such, as a missing or short one is.
+    Rom(unsigned size, const std::string& fileName, unsigned offset, bool partOfFile = false,
+        unsigned wholeSize = 0);
     Rom();
     ~Rom() override;
     static EmuObject* create(const EmuValuesList& parameters);

@@ -34,6 +34,7 @@
 #include "Pit8253.h"
 #include "Ppi8255.h"
 #include "Psg3910.h"
+#include "ScreenTextReader.h"
 #include "DiskImage.h"
 #include "Fdc1793.h"
 #include "AtaDrive.h"
@@ -123,6 +124,7 @@ ObjectFactory::ObjectFactory()
     reg("Pit8253SoundSource", Pit8253SoundSource::create);
     reg("RkPit8253SoundSource", RkPit8253SoundSource::create);
     reg("Psg3910", Psg3910::create);
+    reg("ScreenTextReader", ScreenTextReader::create);
     reg("Psg3910SoundSource", Psg3910SoundSource::create);
     reg("TurboSound", TurboSound::create);
     reg("GsPorts", GsPorts::create);

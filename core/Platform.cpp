@@ -44,15 +44,22 @@ Platform::Platform(const std::string& configFileName, const std::string& objName
 
     if (g_emulation)
         g_emulation->takeMissingFiles(); // what an earlier reader left is not this machine's
+    startConfigAllocation();
 
     ConfigReader reader(configFileName, name, m_objName);
     reader.processConfigFile(this);
+    endConfigAllocation();
+    m_configError = reader.getFirstError();
 
     findChildren();
     init();
     reset();
     if (m_window) {
         m_window->show();
+        // A machine that starts in spite of an error in its configuration may still lack a
+        // part (a blank screen for a misspelt class): the first cause is named.
+        if (!m_configError.empty())
+            palMsgBox("The configuration of this machine has errors. The first one:\n" + m_configError);
         reportMissingFiles();
     }
 }
@@ -70,7 +77,9 @@ void Platform::reportMissingFiles()
                        "its ROM would:\n";
     for (const Emulation::MissingFile& file : files) {
         text += "\n" + file.fullName + " (" + std::to_string(file.expectedSize) + " bytes";
-        if (file.foundSize >= 0)
+        if (file.foundSize > file.expectedSize)
+            text += ", " + std::to_string(file.foundSize) + " found: the wrong size";
+        else if (file.foundSize >= 0)
             text += ", only " + std::to_string(file.foundSize) + " found";
         text += ")";
     }
@@ -283,7 +292,7 @@ bool Platform::loadFile(const std::string& fileName, bool run)
 {
     if (!m_loader)
         return false;
-    bool res = m_loader->loadFile(fileName, run);
+    bool res = m_loader->loadAndReport(fileName, run);
     updateDebugger();
     return res;
 }

@@ -45,6 +45,8 @@ public:
     void mouseDrag(int x, int y);
     // False without a loader or when the loader could not load the file.
     bool loadFile(const std::string& fileName, bool run);
+    // The first error of the configuration, "File <name>, line <n>: <what>", or "".
+    const std::string& getConfigError() const { return m_configError; }
     void updateDebugger();
     void updateScreenOnce();
     void reqScreenUpdateForDebug();
@@ -91,6 +93,7 @@ private:
     std::vector<EmuObject*> m_children;
     std::string m_objName;
     std::string m_configFileName;
+    std::string m_configError; // the first error its configuration reader met
 
     PlatformCore* m_core = nullptr;
     Cpu* m_cpu = nullptr;

@@ -253,13 +253,16 @@ Cpu8080Compatible::~Cpu8080Compatible()
     detachAllHooks();
 }
 
+// Only the hooks' addresses hold a list (a hook's address never changes): walking them
+// instead of all 64K keeps a machine's teardown short, which the fuzz targets repeat.
 void Cpu8080Compatible::releaseHookTable()
 {
-    for (int addr = 0; addr < 65536; addr++) {
+    for (CpuHook* hook : m_hooks) {
+        uint16_t addr = uint16_t(hook->getAddr());
         delete m_hookTable[addr];
         m_hookTable[addr] = nullptr;
+        m_hasHook[addr] = 0;
     }
-    std::fill(std::begin(m_hasHook), std::end(m_hasHook), 0);
 }
 
 bool Cpu8080Compatible::addHook(CpuHook* hook)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Emulation.h"
+#include "Memory.h"
 #include "Pal.h"
 
 // ---- CrtRenderer ----
@@ -246,7 +247,10 @@ bool TextCrtRenderer::loadFont(const std::string& fileName, int requiredSize, st
 {
     font.clear();
     int size = 0;
-    uint8_t* data = palReadFile(fileName, size);
+    // No character generator of these machines holds more than a few sets of 256 glyphs.
+    uint8_t* data = readImageFile(fileName, 64 * 1024, size);
+    if (!data && size > 0)
+        return false; // larger than any font: told as of the wrong size
     if (!data || size < requiredSize) {
         std::string fullName = palMakeFullFileName(fileName);
         if (!data)

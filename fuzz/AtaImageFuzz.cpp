@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2: ppi.setPortA(value); break;
         case 3: ppi.setPortB(value); break;
         case 4: ppi.setPortC(value); ppi.getPortB(); ppi.getPortC(); break;
-        default: // a transfer loop of data-register accesses
-            for (int n = 0; n < value * 16; n++) {
+        default: // a transfer loop of data-register accesses, up to four sectors of words
+            for (int n = 0; n < value * 4; n++) {
                 if (access & 1)
                     drive->writeReg(0, uint16_t(n * 0x0101));
                 else

@@ -1,6 +1,6 @@
 // The configuration reader with every class of the factory: the input is the configuration
 // file of a platform, which is built, started, run for a few thousand instructions and
-// deleted again, as a platform is when the user chooses another one.
+// deleted again, as a platform is when the user chooses another one, under one root.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::beginInput();
     std::string fileName = fuzz::writeInput("fuzz.conf", data, size);
 
-    auto* emulation = new Emulation;
-    emulation->setFrequency(16000000);
+    // One root for the whole run: a platform leaves it as it found it when deleted, as when
+    // the user chooses another one.
+    static Emulation* emulation = [] {
+        auto* root = new Emulation;
+        root->setFrequency(16000000);
+        return root;
+    }();
     auto* platform = new Platform(fileName, "fuzz");
     emulation->addChild(platform);
     // A 16 MHz master: 5 ms of emulated time, some 2000 instructions of a 2 MHz 8080.
     emulation->exec(80000, true);
-    delete emulation; // deletes the platform
+    delete platform;
+    fuzz::endInput();
     return 0;
 }

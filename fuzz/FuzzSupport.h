@@ -33,6 +33,14 @@ inline void beginInput()
     TestHost::setBasePath(dir);
 }
 
+// Ends an input: what it left in the host's records is freed now, so that the input frees
+// what it allocated (libFuzzer reruns an input that does not, looking for a leak).
+inline void endInput()
+{
+    TestHost::reset();
+    TestHost::setBasePath(baseDir());
+}
+
 // Writes the input as a file under the base folder; returns its full name.
 inline std::string writeInput(const std::string& fileName, const uint8_t* data, size_t size)
 {
@@ -95,6 +103,7 @@ inline int loadProgram(Platform* platform, const std::string& fileName, const ui
 {
     beginInput();
     platform->loadFile(writeInput(fileName, data, size), size % 2 == 0);
+    endInput();
     return 0;
 }
 

@@ -28,7 +28,8 @@ const char c_machine[] =
     "SpecMxFileLoader loader\n"
     "loader.addrSpace = &pageMapper\n"
     "loader.ramDiskAddrSpace = &ramDisk0\n"
-    "loader.pageMapper = &pageMapper\n";
+    "loader.pageMapper = &pageMapper\n"
+    "loader.skipTicks = 200\n";
 
 Platform* machine()
 {
@@ -51,5 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string fileName = fuzz::writeInput("program.cpu", size ? data + 1 : data, descSize);
     fuzz::writeInput("program.i80", size ? data + 1 + descSize : data, size ? size - 1 - descSize : 0);
     platform->loadFile(fileName, size % 2 == 0);
+    fuzz::endInput();
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 const char c_machine[] =
     "Ram ram = 0x10000\n"
     "Rom bootRom = boot.bin, 0x800\n"
-    "Ram ramDiskMemory = 0x40000\n"
+    "Ram ramDiskMemory = 0x10000\n"
     "VectorAddrSpace addrSpace\n"
     "addrSpace.ram = &ram\n"
     "addrSpace.rom = &bootRom\n"
@@ -62,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unsigned choice = size ? data[size - 1] : 0;
     std::string fileName = fuzz::writeInput(names[choice & 3], data, size);
     platform->loadFile(fileName, (choice & 4) != 0);
+    fuzz::endInput();
     return 0;
 }

@@ -484,16 +484,16 @@ bool LvovFileLoader::loadFile(const std::string& fileName, bool run)
 {
     m_fileName = fileName;
     int size = 0;
-    m_data.reset(palReadFile(fileName, size, false));
+    m_data = readWholeFile(fileName, size);
     if (!m_data)
         return false;
     m_size = size;
     const uint8_t* d = m_data.get();
     if (size <= 8)
-        return false;
+        return refuse(fileName, "Too short for a Lvov file (" + std::to_string(size) + " bytes)");
     if (size >= 9 && std::memcmp(d, c_lvovSignature, 9) == 0) {
         if (size <= 15)
-            return false;
+            return refuse(fileName, "Lvov file header cut short (" + std::to_string(size) + " bytes)");
         m_pos = 16;
         m_remaining = size - 16;
         if (d[9] == 0xD0)
@@ -504,26 +504,27 @@ bool LvovFileLoader::loadFile(const std::string& fileName, bool run)
     }
     if (size >= 16 && std::memcmp(d, c_dumpSignature, 16) == 0) {
         if (size < c_dumpSize)
-            return false;
+            return refuse(fileName, "Lvov memory dump cut short (" + std::to_string(size) + " bytes, " +
+                                        std::to_string(c_dumpSize) + " expected)");
         return loadDump(run);
     }
     if (std::memcmp(d, c_blockMarker, 8) == 0) {
         if (size <= 39)
-            return false;
+            return refuse(fileName, "Lvov tape image cut short (" + std::to_string(size) + " bytes)");
         uint8_t type = d[8];
         for (int i = 9; i < 18; i++)
             if (d[i] != type)
-                return false;
+                return refuse(fileName, "Damaged Lvov tape header (the type byte is not repeated ten times)");
         if (type != 0xD0 && type != 0xD3)
-            return false;
+            return refuse(fileName, "Lvov tape file of a type the loader does not read (neither a program nor BASIC)");
         int marker = d[24] == 0x1F ? 24 : 32;
         if (std::memcmp(d + marker, c_blockMarker, 8) != 0)
-            return false;
+            return refuse(fileName, "Damaged Lvov tape image (no data block after the header)");
         m_pos = marker + 8;
         m_remaining = size - m_pos;
         return type == 0xD0 ? loadBinary(run) : loadBasic(run);
     }
-    return false;
+    return refuse(fileName, "Not a Lvov program file (no LVT, dump or tape header)");
 }
 
 void LvovFileLoader::runFor(int64_t cycles)
@@ -542,7 +543,7 @@ void LvovFileLoader::runFor(int64_t cycles)
 bool LvovFileLoader::loadBinary(bool run)
 {
     if (m_remaining < 7)
-        return false;
+        return refuse(m_fileName, "Lvov program header cut short");
     const uint8_t* p = m_data.get() + m_pos;
     unsigned start = p[0] | p[1] << 8;
     unsigned end = p[2] | p[3] << 8;
@@ -553,7 +554,8 @@ bool LvovFileLoader::loadBinary(bool run)
     m_pos += 6;
     m_remaining -= 6;
     if (m_remaining < n)
-        return false;
+        return refuse(m_fileName, "Damaged Lvov program file (" + std::to_string(n) + " bytes announced, " +
+                                      std::to_string(m_remaining) + " present)");
     const uint8_t* bytes = m_data.get() + m_pos;
     m_pos += n;
     m_remaining -= n;
@@ -567,7 +569,7 @@ bool LvovFileLoader::loadBinary(bool run)
         return true;
     }
     if (!m_platform)
-        return false;
+        return refuse(m_fileName, "The Lvov loader has no machine to run the program on");
     m_platform->reset();
     Cpu8080Compatible* cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
     if (cpu) {
@@ -592,11 +594,13 @@ bool LvovFileLoader::loadBinary(bool run)
 
 bool LvovFileLoader::loadBasic(bool run)
 {
-    if (m_remaining <= 0 || !m_platform || !m_as)
-        return false;
+    if (m_remaining <= 0)
+        return refuse(m_fileName, "The BASIC program is empty");
+    if (!m_platform || !m_as)
+        return refuse(m_fileName, "The Lvov loader has no machine to load into");
     Cpu8080Compatible* cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
     if (!cpu)
-        return false;
+        return refuse(m_fileName, "The Lvov loader has no processor to run BASIC");
     m_platform->reset();
     runFor(m_skipTicks);
     unsigned s = m_as->readByte(0x0243) | m_as->readByte(0x0244) << 8;
@@ -604,7 +608,8 @@ bool LvovFileLoader::loadBasic(bool run)
     // The program must fit between its start and the BASIC stack: a larger one would wrap
     // over the low memory and the interpreter's variables.
     if (e > c_basicTop)
-        return false;
+        return refuse(m_fileName, "The BASIC program is too large for the memory below the BASIC stack (" +
+                                      std::to_string(m_remaining) + " bytes)");
     const uint8_t* bytes = m_data.get() + m_pos;
     for (int i = 0; i < m_remaining; i++)
         m_as->writeByte(int(s + unsigned(i)), bytes[i]);
@@ -624,7 +629,7 @@ bool LvovFileLoader::loadBasic(bool run)
     cpu->setPC(0x02FD);
     if (run && m_allowMultiblock && m_tapeRedirector) {
         setupMultiblock();
-        runFor(500000);
+        runFor(int64_t(runTicks(500000)));
     }
     return true;
 }
@@ -632,7 +637,7 @@ bool LvovFileLoader::loadBasic(bool run)
 bool LvovFileLoader::loadDump(bool run)
 {
     if (!m_platform)
-        return false;
+        return refuse(m_fileName, "The Lvov loader has no machine to load into");
     m_platform->reset();
     Cpu8080Compatible* cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
     if (!cpu)

@@ -360,6 +360,8 @@ OrionFileLoader::OrionFileLoader()
 {
     // The monitor clears and sets up its screen within this many cycles of a reset.
     m_skipTicks = 3000000;
+    // One ORDOS file: a prefix, a 16-byte header and at most 64 KiB of program.
+    m_maxFileSize = 128 * 1024;
 }
 
 EmuObject* OrionFileLoader::create(const EmuValuesList& parameters)
@@ -421,25 +423,28 @@ int OrionFileLoader::findHeader(const uint8_t* data, int size)
 bool OrionFileLoader::loadFile(const std::string& fileName, bool run)
 {
     int size = 0;
-    std::unique_ptr<uint8_t[]> buf(palReadFile(fileName, size, false));
+    std::unique_ptr<uint8_t[]> buf = readWholeFile(fileName, size);
     if (!buf)
         return false;
     int header = findHeader(buf.get(), size);
     if (header < 0)
-        return false;
+        return refuse(fileName, "Not an Orion-128 file, or one shorter than its header says (" + std::to_string(size) +
+                                    " bytes)");
     const uint8_t* h = buf.get() + header;
     unsigned loadAddr = word(h + 8);
     unsigned length = word(h + 10);
 
     if (!run) {
         if (!m_ramDiskAs)
-            return false;
+            return refuse(fileName, "The Orion loader has no RAM disk to put the file on");
         // The header, the program and the end mark must all fit into the RAM disk.
         Ram* ram = dynamic_cast<Ram*>(m_ramDiskAs);
         unsigned capacity = ram ? ram->getSize() : 0x10000;
         unsigned total = length ? c_headerSize + length : 0;
         if (total + 1 > capacity)
-            return false;
+            return refuse(fileName, "The file (" + std::to_string(total) +
+                                        " bytes with its header) does not fit the RAM disk (" +
+                                        std::to_string(capacity) + " bytes)");
         for (unsigned i = 0; i < total; i++)
             m_ramDiskAs->writeByte(int(i), h[i]);
         m_ramDiskAs->writeByte(int(total), 0xFF);

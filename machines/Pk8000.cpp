@@ -1076,7 +1076,8 @@ Pk8000RomDisk::Pk8000RomDisk(const std::string& fileName, unsigned size)
 
 EmuObject* Pk8000RomDisk::create(const EmuValuesList& parameters)
 {
-    if (!parameters[1].isInt() || parameters[1].asInt() <= 0 || parameters[1].asInt() > 0x1000000)
+    if (!parameters[1].isInt() || parameters[1].asInt() <= 0 || parameters[1].asInt() > 0x1000000 ||
+        !chargeConfigAllocation(parameters[1].asInt(), "Pk8000RomDisk"))
         return nullptr;
     return new Pk8000RomDisk(parameters[0].asString(), unsigned(parameters[1].asInt()));
 }
@@ -1154,26 +1155,30 @@ EmuObject* Pk8000FileLoader::create(const EmuValuesList& parameters)
 bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
 {
     int size = 0;
-    std::unique_ptr<uint8_t[]> buf(palReadFile(fileName, size, false));
-    if (!buf || size <= 38 || !casHeaderAt(buf.get(), size, 0) || !m_as)
+    std::unique_ptr<uint8_t[]> buf = readWholeFile(fileName, size);
+    if (!buf)
         return false;
+    if (!m_as)
+        return refuse(fileName, "The PK8000 loader has no address space to load into");
+    if (size <= 38 || !casHeaderAt(buf.get(), size, 0))
+        return refuse(fileName, "Not a CAS tape file (no block header at its start, or shorter than 39 bytes)");
     const uint8_t* data = buf.get();
     uint8_t type = data[8];
     if (type != 0xD0 && type != 0xD3)
         return true; // ASCII and data files are read by the machine's own tape routines
     for (int i = 9; i < 18; i++)
         if (data[i] != type)
-            return false;
+            return refuse(fileName, "Damaged CAS file header (the type byte is not repeated ten times)");
     int block = data[24] == 0x1F ? 24 : 32;
     if (!casHeaderAt(data, size, block))
-        return false;
+        return refuse(fileName, "Damaged CAS file (no data block after the file header)");
     int pos = block + 8;
     auto* cpu = m_platform ? dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu()) : nullptr;
     int nextBlock = size;
 
     if (type == 0xD0) {
         if (pos + 6 > size)
-            return false;
+            return refuse(fileName, "Damaged CAS file (the program block has no address words)");
         int begin = word(data + pos), end = word(data + pos + 2), entry = word(data + pos + 4);
         int dataPos = pos + 6;
         int len = end - begin;
@@ -1181,18 +1186,30 @@ bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
             // A loader wrapper: the real block follows the wrapper's own code. Every byte the
             // wrapper form reads lies inside the file, the three words included.
             if (block + 111 > size)
-                return false;
+                return refuse(fileName, "Damaged CAS file (the loader wrapper is cut short)");
             begin = word(data + block + 105);
             len = word(data + block + 107);
             entry = word(data + block + 109);
             dataPos = block + 111;
             if (size - (pos + 6) <= 95 || size - (pos + 20) < len)
-                return false;
+                return refuse(fileName, "Damaged CAS file (" + std::to_string(len) + " program bytes announced, " +
+                                            std::to_string(size - dataPos) + " present)");
             nextBlock = block + 117;
         } else
             nextBlock = dataPos + (len > 0 ? len : 0);
-        if (len < 0 || dataPos + len > size)
-            return false;
+        if (len < 0)
+            return refuse(fileName, "Damaged CAS file (the program ends before it begins)");
+        if (dataPos + len == size + 1) {
+            // A recording cut a moment early loses the block's last byte, often a byte the
+            // program never reads: the bytes present are loaded, and the user is told.
+            note(fileName, "The last block is 1 byte shorter than its header says: the " +
+                               std::to_string(size - dataPos) + " bytes present were loaded");
+            len = size - dataPos;
+            nextBlock = size;
+        } else if (dataPos + len > size) {
+            return refuse(fileName, "Damaged CAS file (the last block is " + std::to_string(dataPos + len - size) +
+                                        " bytes shorter than its header says)");
+        }
         if (run && cpu) {
             m_as->writeByte(0x4000, 0);
             m_as->writeByte(0x4001, 0);
@@ -1205,7 +1222,8 @@ bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
     } else {
         int dataLen = size - pos;
         if (dataLen > 44799)
-            return false;
+            return refuse(fileName, "The BASIC program is too large for the machine's memory (" +
+                                        std::to_string(dataLen) + " bytes, at most 44799)");
         m_as->writeByte(0x4000, 0);
         m_as->writeByte(0x4001, 0);
         if (cpu) {
@@ -1249,7 +1267,7 @@ bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
             }
             cpu->setPC(0x030D);
             cpu->disableHooks();
-            g_emulation->exec(uint64_t(cpu->getKDiv()) * 100000, true);
+            g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(100000), true);
             cpu->enableHooks();
         }
     }

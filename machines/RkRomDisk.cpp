@@ -1,5 +1,6 @@
 #include "RkRomDisk.h"
 
+#include "Memory.h"
 #include "Pal.h"
 
 namespace {
@@ -19,7 +20,8 @@ uint8_t lowBitsMask(int64_t n)
 RkRomDisk::RkRomDisk(const std::string& romDiskName)
 {
     int size = 0;
-    m_romDisk = palReadFile(romDiskName, size, true);
+    // The largest disk these controllers address: 256 pages of 64 KiB.
+    m_romDisk = readImageFile(romDiskName, 16 * 1024 * 1024, size);
     m_romDiskSize = m_romDisk ? size : 0;
 }
 

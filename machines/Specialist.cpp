@@ -599,6 +599,8 @@ EmuKey SpecKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& sh
 SpecFileLoader::SpecFileLoader()
 {
     m_skipTicks = 200000;
+    // One block of at most 64 KiB after a short tape header.
+    m_maxFileSize = 128 * 1024;
 }
 
 EmuObject* SpecFileLoader::create(const EmuValuesList& parameters)
@@ -610,18 +612,18 @@ EmuObject* SpecFileLoader::create(const EmuValuesList& parameters)
 bool SpecFileLoader::loadFile(const std::string& fileName, bool run)
 {
     int size = 0;
-    std::unique_ptr<uint8_t[]> data(palReadFile(fileName, size, false));
-    if (!data) {
-        emuLog << "File not found: " << fileName << "\n";
+    std::unique_ptr<uint8_t[]> data = readWholeFile(fileName, size);
+    if (!data)
         return false;
-    }
     return loadMemFile(data.get(), size, fileName, run);
 }
 
 bool SpecFileLoader::loadMemFile(const uint8_t* data, int size, const std::string& fileName, bool run)
 {
-    if (!data || size <= 6 || !m_as)
-        return false;
+    if (!m_as)
+        return refuse(fileName, "The Specialist loader has no address space to load into");
+    if (!data || size <= 6)
+        return refuse(fileName, "Too short for a Specialist program file (" + std::to_string(size) + " bytes)");
     int64_t pos = 0;
     if (data[pos] == 0xE6)
         pos++;
@@ -629,22 +631,21 @@ bool SpecFileLoader::loadMemFile(const uint8_t* data, int size, const std::strin
         pos += 3;
         while (pos < size && data[pos] != 0xE6)
             pos++;
-        if (pos >= size)
-            return false;
+        if (pos >= size || size - (pos + 1) < 7)
+            return refuse(fileName, "Damaged Specialist tape file (no program block after the name)");
         pos++;
-        if (size - pos < 7)
-            return false;
     }
     if (size - pos < 4)
-        return false;
+        return refuse(fileName, "Specialist program header cut short");
     int start = data[pos] | (data[pos + 1] << 8);
     int end = data[pos + 2] | (data[pos + 3] << 8);
     pos += 4;
     if (start == 0xE6E6 || start == 0xD3D3)
-        return false;
+        return refuse(fileName, "Not a Specialist program file (starts with a tape header of another format)");
     int64_t len = end >= start ? int64_t(end) - start + 1 : (int64_t(end) - start + 1 + 0x10000) % 0x10000;
     if (len > size - pos)
-        return false;
+        return refuse(fileName, "Damaged Specialist program file (" + std::to_string(len) + " bytes announced, " +
+                                    std::to_string(size - pos) + " present)");
 
     bool runPathTaken = run && warmUpForRun();
     if (end >= start)
@@ -668,6 +669,7 @@ Sp580FileLoader::Sp580FileLoader()
 {
     m_skipTicks = 200000;
     m_multiblockAvailable = true;
+    m_maxFileSize = 1024 * 1024; // tape images of several blocks
 }
 
 EmuObject* Sp580FileLoader::create(const EmuValuesList& parameters)
@@ -679,28 +681,29 @@ EmuObject* Sp580FileLoader::create(const EmuValuesList& parameters)
 bool Sp580FileLoader::loadFile(const std::string& fileName, bool run)
 {
     int size = 0;
-    std::unique_ptr<uint8_t[]> data(palReadFile(fileName, size, false));
-    if (!data) {
-        emuLog << "File not found: " << fileName << "\n";
+    std::unique_ptr<uint8_t[]> data = readWholeFile(fileName, size);
+    if (!data)
         return false;
-    }
     TapeFileParser parser(data.get(), size);
     if (parser.getFormat() == TapeFileParser::Raw)
         return loadMemFile(data.get(), size, fileName, run);
-    if (parser.getFormat() == TapeFileParser::ZxTap || !m_as)
-        return false;
+    if (parser.getFormat() == TapeFileParser::ZxTap)
+        return refuse(fileName, "A ZX Spectrum TAP image, not an SP580 tape");
+    if (!m_as)
+        return refuse(fileName, "The SP580 loader has no address space to load into");
 
     int headerPos = 0, headerLen = 0, bodyPos = 0, bodyLen = 0;
     if (!parser.getNextBlock(headerPos, headerLen) || headerLen < 10 || data[headerPos] != 0x00)
-        return false;
+        return refuse(fileName, "Damaged SP580 tape image (no header block of at least 10 bytes)");
     if (!parser.getNextBlock(bodyPos, bodyLen))
-        return false;
+        return refuse(fileName, "Damaged SP580 tape image (no data block after the header)");
     const uint8_t* header = data.get() + headerPos;
     int start = header[1] | (header[2] << 8);
     int end = header[3] | (header[4] << 8);
     int runAddr = header[7] | (header[8] << 8);
     if (end - start >= bodyLen)
-        return false;
+        return refuse(fileName, "Damaged SP580 tape image (" + std::to_string(end - start + 1) + " bytes announced, " +
+                                    std::to_string(bodyLen) + " in the data block)");
     int restPos = bodyPos + bodyLen;
 
     for (int addr = start; addr <= end; addr++)
@@ -709,7 +712,7 @@ bool Sp580FileLoader::loadFile(const std::string& fileName, bool run)
         return true;
 
     if (!m_platform)
-        return false;
+        return refuse(fileName, "The SP580 loader has no machine to run the program on");
     m_platform->reset();
     auto cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
     if (!cpu)
@@ -719,15 +722,15 @@ bool Sp580FileLoader::loadFile(const std::string& fileName, bool run)
     bool wasPaused = g_emulation->getPausedState();
     g_emulation->setPaused(false);
     cpu->disableHooks();
-    g_emulation->exec(kdiv * 2000000, true);
-    g_emulation->exec(kdiv * 50000, true);
+    g_emulation->exec(kdiv * runTicks(2000000), true);
+    g_emulation->exec(kdiv * runTicks(50000), true);
     Keyboard* keyboard = m_platform->getKeyboard();
     if (keyboard)
         keyboard->processKey(EmuKey::Enter, true);
-    g_emulation->exec(kdiv * 50000, true);
+    g_emulation->exec(kdiv * runTicks(50000), true);
     if (keyboard)
         keyboard->processKey(EmuKey::Enter, false);
-    g_emulation->exec(kdiv * 1000000, true);
+    g_emulation->exec(kdiv * runTicks(1000000), true);
     cpu->enableHooks();
     g_emulation->setPaused(wasPaused);
 

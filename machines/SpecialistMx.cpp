@@ -224,11 +224,10 @@ bool isHexDigit(char c)
 bool SpecMxFileLoader::loadFile(const std::string& fileName, bool run)
 {
     int descSize = 0;
-    std::unique_ptr<uint8_t[]> desc(palReadFile(fileName, descSize, false));
-    if (!desc) {
-        emuLog << "File not found: " << fileName << "\n";
+    // The descriptor is a line of text: two addresses and a monitor name.
+    std::unique_ptr<uint8_t[]> desc = readWholeFile(fileName, descSize, 4096);
+    if (!desc)
         return false;
-    }
     std::istringstream words(std::string(reinterpret_cast<const char*>(desc.get()), size_t(descSize)));
     std::string loadWord, runWord, monitorName;
     words >> loadWord >> runWord >> monitorName;
@@ -238,33 +237,25 @@ bool SpecMxFileLoader::loadFile(const std::string& fileName, bool run)
     // The type is the last extension of the file's own name, not of a folder above it.
     size_t slash = fileName.find_last_of("/\\");
     size_t dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        emuLog << "Specialist MX descriptor without an extension: " << fileName << "\n";
-        return false;
-    }
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return refuse(fileName, "Specialist MX descriptor without an extension");
     std::string dataName = fileName.substr(0, dot) + ".i80";
     int dataSize = 0;
-    std::unique_ptr<uint8_t[]> data(palReadFile(dataName, dataSize, false));
-    if (!data) {
-        emuLog << "File not found: " << dataName << "\n";
-        return false;
-    }
+    std::unique_ptr<uint8_t[]> data = readWholeFile(dataName, dataSize, 0x10000);
+    if (!data)
+        return refuse(fileName, "Its program " + dataName + ": " + getLastError());
     int endAddr = (loadAddr + dataSize - 1) & 0xFFFF;
     bool dataFits = dataSize > 0 && loadAddr + dataSize - 1 <= 0xFFFF;
 
     // The monitor is a file beside the configuration, named by the descriptor: a bare
     // name, never a path that could reach another folder.
     if (!monitorName.empty() && (monitorName.find_first_of("/\\") != std::string::npos ||
-                                 monitorName.find("..") != std::string::npos || monitorName[0] == ':')) {
-        emuLog << "Specialist MX monitor name is not a plain file name: " << monitorName << "\n";
-        return false;
-    }
+                                 monitorName.find("..") != std::string::npos || monitorName[0] == ':'))
+        return refuse(fileName, "Specialist MX monitor name is not a plain file name: " + monitorName);
 
     if (!run) {
-        if (!m_ramDiskAs) {
-            emuLog << "Specialist MX loader has no RAM disk to load into: " << fileName << "\n";
-            return false;
-        }
+        if (!m_ramDiskAs)
+            return refuse(fileName, "The Specialist MX loader has no RAM disk to load into");
         static const char header[] = "\xD3\xD3\xD3PROGRAM  EXE\x8C\x01\x01";
         int addr = 0;
         auto put = [&](uint8_t b) { m_ramDiskAs->writeByte(addr++ & 0xFFFF, b); };
@@ -301,25 +292,18 @@ bool SpecMxFileLoader::loadFile(const std::string& fileName, bool run)
         std::string monitorPath = palMakeCaseInsensitivePath(folder, monitorName);
         int monitorSize = 0;
         std::unique_ptr<uint8_t[]> monitor(palReadFile(monitorPath, monitorSize, false));
-        if (!monitor) {
-            std::string message = fileName + ": the monitor file " + monitorName + " it needs is not in " + folder;
-            emuLog << message << "\n";
-            palMsgBox(message, true);
-            return false;
-        }
-        if (monitorName.size() < 7) {
-            emuLog << "Warning: file " << monitorName << " is invalid Monitor name\n";
-            return false;
-        }
+        if (!monitor)
+            return refuse(fileName, "the monitor file " + monitorName + " it needs is not in " + folder);
+        if (monitorName.size() < 7)
+            return refuse(fileName, "The monitor file " + monitorName +
+                                        " is invalid Monitor name (its address in hex follows three letters)");
         bool hex = true;
         for (int i = 3; i < 7; i++)
             hex = hex && isHexDigit(monitorName[size_t(i)]);
         monitorAddr = hex ? parseHex(monitorName.substr(3, 4)) : 0;
         if (monitorAddr != 0) {
-            if (!m_pageMapper || !m_as) {
-                emuLog << "Specialist MX loader has no memory pages to load the monitor into\n";
-                return false;
-            }
+            if (!m_pageMapper || !m_as)
+                return refuse(fileName, "The Specialist MX loader has no memory pages to load the monitor into");
             m_pageMapper->setCurPage(1);
             for (int i = 0; i < monitorSize && monitorAddr + i <= 0xFFFF; i++)
                 m_as->writeByte(monitorAddr + i, monitor[size_t(i)]);
@@ -328,16 +312,12 @@ bool SpecMxFileLoader::loadFile(const std::string& fileName, bool run)
             return true;
     }
 
-    if (!m_platform || !m_as || !m_pageMapper) {
-        emuLog << "Specialist MX loader is not wired to run programs: " << fileName << "\n";
-        return false;
-    }
+    if (!m_platform || !m_as || !m_pageMapper)
+        return refuse(fileName, "The Specialist MX loader is not wired to run programs");
     m_platform->reset();
     auto cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
-    if (!cpu) {
-        emuLog << "Specialist MX program needs an 8080 processor: " << fileName << "\n";
-        return false;
-    }
+    if (!cpu)
+        return refuse(fileName, "A Specialist MX program needs an 8080 processor");
     if (monitorAddr != 0) {
         m_pageMapper->setCurPage(1);
         cpu->setPC(uint16_t(monitorAddr));
@@ -345,7 +325,7 @@ bool SpecMxFileLoader::loadFile(const std::string& fileName, bool run)
     bool wasPaused = g_emulation->getPausedState();
     g_emulation->setPaused(false);
     cpu->disableHooks();
-    g_emulation->exec(uint64_t(cpu->getKDiv()) * 2000000, true);
+    g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(2000000), true);
     cpu->enableHooks();
     g_emulation->setPaused(wasPaused);
     m_pageMapper->setCurPage(1);

@@ -364,6 +364,8 @@ uint8_t VectorHddRegisters::readByte(int addr)
 VectorFileLoader::VectorFileLoader()
 {
     m_skipTicks = 2000000;
+    // A ROM file fills at most the 64 KiB the processor addresses.
+    m_maxFileSize = 64 * 1024;
 }
 
 EmuObject* VectorFileLoader::create(const EmuValuesList&)
@@ -387,11 +389,11 @@ void VectorFileLoader::runClocks(Cpu8080Compatible* cpu, uint64_t clocks)
 bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
 {
     if (!m_platform || !g_emulation || !m_as)
-        return false;
+        return refuse(fileName, "The Vector-06C loader has no machine to load into");
     auto cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
     VectorAddrSpace* decoder = addrSpace();
     if (!cpu || !decoder)
-        return false;
+        return refuse(fileName, "The Vector-06C loader has no processor or memory decoder");
 
     size_t dot = fileName.find_last_of('.');
     std::string ext = dot == std::string::npos ? fileName : fileName.substr(dot);
@@ -399,10 +401,10 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
         c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (ext == ".fdd") {
         if (!emuSetPropertyValue(m_platform->getObjName() + ".diskA", "fileName", fileName))
-            return false;
+            return refuse(fileName, "The disk image cannot be put in drive A");
         decoder->enableBootRom(true);
         cpu->setPC(0);
-        runClocks(cpu, 25000000);
+        runClocks(cpu, runTicks(25000000));
         if (run) {
             m_platform->reset();
             decoder->enableBootRom(false);
@@ -411,9 +413,11 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
     }
 
     int size = 0;
-    std::unique_ptr<uint8_t[]> data(palReadFile(fileName, size, false));
+    std::unique_ptr<uint8_t[]> data = readWholeFile(fileName, size);
     if (!data)
         return false;
+    if (size == 0)
+        return refuse(fileName, "The file is empty");
     std::string tail = fileName.size() > 3 ? fileName.substr(fileName.size() - 4) : "";
     bool atZero = tail == ".r0m" || tail == ".R0M";
     bool basic = tail == ".bas" || tail == ".BAS" || tail == ".cas" || tail == ".CAS";
@@ -460,7 +464,7 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
                 break;
             }
         if (sync < 0 || size - sync <= 6)
-            return false;
+            return refuse(fileName, "Damaged BASIC tape file (no program after the tape header)");
         pos = sync + 5;
     }
     // The interpreter the boot ROM holds at 08C5-428A runs from 0100.
@@ -470,7 +474,7 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
     cpu->setPC(0x0100);
     cpu->setIFF(false);
     cpu->disableHooks();
-    runClocks(cpu, 4000000);
+    runClocks(cpu, runTicks(4000000));
     cpu->enableHooks();
 
     m_as->writeByte(0x4300, 0);

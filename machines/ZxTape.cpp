@@ -190,26 +190,25 @@ bool ZxFileLoader::loadFile(const std::string& fileName, bool run)
 {
     (void)run; // the tape starts its program itself
     int size = 0;
-    std::unique_ptr<uint8_t[]> data(palReadFile(fileName, size, false));
-    if (!data || size < 8) {
-        emuLog << fileName << ": not a TAP or TZX file\n";
+    // The longest multi-load tapes of the 128K stay within a few megabytes.
+    std::unique_ptr<uint8_t[]> data = readWholeFile(fileName, size, 16 * 1024 * 1024);
+    if (!data)
         return false;
-    }
+    if (size < 8)
+        return refuse(fileName, "not a TAP or TZX file");
     TapeFileParser parser(data.get(), size);
-    if (parser.getFormat() != TapeFileParser::Tsx && parser.getFormat() != TapeFileParser::ZxTap) {
-        emuLog << fileName << ": not a TAP or TZX file\n";
-        return false;
-    }
+    if (parser.getFormat() != TapeFileParser::Tsx && parser.getFormat() != TapeFileParser::ZxTap)
+        return refuse(fileName, "not a TAP or TZX file");
     if (!m_platform || !g_emulation)
-        return false;
+        return refuse(fileName, "The ZX loader has no machine to load into");
     auto cpu = dynamic_cast<CpuZ80*>(m_platform->getCpu());
     Keyboard* keyboard = m_platform->getKeyboard();
     if (!cpu || !keyboard)
-        return false;
+        return refuse(fileName, "The ZX loader needs a Z80 and a keyboard");
 
     bool wasPaused = g_emulation->getPausedState();
     g_emulation->setPaused(false);
-    auto runPeriods = [&](uint64_t periods) { g_emulation->exec(uint64_t(cpu->getKDiv()) * periods, true); };
+    auto runPeriods = [&](uint64_t periods) { g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(periods), true); };
     // One key as a person types it: held for some frames of the ROM's 50 Hz scan, then up
     // for 120 ms, since the ROM takes the same key again only after it has been up for five
     // frames.
@@ -241,7 +240,7 @@ bool ZxFileLoader::loadFile(const std::string& fileName, bool run)
             type(EmuKey::P, EmuKey::Ctrl); // a quotation mark
     if (!m_tapeRedirector) {
         g_emulation->setPaused(wasPaused);
-        return false;
+        return refuse(fileName, "The ZX loader has no tape to play the file on");
     }
     m_tapeRedirector->assignFile(fileName, "r");
     m_tapeRedirector->openFile();

@@ -137,8 +137,14 @@ run_target() {
     fi
     (cd "$work" && $limit "$exe" "${args[@]}" "$corpus" >"$log" 2>&1)
     status=$?
-    local execs cov ft rss
+    local execs cov ft rss secs rate
     execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+    secs="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
+    # Executions a second and the time a million would take at that rate, for --long.
+    rate="?"
+    if [ -n "$execs" ] && [ -n "$secs" ] && [ "$secs" -gt 0 ]; then
+        rate="$((execs / secs))/s, a million in $((1000000 / (execs / secs > 0 ? execs / secs : 1) / 60)) min"
+    fi
     rss="$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -1)"
     cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | sed 's/cov: //')"
     ft="$(grep -o 'ft: [0-9]*' "$log" | tail -1 | sed 's/ft: //')"
@@ -146,8 +152,8 @@ run_target() {
     if [ "$status" -ne 0 ]; then
         verdict="FAILED (exit $status)"
     fi
-    echo "$name: $verdict: ${execs:-?} executions, coverage ${cov:-?}, features ${ft:-?}, peak ${rss:-?} MB, $seeds seeds" \
-        >"$out/$name.result"
+    echo "$name: $verdict: ${execs:-?} executions ($rate), coverage ${cov:-?}, features ${ft:-?}, peak ${rss:-?} MB," \
+        "$seeds seeds" >"$out/$name.result"
 }
 
 if [ -n "$runs" ]; then

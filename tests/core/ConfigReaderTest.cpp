@@ -355,8 +355,8 @@ TEST_F(ConfigFileFixture, EveryStatementErrorNamesFileAndLine)
         {"TestRegister", "object name expected", true},
         {"TestRegister c d", "EOL or \"=\" expected", true},
         {"TestRegister a", "Object a already exists!", false},
-        {"NoSuchClass c", "Can't create object NoSuchClass c", false},
-        {"testregister c", "Can't create object testregister c", false},
+        {"NoSuchClass c", "Can't create object NoSuchClass c: unknown class", false},
+        {"testregister c", "Can't create object testregister c: unknown class", false},
         {"TestSizedRegister c", "Can't create object TestSizedRegister c", false},
         {"nobody.value = 1", "Object nobody not found", false},
         {"a.nosuch = 1", "Set property a.nosuch failed", false},
@@ -384,6 +384,9 @@ TEST_F(ConfigFileFixture, EveryStatementErrorNamesFileAndLine)
         {"if QT ==1", "error: invalid if syntax", true},
         {"else", "error: else without if(n)def", true},
         {"endif", "error: endif without if(n)def", true},
+        {"ifdef NOSUCH", "error: if(n)def without endif", true},
+        {"ifndef QT", "error: if(n)def without endif", true},
+        {"ifdef NOSUCH\nifdef QT\nendif", "error: if(n)def without endif", true}, // the outer one is open
         {"include", "warning: invalid include syntax, ignoring", false},
     };
     for (const Case& c : cases) {

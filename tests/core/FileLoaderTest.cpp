@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "FileLoader.h"
 #include "Pal.h"
 #include "TestHost.h"
+#include "TestPlatformHost.h"
 #include "TestSupport.h"
 
 namespace {
@@ -200,5 +202,71 @@ TEST_F(LoaderFixture, RealRkProgramsLoadAtTheirAddresses)
         for (int a = c.start; a <= c.end; a++)
             ASSERT_EQ(memory->cells[a], image[dataStart + a - c.start]) << c.file << " at " << a;
         delete[] image;
+    }
+}
+
+TEST_F(LoaderFixture, EveryUserLoadThatFailsShowsTheFileAndWhy)
+{
+    std::string bad = writeTempFile("damaged.rk", {0x00, 0x00, 0x00, 0xFF, 1, 2, 3, 4, 5, 6});
+    std::string gone = TestHost::makeTempDir() + "gone.rk";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<bool(const std::string&)> load;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Load from the dialog", bad,
+         [&](const std::string& f) {
+             TestHost::pushFileDialogAnswer(f);
+             return loader->chooseAndLoadFile(false);
+         },
+         "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
+        {"recent entry, Load", bad,
+         [&](const std::string& f) { return loader->setProperty("loadFile", EmuValuesList(f)); },
+         "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
+        {"recent entry whose file is gone", gone,
+         [&](const std::string& f) { return loader->setProperty("loadRunFile", EmuValuesList(f)); },
+         "File not found or not readable"},
+        {"dropped or given on the command line", bad,
+         [&](const std::string& f) { return loader->loadAndReport(f, true); },
+         "Damaged RK program file (256 data bytes announced, 6 bytes left)"},
+    };
+    for (const Case& c : cases) {
+        TestHost::reset();
+        EXPECT_FALSE(c.load(c.file)) << c.what;
+        ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u) << c.what;
+        EXPECT_TRUE(TestPlatformHost::msgBoxes()[0].critical) << c.what;
+        EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text, "Error loading file: " + c.file + "\n" + c.reason) << c.what;
+        EXPECT_NE(TestHost::logText().find("Error loading file: " + c.file), std::string::npos) << c.what;
+        EXPECT_EQ(loader->getLastFile(), "") << c.what;
+        EXPECT_EQ(memory->writes, 0) << c.what;
+    }
+}
+
+// A loader's fixed waits of its run path (a BASIC start, a key held) follow the warm-up the
+// configuration gives, in proportion to the loader's own.
+TEST(FileLoaderWaits, ScaleWithTheConfiguredWarmUp)
+{
+    struct Probe : RkFileLoader {
+        uint64_t wait(uint64_t ticks) const { return runTicks(ticks); }
+    };
+    struct Case {
+        const char* what;
+        const char* skipTicks; // nullptr: not given
+        uint64_t ticks, expected;
+    };
+    const Case cases[] = {
+        {"no skipTicks: as written", nullptr, 4000000, 4000000},
+        {"the loader's own value: as written", "2000000", 4000000, 4000000},
+        {"a ten-thousandth of the warm-up", "200", 4000000, 400},
+        {"twice the warm-up", "4000000", 50000, 100000},
+        {"no warm-up, no wait", "0", 4000000, 0},
+    };
+    for (const Case& c : cases) {
+        Probe loader;
+        if (c.skipTicks)
+            ASSERT_TRUE(loader.setProperty("skipTicks", EmuValuesList(c.skipTicks))) << c.what;
+        EXPECT_EQ(loader.wait(c.ticks), c.expected) << c.what;
     }
 }

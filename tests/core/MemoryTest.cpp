@@ -188,3 +188,42 @@ TEST_F(MemoryFixture, SizesBeyondAnyMachineAreRefusedAndLogged)
         delete obj;
     }
 }
+
+// Each object's own bound let a configuration of many large memories take gigabytes: a
+// machine's memories together stay within one bound, and an object past it is not made.
+TEST_F(MemoryFixture, MemoriesOfOneConfigurationShareOneBound)
+{
+    writeImage("rom.bin", 0x100, 1);
+    startConfigAllocation();
+    struct Case {
+        const char* what;
+        EmuObject* (*create)(const EmuValuesList&);
+        EmuValuesList args;
+        bool created;
+    };
+    const Case cases[] = {
+        {"Ram of 128 MiB", Ram::create, values({"0x8000000"}), true},
+        {"Rom of 128 MiB less 256 bytes", Rom::create, values({"rom.bin", "0x7FFFF00"}), true},
+        {"Ram of 257 bytes passes the total", Ram::create, values({"257"}), false},
+        {"Ram of 256 bytes fills it", Ram::create, values({"256"}), true},
+        {"Rom of one byte more", Rom::create, values({"rom.bin", "1"}), false},
+    };
+    std::vector<EmuObject*> made;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestHost::clearLog();
+        EmuObject* obj = c.create(c.args);
+        EXPECT_EQ(obj != nullptr, c.created);
+        if (!c.created)
+            EXPECT_NE(TestHost::logText().find("bytes refused, the machine's memories would take more than 268435456"),
+                      std::string::npos)
+                << TestHost::logText();
+        made.push_back(obj);
+    }
+    endConfigAllocation();
+    EmuObject* outside = Ram::create(values({"256"}));
+    EXPECT_NE(outside, nullptr) << "objects made outside a configuration are not counted";
+    made.push_back(outside);
+    for (EmuObject* obj : made)
+        delete obj;
+}

@@ -20,6 +20,7 @@
 #include "Emulation.h"
 #include "FileLoader.h"
 #include "KbdLayout.h"
+#include "Memory.h"
 #include "Keyboard.h"
 #include "ObjectFactory.h"
 #include "Pal.h"
@@ -813,10 +814,12 @@ TEST_F(PlatformFixture, EventsForWindowsOfNoPlatformDoNothing)
 TEST_F(PlatformFixture, MissingAndShortImagesAreLoggedAndToldOnceWhenTheMachineStarts)
 {
     writeFile(base + "test80/short.bin", std::vector<uint8_t>(100, 0x11));
+    writeFile(base + "test80/big.bin", std::vector<uint8_t>(0x1000, 0x22));
     writeText(base + "test80/roms.conf",
               "Rom rom1 = test80/none.bin, 0x800\n"
               "Rom rom2 = test80/short.bin, 0x800\n"
-              "Rom rom3 = test80/rom.bin, 0x10\n"
+              "Rom rom3 = test80/rom.bin, 0x10, 0\n"
+              "Rom rom4 = test80/big.bin, 0x800\n"
               "EmuWindow window\n");
     emulation = new Emulation;
     emulation->setFrequency(16000000);
@@ -829,14 +832,49 @@ TEST_F(PlatformFixture, MissingAndShortImagesAreLoggedAndToldOnceWhenTheMachineS
     EXPECT_NE(log.find("ROM image too short: " + base + "test80/short.bin (2048 bytes expected, 100 found)"),
               std::string::npos)
         << log;
-    EXPECT_EQ(log.find("rom.bin"), std::string::npos) << "a whole image is not reported";
+    EXPECT_NE(log.find("ROM image of the wrong size: " + base + "test80/big.bin (2048 bytes expected, 4096 found)"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("rom.bin"), std::string::npos) << "a part of a larger file, given its offset, is not reported";
     ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
     const std::string& text = TestPlatformHost::msgBoxes()[0].text;
     EXPECT_NE(text.find(base + "test80/none.bin (2048 bytes)"), std::string::npos) << text;
     EXPECT_NE(text.find(base + "test80/short.bin (2048 bytes, only 100 found)"), std::string::npos) << text;
+    EXPECT_NE(text.find(base + "test80/big.bin (2048 bytes, 4096 found: the wrong size)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(static_cast<Rom*>(EmuObject::findObj("roms.rom4"))->readByte(0x7FF), 0x22);
     EXPECT_FALSE(TestPlatformHost::msgBoxes()[0].critical);
 
     // A reset reads nothing again and tells nothing again.
     platform->reset();
     EXPECT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
+}
+
+// Eight RAMs of 256 MiB each, every one within the bound of one object: the machine gets
+// the first and no more, each refusal names itself in the log and at its line, and a second
+// machine starts with a bound of its own.
+TEST_F(PlatformFixture, MemoriesOfOneMachineStayWithinOneBoundTogether)
+{
+    std::string conf;
+    for (int i = 0; i < 8; i++)
+        conf += "Ram ram" + std::to_string(i) + " = 0x10000000\n";
+    writeText(base + "test80/big.conf", conf + "EmuWindow window\n");
+    emulation = new Emulation;
+    emulation->setFrequency(16000000);
+    for (const char* name : {"big1", "big2"}) {
+        TestHost::clearLog();
+        auto* platform = new Platform(base + "test80/big.conf", name);
+        emulation->addChild(platform);
+        EXPECT_NE(EmuObject::findObj(std::string(name) + ".ram0"), nullptr) << name;
+        for (int i = 1; i < 8; i++)
+            EXPECT_EQ(EmuObject::findObj(std::string(name) + ".ram" + std::to_string(i)), nullptr) << name << " " << i;
+        std::string log = TestHost::logText();
+        EXPECT_NE(log.find("Ram: 268435456 bytes refused, the machine's memories would take more than 268435456 bytes"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(platform->getConfigError().find("line 2: Can't create object Ram ram1"), std::string::npos)
+            << platform->getConfigError();
+        delete platform;
+    }
 }

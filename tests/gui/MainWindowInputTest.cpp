@@ -13,12 +13,15 @@
 #include "Platform.h"
 #include "qt/StubCoreWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -177,6 +180,67 @@ TEST(MainWindowInput, ADroppedFileIsLoadedAndRunInTheWindowsMachine)
     EXPECT_EQ(memory->readByte(0x1000), 0xAA);
     EXPECT_EQ(memory->readByte(0x1002), 0xCC);
     EXPECT_EQ(static_cast<Cpu8080Compatible*>(platform->getCpu())->getPC(), 0x1000) << "loaded and run";
+    delete emulation;
+}
+
+// The user sees it: a dropped file the machine cannot take is named in a message box,
+// with the reason, and the machine is left as it was.
+TEST(MainWindowInput, ADroppedFileThatCannotBeLoadedIsNamedInAMessageBox)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto writeFile = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return dir.filePath(name).toStdString();
+    };
+    std::string conf = writeFile("machine.conf",
+                                 "Ram ram = 0x10000\n"
+                                 "AddrSpace addrSpace\n"
+                                 "addrSpace.range = &ram, 0x0000, 0xFFFF\n"
+                                 "Cpu8080 cpu\n"
+                                 "cpu.frequency = 2000000\n"
+                                 "cpu.addrSpace = &addrSpace\n"
+                                 "EmuWindow window\n"
+                                 "RkFileLoader loader\n"
+                                 "loader.addrSpace = &addrSpace\n"
+                                 "loader.skipTicks = 100\n");
+    // 1000-1FFF announced, three bytes present.
+    std::string damaged = writeFile("damaged.rk", QByteArray("\x10\x00\x1F\xFF\xAA\xBB\xCC\x00\xE6", 9));
+
+    auto* emulation = new Emulation;
+    emulation->setFrequency(16000000);
+    auto* platform = new Platform(conf, "droptest");
+    emulation->addChild(platform);
+    ASSERT_NE(platform->getWindow(), nullptr);
+    MainWindow* mainWindow = platform->getWindow()->getMainWindow();
+    ASSERT_NE(mainWindow, nullptr);
+
+    QStringList texts;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&texts] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            texts << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    answer.start();
+
+    struct DropHandler : MainWindow {
+        using MainWindow::dropEvent;
+    };
+    void (MainWindow::*drop)(QDropEvent*) = &DropHandler::dropEvent;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(damaged))});
+    QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    (mainWindow->*drop)(&event);
+
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QString::fromStdString(damaged))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains("Damaged RK program file")) << texts[0].toStdString();
+    EXPECT_EQ(platform->getCpu()->getAddrSpace()->readByte(0x1000), 0x00) << "nothing written";
     delete emulation;
 }
 

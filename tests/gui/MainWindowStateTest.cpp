@@ -217,21 +217,21 @@ TEST(MainWindowState, UpdateActionsReadsEveryEntryBackFromTheMachine)
              EXPECT_TRUE(findAction(w, "Settings|Smoothing / postprocessing|Custom shaders|Off")->isChecked());
              EXPECT_TRUE(findAction(w, "Settings|Smoothing / postprocessing|Desaturate")->isEnabled());
          }},
-        {"qwerty layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\n",
+        {"qwerty layout", "RkKeyboard keyboard\nRkKbdLayout kbdLayout\n",
          [](SmallMachine&) { emuSetPropertyValue("t80.kbdLayout", "layout", "qwerty"); },
          [](MainWindow* w) {
              EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Qwerty")->isChecked());
              EXPECT_EQ(w->m_kbdLayoutLabel->text(), "QWERTY");
              EXPECT_FALSE(findAction(w, "View|Paste text")->isEnabled());
          }},
-        {"jcuken layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\n",
+        {"jcuken layout", "RkKeyboard keyboard\nRkKbdLayout kbdLayout\n",
          [](SmallMachine&) { emuSetPropertyValue("t80.kbdLayout", "layout", "jcuken"); },
          [](MainWindow* w) {
              EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Jcuken")->isChecked());
              EXPECT_EQ(w->m_kbdLayoutLabel->text(), "JCUKEN");
              EXPECT_FALSE(findAction(w, "View|Paste text")->isEnabled());
          }},
-        {"smart layout", "Keyboard keyboard\nRkKbdLayout kbdLayout\nKbdTapper kbdTapper\n",
+        {"smart layout", "RkKeyboard keyboard\nRkKbdLayout kbdLayout\nKbdTapper kbdTapper\n",
          [](SmallMachine&) { emuSetPropertyValue("t80.kbdLayout", "layout", "smart"); },
          [](MainWindow* w) {
              EXPECT_TRUE(findAction(w, "Settings|Keyboard layout|Smart")->isChecked());

@@ -24,6 +24,7 @@
 #include "Pal.h"
 #include "Platform.h"
 #include "PngWriter.h"
+#include "ScreenTextReader.h"
 #include "TestHost.h"
 #include "TestPlatformHost.h"
 #include "TestSupport.h"
@@ -125,10 +126,15 @@ struct MachineFixture : ::testing::Test {
         ASSERT_TRUE(emuSetPropertyValue(name + ".kbdLayout", "layout", "qwerty"));
     }
     void run(double seconds) { emulation->exec(uint64_t(double(emulation->getFrequency()) * seconds)); }
+    // The screen memory of a character machine; the picture read against the machine's own
+    // font (its configuration's "screenText" reader) on a graphics machine.
     std::string screen()
     {
         const char* text = platform->getRenderer() ? platform->getRenderer()->getTextScreen() : nullptr;
-        return text ? text : "";
+        if (text)
+            return text;
+        auto* reader = dynamic_cast<ScreenTextReader*>(EmuObject::findObj(platform->getName() + ".screenText"));
+        return reader ? reader->readScreen() : "";
     }
     void type(const std::string& text, double keyTime = 0.06)
     {

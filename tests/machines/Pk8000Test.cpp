@@ -13,7 +13,6 @@ namespace {
 struct Pk8000Fixture : MachineFixture {
     std::string rom;
     // Where the firmware keeps the font it copies into the character generator.
-    const int fontOffset = 0x3800;
 
     void boot()
     {
@@ -22,25 +21,9 @@ struct Pk8000Fixture : MachineFixture {
         start("pk8000");
         run(3.0);
     }
-    // The glyph rows of a character as the picture shows them (bits 7-2 of each byte).
-    std::string glyphKey(const uint8_t* glyph)
-    {
-        std::string key;
-        for (int i = 0; i < 8; i++)
-            key += char(glyph[i] & 0xFC);
-        return key;
-    }
-    // The ROM's font: the 2 KiB the firmware copies into the character generator area.
-    std::string text()
-    {
-        EmuPixelData pix = platform->getRenderer()->getPixelData();
-        if (pix.width != 240 || pix.height != 192)
-            return "";
-        std::map<std::string, char> glyphs;
-        for (int code = 0x7E; code >= 0x20; code--)
-            glyphs[glyphKey(reinterpret_cast<const uint8_t*>(rom.data()) + fontOffset + code * 8)] = char(code);
-        return matchCells(pix, 40, 24, 6, 8, glyphs);
-    }
+    // The screen read against the ROM's font (the 2 KiB the firmware copies into the
+    // character generator area), through the machine's own screen-text reader.
+    std::string text() { return screen(); }
 };
 
 } // namespace
@@ -137,6 +120,8 @@ TEST_F(MachineFixture, Pk8000CasLoaderChecksWhatItReads)
         {"plain block", casBinary(le(0x9000) + le(0x9003) + le(0x9000) + "\xAA\xBB\xCC"), true, 0x9002, 0xCC},
         {"end equal to begin loads nothing", casBinary(le(0x9100) + le(0x9100) + le(0x9100) + "\x55"), true, 0x9100, 0},
         {"data shorter than the range", casBinary(le(0x9200) + le(0x9210) + le(0x9200) + "\x01"), false, 0x9200, 0},
+        {"last block one byte short: what is there", casBinary(le(0x9400) + le(0x9403) + le(0x9400) + "\x01\x02"),
+         true, 0x9401, 0x02},
         {"ASCII file answers true", casHeader() + std::string(10, '\xEA') + std::string(40, 'x'), true, 0x9300, 0},
         {"mixed type bytes", casHeader() + std::string(9, '\xD0') + "\xD3" + std::string(40, 'x'), false, 0, 0},
         {"no data block header", casHeader() + std::string(10, '\xD0') + std::string(40, 'x'), false, 0, 0},

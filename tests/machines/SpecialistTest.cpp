@@ -210,7 +210,7 @@ TEST_F(MachineFixture, SpecialistMxRunsXonixAndKlad)
     EXPECT_FALSE(emuSetPropertyValue("spec.mx.loader", "loadRunFile", klad));
     EXPECT_NE(TestHost::logText().find("the monitor file m2_d400.mon"), std::string::npos) << TestHost::logText();
     ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
-    EXPECT_NE(TestPlatformHost::msgBoxes()[0].text.find("klad.cpu: the monitor file m2_d400.mon it needs is not in "),
+    EXPECT_NE(TestPlatformHost::msgBoxes()[0].text.find("the monitor file m2_d400.mon it needs is not in "),
               std::string::npos)
         << TestPlatformHost::msgBoxes()[0].text;
     EXPECT_TRUE(TestPlatformHost::msgBoxes()[0].critical);

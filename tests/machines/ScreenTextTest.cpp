@@ -1,0 +1,96 @@
+// Graphics machines read as text: every character cell of the picture matched against the
+// machine's own font, where its configuration says the machine keeps it. Codes outside
+// printable ASCII (Cyrillic, block graphics, the ZX's copyright sign) read '?'.
+
+#include "MachineFixture.h"
+#include "Memory.h"
+#include "ScreenTextReader.h"
+
+namespace {
+
+struct RomFile {
+    const char* testData;
+    const char* slot;
+};
+
+} // namespace
+
+TEST_F(MachineFixture, GraphicsScreensReadAsTextThroughTheirOwnFont)
+{
+    struct Case {
+        const char* machine;
+        std::vector<RomFile> roms;
+        const char* keys; // typed after 3 s, "\n" for Enter; read 2 s later
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"spec",
+         {{"special/monitor2_1.rom", "special/monitor2_1.rom"},
+          {"special/monitor2_2.rom", "special/monitor2_2.rom"},
+          {"special/monitor2_3.rom", "special/monitor2_3.rom"}},
+         "", " PROGRAM ?\n"},
+        {"spec.mx", {{"specimx/specimx.rom", "specimx/specimx.rom"}}, "", "V3.1/????:\n"},
+        {"sp580", {{"special/sp580.rom", "special/sp580.rom"}}, "",
+         "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n                         DDT.SP580\n"},
+        {"zx", {{"zx/48.rom", "zx/48.rom"}}, "",
+         "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n? 1982 Sinclair Research Ltd\n"},
+        {"zx.128", {{"zx/128-0.rom", "zx/128-0.rom"}, {"zx/128-1.rom", "zx/128-1.rom"}}, "",
+         "\n\n\n\n\n\n\n       128     ?????\n       ?Tape Loader ?\n       ?128 BASIC   ?\n"},
+        {"pk8000", {{"pk8000/hobby.rom", "pk8000/hobby.rom"}}, "",
+         " ?K8000 BASIC  1987  ?e???? 1.2\n 46873 Bytes free\n Ok\n"},
+        // The Cyrillic of the title (KOI-7 codes 60-7F) reads as Latin lower case.
+        {"lvov", {{"lviv/lviv.bin", "lviv/lviv.bin"}}, "\n", "\n   BASIC 2.0  pK-01 'lxBIB'\n\nGO\n"},
+    };
+    for (const Case& c : cases) {
+        bool present = true;
+        for (const RomFile& rom : c.roms)
+            present = present && !testDataFile(rom.testData).empty();
+        if (!present) {
+            ADD_FAILURE() << c.machine << ": test data missing";
+            continue;
+        }
+        prepare();
+        for (const RomFile& rom : c.roms)
+            putTestDataFile(rom.slot, testDataFile(rom.testData));
+        start(c.machine);
+        run(3.0);
+        type(c.keys);
+        run(2.0);
+        std::string text = screen();
+        // A cursor may blink in the last row: only what comes before it is compared.
+        EXPECT_EQ(text.substr(0, std::string(c.expected).size()), c.expected) << c.machine << ":\n" << text;
+    }
+}
+
+TEST(ScreenTextReader, CellsMatchGlyphsUprightOrInverted)
+{
+    // Two glyphs of 4 x 2: 'A' = 1001/0110, ' ' = blank; the picture: 3 cells of 4 x 3 with
+    // the glyph from line 1: 'A', 'A' inverted, a cell of neither, then a blank row.
+    const std::map<std::vector<uint8_t>, int> glyphs = {
+        {{0x9, 0x6}, 'A'}, {{0x6, 0x9}, 'A'}, {{0x0, 0x0}, ' '}, {{0xF, 0xF}, ' '}};
+    const char* rows[] = {
+        "....####....", //
+        "#..#.##.##..", //
+        ".##.#..#....", //
+        "............", //
+        "............", //
+        "............", //
+    };
+    std::vector<uint32_t> pixels;
+    for (const char* row : rows)
+        for (const char* p = row; *p; p++)
+            pixels.push_back(*p == '#' ? 0xFFFFFFu : 0u);
+    EmuPixelData picture;
+    picture.width = 12;
+    picture.height = 6;
+    picture.pixelData = pixels.data();
+    ScreenTextReader::Layout layout;
+    layout.pictureWidth = 12;
+    layout.pictureHeight = 6;
+    layout.cols = 3;
+    layout.rows = 2;
+    layout.cellWidth = 4;
+    layout.cellHeight = 3;
+    layout.glyphLine = 1;
+    EXPECT_EQ(ScreenTextReader::matchCells(picture, layout, 4, glyphs), "AA?\n");
+}
