@@ -416,8 +416,11 @@ bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValue
 {
     if (CrtRenderer::setProperty(propertyName, values))
         return true;
-    if (propertyName == "font")
-        return setFontFile(values[0].asString());
+    if (propertyName == "font") {
+        // A missing font is told in the missing-files message, not as a configuration error.
+        setFontFile(values[0].asString());
+        return true;
+    }
     if (propertyName == "textAdapter")
         return setLinkProperty(values, m_text, "KorvetTextAdapter");
     if (propertyName == "graphicsAdapter")

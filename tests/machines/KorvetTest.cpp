@@ -380,12 +380,14 @@ TEST_F(KorvetFixture, TwoBitSoundLevelsAreNeverNegative)
     }
 }
 
-TEST_F(KorvetFixture, MissingFontIsRefused)
+// A missing or short font is not read; the property itself is taken, as with every other
+// renderer's font, so that the user meets the missing-files message, not a configuration error.
+TEST_F(KorvetFixture, MissingFontIsToldAndNotRead)
 {
     KorvetRenderer renderer;
-    EXPECT_FALSE(renderer.setProperty("font", values({"none.fnt"})));
+    EXPECT_TRUE(renderer.setProperty("font", values({"none.fnt"})));
     TestHost::writeFile("short.fnt", std::string(100, '\xFF'));
-    EXPECT_FALSE(renderer.setProperty("font", values({"short.fnt"})));
+    EXPECT_TRUE(renderer.setProperty("font", values({"short.fnt"})));
     TestHost::writeFile("font.fnt", std::string(8192, '\0'));
     EXPECT_TRUE(renderer.setProperty("font", values({"font.fnt"})));
     // The two refused ones are on the list of missing files the user is shown.

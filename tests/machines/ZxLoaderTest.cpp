@@ -179,7 +179,7 @@ TEST_F(ZxLoaderFixture, CommandLineFileThatCannotBeLoadedIsShownToTheUser)
     machine_fixture::writeFile(notATape, std::string(64, '\x55'));
     ASSERT_TRUE(startFromCommandLine(zx48, notATape, true)) << TestHost::logText();
     ASSERT_EQ(TestPlatformHost::msgBoxes().size(), 1u);
-    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text, "Error loading file: " + notATape);
+    EXPECT_EQ(TestPlatformHost::msgBoxes()[0].text, "Error loading file: " + notATape + "\nnot a TAP or TZX file");
 }
 
 // TZX files as Debian's fuse-emulator-utils make and read them load on the 48K.
