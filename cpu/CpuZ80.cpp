@@ -160,9 +160,9 @@ void CpuZ80::reset()
     m_af2 = m_bc2 = m_de2 = m_hl2 = 0;
     m_i = m_r = m_r7 = 0;
     m_ix = m_iy = m_sp = 0;
-    m_wz = 0;
+    m_pw.wz = 0;
     m_q = 0;
-    m_pc = uint16_t(m_startAddr);
+    m_pw.pc = uint16_t(m_startAddr);
     m_iff = 0;
     m_im = 0;
     m_eiDelay = 0;
@@ -174,9 +174,9 @@ void CpuZ80::reset()
 void CpuZ80::setPC(uint16_t value)
 {
     // Moving the program counter (loaders, the debugger) ends a halt.
-    if (value != m_pc)
+    if (value != m_pw.pc)
         m_halted = false;
-    m_pc = value;
+    m_pw.pc = value;
 }
 
 // ---- Flags ----
@@ -238,7 +238,7 @@ OVRIX_ALWAYS_INLINE uint8_t CpuZ80::dec8(uint8_t v)
 OVRIX_ALWAYS_INLINE uint16_t CpuZ80::add16(uint16_t a, uint16_t b)
 {
     unsigned r = unsigned(a) + b;
-    m_wz = uint16_t(a + 1);
+    m_pw.wz = uint16_t(a + 1);
     m_f = uint8_t((m_f & (FS | FZ | FV)) | ((r >> 8) & (FX | FY)) | (((a ^ b ^ r) >> 8) & FH) | (r >> 16));
     return uint16_t(r);
 }
@@ -247,7 +247,7 @@ void CpuZ80::adc16(uint16_t v)
 {
     unsigned h = hl();
     unsigned r = h + v + (m_f & FC);
-    m_wz = uint16_t(h + 1);
+    m_pw.wz = uint16_t(h + 1);
     m_f = uint8_t(((r >> 8) & (FS | FX | FY)) | ((r & 0xFFFF) ? 0 : FZ) | (((h ^ v ^ r) >> 8) & FH) |
                   (((h ^ ~unsigned(v)) & (h ^ r) & 0x8000) >> 13) | ((r >> 16) & FC));
     setHl(uint16_t(r));
@@ -257,7 +257,7 @@ void CpuZ80::sbc16(uint16_t v)
 {
     unsigned h = hl();
     unsigned r = h - v - (m_f & FC);
-    m_wz = uint16_t(h + 1);
+    m_pw.wz = uint16_t(h + 1);
     m_f = uint8_t(((r >> 8) & (FS | FX | FY)) | ((r & 0xFFFF) ? 0 : FZ) | (((h ^ v ^ r) >> 8) & FH) |
                   (((h ^ v) & (h ^ r) & 0x8000) >> 13) | FN | ((r >> 16) & FC));
     setHl(uint16_t(r));
@@ -315,14 +315,14 @@ uint8_t CpuZ80::inC()
 {
     uint8_t v = io_input(port(m_c, m_b));
     m_f = uint8_t((m_f & FC) | s_flags.sz53p[v]);
-    m_wz = uint16_t(bc() + 1);
+    m_pw.wz = uint16_t(bc() + 1);
     return v;
 }
 
 void CpuZ80::outC(uint8_t value)
 {
     io_output(port(m_c, m_b), value);
-    m_wz = uint16_t(bc() + 1);
+    m_pw.wz = uint16_t(bc() + 1);
 }
 
 // INI, IND, OUTI, OUTD and their repeating forms, after B has counted down: S, Z, Y, X
@@ -337,14 +337,13 @@ void CpuZ80::blockIoFlags(uint8_t value, unsigned k)
 // A repeating block instruction that goes on: PC back on its ED byte, MEMPTR behind it.
 int CpuZ80::repeatBlock()
 {
-    m_pc = uint16_t(m_pc - 2);
-    m_wz = uint16_t(m_pc + 1);
+    setPcAndMemptr(uint16_t(m_pw.pc - 2), uint16_t(m_pw.pc - 1));
     return 21;
 }
 
 int CpuZ80::halt()
 {
-    m_pc = uint16_t(m_pc - 1);
+    m_pw.pc = uint16_t(m_pw.pc - 1);
     m_halted = true;
     if (m_debugOnHalt)
         postDebugRequest();
@@ -361,13 +360,12 @@ void CpuZ80::enterInterrupt(uint16_t addr, int clocks, bool fromNow)
     if (m_halted) {
         // Leave the HALT: resume behind it.
         m_halted = false;
-        m_pc = uint16_t(m_pc + 1);
+        m_pw.pc = uint16_t(m_pw.pc + 1);
         if (fromNow)
             syncronize();
     }
-    push(m_pc);
-    m_pc = addr;
-    m_wz = addr;
+    push(m_pw.pc);
+    jumpTo(addr);
     m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
 }
 
@@ -383,11 +381,10 @@ void CpuZ80::intRst(int n)
         coreInte(false);
         if (m_halted) {
             m_halted = false;
-            m_pc = uint16_t(m_pc + 1);
+            m_pw.pc = uint16_t(m_pw.pc + 1);
         }
-        push(m_pc);
-        m_pc = uint16_t(rd(vector) | rd(uint16_t(vector + 1)) << 8);
-        m_wz = m_pc;
+        push(m_pw.pc);
+        jumpTo(uint16_t(rd(vector) | rd(uint16_t(vector + 1)) << 8));
         m_curClock += uint64_t(int64_t(m_kDiv) * 19);
         return;
     }
@@ -403,7 +400,7 @@ void CpuZ80::intCall(uint16_t addr)
 
 void CpuZ80::ret()
 {
-    m_pc = pop();
+    m_pw.pc = pop();
     m_halted = false;
 }
 
@@ -447,22 +444,26 @@ void CpuZ80::ret()
 #define COND_GROUP(base, cond)                                                              \
     case base + 0:                                                                          \
         if (cond) {                                                                         \
-            m_pc = m_wz = pop();                                                            \
+            jumpTo(pop());                                                                  \
             c += 6;                                                                         \
         }                                                                                   \
         break;                                                                              \
     case base + 2: {                                                                        \
-        uint16_t target = m_wz = fetch16();                                                 \
+        uint16_t target = fetch16();                                                        \
         if (cond)                                                                           \
-            m_pc = target;                                                                  \
+            jumpTo(target);                                                                 \
+        else                                                                                \
+            setPcAndMemptr(m_pw.pc, target);                                                \
         break;                                                                              \
     }                                                                                       \
     case base + 4: {                                                                        \
-        uint16_t target = m_wz = fetch16();                                                 \
+        uint16_t target = fetch16();                                                        \
         if (cond) {                                                                         \
-            push(m_pc);                                                                     \
-            m_pc = target;                                                                  \
+            push(m_pw.pc);                                                                  \
+            jumpTo(target);                                                                 \
             c += 7;                                                                         \
+        } else {                                                                            \
+            setPcAndMemptr(m_pw.pc, target);                                                \
         }                                                                                   \
         break;                                                                              \
     }
@@ -471,7 +472,7 @@ void CpuZ80::ret()
     case op: {                                                                              \
         int8_t d = int8_t(fetch8());                                                        \
         if (cond) {                                                                         \
-            m_pc = m_wz = uint16_t(m_pc + d);                                               \
+            jumpTo(uint16_t(m_pw.pc + d));                                                  \
             c += 5;                                                                         \
         }                                                                                   \
         break;                                                                              \
@@ -479,8 +480,8 @@ void CpuZ80::ret()
 
 #define RST(op, n)                                                                          \
     case op:                                                                                \
-        push(m_pc);                                                                         \
-        m_pc = m_wz = (n);                                                                  \
+        push(m_pw.pc);                                                                      \
+        jumpTo(n);                                                                          \
         break;
 
 int CpuZ80::simz80()
@@ -493,9 +494,9 @@ int CpuZ80::simz80()
 OVRIX_ALWAYS_INLINE uint8_t CpuZ80::fetchOpcode()
 {
     m_m1 = true;
-    uint8_t opcode = as_input(m_pc);
+    uint8_t opcode = as_input(m_pw.pc);
     m_m1 = false;
-    m_pc = uint16_t(m_pc + 1);
+    m_pw.pc = uint16_t(m_pw.pc + 1);
     m_curInstrDuration = cc_op[opcode];
     incR();
     return opcode;
@@ -523,8 +524,8 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     case 0x31: m_sp = fetch16(); break;
     case 0x02: storeA(bc()); break;
     case 0x12: storeA(de()); break;
-    case 0x0A: m_a = rd(bc()); m_wz = uint16_t(bc() + 1); break;
-    case 0x1A: m_a = rd(de()); m_wz = uint16_t(de() + 1); break;
+    case 0x0A: m_a = rd(bc()); m_pw.wz = uint16_t(bc() + 1); break;
+    case 0x1A: m_a = rd(de()); m_pw.wz = uint16_t(de() + 1); break;
     case 0x22: wr16(operandAddr16(), hl()); break;
     case 0x2A: setHl(rd16(operandAddr16())); break;
     case 0x32: storeA(fetch16()); break;
@@ -593,12 +594,12 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     case 0x10: {
         int8_t d = int8_t(fetch8());
         if (--m_b) {
-            m_pc = m_wz = uint16_t(m_pc + d);
+            jumpTo(uint16_t(m_pw.pc + d));
             c += 5;
         }
         break;
     }
-    case 0x18: { int8_t d = int8_t(fetch8()); m_pc = m_wz = uint16_t(m_pc + d); break; }
+    case 0x18: { int8_t d = int8_t(fetch8()); jumpTo(uint16_t(m_pw.pc + d)); break; }
     JR_COND(0x20, !(m_f & FZ))
     JR_COND(0x28, m_f & FZ)
     JR_COND(0x30, !(m_f & FC))
@@ -654,14 +655,14 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     RST(0xEF, 0x28)
     RST(0xF7, 0x30)
     RST(0xFF, 0x38)
-    case 0xC3: m_pc = m_wz = fetch16(); break;
+    case 0xC3: jumpTo(fetch16()); break;
     case 0xCD: {
-        uint16_t target = m_wz = fetch16();
-        push(m_pc);
-        m_pc = target;
+        uint16_t target = fetch16();
+        push(m_pw.pc);
+        jumpTo(target);
         break;
     }
-    case 0xC9: m_pc = m_wz = pop(); break;
+    case 0xC9: jumpTo(pop()); break;
     case 0xC1: setBc(pop()); break;
     case 0xD1: setDe(pop()); break;
     case 0xE1: setHl(pop()); break;
@@ -673,12 +674,12 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     case 0xD3: {
         uint8_t n = fetch8();
         io_output(port(n, m_a), m_a);
-        m_wz = uint16_t(m_a << 8 | uint8_t(n + 1));
+        m_pw.wz = uint16_t(m_a << 8 | uint8_t(n + 1));
         break;
     }
     case 0xDB: {
         uint8_t n = fetch8();
-        m_wz = uint16_t((m_a << 8 | n) + 1);
+        m_pw.wz = uint16_t((m_a << 8 | n) + 1);
         m_a = io_input(port(n, m_a));
         break;
     }
@@ -703,10 +704,10 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
         m_stackAccess = false;
         m_h = hi;
         m_l = lo;
-        m_wz = hl();
+        m_pw.wz = hl();
         break;
     }
-    case 0xE9: m_pc = hl(); break;
+    case 0xE9: m_pw.pc = hl(); break;
     case 0xEB: {
         uint8_t d = m_d, e = m_e;
         m_d = m_h;
@@ -804,7 +805,7 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
     switch (op >> 6) {
     case 0: v = rotShift(y, v); break;
     case 1:
-        bit(y, v, memory ? uint8_t(m_wz >> 8) : v);
+        bit(y, v, memory ? uint8_t(m_pw.wz >> 8) : v);
         m_q = m_f;
         return c;
     case 2: v = uint8_t(v & ~(1u << y)); break;
@@ -840,8 +841,8 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
 
 int CpuZ80::dfd_prefix(uint16_t& xy)
 {
-    uint8_t op = as_input(m_pc);
-    m_pc = uint16_t(m_pc + 1);
+    uint8_t op = as_input(m_pw.pc);
+    m_pw.pc = uint16_t(m_pw.pc + 1);
     incR();
     int c = cc_xy[op];
     m_curInstrDuration = c;
@@ -917,16 +918,16 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
         wr(uint16_t(m_sp + 1), XY_HI);
         wr(m_sp, XY_LO);
         m_stackAccess = false;
-        xy = m_wz = uint16_t(hi << 8 | lo);
+        xy = m_pw.wz = uint16_t(hi << 8 | lo);
         break;
     }
-    case 0xE9: m_pc = xy; break;
+    case 0xE9: m_pw.pc = xy; break;
     case 0xF9: m_sp = xy; break;
     default:
         // No index form: the prefix is dropped after its own 4 T-states, as an M1 cycle
         // that counts R once, and the byte runs as itself, in the same step (the chip takes
         // no interrupt behind a prefix). A further prefix waits for the next step.
-        m_pc = uint16_t(m_pc - 1);
+        m_pw.pc = uint16_t(m_pw.pc - 1);
         m_r--;
         if (op == 0xDD || op == 0xFD)
             return 4;
@@ -940,8 +941,8 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
 
 int CpuZ80::ed_prefix()
 {
-    uint8_t op = as_input(m_pc);
-    m_pc = uint16_t(m_pc + 1);
+    uint8_t op = as_input(m_pw.pc);
+    m_pw.pc = uint16_t(m_pw.pc + 1);
     incR();
     int c = cc_ed[op];
     m_curInstrDuration = c;
@@ -988,7 +989,7 @@ int CpuZ80::ed_prefix()
     // RETN, its duplicates and RETI: all copy IFF2 into IFF1.
     case 0x45: case 0x4D: case 0x55: case 0x5D: case 0x65: case 0x6D: case 0x75: case 0x7D:
         m_iff = uint16_t((m_iff & 2) | (m_iff >> 1 & 1));
-        m_pc = m_wz = pop();
+        jumpTo(pop());
         break;
     case 0x46: case 0x4E: case 0x66: case 0x6E: m_im = 0; break;
     case 0x56: case 0x76: m_im = 1; break;
@@ -1009,7 +1010,7 @@ int CpuZ80::ed_prefix()
         wr(a, uint8_t(m_a << 4 | v >> 4));
         m_a = uint8_t((m_a & 0xF0) | (v & 0x0F));
         m_f = uint8_t((m_f & FC) | s_flags.sz53p[m_a]);
-        m_wz = uint16_t(a + 1);
+        m_pw.wz = uint16_t(a + 1);
         break;
     }
     case 0x6F: {
@@ -1018,7 +1019,7 @@ int CpuZ80::ed_prefix()
         wr(a, uint8_t(v << 4 | (m_a & 0x0F)));
         m_a = uint8_t((m_a & 0xF0) | (v >> 4));
         m_f = uint8_t((m_f & FC) | s_flags.sz53p[m_a]);
-        m_wz = uint16_t(a + 1);
+        m_pw.wz = uint16_t(a + 1);
         break;
     }
 
@@ -1050,7 +1051,7 @@ int CpuZ80::ed_prefix()
         uint8_t h = (m_a ^ n ^ r) & FH;
         setHl(uint16_t(hl() + step));
         setBc(uint16_t(bc() - 1));
-        m_wz = uint16_t(m_wz + step);
+        m_pw.wz = uint16_t(m_pw.wz + step);
         uint8_t xy = uint8_t(r - (h >> 4));
         m_f = uint8_t((m_f & FC) | (s_flags.sz53[r] & (FS | FZ)) | h | (bc() ? FV : 0) | FN | (xy & FX) | ((xy << 4) & FY));
         if ((op & 0x10) && bc() && r != 0)
@@ -1062,7 +1063,7 @@ int CpuZ80::ed_prefix()
     case 0xB2:
     case 0xBA: {
         int step = (op & 0x08) ? -1 : 1;
-        m_wz = uint16_t(bc() + step);
+        m_pw.wz = uint16_t(bc() + step);
         uint8_t v = io_input(port(m_c, m_b));
         wr(hl(), v);
         setHl(uint16_t(hl() + step));
@@ -1081,7 +1082,7 @@ int CpuZ80::ed_prefix()
         uint8_t v = rd(hl());
         io_output(port(m_c, m_b), v);
         setHl(uint16_t(hl() + step));
-        m_wz = uint16_t(bc() + step);
+        m_pw.wz = uint16_t(bc() + step);
         blockIoFlags(v, unsigned(v) + m_l);
         if ((op & 0x10) && m_b)
             c = repeatBlock();
@@ -1103,15 +1104,15 @@ void CpuZ80::operateSpecial()
     int opcodes = 0;
     if (m_cpuWaits && m_addrSpace) {
         if (m_waitsUseTag) {
-            opcodes = m_addrSpace->readByteEx(m_pc, tag);
-            opcodes |= m_addrSpace->readByte(uint16_t(m_pc + 1)) << 8;
+            opcodes = m_addrSpace->readByteEx(m_pw.pc, tag);
+            opcodes |= m_addrSpace->readByte(uint16_t(m_pw.pc + 1)) << 8;
         } else {
             // In-place pages hold what readByte gives, without its cost.
             auto peek = [this](uint16_t a) {
                 const uint8_t* page = m_directReadPages[a >> AddrSpace::c_directPageBits];
                 return page ? page[a & AddrSpace::c_directPageMask] : m_addrSpace->readByte(a);
             };
-            opcodes = peek(m_pc) | peek(uint16_t(m_pc + 1)) << 8;
+            opcodes = peek(m_pw.pc) | peek(uint16_t(m_pw.pc + 1)) << 8;
         }
     }
     int c = simz80();
@@ -1131,7 +1132,7 @@ OVRIX_ALWAYS_INLINE void CpuZ80::finishStep(int c)
 
 void CpuZ80::operate()
 {
-    if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
+    if (hasHookAt(m_pw.pc) && !m_hooksDisabled && hookStep())
         return;
     if (m_cpuWaits || m_eiDelay) {
         operateSpecial();

@@ -28,6 +28,7 @@
 #ifndef OVRIX_CPUZ80_H
 #define OVRIX_CPUZ80_H
 
+#include <cstring>
 #include <utility>
 
 #include "Cpu.h"
@@ -49,7 +50,7 @@ public:
     void intCall(uint16_t addr) override;
     void ret() override;
 
-    uint16_t getPC() override { return m_pc; }
+    uint16_t getPC() override { return m_pw.pc; }
     uint16_t getBC() override { return bc(); }
     uint16_t getDE() override { return de(); }
     uint16_t getHL() override { return hl(); }
@@ -88,7 +89,7 @@ public:
     bool getM1() const { return m_m1; }
     bool isHalted() const { return m_halted; }
     // MEMPTR, the internal address register (WZ).
-    uint16_t getWZ() const { return m_wz; }
+    uint16_t getWZ() const { return m_pw.wz; }
     // The Q latch: the flags as the last instruction computed them, 0 when it computed none.
     uint8_t getQ() const { return m_q; }
     void setAF2(uint16_t value) { m_af2 = value; }
@@ -107,7 +108,7 @@ public:
     // IFF1 and IFF2 apart (a saved state; the core itself sets both or neither).
     void setIFF1IFF2(bool iff1, bool iff2) { m_iff = uint16_t((iff1 ? 1 : 0) | (iff2 ? 2 : 0)); }
     void setHalted(bool halted) { m_halted = halted; }
-    void setWZ(uint16_t value) { m_wz = value; }
+    void setWZ(uint16_t value) { m_pw.wz = value; }
     void setQ(uint8_t value) { m_q = value; }
 
 private:
@@ -148,33 +149,33 @@ private:
 
     OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
     OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
-    OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pc++); }
+    OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pw.pc++); }
     // Two-byte operands are read high byte first.
     OVRIX_ALWAYS_INLINE uint16_t fetch16()
     {
-        uint8_t hi = as_input(uint16_t(m_pc + 1));
-        uint8_t lo = as_input(m_pc);
-        m_pc = uint16_t(m_pc + 2);
+        uint8_t hi = as_input(uint16_t(m_pw.pc + 1));
+        uint8_t lo = as_input(m_pw.pc);
+        m_pw.pc = uint16_t(m_pw.pc + 2);
         return uint16_t(hi << 8 | lo);
     }
     // The address operand nn of a 16-bit load or store, MEMPTR then nn + 1.
     OVRIX_ALWAYS_INLINE uint16_t operandAddr16()
     {
         uint16_t addr = fetch16();
-        m_wz = uint16_t(addr + 1);
+        m_pw.wz = uint16_t(addr + 1);
         return addr;
     }
     // LD (BC),A, LD (DE),A and LD (nn),A: MEMPTR is A over the low byte of addr + 1.
     OVRIX_ALWAYS_INLINE void storeA(uint16_t addr)
     {
         wr(addr, m_a);
-        m_wz = uint16_t(m_a << 8 | uint8_t(addr + 1));
+        m_pw.wz = uint16_t(m_a << 8 | uint8_t(addr + 1));
     }
     // (IX+d) or (IY+d): the displacement is the next byte; MEMPTR takes the address.
     OVRIX_ALWAYS_INLINE uint16_t indexAddr(uint16_t indexReg)
     {
-        m_wz = uint16_t(indexReg + int8_t(fetch8()));
-        return m_wz;
+        m_pw.wz = uint16_t(indexReg + int8_t(fetch8()));
+        return m_pw.wz;
     }
     OVRIX_ALWAYS_INLINE uint16_t rd16(uint16_t addr)
     {
@@ -204,6 +205,20 @@ private:
         return uint16_t(hi << 8 | lo);
     }
     OVRIX_ALWAYS_INLINE void incR() { ++m_r; }
+    // The word is built in an integer register: from a vector register (as a compiler
+    // would build the pair) the store is as slow to read back as two.
+    OVRIX_ALWAYS_INLINE void setPcAndMemptr(uint16_t pc, uint16_t wz)
+    {
+        static_assert(sizeof(PcAndMemptr) == sizeof(uint32_t), "PC and MEMPTR fill one word");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        uint32_t both = uint32_t(pc) << 16 | wz;
+#else
+        uint32_t both = uint32_t(wz) << 16 | pc;
+#endif
+        std::memcpy(&m_pw, &both, sizeof both);
+    }
+    // A jump, a call or a return: PC and MEMPTR both take the target.
+    OVRIX_ALWAYS_INLINE void jumpTo(uint16_t target) { setPcAndMemptr(target, target); }
     uint16_t port(uint8_t low, uint8_t high) const { return m_16bitPorts ? uint16_t(high << 8 | low) : low; }
 
     void add8(uint8_t v, unsigned carry);
@@ -228,8 +243,14 @@ private:
 
     uint8_t m_a = 0, m_f = 0, m_b = 0, m_c = 0, m_d = 0, m_e = 0, m_h = 0, m_l = 0;
     uint16_t m_af2 = 0, m_bc2 = 0, m_de2 = 0, m_hl2 = 0;
-    uint16_t m_ix = 0, m_iy = 0, m_sp = 0, m_pc = 0;
-    uint16_t m_wz = 0;
+    uint16_t m_ix = 0, m_iy = 0, m_sp = 0;
+    // PC and MEMPTR in one word, so that a jump sets both with one store: as two stores
+    // the next step's read of PC waited for them, costing a third of the speed measured.
+    struct PcAndMemptr {
+        uint16_t pc;
+        uint16_t wz;
+    };
+    alignas(4) PcAndMemptr m_pw{};
     uint8_t m_q = 0;
     uint8_t m_i = 0;
     uint8_t m_r = 0;  // counts on through bit 7; only its low 7 bits are R's
