@@ -161,7 +161,7 @@ void CpuZ80::reset()
     m_i = m_r = m_r7 = 0;
     m_ix = m_iy = m_sp = 0;
     m_pw.wz = 0;
-    m_q = 0;
+    m_qIsF = false;
     m_pw.pc = uint16_t(m_startAddr);
     m_iff = 0;
     m_im = 0;
@@ -355,7 +355,7 @@ int CpuZ80::halt()
 void CpuZ80::enterInterrupt(uint16_t addr, int clocks, bool fromNow)
 {
     m_iff = 0;
-    m_q = 0;
+    m_qIsF = false;
     coreInte(false);
     if (m_halted) {
         // Leave the HALT: resume behind it.
@@ -377,7 +377,7 @@ void CpuZ80::intRst(int n)
         // The vector's low byte is what an unconnected data bus reads.
         uint16_t vector = uint16_t(m_i << 8 | 0xFF);
         m_iff = 0;
-        m_q = 0;
+        m_qIsF = false;
         coreInte(false);
         if (m_halted) {
             m_halted = false;
@@ -578,11 +578,12 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
         m_a = uint8_t(~m_a);
         m_f = uint8_t((m_f & (FS | FZ | FP | FC)) | FH | FN | (m_a & (FX | FY)));
         break;
-    // X and Y of SCF and CCF: from A when the instruction before computed the flags (Q is
-    // F), from A OR F when it left them alone (Q is 0), as an NMOS Zilog Z80 shows it.
-    case 0x37: m_f = uint8_t((m_f & (FS | FZ | FP)) | FC | (((m_q ^ m_f) | m_a) & (FX | FY))); break;
+    // X and Y of SCF and CCF: (Q XOR F) OR A, as an NMOS Zilog Z80 shows it; from A when
+    // the instruction before computed the flags (Q is F), from A OR F when it left them
+    // alone (Q is 0).
+    case 0x37: m_f = uint8_t((m_f & (FS | FZ | FP)) | FC | ((m_qIsF ? m_a : (m_a | m_f)) & (FX | FY))); break;
     case 0x3F:
-        m_f = uint8_t(((m_f & (FS | FZ | FP | FC)) | ((m_f & FC) << 4) | (((m_q ^ m_f) | m_a) & (FX | FY))) ^ FC);
+        m_f = uint8_t(((m_f & (FS | FZ | FP | FC)) | ((m_f & FC) << 4) | ((m_qIsF ? m_a : (m_a | m_f)) & (FX | FY))) ^ FC);
         break;
     case 0x08: {
         uint16_t af = uint16_t(m_a << 8 | m_f);
@@ -742,7 +743,7 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     }
     // The prefixed groups load Q themselves.
     if (!isPrefix(OP))
-        m_q = setsFlags(OP) ? m_f : 0;
+        m_qIsF = setsFlags(OP);
     return c;
 }
 
@@ -806,12 +807,12 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
     case 0: v = rotShift(y, v); break;
     case 1:
         bit(y, v, memory ? uint8_t(m_pw.wz >> 8) : v);
-        m_q = m_f;
+        m_qIsF = true;
         return c;
     case 2: v = uint8_t(v & ~(1u << y)); break;
     default: v = uint8_t(v | (1u << y)); break;
     }
-    m_q = (op >> 6) == 0 ? m_f : 0;
+    m_qIsF = (op >> 6) == 0;
     if (memory)
         wr(uint16_t(addr), v);
     if (r)
@@ -933,7 +934,7 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
             return 4;
         return 4 + s_opcodeTable.handler[fetchOpcode()](*this);
     }
-    m_q = setsFlags(op) ? m_f : 0;
+    m_qIsF = setsFlags(op);
     return c;
 }
 
@@ -1090,7 +1091,7 @@ int CpuZ80::ed_prefix()
     }
     default: break; // ED 77, ED 7F and the unassigned codes: a two-byte NOP
     }
-    m_q = edSetsFlags(op) ? m_f : 0;
+    m_qIsF = edSetsFlags(op);
     return c;
 }
 

@@ -91,7 +91,7 @@ public:
     // MEMPTR, the internal address register (WZ).
     uint16_t getWZ() const { return m_pw.wz; }
     // The Q latch: the flags as the last instruction computed them, 0 when it computed none.
-    uint8_t getQ() const { return m_q; }
+    uint8_t getQ() const { return m_qIsF ? m_f : 0; }
     void setAF2(uint16_t value) { m_af2 = value; }
     void setBC2(uint16_t value) { m_bc2 = value; }
     void setDE2(uint16_t value) { m_de2 = value; }
@@ -109,7 +109,8 @@ public:
     void setIFF1IFF2(bool iff1, bool iff2) { m_iff = uint16_t((iff1 ? 1 : 0) | (iff2 ? 2 : 0)); }
     void setHalted(bool halted) { m_halted = halted; }
     void setWZ(uint16_t value) { m_pw.wz = value; }
-    void setQ(uint8_t value) { m_q = value; }
+    // Q is F or 0 after every instruction; any other value is taken as 0.
+    void setQ(uint8_t value) { m_qIsF = value == m_f; }
 
 private:
     struct OpcodeTable {
@@ -251,7 +252,9 @@ private:
         uint16_t wz;
     };
     alignas(4) PcAndMemptr m_pw{};
-    uint8_t m_q = 0;
+    // Q as whether it equals F (the last instruction computed the flags) or is 0: a
+    // constant stored per instruction, not a second copy of F.
+    bool m_qIsF = false;
     uint8_t m_i = 0;
     uint8_t m_r = 0;  // counts on through bit 7; only its low 7 bits are R's
     uint8_t m_r7 = 0; // bit 7 of R as last loaded
