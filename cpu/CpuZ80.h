@@ -17,7 +17,8 @@
 // A repeating block instruction runs one iteration per step (21 T-states, 16 on the last)
 // with PC held on it, so interrupts come between two bytes. A DD or FD prefix in front of
 // a byte it does not modify costs its own 4 T-states and one R count, in the same step as
-// that byte (the chip takes no interrupt behind a prefix).
+// that byte (the chip takes no interrupt behind a prefix); in a chain of prefixes each
+// further one takes a step of its own, so an interrupt can come between two of them.
 //
 // Not emulated: the non-maskable interrupt; the bus cycle by cycle (an instruction's
 // accesses all happen at its start); X and Y taken from PC, and the further H and P/V
