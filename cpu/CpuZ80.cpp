@@ -92,6 +92,27 @@ struct XxCbClocks {
 };
 constexpr XxCbClocks cc_xxcb;
 
+// Whether an unprefixed opcode (or its index form) computes the flags, and so loads the
+// Q latch with them: INC and DEC of 8 bits, the accumulator rotations, DAA, CPL, SCF, CCF,
+// ADD HL,rr and the ALU group. POP AF and EX AF,AF' move F without computing it.
+constexpr bool setsFlags(unsigned op)
+{
+    if (op < 0x40)
+        return (op & 7) == 4 || (op & 7) == 5 || (op & 0xC7) == 0x07 || (op & 0xCF) == 0x09;
+    return (op >= 0x80 && op < 0xC0) || (op >= 0xC0 && (op & 7) == 6);
+}
+
+// The same for the ED group: IN r,(C), ADC and SBC HL, NEG, LD A,I, LD A,R, RRD, RLD and
+// the block instructions.
+constexpr bool edSetsFlags(unsigned op)
+{
+    if (op >= 0x40 && op < 0x80)
+        return (op & 7) == 0 || (op & 7) == 2 || (op & 7) == 4 || op == 0x57 || op == 0x5F || op == 0x67 || op == 0x6F;
+    return op >= 0xA0 && op < 0xC0 && (op & 4) == 0;
+}
+
+constexpr bool isPrefix(unsigned op) { return op == 0xCB || op == 0xDD || op == 0xED || op == 0xFD; }
+
 // DD and FD group, for the bytes that have an index form (0 elsewhere: the prefix drops).
 constexpr uint8_t cc_xy[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0,           // 00
@@ -139,7 +160,9 @@ void CpuZ80::reset()
     m_af2 = m_bc2 = m_de2 = m_hl2 = 0;
     m_i = m_r = m_r7 = 0;
     m_ix = m_iy = m_sp = 0;
-    m_pc = uint16_t(m_startAddr);
+    m_pw.wz = 0;
+    m_qIsF = false;
+    m_pw.pc = uint16_t(m_startAddr);
     m_iff = 0;
     m_im = 0;
     m_eiDelay = 0;
@@ -151,9 +174,9 @@ void CpuZ80::reset()
 void CpuZ80::setPC(uint16_t value)
 {
     // Moving the program counter (loaders, the debugger) ends a halt.
-    if (value != m_pc)
+    if (value != m_pw.pc)
         m_halted = false;
-    m_pc = value;
+    m_pw.pc = value;
 }
 
 // ---- Flags ----
@@ -215,6 +238,7 @@ OVRIX_ALWAYS_INLINE uint8_t CpuZ80::dec8(uint8_t v)
 OVRIX_ALWAYS_INLINE uint16_t CpuZ80::add16(uint16_t a, uint16_t b)
 {
     unsigned r = unsigned(a) + b;
+    m_pw.wz = uint16_t(a + 1);
     m_f = uint8_t((m_f & (FS | FZ | FV)) | ((r >> 8) & (FX | FY)) | (((a ^ b ^ r) >> 8) & FH) | (r >> 16));
     return uint16_t(r);
 }
@@ -223,6 +247,7 @@ void CpuZ80::adc16(uint16_t v)
 {
     unsigned h = hl();
     unsigned r = h + v + (m_f & FC);
+    m_pw.wz = uint16_t(h + 1);
     m_f = uint8_t(((r >> 8) & (FS | FX | FY)) | ((r & 0xFFFF) ? 0 : FZ) | (((h ^ v ^ r) >> 8) & FH) |
                   (((h ^ ~unsigned(v)) & (h ^ r) & 0x8000) >> 13) | ((r >> 16) & FC));
     setHl(uint16_t(r));
@@ -232,6 +257,7 @@ void CpuZ80::sbc16(uint16_t v)
 {
     unsigned h = hl();
     unsigned r = h - v - (m_f & FC);
+    m_pw.wz = uint16_t(h + 1);
     m_f = uint8_t(((r >> 8) & (FS | FX | FY)) | ((r & 0xFFFF) ? 0 : FZ) | (((h ^ v ^ r) >> 8) & FH) |
                   (((h ^ v) & (h ^ r) & 0x8000) >> 13) | FN | ((r >> 16) & FC));
     setHl(uint16_t(r));
@@ -277,7 +303,7 @@ OVRIX_ALWAYS_INLINE uint8_t CpuZ80::rotShift(int kind, uint8_t v)
     return r;
 }
 
-// xy: where X and Y come from (the register; 0 for a memory operand).
+// xy: where X and Y come from (the register; the high byte of MEMPTR for a memory operand).
 OVRIX_ALWAYS_INLINE void CpuZ80::bit(int b, uint8_t v, uint8_t xy)
 {
     uint8_t set = v & (1u << b);
@@ -289,12 +315,35 @@ uint8_t CpuZ80::inC()
 {
     uint8_t v = io_input(port(m_c, m_b));
     m_f = uint8_t((m_f & FC) | s_flags.sz53p[v]);
+    m_pw.wz = uint16_t(bc() + 1);
     return v;
+}
+
+void CpuZ80::outC(uint8_t value)
+{
+    io_output(port(m_c, m_b), value);
+    m_pw.wz = uint16_t(bc() + 1);
+}
+
+// INI, IND, OUTI, OUTD and their repeating forms, after B has counted down: S, Z, Y, X
+// from B, N from bit 7 of the byte moved; k is the byte plus C + 1 or C - 1 (INI, IND) or
+// plus L after the step (the OUT forms), its carry gives H and C, and P/V is the parity of
+// (k AND 7) XOR B.
+void CpuZ80::blockIoFlags(uint8_t value, unsigned k)
+{
+    m_f = uint8_t(s_flags.sz53[m_b] | ((value >> 6) & FN) | (k > 0xFF ? FH | FC : 0) | s_flags.partab[(k & 7) ^ m_b]);
+}
+
+// A repeating block instruction that goes on: PC back on its ED byte, MEMPTR behind it.
+int CpuZ80::repeatBlock()
+{
+    setPcAndMemptr(uint16_t(m_pw.pc - 2), uint16_t(m_pw.pc - 1));
+    return 21;
 }
 
 int CpuZ80::halt()
 {
-    m_pc = uint16_t(m_pc - 1);
+    m_pw.pc = uint16_t(m_pw.pc - 1);
     m_halted = true;
     if (m_debugOnHalt)
         postDebugRequest();
@@ -306,16 +355,17 @@ int CpuZ80::halt()
 void CpuZ80::enterInterrupt(uint16_t addr, int clocks, bool fromNow)
 {
     m_iff = 0;
+    m_qIsF = false;
     coreInte(false);
     if (m_halted) {
         // Leave the HALT: resume behind it.
         m_halted = false;
-        m_pc = uint16_t(m_pc + 1);
+        m_pw.pc = uint16_t(m_pw.pc + 1);
         if (fromNow)
             syncronize();
     }
-    push(m_pc);
-    m_pc = addr;
+    push(m_pw.pc);
+    jumpTo(addr);
     m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
 }
 
@@ -327,13 +377,14 @@ void CpuZ80::intRst(int n)
         // The vector's low byte is what an unconnected data bus reads.
         uint16_t vector = uint16_t(m_i << 8 | 0xFF);
         m_iff = 0;
+        m_qIsF = false;
         coreInte(false);
         if (m_halted) {
             m_halted = false;
-            m_pc = uint16_t(m_pc + 1);
+            m_pw.pc = uint16_t(m_pw.pc + 1);
         }
-        push(m_pc);
-        m_pc = uint16_t(rd(vector) | rd(uint16_t(vector + 1)) << 8);
+        push(m_pw.pc);
+        jumpTo(uint16_t(rd(vector) | rd(uint16_t(vector + 1)) << 8));
         m_curClock += uint64_t(int64_t(m_kDiv) * 19);
         return;
     }
@@ -349,7 +400,7 @@ void CpuZ80::intCall(uint16_t addr)
 
 void CpuZ80::ret()
 {
-    m_pc = pop();
+    m_pw.pc = pop();
     m_halted = false;
 }
 
@@ -393,22 +444,26 @@ void CpuZ80::ret()
 #define COND_GROUP(base, cond)                                                              \
     case base + 0:                                                                          \
         if (cond) {                                                                         \
-            m_pc = pop();                                                                   \
+            jumpTo(pop());                                                                  \
             c += 6;                                                                         \
         }                                                                                   \
         break;                                                                              \
     case base + 2: {                                                                        \
         uint16_t target = fetch16();                                                        \
         if (cond)                                                                           \
-            m_pc = target;                                                                  \
+            jumpTo(target);                                                                 \
+        else                                                                                \
+            setPcAndMemptr(m_pw.pc, target);                                                \
         break;                                                                              \
     }                                                                                       \
     case base + 4: {                                                                        \
         uint16_t target = fetch16();                                                        \
         if (cond) {                                                                         \
-            push(m_pc);                                                                     \
-            m_pc = target;                                                                  \
+            push(m_pw.pc);                                                                  \
+            jumpTo(target);                                                                 \
             c += 7;                                                                         \
+        } else {                                                                            \
+            setPcAndMemptr(m_pw.pc, target);                                                \
         }                                                                                   \
         break;                                                                              \
     }
@@ -417,7 +472,7 @@ void CpuZ80::ret()
     case op: {                                                                              \
         int8_t d = int8_t(fetch8());                                                        \
         if (cond) {                                                                         \
-            m_pc = uint16_t(m_pc + d);                                                      \
+            jumpTo(uint16_t(m_pw.pc + d));                                                  \
             c += 5;                                                                         \
         }                                                                                   \
         break;                                                                              \
@@ -425,8 +480,8 @@ void CpuZ80::ret()
 
 #define RST(op, n)                                                                          \
     case op:                                                                                \
-        push(m_pc);                                                                         \
-        m_pc = (n);                                                                         \
+        push(m_pw.pc);                                                                      \
+        jumpTo(n);                                                                          \
         break;
 
 int CpuZ80::simz80()
@@ -439,9 +494,9 @@ int CpuZ80::simz80()
 OVRIX_ALWAYS_INLINE uint8_t CpuZ80::fetchOpcode()
 {
     m_m1 = true;
-    uint8_t opcode = as_input(m_pc);
+    uint8_t opcode = as_input(m_pw.pc);
     m_m1 = false;
-    m_pc = uint16_t(m_pc + 1);
+    m_pw.pc = uint16_t(m_pw.pc + 1);
     m_curInstrDuration = cc_op[opcode];
     incR();
     return opcode;
@@ -467,14 +522,14 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     case 0x11: setDe(fetch16()); break;
     case 0x21: setHl(fetch16()); break;
     case 0x31: m_sp = fetch16(); break;
-    case 0x02: wr(bc(), m_a); break;
-    case 0x12: wr(de(), m_a); break;
-    case 0x0A: m_a = rd(bc()); break;
-    case 0x1A: m_a = rd(de()); break;
-    case 0x22: wr16(fetch16(), hl()); break;
-    case 0x2A: setHl(rd16(fetch16())); break;
-    case 0x32: wr(fetch16(), m_a); break;
-    case 0x3A: m_a = rd(fetch16()); break;
+    case 0x02: storeA(bc()); break;
+    case 0x12: storeA(de()); break;
+    case 0x0A: m_a = rd(bc()); m_pw.wz = uint16_t(bc() + 1); break;
+    case 0x1A: m_a = rd(de()); m_pw.wz = uint16_t(de() + 1); break;
+    case 0x22: wr16(operandAddr16(), hl()); break;
+    case 0x2A: setHl(rd16(operandAddr16())); break;
+    case 0x32: storeA(fetch16()); break;
+    case 0x3A: m_a = rd(operandAddr16()); break;
     case 0x03: setBc(uint16_t(bc() + 1)); break;
     case 0x13: setDe(uint16_t(de() + 1)); break;
     case 0x23: setHl(uint16_t(hl() + 1)); break;
@@ -523,8 +578,13 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
         m_a = uint8_t(~m_a);
         m_f = uint8_t((m_f & (FS | FZ | FP | FC)) | FH | FN | (m_a & (FX | FY)));
         break;
-    case 0x37: m_f = uint8_t((m_f & (FS | FZ | FP)) | FC | (m_a & (FX | FY))); break;
-    case 0x3F: m_f = uint8_t(((m_f & (FS | FZ | FP | FC)) | ((m_f & FC) << 4) | (m_a & (FX | FY))) ^ FC); break;
+    // X and Y of SCF and CCF: (Q XOR F) OR A, as an NMOS Zilog Z80 shows it; from A when
+    // the instruction before computed the flags (Q is F), from A OR F when it left them
+    // alone (Q is 0).
+    case 0x37: m_f = uint8_t((m_f & (FS | FZ | FP)) | FC | ((m_qIsF ? m_a : (m_a | m_f)) & (FX | FY))); break;
+    case 0x3F:
+        m_f = uint8_t(((m_f & (FS | FZ | FP | FC)) | ((m_f & FC) << 4) | ((m_qIsF ? m_a : (m_a | m_f)) & (FX | FY))) ^ FC);
+        break;
     case 0x08: {
         uint16_t af = uint16_t(m_a << 8 | m_f);
         m_a = uint8_t(m_af2 >> 8);
@@ -535,12 +595,12 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     case 0x10: {
         int8_t d = int8_t(fetch8());
         if (--m_b) {
-            m_pc = uint16_t(m_pc + d);
+            jumpTo(uint16_t(m_pw.pc + d));
             c += 5;
         }
         break;
     }
-    case 0x18: { int8_t d = int8_t(fetch8()); m_pc = uint16_t(m_pc + d); break; }
+    case 0x18: { int8_t d = int8_t(fetch8()); jumpTo(uint16_t(m_pw.pc + d)); break; }
     JR_COND(0x20, !(m_f & FZ))
     JR_COND(0x28, m_f & FZ)
     JR_COND(0x30, !(m_f & FC))
@@ -596,14 +656,14 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     RST(0xEF, 0x28)
     RST(0xF7, 0x30)
     RST(0xFF, 0x38)
-    case 0xC3: m_pc = fetch16(); break;
+    case 0xC3: jumpTo(fetch16()); break;
     case 0xCD: {
         uint16_t target = fetch16();
-        push(m_pc);
-        m_pc = target;
+        push(m_pw.pc);
+        jumpTo(target);
         break;
     }
-    case 0xC9: m_pc = pop(); break;
+    case 0xC9: jumpTo(pop()); break;
     case 0xC1: setBc(pop()); break;
     case 0xD1: setDe(pop()); break;
     case 0xE1: setHl(pop()); break;
@@ -612,8 +672,18 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     case 0xD5: push(de()); break;
     case 0xE5: push(hl()); break;
     case 0xF5: push(uint16_t(m_a << 8 | m_f)); break;
-    case 0xD3: { uint8_t n = fetch8(); io_output(port(n, m_a), m_a); break; }
-    case 0xDB: { uint8_t n = fetch8(); m_a = io_input(port(n, m_a)); break; }
+    case 0xD3: {
+        uint8_t n = fetch8();
+        io_output(port(n, m_a), m_a);
+        m_pw.wz = uint16_t(m_a << 8 | uint8_t(n + 1));
+        break;
+    }
+    case 0xDB: {
+        uint8_t n = fetch8();
+        m_pw.wz = uint16_t((m_a << 8 | n) + 1);
+        m_a = io_input(port(n, m_a));
+        break;
+    }
     case 0xD9: {
         uint16_t v = bc();
         setBc(m_bc2);
@@ -635,9 +705,10 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
         m_stackAccess = false;
         m_h = hi;
         m_l = lo;
+        m_pw.wz = hl();
         break;
     }
-    case 0xE9: m_pc = hl(); break;
+    case 0xE9: m_pw.pc = hl(); break;
     case 0xEB: {
         uint8_t d = m_d, e = m_e;
         m_d = m_h;
@@ -670,6 +741,9 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     case 0xFD: c = dfd_prefix(m_iy); break;
     case 0xED: c = ed_prefix(); break;
     }
+    // The prefixed groups load Q themselves.
+    if (!isPrefix(OP))
+        m_qIsF = setsFlags(OP);
     return c;
 }
 
@@ -688,9 +762,8 @@ template <unsigned OP>
 void CpuZ80::operateOpcode(CpuZ80& cpu)
 {
     int c = cpu.execute<OP>();
-    if ((OP == 0xDD || OP == 0xFD) && c == 0)
-        c = cpu.afterDroppedPrefix();
-    if (OP == 0xFB)
+    // An EI counts down here, and so does one behind a dropped DD or FD prefix.
+    if (OP == 0xFB || ((OP == 0xDD || OP == 0xFD) && cpu.m_eiDelay))
         cpu.m_eiDelay--;
     cpu.finishStep(c);
 }
@@ -705,10 +778,14 @@ const CpuZ80::StepTable CpuZ80::s_stepTable = CpuZ80::makeStepTable(std::make_in
 
 // ---- CB group ----
 
+// In the indexed forms (DD CB d op, FD CB d op) op is read as an operand: no M1, R
+// untouched. They always act on memory at the index address, and a register code other
+// than 6 also receives the result (BIT only tests memory).
 int CpuZ80::cb_prefix(unsigned addr, bool indexed)
 {
     uint8_t op = fetch8();
-    incR();
+    if (!indexed)
+        incR();
     int c = indexed ? cc_xxcb.value[op] : cc_cb.value[op];
     m_curInstrDuration = c;
     int reg = op & 7;
@@ -724,20 +801,22 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
     case 7: r = &m_a; break;
     default: break;
     }
-    // A register operand, also in the indexed forms (which then leave memory alone).
-    uint8_t v = r ? *r : rd(uint16_t(addr));
+    bool memory = indexed || !r;
+    uint8_t v = memory ? rd(uint16_t(addr)) : *r;
     switch (op >> 6) {
     case 0: v = rotShift(y, v); break;
     case 1:
-        bit(y, v, r ? v : 0);
+        bit(y, v, memory ? uint8_t(m_pw.wz >> 8) : v);
+        m_qIsF = true;
         return c;
     case 2: v = uint8_t(v & ~(1u << y)); break;
     default: v = uint8_t(v | (1u << y)); break;
     }
+    m_qIsF = (op >> 6) == 0;
+    if (memory)
+        wr(uint16_t(addr), v);
     if (r)
         *r = v;
-    else
-        wr(uint16_t(addr), v);
     return c;
 }
 
@@ -747,7 +826,7 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
 #define XY_LO uint8_t(xy)
 #define SET_XY_HI(v) xy = uint16_t((v) << 8 | (xy & 0xFF))
 #define SET_XY_LO(v) xy = uint16_t((xy & 0xFF00) | (v))
-#define XY_ADDR uint16_t(xy + int8_t(fetch8()))
+#define XY_ADDR indexAddr(xy)
 
 // The ALU row of an index group: IXH, IXL and (IX+d) as operands.
 #define XY_ALU(base, OP)                                                                    \
@@ -763,8 +842,8 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
 
 int CpuZ80::dfd_prefix(uint16_t& xy)
 {
-    uint8_t op = as_input(m_pc);
-    m_pc = uint16_t(m_pc + 1);
+    uint8_t op = as_input(m_pw.pc);
+    m_pw.pc = uint16_t(m_pw.pc + 1);
     incR();
     int c = cc_xy[op];
     m_curInstrDuration = c;
@@ -774,8 +853,8 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
     case 0x29: xy = add16(xy, xy); break;
     case 0x39: xy = add16(xy, m_sp); break;
     case 0x21: xy = fetch16(); break;
-    case 0x22: wr16(fetch16(), xy); break;
-    case 0x2A: xy = rd16(fetch16()); break;
+    case 0x22: wr16(operandAddr16(), xy); break;
+    case 0x2A: xy = rd16(operandAddr16()); break;
     case 0x23: xy = uint16_t(xy + 1); break;
     case 0x2B: xy = uint16_t(xy - 1); break;
     case 0x24: SET_XY_HI(inc8(XY_HI)); break;
@@ -829,8 +908,7 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
     XY_ALU(0xB8, OP_CP)
     case 0xCB: {
         uint16_t a = XY_ADDR;
-        c = cb_prefix(a, true);
-        break;
+        return cb_prefix(a, true);
     }
     case 0xE1: xy = pop(); break;
     case 0xE5: push(xy); break;
@@ -841,18 +919,22 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
         wr(uint16_t(m_sp + 1), XY_HI);
         wr(m_sp, XY_LO);
         m_stackAccess = false;
-        xy = uint16_t(hi << 8 | lo);
+        xy = m_pw.wz = uint16_t(hi << 8 | lo);
         break;
     }
-    case 0xE9: m_pc = xy; break;
+    case 0xE9: m_pw.pc = xy; break;
     case 0xF9: m_sp = xy; break;
     default:
-        // No index form: the prefix is dropped, and the byte runs as an opcode of its own
-        // in the next step.
-        m_pc = uint16_t(m_pc - 1);
-        c = 0;
-        break;
+        // No index form: the prefix is dropped after its own 4 T-states, as an M1 cycle
+        // that counts R once, and the byte runs as itself, in the same step (the chip takes
+        // no interrupt behind a prefix). A further prefix waits for the next step.
+        m_pw.pc = uint16_t(m_pw.pc - 1);
+        m_r--;
+        if (op == 0xDD || op == 0xFD)
+            return 4;
+        return 4 + s_opcodeTable.handler[fetchOpcode()](*this);
     }
+    m_qIsF = setsFlags(op);
     return c;
 }
 
@@ -860,8 +942,8 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
 
 int CpuZ80::ed_prefix()
 {
-    uint8_t op = as_input(m_pc);
-    m_pc = uint16_t(m_pc + 1);
+    uint8_t op = as_input(m_pw.pc);
+    m_pw.pc = uint16_t(m_pw.pc + 1);
     incR();
     int c = cc_ed[op];
     m_curInstrDuration = c;
@@ -874,14 +956,14 @@ int CpuZ80::ed_prefix()
     case 0x68: m_l = inC(); break;
     case 0x70: inC(); break;
     case 0x78: m_a = inC(); break;
-    case 0x41: io_output(port(m_c, m_b), m_b); break;
-    case 0x49: io_output(port(m_c, m_b), m_c); break;
-    case 0x51: io_output(port(m_c, m_b), m_d); break;
-    case 0x59: io_output(port(m_c, m_b), m_e); break;
-    case 0x61: io_output(port(m_c, m_b), m_h); break;
-    case 0x69: io_output(port(m_c, m_b), m_l); break;
-    case 0x71: io_output(port(m_c, m_b), 0); break;
-    case 0x79: io_output(port(m_c, m_b), m_a); break;
+    case 0x41: outC(m_b); break;
+    case 0x49: outC(m_c); break;
+    case 0x51: outC(m_d); break;
+    case 0x59: outC(m_e); break;
+    case 0x61: outC(m_h); break;
+    case 0x69: outC(m_l); break;
+    case 0x71: outC(0); break;
+    case 0x79: outC(m_a); break;
     case 0x42: sbc16(bc()); break;
     case 0x52: sbc16(de()); break;
     case 0x62: sbc16(hl()); break;
@@ -890,29 +972,29 @@ int CpuZ80::ed_prefix()
     case 0x5A: adc16(de()); break;
     case 0x6A: adc16(hl()); break;
     case 0x7A: adc16(m_sp); break;
-    case 0x43: wr16(fetch16(), bc()); break;
-    case 0x53: wr16(fetch16(), de()); break;
-    case 0x63: wr16(fetch16(), hl()); break;
-    case 0x73: wr16(fetch16(), m_sp); break;
-    case 0x4B: setBc(rd16(fetch16())); break;
-    case 0x5B: setDe(rd16(fetch16())); break;
-    case 0x6B: setHl(rd16(fetch16())); break;
-    case 0x7B: m_sp = rd16(fetch16()); break;
-    case 0x44: {
+    case 0x43: wr16(operandAddr16(), bc()); break;
+    case 0x53: wr16(operandAddr16(), de()); break;
+    case 0x63: wr16(operandAddr16(), hl()); break;
+    case 0x73: wr16(operandAddr16(), m_sp); break;
+    case 0x4B: setBc(rd16(operandAddr16())); break;
+    case 0x5B: setDe(rd16(operandAddr16())); break;
+    case 0x6B: setHl(rd16(operandAddr16())); break;
+    case 0x7B: m_sp = rd16(operandAddr16()); break;
+    // NEG, and its duplicates at every other even column of the 4 row.
+    case 0x44: case 0x4C: case 0x54: case 0x5C: case 0x64: case 0x6C: case 0x74: case 0x7C: {
         uint8_t v = m_a;
         m_a = 0;
         sub8(v, 0);
         break;
     }
-    case 0x45:
-    case 0x4D:
-        m_iff = uint16_t((m_iff & 2) | (m_iff >> 1 & 1)); // IFF1 = IFF2
-        m_pc = pop();
+    // RETN, its duplicates and RETI: all copy IFF2 into IFF1.
+    case 0x45: case 0x4D: case 0x55: case 0x5D: case 0x65: case 0x6D: case 0x75: case 0x7D:
+        m_iff = uint16_t((m_iff & 2) | (m_iff >> 1 & 1));
+        jumpTo(pop());
         break;
-    case 0x46: m_im = 0; break;
-    case 0x4E: m_im = 0; break;
-    case 0x56: m_im = 1; break;
-    case 0x5E: m_im = 2; break;
+    case 0x46: case 0x4E: case 0x66: case 0x6E: m_im = 0; break;
+    case 0x56: case 0x76: m_im = 1; break;
+    case 0x5E: case 0x7E: m_im = 2; break;
     case 0x47: m_i = m_a; break;
     case 0x4F: setR(m_a); break;
     case 0x57:
@@ -929,6 +1011,7 @@ int CpuZ80::ed_prefix()
         wr(a, uint8_t(m_a << 4 | v >> 4));
         m_a = uint8_t((m_a & 0xF0) | (v & 0x0F));
         m_f = uint8_t((m_f & FC) | s_flags.sz53p[m_a]);
+        m_pw.wz = uint16_t(a + 1);
         break;
     }
     case 0x6F: {
@@ -937,20 +1020,12 @@ int CpuZ80::ed_prefix()
         wr(a, uint8_t(v << 4 | (m_a & 0x0F)));
         m_a = uint8_t((m_a & 0xF0) | (v >> 4));
         m_f = uint8_t((m_f & FC) | s_flags.sz53p[m_a]);
+        m_pw.wz = uint16_t(a + 1);
         break;
     }
-    case 0x4C: case 0x54: case 0x55: case 0x5C: case 0x5D: case 0x64: case 0x65: case 0x66:
-    case 0x6C: case 0x6D: case 0x6E: case 0x74: case 0x75: case 0x77: case 0x7C: case 0x7D:
-    case 0x7F:
-        // The duplicates of NEG, RETN and IM 0 and the two ED NOPs are not executed as
-        // such: the ED byte takes its time, and the byte behind it runs as an opcode next.
-        m_pc = uint16_t(m_pc - 1);
-        break;
-    case 0x76: m_im = 1; break;
-    case 0x7E: m_im = 2; break;
 
-    // Block transfers and searches: one iteration per step; a repeating one goes on by
-    // setting PC back to itself.
+    // Block instructions: one iteration per step; a repeating one goes on by setting PC
+    // back to itself (21 T-states), and MEMPTR then points behind its ED byte.
     case 0xA0:
     case 0xA8:
     case 0xB0:
@@ -963,10 +1038,8 @@ int CpuZ80::ed_prefix()
         setBc(uint16_t(bc() - 1));
         uint8_t sum = uint8_t(m_a + n);
         m_f = uint8_t((m_f & (FS | FZ | FC)) | (bc() ? FV : 0) | (sum & FX) | ((sum << 4) & FY));
-        if ((op & 0x10) && bc()) {
-            m_pc = uint16_t(m_pc - 2);
-            c += 5;
-        }
+        if ((op & 0x10) && bc())
+            c = repeatBlock();
         break;
     }
     case 0xA1:
@@ -979,12 +1052,11 @@ int CpuZ80::ed_prefix()
         uint8_t h = (m_a ^ n ^ r) & FH;
         setHl(uint16_t(hl() + step));
         setBc(uint16_t(bc() - 1));
+        m_pw.wz = uint16_t(m_pw.wz + step);
         uint8_t xy = uint8_t(r - (h >> 4));
         m_f = uint8_t((m_f & FC) | (s_flags.sz53[r] & (FS | FZ)) | h | (bc() ? FV : 0) | FN | (xy & FX) | ((xy << 4) & FY));
-        if ((op & 0x10) && bc() && r != 0) {
-            m_pc = uint16_t(m_pc - 2);
-            c += 5;
-        }
+        if ((op & 0x10) && bc() && r != 0)
+            c = repeatBlock();
         break;
     }
     case 0xA2:
@@ -992,46 +1064,34 @@ int CpuZ80::ed_prefix()
     case 0xB2:
     case 0xBA: {
         int step = (op & 0x08) ? -1 : 1;
+        m_pw.wz = uint16_t(bc() + step);
         uint8_t v = io_input(port(m_c, m_b));
         wr(hl(), v);
         setHl(uint16_t(hl() + step));
         m_b = uint8_t(m_b - 1);
-        if (op & 0x10) {
-            m_f = uint8_t((m_f & ~FN) | FZ | FN);
-            if (m_b) {
-                m_pc = uint16_t(m_pc - 2);
-                c += 5;
-            }
-        } else {
-            m_f = uint8_t((m_f & ~(FZ | FN)) | (m_b ? 0 : FZ) | FN);
-        }
+        blockIoFlags(v, unsigned(v) + uint8_t(m_c + step));
+        if ((op & 0x10) && m_b)
+            c = repeatBlock();
         break;
     }
     case 0xA3:
-    case 0xAB: {
+    case 0xAB:
+    case 0xB3:
+    case 0xBB: {
         int step = (op & 0x08) ? -1 : 1;
         m_b = uint8_t(m_b - 1);
         uint8_t v = rd(hl());
         io_output(port(m_c, m_b), v);
         setHl(uint16_t(hl() + step));
-        m_f = uint8_t((m_f & ~(FZ | FN)) | (m_b ? 0 : FZ) | FN);
+        m_pw.wz = uint16_t(bc() + step);
+        blockIoFlags(v, unsigned(v) + m_l);
+        if ((op & 0x10) && m_b)
+            c = repeatBlock();
         break;
     }
-    case 0xB3:
-    case 0xBB: {
-        // Every output in this one step, at the time of one instruction.
-        int step = (op & 0x08) ? -1 : 1;
-        for (int k = m_b ? m_b : 256; k >= 1; k--) {
-            uint8_t v = rd(hl());
-            io_output(port(m_c, uint8_t(k - 1)), v);
-            setHl(uint16_t(hl() + step));
-        }
-        m_b = 0;
-        m_f |= FZ | FN;
-        break;
+    default: break; // ED 77, ED 7F and the unassigned codes: a two-byte NOP
     }
-    default: break; // a two-byte NOP
-    }
+    m_qIsF = edSetsFlags(op);
     return c;
 }
 
@@ -1045,32 +1105,21 @@ void CpuZ80::operateSpecial()
     int opcodes = 0;
     if (m_cpuWaits && m_addrSpace) {
         if (m_waitsUseTag) {
-            opcodes = m_addrSpace->readByteEx(m_pc, tag);
-            opcodes |= m_addrSpace->readByte(uint16_t(m_pc + 1)) << 8;
+            opcodes = m_addrSpace->readByteEx(m_pw.pc, tag);
+            opcodes |= m_addrSpace->readByte(uint16_t(m_pw.pc + 1)) << 8;
         } else {
             // In-place pages hold what readByte gives, without its cost.
             auto peek = [this](uint16_t a) {
                 const uint8_t* page = m_directReadPages[a >> AddrSpace::c_directPageBits];
                 return page ? page[a & AddrSpace::c_directPageMask] : m_addrSpace->readByte(a);
             };
-            opcodes = peek(m_pc) | peek(uint16_t(m_pc + 1)) << 8;
+            opcodes = peek(m_pw.pc) | peek(uint16_t(m_pw.pc + 1)) << 8;
         }
     }
     int c = simz80();
-    if (c == 0)
-        c = afterDroppedPrefix();
     if (m_cpuWaits)
         c += m_cpuWaits->getCpuWaitStates(tag, opcodes, c);
     m_curClock += uint64_t(int64_t(m_kDiv) * c);
-}
-
-// A dropped prefix adds no time of its own: the byte behind it runs in the same step.
-// Behind a chain of prefixes each further one is charged its 4 T-states, so that every
-// step moves emulated time on.
-int CpuZ80::afterDroppedPrefix()
-{
-    int c = simz80();
-    return c ? c : 4;
 }
 
 OVRIX_ALWAYS_INLINE void CpuZ80::finishStep(int c)
@@ -1084,7 +1133,7 @@ OVRIX_ALWAYS_INLINE void CpuZ80::finishStep(int c)
 
 void CpuZ80::operate()
 {
-    if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
+    if (hasHookAt(m_pw.pc) && !m_hooksDisabled && hookStep())
         return;
     if (m_cpuWaits || m_eiDelay) {
         operateSpecial();

@@ -1,25 +1,35 @@
-// Zilog Z80 processor, instruction level, with the published Zilog T-state counts and the
-// undocumented flag bits 3 (X) and 5 (Y), SLL, the IXH/IXL/IYH/IYL instructions, IN F,(C),
-// OUT (C),0 and the IM aliases.
+// Zilog Z80 processor, instruction level, with the published Zilog T-state counts and what
+// an NMOS Zilog part does beyond its manual: the flag bits 3 (X) and 5 (Y), SLL, the
+// IXH/IXL/IYH/IYL instructions, the DD CB / FD CB forms that copy their result into a
+// register, IN F,(C), OUT (C),0, the ED duplicates of NEG, RETN and IM, MEMPTR (the
+// internal address register, seen in the X and Y of BIT n,(HL)), the Q latch (seen in the
+// X and Y of SCF and CCF) and the flags of the block I/O instructions.
 //
 //   register            width  note
 //   A F, A' F'          8      F = S Z Y H X P/V N C
 //   BC DE HL, BC' ...   16     EXX swaps the sets, EX AF,AF' the accumulators
 //   IX IY SP PC         16
-//   I R                 8      R counts opcode fetches in its low 7 bits
+//   I R                 8      R counts M1 cycles in its low 7 bits
 //   IFF1 IFF2, IM       1, 2   EI takes effect after the instruction behind it
+//   MEMPTR (WZ)         16     set by jumps, calls, indexed and 16-bit memory accesses
+//   Q                   8      F when the last instruction computed the flags, else 0
 //
-// Not emulated, deliberately: the internal address register (BIT n,(HL) gives X = Y = 0);
-// the register copy of the DD CB / FD CB forms (they act on the register named alone);
-// the ED duplicates of NEG, RETN, IM 0 and the ED NOPs 77 and 7F (the ED byte takes its
-// time, then the byte behind it runs as an unprefixed opcode); the 4 T-states of a dropped
-// DD or FD prefix; block I/O flags beyond Z and N; OTIR and OTDR take one step of 16
-// T-states for all their outputs; the non-maskable interrupt. In mode 2 the vector's low
-// byte is 0xFF. R counts three fetches for a DD CB form and for a dropped prefix.
+// A repeating block instruction runs one iteration per step (21 T-states, 16 on the last)
+// with PC held on it, so interrupts come between two bytes. A DD or FD prefix in front of
+// a byte it does not modify costs its own 4 T-states and one R count, in the same step as
+// that byte (the chip takes no interrupt behind a prefix); in a chain of prefixes each
+// further one takes a step of its own, so an interrupt can come between two of them.
+//
+// Not emulated: the non-maskable interrupt; the bus cycle by cycle (an instruction's
+// accesses all happen at its start); X and Y taken from PC, and the further H and P/V
+// changes of block I/O, while a repeating block instruction goes on (only an interrupt
+// between two iterations would show them); getM1() is true for the first opcode fetch of a
+// step alone, not for the byte behind a prefix. In mode 2 the vector's low byte is 0xFF.
 
 #ifndef OVRIX_CPUZ80_H
 #define OVRIX_CPUZ80_H
 
+#include <cstring>
 #include <utility>
 
 #include "Cpu.h"
@@ -41,7 +51,7 @@ public:
     void intCall(uint16_t addr) override;
     void ret() override;
 
-    uint16_t getPC() override { return m_pc; }
+    uint16_t getPC() override { return m_pw.pc; }
     uint16_t getBC() override { return bc(); }
     uint16_t getDE() override { return de(); }
     uint16_t getHL() override { return hl(); }
@@ -79,6 +89,10 @@ public:
     int getIFF() const { return m_iff; }
     bool getM1() const { return m_m1; }
     bool isHalted() const { return m_halted; }
+    // MEMPTR, the internal address register (WZ).
+    uint16_t getWZ() const { return m_pw.wz; }
+    // The Q latch: the flags as the last instruction computed them, 0 when it computed none.
+    uint8_t getQ() const { return m_qIsF ? m_f : 0; }
     void setAF2(uint16_t value) { m_af2 = value; }
     void setBC2(uint16_t value) { m_bc2 = value; }
     void setDE2(uint16_t value) { m_de2 = value; }
@@ -95,6 +109,9 @@ public:
     // IFF1 and IFF2 apart (a saved state; the core itself sets both or neither).
     void setIFF1IFF2(bool iff1, bool iff2) { m_iff = uint16_t((iff1 ? 1 : 0) | (iff2 ? 2 : 0)); }
     void setHalted(bool halted) { m_halted = halted; }
+    void setWZ(uint16_t value) { m_pw.wz = value; }
+    // Q is F or 0 after every instruction; any other value is taken as 0.
+    void setQ(uint8_t value) { m_qIsF = value == m_f; }
 
 private:
     struct OpcodeTable {
@@ -120,7 +137,6 @@ private:
     uint8_t fetchOpcode();
     int step();
     void operateSpecial();
-    int afterDroppedPrefix();
     int cb_prefix(unsigned addr, bool indexed);
     int dfd_prefix(uint16_t& indexReg);
     int ed_prefix();
@@ -135,14 +151,33 @@ private:
 
     OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
     OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
-    OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pc++); }
+    OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pw.pc++); }
     // Two-byte operands are read high byte first.
     OVRIX_ALWAYS_INLINE uint16_t fetch16()
     {
-        uint8_t hi = as_input(uint16_t(m_pc + 1));
-        uint8_t lo = as_input(m_pc);
-        m_pc = uint16_t(m_pc + 2);
+        uint8_t hi = as_input(uint16_t(m_pw.pc + 1));
+        uint8_t lo = as_input(m_pw.pc);
+        m_pw.pc = uint16_t(m_pw.pc + 2);
         return uint16_t(hi << 8 | lo);
+    }
+    // The address operand nn of a 16-bit load or store, MEMPTR then nn + 1.
+    OVRIX_ALWAYS_INLINE uint16_t operandAddr16()
+    {
+        uint16_t addr = fetch16();
+        m_pw.wz = uint16_t(addr + 1);
+        return addr;
+    }
+    // LD (BC),A, LD (DE),A and LD (nn),A: MEMPTR is A over the low byte of addr + 1.
+    OVRIX_ALWAYS_INLINE void storeA(uint16_t addr)
+    {
+        wr(addr, m_a);
+        m_pw.wz = uint16_t(m_a << 8 | uint8_t(addr + 1));
+    }
+    // (IX+d) or (IY+d): the displacement is the next byte; MEMPTR takes the address.
+    OVRIX_ALWAYS_INLINE uint16_t indexAddr(uint16_t indexReg)
+    {
+        m_pw.wz = uint16_t(indexReg + int8_t(fetch8()));
+        return m_pw.wz;
     }
     OVRIX_ALWAYS_INLINE uint16_t rd16(uint16_t addr)
     {
@@ -172,6 +207,20 @@ private:
         return uint16_t(hi << 8 | lo);
     }
     OVRIX_ALWAYS_INLINE void incR() { ++m_r; }
+    // The word is built in an integer register: from a vector register (as a compiler
+    // would build the pair) the store is as slow to read back as two.
+    OVRIX_ALWAYS_INLINE void setPcAndMemptr(uint16_t pc, uint16_t wz)
+    {
+        static_assert(sizeof(PcAndMemptr) == sizeof(uint32_t), "PC and MEMPTR fill one word");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        uint32_t both = uint32_t(pc) << 16 | wz;
+#else
+        uint32_t both = uint32_t(wz) << 16 | pc;
+#endif
+        std::memcpy(&m_pw, &both, sizeof both);
+    }
+    // A jump, a call or a return: PC and MEMPTR both take the target.
+    OVRIX_ALWAYS_INLINE void jumpTo(uint16_t target) { setPcAndMemptr(target, target); }
     uint16_t port(uint8_t low, uint8_t high) const { return m_16bitPorts ? uint16_t(high << 8 | low) : low; }
 
     void add8(uint8_t v, unsigned carry);
@@ -189,11 +238,24 @@ private:
     uint8_t rotShift(int kind, uint8_t v);
     void bit(int b, uint8_t v, uint8_t xy);
     uint8_t inC();
+    void outC(uint8_t value);
+    void blockIoFlags(uint8_t value, unsigned k);
+    int repeatBlock();
     int halt();
 
     uint8_t m_a = 0, m_f = 0, m_b = 0, m_c = 0, m_d = 0, m_e = 0, m_h = 0, m_l = 0;
     uint16_t m_af2 = 0, m_bc2 = 0, m_de2 = 0, m_hl2 = 0;
-    uint16_t m_ix = 0, m_iy = 0, m_sp = 0, m_pc = 0;
+    uint16_t m_ix = 0, m_iy = 0, m_sp = 0;
+    // PC and MEMPTR in one word, so that a jump sets both with one store: as two stores
+    // the next step's read of PC waited for them, costing a third of the speed measured.
+    struct PcAndMemptr {
+        uint16_t pc;
+        uint16_t wz;
+    };
+    alignas(4) PcAndMemptr m_pw{};
+    // Q as whether it equals F (the last instruction computed the flags) or is 0: a
+    // constant stored per instruction, not a second copy of F.
+    bool m_qIsF = false;
     uint8_t m_i = 0;
     uint8_t m_r = 0;  // counts on through bit 7; only its low 7 bits are R's
     uint8_t m_r7 = 0; // bit 7 of R as last loaded

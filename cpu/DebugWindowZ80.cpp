@@ -7,21 +7,8 @@
 
 namespace {
 
-// ED codes the core does not run as the published duplicates of NEG, RETN and IM and the
-// two NOPs: it drops the prefix, and the second byte runs as an instruction of its own.
-bool isDroppedEdCode(uint8_t op)
-{
-    switch (op) {
-    case 0x4C: case 0x54: case 0x55: case 0x5C: case 0x5D: case 0x64: case 0x65: case 0x66: case 0x6C:
-    case 0x6D: case 0x6E: case 0x74: case 0x75: case 0x77: case 0x7C: case 0x7D: case 0x7F:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The bytes after DD or FD that the core runs with the index register; after any other the
-// prefix is dropped and the byte runs unprefixed in the next step.
+// prefix is dropped and the byte behind it runs as itself.
 bool isIndexedCode(uint8_t op)
 {
     static const uint8_t c_codes[] = {
@@ -48,26 +35,10 @@ std::string DebugWindow::disassembleZ80AsCore(uint16_t addr, const uint8_t* byte
     if (!asCore)
         return text;
     uint8_t prefix = bytes[0];
-    if (prefix == 0xED && isDroppedEdCode(bytes[1])) {
+    if ((prefix == 0xDD || prefix == 0xFD) && !isIndexedCode(bytes[1])) {
         len = 1;
         flag = STEP_FLAG::NONE;
-        return "db ed";
-    }
-    if (prefix == 0xDD || prefix == 0xFD) {
-        if (!isIndexedCode(bytes[1])) {
-            len = 1;
-            flag = STEP_FLAG::NONE;
-            return prefix == 0xDD ? "db dd" : "db fd";
-        }
-        uint8_t op = bytes[3];
-        if (bytes[1] == 0xCB && (op & 7) != 6) {
-            // The core works on the register that op names, in place, and leaves the memory
-            // at index + d alone: it is the plain CB instruction, four bytes long.
-            const uint8_t cb[4] = {0xCB, op, 0, 0};
-            unsigned cbLen = 2;
-            text = cpu_disassemble_z80(addr, cb, cbLen, flag);
-            len = 4;
-        }
+        return prefix == 0xDD ? "db dd" : "db fd";
     }
     return text;
 }

@@ -1,7 +1,6 @@
 // The Z80 against the per-instruction table of the fuse project (fuse-tests.in and
-// .expected): registers, memory and T-states after each case. Where this core
-// deliberately does not model a published behaviour, a rule by prefix and opcode group
-// says what is not compared, and why; every other case must match in full.
+// .expected): every register (R in all 8 bits), IFF1, IFF2, IM, halted, memory and
+// T-states after each case. The table holds no MEMPTR; it shows in the X and Y of BIT.
 
 #include <gtest/gtest.h>
 
@@ -109,78 +108,17 @@ std::map<std::string, FuseCase> readExpected(const std::string& path)
     return cases;
 }
 
-// What a rule leaves out of the comparison.
-enum Skip : unsigned { SkipNone = 0, SkipAll = 1, SkipR = 2, SkipXY = 4 };
-
-struct Rule {
-    const char* reason;
-    unsigned skip;
-};
-
-const Rule c_rules[] = {
-    {"a DD or FD prefix without an index form is dropped at no cost (and R counts the byte behind it twice)", SkipAll},
-    {"DD CB / FD CB with a register code other than 6 acts on the register alone", SkipAll},
-    {"DD CB / FD CB counts three R increments, not two", SkipR},
-    {"BIT n,(HL) and BIT n,(IX+d) take X and Y from no internal address register: 0", SkipXY},
-    {"the ED duplicates of NEG, RETN, IM 0 and the ED NOPs 77 and 7F run as the ED byte alone", SkipAll},
-    {"block I/O sets only Z and N, and OTIR/OTDR output all bytes in one step", SkipAll},
-};
-enum RuleIndex { DroppedPrefix, IndexedCbRegister, IndexedCbR, BitMemoryXY, EdDuplicate, BlockIo, RuleCount };
-
-bool hasIndexForm(unsigned op)
+// The table takes X and Y of BIT n,(HL) from the byte read; the chip takes them from the
+// high byte of MEMPTR, as this core does. These cases compare everything but X and Y
+// against the table, and X and Y against MEMPTR (0 at the start of a case).
+bool isBitOfHl(const std::string& name)
 {
-    static const unsigned list[] = {0x09, 0x19, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x29, 0x2A, 0x2B, 0x2C,
-                                    0x2D, 0x2E, 0x34, 0x35, 0x36, 0x39, 0x44, 0x45, 0x46, 0x4C, 0x4D, 0x4E,
-                                    0x54, 0x55, 0x56, 0x5C, 0x5D, 0x5E, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75,
-                                    0x77, 0x7C, 0x7D, 0x7E, 0xCB, 0xE1, 0xE3, 0xE5, 0xE9, 0xF9};
-    if (op >= 0x60 && op <= 0x6F)
-        return true;
-    if (op >= 0x84 && op <= 0xBE && (op & 7) >= 4 && (op & 7) <= 6)
-        return true;
-    for (unsigned o : list)
-        if (o == op)
-            return true;
-    return false;
-}
-
-// The rules that apply to a case, from the opcode bytes its name spells.
-std::vector<int> rulesFor(const std::string& name)
-{
-    std::string code = name.substr(0, name.find('_'));
-    std::vector<unsigned> bytes;
-    for (size_t i = 0; i + 1 < code.size(); i += 2)
-        bytes.push_back(unsigned(std::stoul(code.substr(i, 2), nullptr, 16)));
-    std::vector<int> rules;
-    if (bytes.size() >= 2 && (bytes[0] == 0xDD || bytes[0] == 0xFD)) {
-        if (!hasIndexForm(bytes[1]))
-            rules.push_back(DroppedPrefix);
-        else if (bytes[1] == 0xCB && bytes.size() >= 3) {
-            unsigned op = bytes[2];
-            if ((op & 7) != 6)
-                rules.push_back(IndexedCbRegister);
-            rules.push_back(IndexedCbR);
-            if ((op >> 6) == 1)
-                rules.push_back(BitMemoryXY);
-        }
-    }
-    if (bytes.size() >= 2 && bytes[0] == 0xCB && (bytes[1] >> 6) == 1 && (bytes[1] & 7) == 6)
-        rules.push_back(BitMemoryXY);
-    if (bytes.size() >= 2 && bytes[0] == 0xED) {
-        static const unsigned duplicates[] = {0x4C, 0x54, 0x55, 0x5C, 0x5D, 0x64, 0x65, 0x66, 0x6C,
-                                              0x6D, 0x6E, 0x74, 0x75, 0x77, 0x7C, 0x7D, 0x7F};
-        for (unsigned d : duplicates)
-            if (bytes[1] == d)
-                rules.push_back(EdDuplicate);
-        unsigned op = bytes[1];
-        if (op >= 0xA2 && (op & 0xE6) == 0xA2)
-            rules.push_back(BlockIo);
-    }
-    return rules;
+    return name.size() == 4 && name.compare(0, 2, "cb") == 0 && (std::stoul(name.substr(2), nullptr, 16) & 0xC7) == 0x46;
 }
 
 using CpuZ80FuseTable = EmulationFixture;
 
-TEST_F(CpuZ80FuseTable, EveryCaseMatchesOrIsCoveredByARule)
+TEST_F(CpuZ80FuseTable, EveryCaseMatchesInFull)
 {
     OVRIX_REQUIRE_TESTDATA(inPath, "z80/fuse-tests.in");
     OVRIX_REQUIRE_TESTDATA(expectedPath, "z80/fuse-tests.expected");
@@ -198,22 +136,12 @@ TEST_F(CpuZ80FuseTable, EveryCaseMatchesOrIsCoveredByARule)
     ASSERT_TRUE(cpu.setProperty("16bitPorts", EmuValuesList("yes")));
     cpu.suspend();
 
-    int fullyCompared = 0, partlyCompared = 0;
-    int perRule[RuleCount] = {};
+    int bitOfHlCases = 0;
     for (const FuseCase& in : inputs) {
         SCOPED_TRACE(in.name);
         auto found = expected.find(in.name);
         ASSERT_NE(found, expected.end());
         const Registers& want = found->second.regs;
-        std::vector<int> rules = rulesFor(in.name);
-        unsigned skip = SkipNone;
-        for (int r : rules) {
-            skip |= c_rules[r].skip;
-            perRule[r]++;
-        }
-        if (skip & SkipAll)
-            continue;
-        (skip ? partlyCompared : fullyCompared)++;
 
         std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
         for (const auto& block : in.memory)
@@ -244,6 +172,10 @@ TEST_F(CpuZ80FuseTable, EveryCaseMatchesOrIsCoveredByARule)
         cpu.setIFF1IFF2(r.iff1 != 0, r.iff2 != 0);
         cpu.setIM(int(r.im));
         cpu.setHalted(r.halted != 0);
+        // The table starts each case as though the instruction before had computed the
+        // flags given (its SCF and CCF take X and Y from A alone), with MEMPTR 0.
+        cpu.setQ(uint8_t(r.af));
+        cpu.setWZ(0);
 
         // Whole instructions until the case's T-states are reached.
         uint64_t start = cpu.getClock();
@@ -251,12 +183,13 @@ TEST_F(CpuZ80FuseTable, EveryCaseMatchesOrIsCoveredByARule)
             cpu.operate();
         unsigned tstates = unsigned(cpu.getClock() - start);
 
-        uint16_t f = cpu.getAF(), wantF = uint16_t(want.af);
-        if (skip & SkipXY) {
-            f &= 0xFFD7;
-            wantF &= 0xFFD7;
+        if (isBitOfHl(in.name)) {
+            bitOfHlCases++;
+            EXPECT_EQ(cpu.getAF() & 0xFFD7, want.af & 0xFFD7) << "AF";
+            EXPECT_EQ(cpu.getAF() & 0x28, 0) << "X and Y from MEMPTR";
+        } else {
+            EXPECT_EQ(cpu.getAF(), want.af) << "AF";
         }
-        EXPECT_EQ(f, wantF) << "AF";
         EXPECT_EQ(cpu.getBC(), want.bc) << "BC";
         EXPECT_EQ(cpu.getDE(), want.de) << "DE";
         EXPECT_EQ(cpu.getHL(), want.hl) << "HL";
@@ -269,9 +202,7 @@ TEST_F(CpuZ80FuseTable, EveryCaseMatchesOrIsCoveredByARule)
         EXPECT_EQ(cpu.getSP(), want.sp) << "SP";
         EXPECT_EQ(cpu.getPC(), want.pc) << "PC";
         EXPECT_EQ(cpu.getI(), want.i) << "I";
-        if (!(skip & SkipR)) {
-            EXPECT_EQ(cpu.getR() & 0x7F, want.r & 0x7F) << "R";
-        }
+        EXPECT_EQ(cpu.getR(), want.r) << "R";
         EXPECT_EQ(cpu.getIFF() & 1, int(want.iff1)) << "IFF1";
         EXPECT_EQ((cpu.getIFF() >> 1) & 1, int(want.iff2)) << "IFF2";
         EXPECT_EQ(cpu.getIM(), int(want.im)) << "IM";
@@ -283,10 +214,7 @@ TEST_F(CpuZ80FuseTable, EveryCaseMatchesOrIsCoveredByARule)
                 break;
             }
     }
-    std::printf("fuse table: %zu cases, %d compared in full, %d in part\n", inputs.size(), fullyCompared, partlyCompared);
-    for (int rule = 0; rule < RuleCount; rule++)
-        std::printf("  %3d cases: %s\n", perRule[rule], c_rules[rule].reason);
-    EXPECT_EQ(fullyCompared + partlyCompared, 843);
+    EXPECT_EQ(bitOfHlCases, 8);
 }
 
 } // namespace

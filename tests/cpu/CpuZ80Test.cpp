@@ -1,6 +1,7 @@
 // Z80 core: reset, timing of taken and not-taken branches, ports, interrupts and EI,
-// HALT, the deliberate deviations (dropped prefixes, ED duplicates, DD CB register forms,
-// block I/O) and the opcode fetch that an address decoder can see.
+// HALT, the undocumented behaviour of the chip (dropped prefixes, ED duplicates, DD CB
+// register forms, MEMPTR, the Q latch, block I/O flags and timing) and the opcode fetch
+// that an address decoder can see.
 
 #include <gtest/gtest.h>
 
@@ -227,48 +228,314 @@ TEST_F(CpuZ80Fixture, EiTakesEffectAfterTheNextInstructionAndDiCancelsIt)
     EXPECT_EQ(cpu.getPC(), 8) << "EI then DI must leave interrupts disabled";
 }
 
-TEST_F(CpuZ80Fixture, DeliberateDeviations)
+TEST_F(CpuZ80Fixture, EdCodesWithoutAnInstructionOfTheirOwnRunAsTheChipDoes)
+{
+    struct Case {
+        const char* name;
+        uint8_t op;
+        int imIn;
+        int clocks;
+        uint16_t pcOut;
+        uint8_t aOut;
+        int imOut, iffOut;
+    };
+    // A = 1, IFF2 alone set, a return address 0x1234 on the stack.
+    const Case cases[] = {
+        {"ED 77 is a no-op, not LD (HL),A", 0x77, 1, 8, 2, 0x01, 1, 2},
+        {"ED 7F is a no-op", 0x7F, 1, 8, 2, 0x01, 1, 2},
+        {"ED 00 is a no-op", 0x00, 1, 8, 2, 0x01, 1, 2},
+        {"ED 4C is NEG", 0x4C, 1, 8, 2, 0xFF, 1, 2},
+        {"ED 7C is NEG", 0x7C, 1, 8, 2, 0xFF, 1, 2},
+        {"ED 55 is RETN", 0x55, 1, 14, 0x1234, 0x01, 1, 3},
+        {"ED 7D is RETN", 0x7D, 1, 14, 0x1234, 0x01, 1, 3},
+        {"ED 66 is IM 0", 0x66, 1, 8, 2, 0x01, 0, 2},
+        {"ED 6E is IM 0", 0x6E, 2, 8, 2, 0x01, 0, 2},
+        {"ED 76 is IM 1", 0x76, 2, 8, 2, 0x01, 1, 2},
+        {"ED 7E is IM 2", 0x7E, 0, 8, 2, 0x01, 2, 2},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
+        load(0, {0xED, c.op});
+        load(0x8000, {0x34, 0x12});
+        cpu.setSP(0x8000);
+        cpu.setAF(0x0100);
+        cpu.setHL(0x4000);
+        cpu.setIM(c.imIn);
+        cpu.setIFF1IFF2(false, true);
+        EXPECT_EQ(step(), c.clocks) << c.name;
+        EXPECT_EQ(cpu.getPC(), c.pcOut) << c.name;
+        EXPECT_EQ(cpu.getAF() >> 8, c.aOut) << c.name;
+        EXPECT_EQ(cpu.getIM(), c.imOut) << c.name;
+        EXPECT_EQ(cpu.getIFF(), c.iffOut) << c.name;
+        EXPECT_EQ(cpu.getR(), 2) << c.name;
+        EXPECT_EQ(memory.bytes[0x4000], 0) << c.name;
+    }
+}
+
+TEST_F(CpuZ80Fixture, IndexedCbFormsActOnMemoryAndCopyTheResultToTheRegister)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint8_t memOut, bOut, aOut, fOut;
+        int clocks;
+    };
+    // IX = IY = 0x27FB, so (IX+5) is 0x2800 and holds 0x81; B = 0x55, A = 0, F = 0.
+    const Case cases[] = {
+        {"RLC (IX+5),B", {0xDD, 0xCB, 0x05, 0x00}, 0x03, 0x03, 0x00, 0x05, 23},
+        {"RLC (IX+5)", {0xDD, 0xCB, 0x05, 0x06}, 0x03, 0x55, 0x00, 0x05, 23},
+        {"RES 0,(IY+5),A", {0xFD, 0xCB, 0x05, 0x87}, 0x80, 0x55, 0x80, 0x00, 23},
+        {"SET 7,(IX+5),A", {0xDD, 0xCB, 0x05, 0xFF}, 0x81, 0x55, 0x81, 0x00, 23},
+        // BIT tests memory whatever the register code; X and Y from the high byte of IX+d.
+        {"BIT 7,(IX+5) with register code 0", {0xDD, 0xCB, 0x05, 0x78}, 0x81, 0x55, 0x00, 0xB8, 20},
+        {"BIT 1,(IY+5)", {0xFD, 0xCB, 0x05, 0x4E}, 0x81, 0x55, 0x00, 0x7C, 20},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        std::copy(c.code.begin(), c.code.end(), memory.bytes);
+        memory.bytes[0x2800] = 0x81;
+        cpu.setIX(0x27FB);
+        cpu.setIY(0x27FB);
+        cpu.setBC(0x5500);
+        EXPECT_EQ(step(), c.clocks) << c.name;
+        EXPECT_EQ(memory.bytes[0x2800], c.memOut) << c.name;
+        EXPECT_EQ(cpu.getBC() >> 8, c.bOut) << c.name;
+        EXPECT_EQ(cpu.getAF(), c.aOut << 8 | c.fOut) << c.name;
+        EXPECT_EQ(cpu.getR(), 2) << c.name << ": two M1 cycles, DD and CB";
+        EXPECT_EQ(cpu.getWZ(), 0x2800) << c.name;
+    }
+}
+
+TEST_F(CpuZ80Fixture, MemptrAsEachInstructionLeavesIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint16_t wz;
+    };
+    // A = 0x12, BC = 0x1FFF, DE = 0x3456, HL = 0x4000, IX = 0x5000, SP = 0x8000 holding
+    // 0x5678, MEMPTR 0x0100 before.
+    const Case cases[] = {
+        {"LD A,(nn)", {0x3A, 0x34, 0x12}, 0x1235},
+        {"LD (nn),A: A over the low byte of nn + 1", {0x32, 0xFF, 0x12}, 0x1200},
+        {"LD A,(BC)", {0x0A}, 0x2000},
+        {"LD (DE),A", {0x12}, 0x1257},
+        {"LD HL,(nn)", {0x2A, 0x00, 0x60}, 0x6001},
+        {"LD (nn),DE", {0xED, 0x53, 0xFF, 0xFF}, 0x0000},
+        {"ADD HL,DE", {0x19}, 0x4001},
+        {"SBC HL,BC", {0xED, 0x42}, 0x4001},
+        {"ADD IX,BC", {0xDD, 0x09}, 0x5001},
+        {"JP nn", {0xC3, 0x34, 0x12}, 0x1234},
+        {"JP NZ,nn not taken", {0x3C, 0xC2, 0x34, 0x12}, 0x1234},
+        {"CALL nn", {0xCD, 0x00, 0x30}, 0x3000},
+        {"JR d", {0x18, 0x10}, 0x0012},
+        {"JR NZ,d not taken", {0x3C, 0x20, 0x10}, 0x0100},
+        {"RET", {0xC9}, 0x5678},
+        {"RST 38", {0xFF}, 0x0038},
+        {"JP (HL) keeps it", {0xE9}, 0x0100},
+        {"IN A,(n): A and n, plus 1", {0xDB, 0xFF}, 0x1300},
+        {"OUT (n),A: A over the low byte of n + 1", {0xD3, 0xFF}, 0x1200},
+        {"IN B,(C)", {0xED, 0x40}, 0x2000},
+        {"OUT (C),A", {0xED, 0x79}, 0x2000},
+        {"EX (SP),HL", {0xE3}, 0x5678},
+        {"LD A,(IX-1)", {0xDD, 0x7E, 0xFF}, 0x4FFF},
+        {"RLD", {0xED, 0x6F}, 0x4001},
+        {"CPI", {0xED, 0xA1}, 0x0101},
+        {"CPD", {0xED, 0xA9}, 0x00FF},
+        {"LDIR going on: behind its ED byte", {0xED, 0xB0}, 0x0001},
+        {"LDI", {0xED, 0xA0}, 0x0100},
+        {"INI: BC before, plus 1", {0xED, 0xA2}, 0x2000},
+        {"OUTD: BC after, minus 1", {0xED, 0xAB}, 0x1EFE},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
+        std::copy(c.code.begin(), c.code.end(), memory.bytes);
+        load(0x8000, {0x78, 0x56});
+        cpu.setAF(0x1200);
+        cpu.setBC(0x1FFF);
+        cpu.setDE(0x3456);
+        cpu.setHL(0x4000);
+        cpu.setIX(0x5000);
+        cpu.setSP(0x8000);
+        cpu.setWZ(0x0100);
+        bool leadingIncA = c.code[0] == 0x3C;
+        if (leadingIncA)
+            cpu.setAF(0xFF00); // INC A gives 0: Z set, so NZ is not taken
+        step();
+        if (leadingIncA)
+            step();
+        EXPECT_EQ(cpu.getWZ(), c.wz) << c.name;
+    }
+
+    // An accepted interrupt leaves MEMPTR at its target.
+    cpu.reset();
+    cpu.setSP(0x8000);
+    cpu.setIFF(true);
+    cpu.setIM(1);
+    cpu.intRst(7);
+    EXPECT_EQ(cpu.getWZ(), 0x0038);
+}
+
+TEST_F(CpuZ80Fixture, BitOfMemoryTakesXAndYFromMemptr)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint8_t fOut;
+    };
+    // HL = 0x4000 holding 0xFF (bits 3 and 5 set): X and Y never come from the byte.
+    const Case cases[] = {
+        {"LD A,(2834h) then BIT 0,(HL): from 0x28", {0x3A, 0x34, 0x28, 0xCB, 0x46}, 0x38},
+        {"LD A,(0034h) then BIT 0,(HL): from 0x00", {0x3A, 0x34, 0x00, 0xCB, 0x46}, 0x10},
+        {"BIT 0,(IX+8) with IX 0x27F8: from 0x28", {0xDD, 0xCB, 0x08, 0x46}, 0x38},
+        {"BIT 0,A with A 0xFF: from A", {0x3E, 0xFF, 0xCB, 0x47}, 0x38},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
+        std::copy(c.code.begin(), c.code.end(), memory.bytes);
+        memory.bytes[0x4000] = 0xFF;
+        memory.bytes[0x2800] = 0xFF;
+        cpu.setHL(0x4000);
+        cpu.setIX(0x27F8);
+        while (cpu.getPC() < c.code.size())
+            step();
+        EXPECT_EQ(cpu.getAF() & 0xFF, c.fOut) << c.name;
+    }
+}
+
+TEST_F(CpuZ80Fixture, ScfAndCcfTakeXAndYFromTheQLatch)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint8_t fOut;
+    };
+    // A = 0 throughout; CP 28h leaves X and Y set in F (from its operand) but not in A.
+    const Case cases[] = {
+        {"CP 28h, SCF: the flags were just computed, X and Y from A", {0xFE, 0x28, 0x37}, 0x81},
+        {"CP 28h, NOP, SCF: F left alone, X and Y from A OR F", {0xFE, 0x28, 0x00, 0x37}, 0xA9},
+        {"CP 28h, CCF", {0xFE, 0x28, 0x3F}, 0x90},
+        {"CP 28h, LD B,A, CCF", {0xFE, 0x28, 0x47, 0x3F}, 0xB8},
+        {"POP AF moves F without computing it", {0xF1, 0x37}, 0x29},
+        {"SCF computes the flags for the next SCF", {0xF1, 0x37, 0x37}, 0x01},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
+        std::copy(c.code.begin(), c.code.end(), memory.bytes);
+        load(0x8000, {0x28, 0x00}); // F = 0x28, A = 0 for POP AF
+        cpu.setSP(0x8000);
+        while (cpu.getPC() < c.code.size())
+            step();
+        EXPECT_EQ(cpu.getAF(), c.fOut) << c.name;
+    }
+}
+
+TEST_F(CpuZ80Fixture, BlockIoSetsEveryFlag)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> code;
+        uint16_t bcIn, hlIn;
+        uint8_t memIn;
+        uint16_t afOut, bcOut;
+    };
+    // The port reads 0x5A.
+    const Case cases[] = {
+        // k = 0x5A + (C + 1) & 0xFF = 0x5A: no carry; B = 0; P of 2 XOR 0 odd.
+        {"INI", {0xED, 0xA2}, 0x01FF, 0x4000, 0, 0x0040, 0x00FF},
+        // k = 0x5A + 0xFE = 0x158: H and C; B = 0x0F gives X; P of 0 XOR 0x0F even.
+        {"IND", {0xED, 0xAA}, 0x10FF, 0x4000, 0, 0x001D, 0x0FFF},
+        // The byte's bit 7 gives N; k = 0x80 + L after the step (0x00).
+        {"OUTI", {0xED, 0xA3}, 0x0210, 0x40FF, 0x80, 0x0002, 0x0110},
+        // k = 0xF0 + L after the step (0xFE) = 0x1EE: H and C; B = 0x80 gives S; P of 6 XOR 0x80 odd.
+        {"OUTD", {0xED, 0xAB}, 0x8110, 0x40FF, 0xF0, 0x0093, 0x8010},
+    };
+    for (const Case& c : cases) {
+        cpu.reset();
+        std::copy(c.code.begin(), c.code.end(), memory.bytes);
+        memory.bytes[c.hlIn] = c.memIn;
+        cpu.setBC(c.bcIn);
+        cpu.setHL(c.hlIn);
+        EXPECT_EQ(step(), 16) << c.name;
+        EXPECT_EQ(cpu.getAF(), c.afOut) << c.name;
+        EXPECT_EQ(cpu.getBC(), c.bcOut) << c.name;
+    }
+}
+
+// Records the processor's clock (in T-states) at each port write.
+struct TimedPorts : AddressableDevice {
+    explicit TimedPorts(CpuZ80* cpu) : cpu(cpu) {}
+    void writeByte(int, uint8_t value) override
+    {
+        writes.push_back({int(cpu->getClock() / uint64_t(cpu->getKDiv())), value});
+    }
+    CpuZ80* cpu;
+    std::vector<std::pair<int, uint8_t>> writes;
+};
+
+TEST_F(CpuZ80Fixture, OtirSendsOneByteAStepAndTakesAnInterruptBetweenBytes)
+{
+    TimedPorts timed(&cpu);
+    cpu.attachIoAddrSpace(&timed);
+    load(0x100, {0xED, 0xB3});
+    load(0x4000, {0x11, 0x22, 0x33});
+    cpu.setPC(0x100);
+    cpu.setSP(0x8000);
+    cpu.setBC(0x0310);
+    cpu.setHL(0x4000);
+    cpu.setIM(1);
+    cpu.setIFF(true);
+    int start = int(cpu.getClock() / uint64_t(cpu.getKDiv()));
+
+    EXPECT_EQ(step(), 21);
+    EXPECT_EQ(cpu.getPC(), 0x100) << "held on the instruction while it repeats";
+    // An interrupt between two bytes returns to the OTIR, which goes on where it was.
+    cpu.intRst(7);
+    EXPECT_EQ(cpu.getPC(), 0x38);
+    EXPECT_EQ(memory.bytes[0x7FFE] | memory.bytes[0x7FFF] << 8, 0x100);
+    cpu.ret();
+    EXPECT_EQ(step(), 21);
+    EXPECT_EQ(step(), 16);
+    EXPECT_EQ(cpu.getPC(), 0x102);
+    EXPECT_EQ(cpu.getBC(), 0x0010);
+    EXPECT_EQ(cpu.getHL(), 0x4003);
+    // One byte at each step: 21 T-states apart, and the interrupt's 13 between the first two.
+    std::vector<std::pair<int, uint8_t>> expected = {{start, 0x11}, {start + 21 + 13, 0x22}, {start + 21 + 13 + 21, 0x33}};
+    EXPECT_EQ(timed.writes, expected);
+}
+
+TEST_F(CpuZ80Fixture, ADroppedPrefixCostsFourTStatesAndOneR)
 {
     struct Case {
         const char* name;
         std::vector<uint8_t> code;
         std::vector<int> stepClocks;
-        uint16_t pcAfter;
+        uint8_t r;
     };
     const Case cases[] = {
-        // The dropped prefix adds nothing: its step is the NOP's 4 T-states.
-        {"DD 00", {0xDD, 0x00}, {4}, 2},
-        {"DD 21 34 12", {0xDD, 0x21, 0x34, 0x12}, {14}, 4},
-        // The ED duplicate takes its 8 T-states; LD C,H runs in the next step.
-        {"ED 4C", {0xED, 0x4C}, {8, 4}, 2},
-        {"ED 55", {0xED, 0x55}, {14}, 1},
-        {"ED 00", {0xED, 0x00}, {8}, 2},
-        {"DD CB 05 06", {0xDD, 0xCB, 0x05, 0x06}, {23}, 4},
+        {"DD 00: the prefix, then NOP, in one step", {0xDD, 0x00}, {8}, 2},
+        {"DD 3C: INC A as itself", {0xDD, 0x3C}, {8}, 2},
+        {"DD ED 44: NEG as itself", {0xDD, 0xED, 0x44}, {12}, 3},
+        {"FD DD 21: the second prefix takes the next step", {0xFD, 0xDD, 0x21, 0x34, 0x12}, {4, 14}, 3},
+        {"DD 21 34 12 is LD IX,nn", {0xDD, 0x21, 0x34, 0x12}, {14}, 2},
     };
     for (const Case& c : cases) {
         cpu.reset();
         std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
-        for (size_t i = 0; i < c.code.size(); i++)
-            memory.bytes[i] = c.code[i];
+        std::copy(c.code.begin(), c.code.end(), memory.bytes);
         for (size_t i = 0; i < c.stepClocks.size(); i++)
             EXPECT_EQ(step(), c.stepClocks[i]) << c.name << " step " << i;
-        if (c.stepClocks.size() == 1) {
-            EXPECT_EQ(cpu.getPC(), c.pcAfter) << c.name;
-        }
+        EXPECT_EQ(cpu.getPC(), uint16_t(c.code.size())) << c.name;
+        EXPECT_EQ(cpu.getR(), c.r) << c.name;
     }
-
-    // DD CB d op with a register code: the register alone, memory neither read nor written.
     cpu.reset();
-    load(0, {0xDD, 0xCB, 0x05, 0x00});
-    cpu.setIX(0x4000);
-    cpu.setBC(0x8100);
-    memory.bytes[0x4005] = 0x77;
-    memory.reads.clear();
+    load(0, {0xDD, 0x3C});
     step();
-    EXPECT_EQ(cpu.getBC(), 0x0300);
-    EXPECT_EQ(memory.bytes[0x4005], 0x77);
-    for (const auto& read : memory.reads)
-        EXPECT_NE(read.first, 0x4005);
+    EXPECT_EQ(cpu.getAF() >> 8, 1);
 }
 
 TEST_F(CpuZ80Fixture, AChainOfPrefixesStillMovesTimeOn)
@@ -382,13 +649,19 @@ TEST_F(CpuZ80Fixture, BlockInstructions)
     EXPECT_EQ(cpu.getBC(), 7);
     EXPECT_EQ(cpu.getHL(), 0x4003);
 
-    // OTIR with B = 0: 256 outputs in one step of 16 T-states.
+    // OTIR with B = 0: 256 outputs, one a step, 21 T-states each but the last's 16.
     cpu.reset();
     load(0, {0xED, 0xB3});
     cpu.setBC(0x0020);
     cpu.setHL(0x4000);
     ports.writes.clear();
-    EXPECT_EQ(step(), 16);
+    int steps = 0, otirClocks = 0;
+    while (cpu.getPC() == 0 && steps < 300) {
+        otirClocks += step();
+        steps++;
+    }
+    EXPECT_EQ(steps, 256);
+    EXPECT_EQ(otirClocks, 255 * 21 + 16);
     EXPECT_EQ(ports.writes.size(), 256u);
     EXPECT_EQ(cpu.getBC(), 0x0020);
     EXPECT_EQ(cpu.getHL(), 0x4100);

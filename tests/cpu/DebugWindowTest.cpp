@@ -582,8 +582,8 @@ struct Z80DebuggerFixture : DebuggerFixture {
 
 } // namespace
 
-// The Z80 rows show what the core does: the ED duplicates and a prefix the core drops
-// take one byte, the DDCB register forms work on the register alone.
+// The Z80 rows show what the core does: the ED duplicates run as what they duplicate, a
+// prefix the core drops takes one byte, the DDCB register forms name the register copied to.
 TEST_F(Z80DebuggerFixture, CodeRowsShowWhatTheCoreExecutes)
 {
     buildZ80();
@@ -596,13 +596,13 @@ TEST_F(Z80DebuggerFixture, CodeRowsShowWhatTheCoreExecutes)
         int length;
         bool over;
     } cases[] = {
-        {{0xED, 0x4C}, "db ed", 1, false},          // runs as a two-step no-op then LD C,H
-        {{0xED, 0x77}, "db ed", 1, false},
+        {{0xED, 0x4C}, "neg *", 2, false},          // the duplicate of NEG
+        {{0xED, 0x77}, "db ed, 77", 2, false},      // a two-byte no-op
         {{0xED, 0x44}, "neg", 2, false},
         {{0xED, 0x00}, "db ed, 00", 2, false},      // a two-byte no-op
         {{0xDD, 0x00}, "db dd", 1, false},          // the prefix is dropped
         {{0xDD, 0x21, 0x34, 0x12}, "ld ix, 1234", 4, false},
-        {{0xDD, 0xCB, 0x05, 0x00}, "rlc b", 4, false},
+        {{0xDD, 0xCB, 0x05, 0x00}, "rlc b=(ix+05)", 4, false},
         {{0xFD, 0xCB, 0xFE, 0x46}, "bit 0, (iy-02)", 4, false},
         {{0xED, 0xB0}, "ldir", 2, true},
         {{0xCD, 0x00, 0x10}, "call 1000", 3, true},
@@ -615,14 +615,14 @@ TEST_F(Z80DebuggerFixture, CodeRowsShowWhatTheCoreExecutes)
         EXPECT_EQ(d->getInstructionOverFlag(0x100), c.over) << c.text;
     }
 
-    // The core agrees: ED 4C leaves PC on its second byte.
+    // The core agrees: ED 4C is one step of two bytes.
     z80Ram()[0] = 0xED;
     z80Ram()[1] = 0x4C;
     z80()->setPC(0);
     d->update();
     key(PalKeyCode::F7);
     run();
-    EXPECT_EQ(z80()->getPC(), 1);
+    EXPECT_EQ(z80()->getPC(), 2);
 }
 
 TEST_F(Z80DebuggerFixture, RegistersOfBothSetsAndTheFullLayoutOnly)
