@@ -19,8 +19,10 @@
 namespace {
 
 constexpr size_t c_scriptBytes = 96;
-// Enough for a dozen tracks; the rest of a whole disk adds time, not paths.
-constexpr size_t c_maxImageBytes = 128 * 1024;
+// A dozen cylinders (2 sides of 5 x 1024 bytes each); the rest of a whole disk adds time,
+// not paths. The drive mounts only images of whole cylinders.
+constexpr size_t c_cylinderBytes = 2 * 5 * 1024;
+constexpr size_t c_maxImageBytes = 12 * c_cylinderBytes;
 
 } // namespace
 
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t* script = data;
     const uint8_t* image = script + c_scriptBytes;
-    size_t imageSize = std::min(size - c_scriptBytes, c_maxImageBytes);
+    size_t imageSize = std::min(size - c_scriptBytes, c_maxImageBytes) / c_cylinderBytes * c_cylinderBytes;
     std::string fileName = TestHost::writeFile("disk.kdi", std::vector<uint8_t>(image, image + imageSize));
 
     FdImage* disks[2];
@@ -69,10 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     delete ppi;
     delete fdc;
-    int64_t after = disks[0]->getSize();
     delete disks[0];
     delete disks[1];
-    if (after != int64_t(imageSize))
-        std::abort(); // an image that grew: a write went outside it
+    // The file itself: an image that grew had a write outside it.
+    fuzz::requireImageSize(int64_t(TestHost::readFile(fileName).size()), imageSize);
     return 0;
 }
