@@ -216,6 +216,32 @@ const std::vector<PasteRow>& rows()
          [](PasteFixture& f) { return f.screen(); },
          "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
          {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The RK-86 BASIC started with the monitor's G. This image was saved after a run: its
+        // first-start flag (1FFF) is clear, so it keeps the program pointers it finds in memory
+        // and a line stored before a NEW moves the whole address space, the chips' registers
+        // included. A user types NEW first.
+        {"rk86",
+         [](PasteFixture& f) {
+             std::string rom = testDataFile("rk86/mon32.bin"), font = testDataFile("rk86/rk_font.bin"),
+                         basic = testDataFile("rk86/BASIC.RK");
+             if (!have(rom) || !have(font) || !have(basic))
+                 return false;
+             f.prepare();
+             f.putTestDataFile("rk86/mon32.bin", rom);
+             f.putTestDataFile("rk86/font.bin", font);
+             f.start("rk86");
+             f.run(1.0);
+             if (!f.platform->loadFile(basic, false))
+                 return false;
+             f.type("G0\n");
+             f.run(1.0);
+             f.type("NEW\n");
+             f.run(0.5);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
         // BASIC 2.61 started by the program loader on the 32K boot ROM. Its glyphs are learnt
         // from a print of every character on a cleared screen.
         {"vector",
