@@ -243,6 +243,32 @@ const std::vector<PasteRow>& rows()
          [](PasteFixture& f) { return f.screen(); },
          "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
          {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The same BASIC on the Mikrosha's monitor (its jump table at F800 is the RK-86's). The
+        // monitor takes a key at the first scan that finds its code changed: a " let go together
+        // with its Shift used to add a 2. No Mikrosha character ROM image is known: the RK-86's
+        // has the same first set.
+        {"mikrosha",
+         [](PasteFixture& f) {
+             std::string rom = testDataFile("mikrosha/mikrosha.rom"), font = testDataFile("rk86/rk_font.bin"),
+                         basic = testDataFile("rk86/BASIC.RK");
+             if (!have(rom) || !have(font) || !have(basic))
+                 return false;
+             f.prepare();
+             f.putTestDataFile("mikrosha/mikrosha.rom", rom);
+             f.putTestDataFile("mikrosha/font.bin", font);
+             f.start("mikrosha");
+             f.run(1.0);
+             if (!f.platform->loadFile(basic, false))
+                 return false;
+             f.type("G0\n");
+             f.run(1.0);
+             f.type("NEW\n");
+             f.run(0.5);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
         // The Partner's BASIC ROM holds the same image; the monitor's B command copies it from
         // A000 to 0000 and runs it. No Partner character ROM image is known: the RK-86's in all
         // eight fonts.
