@@ -345,10 +345,14 @@ void KbdLayout::updateModifier(bool needed, bool hostHeld, std::set<EmuKey>& key
             keys.insert(key);
         else
             keys.erase(key);
-        if (wasEmpty && !keys.empty())
+        if (wasEmpty && !keys.empty()) {
+            if (m_helper)
+                m_helper->cancelModifierRelease(modifier);
             sendKey(modifier, true);
-        else if (!wasEmpty && keys.empty())
-            sendKey(modifier, false);
+        } else if (!wasEmpty && keys.empty()) {
+            if (!m_helper || !m_helper->queueModifierRelease(modifier, m_keyboard))
+                sendKey(modifier, false);
+        }
     } else if (hostHeld) {
         sendKey(modifier, !pressed);
     }
@@ -521,10 +525,10 @@ bool KbdLayoutHelper::setProperty(const std::string& propertyName, const EmuValu
 {
     if (ActiveDevice::setProperty(propertyName, values))
         return true;
-    if (propertyName == "delay") {
+    if (propertyName == "delay" || propertyName == "releaseDelay") {
         if (!values[0].isInt())
             return false;
-        m_delay = values[0].asInt();
+        (propertyName == "delay" ? m_delay : m_releaseDelay) = values[0].asInt();
         return true;
     }
     return false;
@@ -537,26 +541,72 @@ void KbdLayoutHelper::queueKey(EmuKey key, Keyboard* keyboard)
     resume();
     syncronize();
     // A negative delay would put the event before the current time.
-    if (m_delay > 0)
-        m_curClock += uint64_t(m_kDiv) * uint64_t(m_delay);
+    m_pressAt = m_curClock + (m_delay > 0 ? uint64_t(m_kDiv) * uint64_t(m_delay) : 0);
+    schedule();
 }
 
 void KbdLayoutHelper::cancelKey(EmuKey key)
 {
-    if (key == m_key)
-        cancel();
+    if (key != m_key)
+        return;
+    m_key = EmuKey::None;
+    schedule();
+}
+
+bool KbdLayoutHelper::queueModifierRelease(EmuKey modifier, Keyboard* keyboard)
+{
+    if (m_releaseDelay <= 0)
+        return false;
+    m_modifierReleases.insert(modifier);
+    m_keyboard = keyboard;
+    resume();
+    syncronize();
+    m_releaseAt = m_curClock + uint64_t(m_kDiv) * uint64_t(m_releaseDelay);
+    schedule();
+    return true;
+}
+
+void KbdLayoutHelper::cancelModifierRelease(EmuKey modifier)
+{
+    if (m_modifierReleases.erase(modifier))
+        schedule();
 }
 
 void KbdLayoutHelper::cancel()
 {
     m_key = EmuKey::None;
-    suspend();
-    setClock(std::numeric_limits<uint64_t>::max());
+    m_modifierReleases.clear();
+    schedule();
+}
+
+// The clock goes to the earlier of the queued press and the queued releases; idle without either.
+void KbdLayoutHelper::schedule()
+{
+    uint64_t next = std::numeric_limits<uint64_t>::max();
+    if (m_key != EmuKey::None)
+        next = m_pressAt;
+    if (!m_modifierReleases.empty() && m_releaseAt < next)
+        next = m_releaseAt;
+    if (next == std::numeric_limits<uint64_t>::max())
+        suspend();
+    else
+        resume();
+    setClock(next);
 }
 
 void KbdLayoutHelper::operate()
 {
-    if (m_keyboard && m_key != EmuKey::None)
-        m_keyboard->processKey(m_key, true);
-    cancel();
+    const uint64_t now = m_curClock;
+    if (m_key != EmuKey::None && m_pressAt <= now) {
+        if (m_keyboard)
+            m_keyboard->processKey(m_key, true);
+        m_key = EmuKey::None;
+    }
+    if (!m_modifierReleases.empty() && m_releaseAt <= now) {
+        if (m_keyboard)
+            for (EmuKey modifier : m_modifierReleases)
+                m_keyboard->processKey(modifier, false);
+        m_modifierReleases.clear();
+    }
+    schedule();
 }

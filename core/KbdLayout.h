@@ -106,6 +106,9 @@ public:
 // Presses the main key of a smart-mode press a little after its modifiers, so that a machine
 // scanning its matrix sees Shift or Ctrl before the key. Clocked at 1 MHz: the delay ("delay",
 // default 5000) is in microseconds of emulated time. Idle (suspended) while nothing is queued.
+// With "releaseDelay" (microseconds, default 0: at once) the modifiers of a smart key also go
+// up that much after the key, for a ROM that reads them after the matrix and takes a changed
+// code as a new key: a key and its Shift let go together can be read as the unshifted key.
 class KbdLayoutHelper : public ActiveDevice
 {
 public:
@@ -121,11 +124,21 @@ public:
     void queueKey(EmuKey key, Keyboard* keyboard);
     // Drops the queued press of this key, if it is the one waiting.
     void cancelKey(EmuKey key);
+    // Lets the modifier go after the release delay; false (nothing queued) without one.
+    bool queueModifierRelease(EmuKey modifier, Keyboard* keyboard);
+    // Drops a queued release of the modifier (it is pressed again before it went up).
+    void cancelModifierRelease(EmuKey modifier);
     void cancel();
     EmuKey getQueuedKey() const { return m_key; }
 
 private:
+    void schedule();
+
     EmuKey m_key = EmuKey::None;
+    uint64_t m_pressAt = 0;
+    std::set<EmuKey> m_modifierReleases;
+    uint64_t m_releaseAt = 0;
+    int64_t m_releaseDelay = 0;
     int64_t m_delay = 5000;
     Keyboard* m_keyboard = nullptr;
     bool m_hasFrequency = false;

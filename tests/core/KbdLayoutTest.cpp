@@ -537,6 +537,38 @@ TEST_F(HelperFixture, SecondPressBeforeTheFirstFiredReplacesIt)
     EXPECT_EQ(keyboard->held, std::set<EmuKey>{K::D});
 }
 
+TEST_F(HelperFixture, WithAReleaseDelayShiftGoesUpAfterItsKey)
+{
+    ASSERT_TRUE(helper->setProperty("releaseDelay", EmuValuesList("100")));
+    layout->processKey(P::A, true, 'A');
+    runMicroseconds(6000);
+    layout->processKey(P::A, false, 'A');
+    EXPECT_EQ(keyboard->held, std::set<EmuKey>{K::Shift}) << "the key first";
+    runMicroseconds(99);
+    EXPECT_EQ(keyboard->held, std::set<EmuKey>{K::Shift});
+    runMicroseconds(2);
+    EXPECT_TRUE(keyboard->held.empty()) << describe(keyboard->events);
+    EXPECT_TRUE(helper->isSuspended());
+
+    // A shifted key pressed while its Shift is still going up keeps the Shift down.
+    layout->processKey(P::B, true, 'B');
+    runMicroseconds(6000);
+    layout->processKey(P::B, false, 'B');
+    layout->processKey(P::C, true, 'C');
+    runMicroseconds(6000);
+    EXPECT_EQ(keyboard->held, (std::set<EmuKey>{K::Shift, K::C})) << describe(keyboard->events);
+    layout->processKey(P::C, false, 'C');
+    runMicroseconds(200);
+    EXPECT_TRUE(keyboard->held.empty()) << describe(keyboard->events);
+
+    // Without a release delay the Shift goes up with its key.
+    ASSERT_TRUE(helper->setProperty("releaseDelay", EmuValuesList("0")));
+    layout->processKey(P::A, true, 'A');
+    runMicroseconds(6000);
+    layout->processKey(P::A, false, 'A');
+    EXPECT_TRUE(keyboard->held.empty()) << describe(keyboard->events);
+}
+
 TEST(KbdLayoutHelperClock, HelperMadeBeforeTheMasterClockTakesItsDividerAtInit)
 {
     auto* emulation = new Emulation;

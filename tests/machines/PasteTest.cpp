@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -211,6 +212,90 @@ const std::vector<PasteRow>& rows()
                  return false;
              f.start("korvet");
              f.run(20.0);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The RK-86 BASIC started with the monitor's G. This image was saved after a run: its
+        // first-start flag (1FFF) is clear, so it keeps the program pointers it finds in memory
+        // and a line stored before a NEW moves the whole address space, the chips' registers
+        // included. A user types NEW first.
+        {"rk86",
+         [](PasteFixture& f) {
+             std::string rom = testDataFile("rk86/mon32.bin"), font = testDataFile("rk86/rk_font.bin"),
+                         basic = testDataFile("rk86/BASIC.RK");
+             if (!have(rom) || !have(font) || !have(basic))
+                 return false;
+             f.prepare();
+             f.putTestDataFile("rk86/mon32.bin", rom);
+             f.putTestDataFile("rk86/font.bin", font);
+             f.start("rk86");
+             f.run(1.0);
+             if (!f.platform->loadFile(basic, false))
+                 return false;
+             f.type("G0\n");
+             f.run(1.0);
+             f.type("NEW\n");
+             f.run(0.5);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The same BASIC on the Mikrosha's monitor (its jump table at F800 is the RK-86's). The
+        // monitor takes a key at the first scan that finds its code changed: a " let go together
+        // with its Shift used to add a 2. No Mikrosha character ROM image is known: the RK-86's
+        // has the same first set.
+        {"mikrosha",
+         [](PasteFixture& f) {
+             std::string rom = testDataFile("mikrosha/mikrosha.rom"), font = testDataFile("rk86/rk_font.bin"),
+                         basic = testDataFile("rk86/BASIC.RK");
+             if (!have(rom) || !have(font) || !have(basic))
+                 return false;
+             f.prepare();
+             f.putTestDataFile("mikrosha/mikrosha.rom", rom);
+             f.putTestDataFile("mikrosha/font.bin", font);
+             f.start("mikrosha");
+             f.run(1.0);
+             if (!f.platform->loadFile(basic, false))
+                 return false;
+             f.type("G0\n");
+             f.run(1.0);
+             f.type("NEW\n");
+             f.run(0.5);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The Partner's BASIC ROM holds the same image; the monitor's B command copies it from
+        // A000 to 0000 and runs it. No Partner character ROM image is known: the RK-86's in all
+        // eight fonts.
+        {"partner",
+         [](PasteFixture& f) {
+             std::string dir = std::filesystem::path(testDataFile("partner/partner.rom")).parent_path().string();
+             std::string font = testDataFile("rk86/rk_font.bin");
+             if (!have(dir + "/partner.rom") || !have(dir + "/basic.rom") || !have(font))
+                 return false;
+             f.prepare();
+             for (const char* name : {"partner.rom", "basic.rom", "fdd.rom", "mcpg.rom"})
+                 f.putTestDataFile(std::string("partner/") + name, dir + "/" + name);
+             std::string rkFont = machine_fixture::readFile(font).substr(0, 1024);
+             std::string fonts;
+             for (int i = 0; i < 8; i++)
+                 fonts += rkFont;
+             f.putFile("partner/font.bin", fonts);
+             std::string prom = "python3 " + std::string(OVRIX_DATA_DIR) + "/partner/make_prom.py " + f.base +
+                                "partner/partner_prom.bin";
+             if (std::system(prom.c_str()) != 0)
+                 return false;
+             f.start("partner");
+             f.run(1.0);
+             f.type("B\n");
+             f.run(1.0);
+             f.type("NEW\n");
+             f.run(0.5);
              return true;
          },
          [](PasteFixture& f) { return f.screen(); },

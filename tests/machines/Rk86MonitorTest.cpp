@@ -171,3 +171,44 @@ TEST_F(Rk86Fixture, BellRingsThroughTheInterruptEnableOutput)
     EXPECT_GE(distinct, 2u);
     EXPECT_GT(changes, 20) << "a tone, not a click";
 }
+
+// Enter held as a person holds it and as the paste typer does, while BASIC stores the line:
+// the monitor's key routine beeps (toggling INTE) and repeats the key, and the screen stays.
+// BASIC.RK was saved after a run: its first-start flag at 1FFF is clear, so G0 skips its NEW
+// and keeps the end-of-program pointer (2145) it finds in memory. The first line stored then
+// moves the whole address space up, through the 8275 and 8257 registers, which loses the
+// picture as the real machine would: NEW comes first.
+TEST_F(Rk86Fixture, BasicKeepsItsPictureWhileEnterIsHeld)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "rk86/mon32.bin");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    OVRIX_REQUIRE_TESTDATA(basic, "rk86/BASIC.RK");
+    start(rom, font);
+    run(1.0);
+    ASSERT_TRUE(platform->loadFile(basic, false));
+    type("G0\n");
+    run(1.0);
+    EXPECT_EQ(peek(0x1FFF), 0x00);
+    EXPECT_EQ(peek(0x2145) | peek(0x2146) << 8, 0x0000) << "the image's first start set its pointers";
+    type("NEW\n");
+    run(0.5);
+    const std::string synced = "78\xC3\x97" "30\xC3\x97" "10@50.01Hz";
+    PalWindow* window = platform->getWindow();
+    const struct {
+        const char* line;
+        double enterHeld;
+    } lines[] = {{"10 PRINT 1", 0.1}, {"20 PRINT 2", 0.33}, {"LIST", 0.1}};
+    for (const auto& entry : lines) {
+        SCOPED_TRACE(entry.line);
+        type(entry.line);
+        emuKeyboard(window, PalKeyCode::Enter, true, '\r');
+        for (double t = 0; t < entry.enterHeld; t += 0.01) {
+            run(0.01);
+            ASSERT_EQ(platform->getRenderer()->getPropertyStringValue("crtMode"), synced) << t;
+        }
+        emuKeyboard(window, PalKeyCode::Enter, false, 0);
+        run(0.5);
+    }
+    std::string text = screen();
+    EXPECT_NE(text.find("LIST\n\n10 PRINT 1\n20 PRINT 2\n ==>"), std::string::npos) << text;
+}
