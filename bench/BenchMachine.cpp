@@ -3,17 +3,23 @@
 // typing on its keyboard, and reports the emulated speed.
 //
 //   ovrix-bench machine --data DIR --platform NAME --seconds N [--file PROGRAM] [--keys TEXT]
-//                       [--text] [--png FILE]
+//                       [--define NAME=VALUE]... [--text] [--png FILE]
 //       NAME is the platform's catalogue option word; DIR is taken as the program's
 //       directory (configurations and the user's ROM files). PROGRAM is loaded and run
 //       through the platform's loader, as the program's own command line does it. TEXT is
-//       typed on the way, "\n" standing for Enter. --text prints the screen text, --png writes the last
+//       typed on the way (see keyScriptHelp). --define sets a platform option (CFG_GS=ON)
+//       as the options dialog does. --text prints the screen text, --png writes the last
 //       frame. The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
+//       The emulator's log lines and message boxes go to standard error as they come.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,10 +38,34 @@ int runMachine(const std::vector<std::string>& args);
 
 namespace {
 
+const char* const keyScriptHelp =
+    "  Keys: characters are typed as on a US keyboard (\\n is Enter); in braces a named key\n"
+    "  {ENTER} {ESC} {TAB} {SPACE} {BS} {DEL} {INS} {HOME} {END} {PGUP} {PGDN} {UP} {DOWN}\n"
+    "  {LEFT} {RIGHT} {F1}..{F12} {LBRACE} {RBRACE}, with modifiers {SHIFT+A} {CTRL+C}\n"
+    "  {ALT+X} {SHIFT+F6}, or a pause {WAIT 500} (milliseconds). Each key is held 100 ms\n"
+    "  and released for 100 ms; typing starts 0.5 s into the run.\n";
+
+void printMachineHelp(std::FILE* out)
+{
+    std::fprintf(out, "usage: ovrix-bench machine --data DIR --platform NAME --seconds N [options]\n"
+                      "  --data DIR          the program's folder: configurations and ROM files\n"
+                      "  --platform NAME     the platform's command-line option word (rk86, zx48, ...)\n"
+                      "  --seconds N         emulated seconds to run\n"
+                      "  --file PROGRAM      a program loaded and run by the platform's loader\n"
+                      "  --keys TEXT         keys typed while the machine runs (below)\n"
+                      "  --define NAME=VALUE a platform option, as the options dialog sets it\n"
+                      "  --text              print the screen text at the end\n"
+                      "  --png FILE          write the last frame\n"
+                      "  --help              this text\n"
+                      "%s"
+                      "  The last line is \"emulated=<s> host=<s> speed=<x real time>\"; log lines and\n"
+                      "  message boxes go to standard error.\n",
+                 keyScriptHelp);
+}
+
 int machineUsage()
 {
-    std::fprintf(stderr, "usage: ovrix-bench machine --data DIR --platform NAME --seconds N [--file PROGRAM] "
-                         "[--keys TEXT] [--text] [--png FILE]\n");
+    printMachineHelp(stderr);
     return 2;
 }
 
@@ -90,18 +120,184 @@ PalKeyCode keyFor(char c)
     }
 }
 
-std::string unescape(const std::string& text)
+// One step of a key script: a key pressed with its modifiers and released, or a pause.
+struct KeyStroke {
+    PalKeyCode key = PalKeyCode::None;
+    unsigned unicode = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    double pauseSeconds = 0;
+};
+
+struct NamedKey {
+    const char* name;
+    PalKeyCode key;
+    unsigned unicode;
+};
+
+const NamedKey namedKeys[] = {
+    {"ENTER", PalKeyCode::Enter, '\r'},   {"ESC", PalKeyCode::Esc, 27},         {"TAB", PalKeyCode::Tab, '\t'},
+    {"SPACE", PalKeyCode::Space, ' '},    {"BS", PalKeyCode::Backspace, 8},     {"DEL", PalKeyCode::Delete, 0},
+    {"INS", PalKeyCode::Insert, 0},       {"HOME", PalKeyCode::Home, 0},        {"END", PalKeyCode::End, 0},
+    {"PGUP", PalKeyCode::PageUp, 0},      {"PGDN", PalKeyCode::PageDown, 0},    {"UP", PalKeyCode::Up, 0},
+    {"DOWN", PalKeyCode::Down, 0},        {"LEFT", PalKeyCode::Left, 0},        {"RIGHT", PalKeyCode::Right, 0},
+    {"LBRACE", PalKeyCode::LeftBracket, '{'}, {"RBRACE", PalKeyCode::RightBracket, '}'},
+};
+
+// A named key, a function key or a single character, as it stands after its modifiers.
+bool parseKeyName(const std::string& name, KeyStroke& stroke)
 {
-    std::string res;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            res += '\n';
-            ++i;
-        } else {
-            res += text[i];
+    for (const NamedKey& named : namedKeys)
+        if (name == named.name) {
+            stroke.key = named.key;
+            stroke.unicode = named.unicode;
+            return true;
+        }
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+        int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12 && name.find_first_not_of("0123456789", 1) == std::string::npos) {
+            stroke.key = PalKeyCode(int(PalKeyCode::F1) + n - 1);
+            return true;
         }
     }
-    return res;
+    if (name.size() == 1) {
+        stroke.key = keyFor(name[0]);
+        stroke.unicode = unsigned(uint8_t(name[0]));
+        return stroke.key != PalKeyCode::None;
+    }
+    return false;
+}
+
+// The platform group (its object name up to the first ".") that the catalogue of the main
+// configuration file gives the option word; the word itself when no line names it.
+std::string platformGroup(const std::string& mainConfig, const std::string& option)
+{
+    std::ifstream file(mainConfig);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.compare(0, 18, "config.addPlatform") != 0)
+            continue;
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream fieldStream(line.substr(line.find('=') + 1));
+        while (std::getline(fieldStream, field, ',')) {
+            size_t first = field.find_first_not_of(" \t"), last = field.find_last_not_of(" \t\r");
+            fields.push_back(first == std::string::npos ? "" : field.substr(first, last - first + 1));
+        }
+        if (fields.size() == 4 && fields[3] == option)
+            return fields[2].substr(0, fields[2].find('.'));
+    }
+    return option;
+}
+
+} // namespace
+
+// The key script of --keys as strokes; false (with the offending text in error) on a name
+// in braces that means nothing, an unclosed brace or a character no host key types.
+bool parseKeyScript(const std::string& text, std::vector<KeyStroke>& strokes, std::string& error)
+{
+    strokes.clear();
+    for (size_t i = 0; i < text.size(); i++) {
+        KeyStroke stroke;
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            stroke.key = PalKeyCode::Enter;
+            stroke.unicode = '\r';
+            ++i;
+        } else if (c == '{') {
+            size_t close = text.find('}', i + 1);
+            if (close == std::string::npos) {
+                error = text.substr(i);
+                return false;
+            }
+            std::string name = text.substr(i + 1, close - i - 1);
+            i = close;
+            if (name.compare(0, 5, "WAIT ") == 0) {
+                char* end = nullptr;
+                double ms = std::strtod(name.c_str() + 5, &end);
+                if (end == name.c_str() + 5 || *end || ms < 0) {
+                    error = "{" + name + "}";
+                    return false;
+                }
+                stroke.pauseSeconds = ms / 1000.0;
+                strokes.push_back(stroke);
+                continue;
+            }
+            std::string keyName = name;
+            for (;;) {
+                if (keyName.compare(0, 6, "SHIFT+") == 0 && keyName.size() > 6) {
+                    stroke.shift = true;
+                    keyName.erase(0, 6);
+                } else if (keyName.compare(0, 5, "CTRL+") == 0 && keyName.size() > 5) {
+                    stroke.ctrl = true;
+                    keyName.erase(0, 5);
+                } else if (keyName.compare(0, 4, "ALT+") == 0 && keyName.size() > 4) {
+                    stroke.alt = true;
+                    keyName.erase(0, 4);
+                } else {
+                    break;
+                }
+            }
+            if (!parseKeyName(keyName, stroke)) {
+                error = "{" + name + "}";
+                return false;
+            }
+            // A shifted letter is the capital, as the host sends it with the key.
+            if (stroke.shift && keyName.size() == 1 && keyName[0] >= 'a' && keyName[0] <= 'z')
+                stroke.unicode = unsigned(keyName[0] - 'a' + 'A');
+        } else {
+            stroke.key = keyFor(c);
+            stroke.unicode = c == '\n' ? '\r' : unsigned(uint8_t(c));
+            if (stroke.key == PalKeyCode::None) {
+                error = std::string(1, c);
+                return false;
+            }
+        }
+        strokes.push_back(stroke);
+    }
+    return true;
+}
+
+namespace {
+
+} // namespace
+
+namespace {
+
+// Typing starts half a second into the run, when a monitor has come up.
+const double c_typingStart = 0.5;
+// Each key is held and then released for this long: the slowest keyboard scan among the
+// monitors (the UT-88's, which reads a key only after several quiet scans) misses shorter
+// taps, and a scan with debouncing wants the key up for as long.
+const double c_keyHoldSeconds = 0.1;
+
+// Presses and releases each stroke in turn while the machine runs, modifiers around the key;
+// stops at the run's end.
+void typeKeys(PalWindow* window, const std::vector<KeyStroke>& strokes, double seconds, double& emulated,
+              const std::function<void(double)>& runFor)
+{
+    for (const KeyStroke& stroke : strokes) {
+        if (stroke.pauseSeconds > 0) {
+            runFor(std::min(stroke.pauseSeconds, seconds - emulated));
+            continue;
+        }
+        if (emulated + 2 * c_keyHoldSeconds > seconds)
+            break;
+        const PalKeyCode modifiers[] = {stroke.shift ? PalKeyCode::LShift : PalKeyCode::None,
+                                        stroke.ctrl ? PalKeyCode::LCtrl : PalKeyCode::None,
+                                        stroke.alt ? PalKeyCode::LAlt : PalKeyCode::None};
+        for (PalKeyCode modifier : modifiers)
+            if (modifier != PalKeyCode::None)
+                emuKeyboard(window, modifier, true);
+        emuKeyboard(window, stroke.key, true, stroke.unicode);
+        runFor(c_keyHoldSeconds);
+        emuKeyboard(window, stroke.key, false, stroke.unicode);
+        for (PalKeyCode modifier : modifiers)
+            if (modifier != PalKeyCode::None)
+                emuKeyboard(window, modifier, false);
+        runFor(c_keyHoldSeconds);
+    }
 }
 
 } // namespace
@@ -109,11 +305,24 @@ std::string unescape(const std::string& text)
 int runMachine(const std::vector<std::string>& args)
 {
     std::string dataDir, platformName, keys, pngFile, programFile;
+    std::map<std::string, std::string> defines;
     double seconds = -1;
     bool printText = false;
     for (size_t i = 0; i < args.size(); i++) {
         bool hasValue = i + 1 < args.size();
-        if (args[i] == "--data" && hasValue)
+        if (args[i] == "--help") {
+            printMachineHelp(stdout);
+            return 0;
+        }
+        if (args[i] == "--define" && hasValue) {
+            const std::string& define = args[++i];
+            size_t eq = define.find('=');
+            if (eq == 0 || eq == std::string::npos) {
+                std::fprintf(stderr, "ovrix-bench: --define %s: NAME=VALUE expected\n", define.c_str());
+                return 2;
+            }
+            defines[define.substr(0, eq)] = define.substr(eq + 1);
+        } else if (args[i] == "--data" && hasValue)
             dataDir = args[++i];
         else if (args[i] == "--platform" && hasValue)
             platformName = args[++i];
@@ -122,7 +331,7 @@ int runMachine(const std::vector<std::string>& args)
         else if (args[i] == "--file" && hasValue)
             programFile = args[++i];
         else if (args[i] == "--keys" && hasValue)
-            keys = unescape(args[++i]);
+            keys = args[++i];
         else if (args[i] == "--png" && hasValue)
             pngFile = args[++i];
         else if (args[i] == "--text")
@@ -132,8 +341,17 @@ int runMachine(const std::vector<std::string>& args)
     }
     if (dataDir.empty() || platformName.empty() || seconds < 0)
         return machineUsage();
+    std::vector<KeyStroke> strokes;
+    std::string keyError;
+    if (!parseKeyScript(keys, strokes, keyError)) {
+        std::fprintf(stderr, "ovrix-bench: --keys: \"%s\" is no key\n%s", keyError.c_str(), keyScriptHelp);
+        return 2;
+    }
 
+    TestHost::echoLogToStderr(true);
     TestHost::setBasePath(dataDir);
+    if (!defines.empty())
+        TestHost::setPlatformDefines(platformGroup(palGetBasePath() + "ovrix.conf", platformName), defines);
     std::string option = "-" + platformName;
     std::vector<const char*> argv = {"ovrix-bench", option.c_str()};
     if (!programFile.empty())
@@ -141,18 +359,14 @@ int runMachine(const std::vector<std::string>& args)
     CmdLine cmdLine(int(argv.size()), argv.data());
     Emulation* emulation = new Emulation(cmdLine);
     if (emulation->getPlatformList().empty()) {
-        std::fprintf(stderr, "ovrix-bench: %sovrix.conf: no platform \"%s\" could be built\n%s",
-                     palGetBasePath().c_str(), platformName.c_str(), TestHost::logText().c_str());
+        std::fprintf(stderr, "ovrix-bench: %sovrix.conf: no platform \"%s\" could be built\n",
+                     palGetBasePath().c_str(), platformName.c_str());
         delete emulation;
         return 1;
     }
     Platform* platform = emulation->getPlatformList().front();
     int64_t frequency = emulation->getFrequency();
 
-    // Keys go in while the machine runs: each held for 60 ms and released for 60 ms, so
-    // that a ROM's keyboard scan with its debouncing sees every one. Typing starts after
-    // half a second, when a monitor has come up.
-    const double keyTime = 0.06;
     double emulated = 0;
     auto runFor = [&](double s) {
         if (s <= 0)
@@ -161,18 +375,8 @@ int runMachine(const std::vector<std::string>& args)
         emulated += s;
     };
     auto start = std::chrono::steady_clock::now();
-    double typeAt = std::min(0.5, seconds);
-    runFor(typeAt);
-    for (char c : keys) {
-        if (emulated + 2 * keyTime > seconds)
-            break;
-        PalKeyCode key = keyFor(c);
-        unsigned unicode = c == '\n' ? '\r' : unsigned(uint8_t(c));
-        emuKeyboard(platform->getWindow(), key, true, unicode);
-        runFor(keyTime);
-        emuKeyboard(platform->getWindow(), key, false, unicode);
-        runFor(keyTime);
-    }
+    runFor(std::min(c_typingStart, seconds));
+    typeKeys(platform->getWindow(), strokes, seconds, emulated, runFor);
     // The rest runs as the program runs at full throttle: host cycles of the main loop, each
     // repeating the scheduler for most of its share of host time, with the sound mixer
     // re-clocked to the pass count as the loop does it.
