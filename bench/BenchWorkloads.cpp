@@ -62,7 +62,7 @@ const char* const mxPageLoopName = "bench/mxpages.cpu";
 #define ZX48_SCROLL "{WAIT 1500}10o23692,255:p\"hello \";:g10\\nr\\n"
 // The 128's menu: 128 BASIC is the second line. Its editor takes the words as typed.
 #define ZX128_PLAY \
-    "{WAIT 1500}{DOWN}\\n{WAIT 500}10 POKE 23692,255: PLAY \"cdefgab\": PRINT \"hello \";: GOTO 10\\nrun\\n"
+    "{WAIT 1500}{DOWN}\\n{WAIT 500}1 POKE 23692,9:PLAY\"cdefgab\":PRINT\"hi \";:GOTO 1\\n{WAIT 1000}run\\n"
 
 const Workload workloads[] = {
     {"vector bazis.rom", "vector", "vector06c/bazis.rom", "", "", "vector06c/boot32k.bin"},
