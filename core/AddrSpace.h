@@ -14,9 +14,12 @@
 #define OVRIX_ADDRSPACE_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "EmuObjects.h"
+
+class AddrSpaceMapper;
 
 class AddrSpace : public AddressableDevice
 {
@@ -31,7 +34,7 @@ public:
     {
         int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
         if (unsigned(a) < c_pagedSpaceSize) {
-            const Page& page = m_writePages[unsigned(a) >> c_pageBits];
+            const Page& page = m_tables->writePages[unsigned(a) >> c_pageBits];
             if (page.kind == PageKind::Direct) {
                 m_lastTag = page.tag;
                 page.data[a & c_pageMask] = value;
@@ -51,7 +54,7 @@ public:
     {
         int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
         if (unsigned(a) < c_pagedSpaceSize) {
-            const Page& page = m_readPages[unsigned(a) >> c_pageBits];
+            const Page& page = m_tables->readPages[unsigned(a) >> c_pageBits];
             if (page.kind == PageKind::Direct) {
                 m_lastTag = page.tag;
                 return page.data[a & c_pageMask];
@@ -74,12 +77,22 @@ public:
     // rebuilds them).
     static constexpr unsigned c_directPageBits = 8;
     static constexpr unsigned c_directPageMask = (1u << c_directPageBits) - 1;
-    uint8_t* const* getDirectReadPages() const { return m_directReadPages; }
-    uint8_t* const* getDirectWritePages() const { return m_directWritePages; }
+    // The arrays move when a selector seen through switches its page (each selection has
+    // tables of its own): a processor or DMA controller that keeps them registers where it
+    // keeps them with attachDirectPageUser, and the space stores the new arrays there.
+    uint8_t* const* getDirectReadPages() const { return m_tables->directReadPages; }
+    uint8_t* const* getDirectWritePages() const { return m_tables->directWritePages; }
     // The same, restricted to pages whose accesses report tag 0 (for a processor with a
     // per-access wait policy under which such accesses cost nothing).
-    uint8_t* const* getUntaggedReadPages() const { return m_untaggedReadPages; }
-    uint8_t* const* getUntaggedWritePages() const { return m_untaggedWritePages; }
+    uint8_t* const* getUntaggedReadPages() const { return m_tables->untaggedReadPages; }
+    uint8_t* const* getUntaggedWritePages() const { return m_tables->untaggedWritePages; }
+
+    // Where a user keeps this space's in-place pages (writeSlot may be null): the slots get
+    // the current arrays now and on every change, until the user is detached. A space that
+    // goes away leaves arrays without any pages in them.
+    void attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly);
+    // Detaches the user of these slots from every address space that has it.
+    static void detachDirectPageUser(uint8_t* const** readSlot);
 
     // True for an address space whose accesses are exactly those of this class (a derived
     // one that only chooses its ranges qualifies): processors and DMA controllers may then
@@ -131,26 +144,60 @@ private:
     static constexpr unsigned c_pagedSpaceSize = 0x10000;
     static constexpr unsigned c_pageCount = c_pagedSpaceSize / c_pageSize;
 
+    // The decoding of one selection of the selectors seen through.
+    struct PageTables {
+        Page readPages[c_pageCount];
+        Page writePages[c_pageCount];
+        uint8_t* directReadPages[c_pageCount];
+        uint8_t* directWritePages[c_pageCount];
+        uint8_t* untaggedReadPages[c_pageCount];
+        uint8_t* untaggedWritePages[c_pageCount];
+    };
+    // Every page takes the range search (which builds the tables), no page is in place.
+    static const PageTables& searchTables();
+
+    struct DirectPageUser {
+        uint8_t* const** readSlot;
+        uint8_t* const** writeSlot;
+        bool untaggedOnly;
+    };
+
+    // The most selections whose tables a space keeps (their product over the selectors it
+    // sees through); beyond, the tables are rebuilt on each switch.
+    static constexpr int c_maxSelections = 256;
+
     static void addToTable(RangeTable& table, int first, int last, AddressableDevice* device, int offset);
     // Index of the range that decodes a, or -1 when the access is unmapped.
     static int findRange(const RangeTable& table, int a);
     static int candidateRange(const RangeTable& table, int a);
-    static Page resolvePage(const RangeTable& table, int firstAddr, bool forWrite);
+    static Page resolvePage(const RangeTable& table, int firstAddr, bool forWrite,
+                            std::vector<AddrSpaceMapper*>& selectorsSeen);
     bool setRangeProperty(const EmuValuesList& values, bool read, bool write);
     void buildPageTables();
+    void fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>& selectorsSeen);
     void invalidatePageTables();
+    void forgetSelectors();
+    int selectionIndex() const;
+    void useTables(const PageTables* tables);
+    friend class AddrSpaceMapper;
+    // A selector this space sees through switched its page, or is going away.
+    void selectionChanged();
+    void selectorRemoved(AddrSpaceMapper* mapper);
     uint8_t readByteByRanges(int a);
     void writeByteByRanges(int a, uint8_t value);
 
     RangeTable m_readTable;
     RangeTable m_writeTable;
-    Page m_readPages[c_pageCount];
-    Page m_writePages[c_pageCount];
-    uint8_t* m_directReadPages[c_pageCount];
-    uint8_t* m_directWritePages[c_pageCount];
-    uint8_t* m_untaggedReadPages[c_pageCount];
-    uint8_t* m_untaggedWritePages[c_pageCount];
+    const PageTables* m_tables;                 // the current selection's, or searchTables()
     bool m_pageTablesValid = false;
+    // The selectors seen through in the tables built so far, the step of each one's page in
+    // the selection index, and the tables of each selection met so far (the last one alone
+    // when the selections are too many to keep).
+    std::vector<AddrSpaceMapper*> m_selectors;
+    std::vector<int> m_selectionSteps;
+    std::vector<std::unique_ptr<PageTables>> m_selectionTables;
+    bool m_keepsSelections = true;
+    std::vector<DirectPageUser> m_directPageUsers;
     AddrSpace* m_nextSpace;                     // every address space, for invalidation
 
     static AddrSpace* s_firstSpace;
@@ -210,8 +257,10 @@ protected:
     int m_curPage = 0;
 
 private:
+    friend class AddrSpace;
     AddressableDevice* m_curDevice = nullptr; // m_pages[m_curPage], kept for the access path
     bool m_seenThrough = false;
+    std::vector<AddrSpace*> m_spacesSeeingThrough; // whose tables follow this selection
 };
 
 class AddrSpaceShifter : public AddressableDevice
