@@ -244,10 +244,9 @@ public:
     int getPageCount() const { return m_pageCount; }
     AddressableDevice* getCurDevice() const { return m_curDevice; }
 
-    // For a selection that changes seldom: address spaces then decode through the selected
-    // page as if it were mapped in their own ranges (plain memories in place), and every
-    // change of the selection makes them rebuild their page tables. Off by default: a
-    // selection switched per byte would rebuild them on every switch.
+    // Address spaces decode through the selected page as if it were mapped in their own
+    // ranges (plain memories in place); they keep tables for each selection, so that a
+    // switch costs a few stores. On by default; off, every access asks the selector.
     void setSeenThrough(bool seenThrough);
     bool isSeenThrough() const { return m_seenThrough; }
 
@@ -259,7 +258,7 @@ protected:
 private:
     friend class AddrSpace;
     AddressableDevice* m_curDevice = nullptr; // m_pages[m_curPage], kept for the access path
-    bool m_seenThrough = false;
+    bool m_seenThrough = true;
     std::vector<AddrSpace*> m_spacesSeeingThrough; // whose tables follow this selection
 };
 

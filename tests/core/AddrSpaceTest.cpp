@@ -465,6 +465,7 @@ TEST_F(AddrSpaceFixture, SeenThroughSelectorFollowsItsSelection)
 
     // Not seen through, the selector is asked on every access.
     AddrSpaceMapper plainMapper(2);
+    plainMapper.setSeenThrough(false);
     plainMapper.attachPage(0, &ram0);
     AddrSpace space2;
     space2.addRange(0x0000, 0x3FFF, &plainMapper, 0);
