@@ -361,8 +361,11 @@ void Emulation::mainLoopCycle()
     }
 
     bool drawNow;
+    // At full throttle the cycles follow back to back and each would show a frame: the
+    // window is given no more than the display shows (the machine still draws every one).
+    int maxFps = m_isFullThrottle && (m_maxFps <= 0 || m_maxFps > c_fullThrottleMaxFps) ? c_fullThrottleMaxFps : m_maxFps;
     if (m_isScreenUpdateRequested)
-        drawNow = m_maxFps <= 0 || freq / uint64_t(m_maxFps) < m_timeSinceLastDraw;
+        drawNow = maxFps <= 0 || freq / uint64_t(maxFps) < m_timeSinceLastDraw;
     else
         drawNow = freq / 30 < m_timeSinceLastDraw;
     if (drawNow)

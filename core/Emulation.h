@@ -200,6 +200,8 @@ private:
     int m_sampleRate = 48000;
     // Every object in the order added; a removed one leaves a null until the vector is
     // compacted. Each object's position, and the named ones by name in the order added.
+    // Frames handed to the window a second at full throttle, at most: a display's refresh.
+    static constexpr int c_fullThrottleMaxFps = 60;
     std::vector<EmuObject*> m_objects;
     std::unordered_map<const EmuObject*, size_t> m_objectPositions;
     std::unordered_map<std::string, std::vector<EmuObject*>> m_objectsByName;
