@@ -84,6 +84,7 @@ void AddrSpace::useTables(const PageTables* tables)
         if (user.writeSlot)
             *user.writeSlot = user.untaggedOnly ? tables->untaggedWritePages : tables->directWritePages;
     }
+    directPagesChanged();
 }
 
 void AddrSpace::attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly)

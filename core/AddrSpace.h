@@ -111,6 +111,8 @@ public:
 protected:
     // Overridden by a derived space that decodes through the ranges alone.
     virtual bool hasPlainDecoding() const;
+    // The in-place pages changed (a rebuild, a switch of a selector seen through).
+    virtual void directPagesChanged() {}
     // Drops every range; the page tables are rebuilt on the next access.
     void clearRanges();
 

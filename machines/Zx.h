@@ -119,7 +119,9 @@ public:
     bool translateKeyEx(PalKeyCode code, EmuKey& key1, EmuKey& key2) override;
 };
 
-class ZxBdiAddrSpace : public AddrSpace
+// Offers the processor in-place pages of its memories, except where an opcode fetch must be
+// seen: the 3Dxx page while TR-DOS is off, everything above its ROM while it is on.
+class ZxBdiAddrSpace : public AddrSpace, public DirectPageSource
 {
 public:
     ZxBdiAddrSpace() : AddrSpace(0xFF) {}
@@ -131,6 +133,11 @@ public:
     uint8_t readByte(int addr) override;
 
     bool isTrDosActive() const { return m_trDosActive; }
+    uint8_t* const* getDirectReadPages() const override { return m_bdiReadPages; }
+    uint8_t* const* getDirectWritePages() const override { return m_bdiWritePages; }
+
+protected:
+    void directPagesChanged() override;
 
 private:
     void setTrDosActive(bool active);
@@ -142,6 +149,9 @@ private:
     // ("basicRomPage"); -1: no ROM paging, every fetch from 3Dxx switches.
     int m_romPage = 0;
     int m_basicRomPage = -1;
+    static constexpr unsigned c_pageCount = 0x10000 >> AddrSpace::c_directPageBits;
+    uint8_t* m_bdiReadPages[c_pageCount] = {};
+    uint8_t* m_bdiWritePages[c_pageCount] = {};
 };
 
 // ---- Raster ----

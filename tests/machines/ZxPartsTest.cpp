@@ -162,8 +162,15 @@ TEST_F(ZxPartsFixture, OpcodeFetchesFrom3DxxSwitchTrDosInAndFetchesAbove3FFFOut)
     EXPECT_FALSE(mem->isTrDosActive());
     cpu->operate(); // JP 3D2F
     EXPECT_FALSE(mem->isTrDosActive());
+    // The processor reads memory in place except where a fetch switches TR-DOS.
+    EXPECT_NE(mem->getDirectReadPages()[0x00], nullptr);
+    EXPECT_NE(mem->getDirectReadPages()[0x40], nullptr);
+    EXPECT_EQ(mem->getDirectReadPages()[0x3D], nullptr);
     cpu->operate(); // fetched at 3D2F
     EXPECT_TRUE(mem->isTrDosActive());
+    EXPECT_NE(mem->getDirectReadPages()[0x3D], nullptr);
+    EXPECT_EQ(mem->getDirectReadPages()[0x40], nullptr);
+    EXPECT_EQ(mem->getDirectReadPages()[0xFF], nullptr);
     cpu->operate(); // fetched at 4000
     EXPECT_FALSE(mem->isTrDosActive());
     ASSERT_GE(probe->seen.size(), 2u);
