@@ -1,6 +1,6 @@
 // ovrix-bench workloads: the speed of every machine while it works. Each workload runs one
-// machine busy (a program running, BASIC printing and scrolling, the AY playing, memory pages
-// switching) through `ovrix-bench machine` in a process of its own, for 30 emulated seconds
+// machine busy (a game or demo running, BASIC printing and scrolling, the AY playing, memory
+// pages switching) through `ovrix-bench machine` in a process of its own, for 30 emulated seconds
 // with every frame drawn, and prints one line with its speed; the last line is the lowest.
 //
 //   ovrix-bench workloads [--data DIR] [--testdata DIR] [--seconds N] [--only TEXT] [--list]
@@ -73,6 +73,19 @@ const Workload workloads[] = {
     {"zx128 BASIC, AY playing, GS on", "zx128", "", ZX128_PLAY, "CFG_GS=ON", "zx/gs105a.rom"},
     {"pentagon menu", "pentagon", "", "", "", "zx/pentagon-0.rom"},
     {"specmx page switching", "specmx", mxPageLoopName, "", "", "specimx/specimx.rom"},
+    {"rk86 TETRIS1.RKR", "rk86", "rk86/TETRIS1.RKR", "", "", "rk86/mon32.bin"},
+    {"ut88 tetris.rku", "ut88", "ut88/tetris.rku", "", "", "ut88/monitorF.bin"},
+    {"spec Klad.rks", "spec", "special/Klad.rks", "", "", "special/monitor2_1.rom"},
+    {"pk8000 GOMOKU.cas", "pk8000", "pk8000/GOMOKU.cas", "", "", "pk8000/hobby.rom"},
+    {"lvov bstect.lvt", "lvov", "lviv/bstect.lvt", "", "", "lviv/lviv.bin"},
+};
+
+// Files the configurations name otherwise than the test data does.
+const struct {
+    const char* name;
+    const char* testDataName;
+} c_aliases[] = {
+    {"rk86/font.bin", "rk86/rk_font.bin"},
 };
 
 int workloadsUsage()
@@ -126,6 +139,11 @@ bool layOutProgramFolder(const fs::path& folder, const std::string& dataDir, con
     fs::create_directories(folder, error);
     if (error || !linkTree(dataDir, folder) || (fs::is_directory(testDataDir) && !linkTree(testDataDir, folder)))
         return false;
+    for (const auto& alias : c_aliases) {
+        fs::path source = fs::path(testDataDir) / alias.testDataName;
+        if (fs::exists(source, error) && !fs::exists(folder / alias.name, error))
+            fs::create_symlink(fs::absolute(source, error), folder / alias.name, error);
+    }
     const char descriptor[] = "FFC0\nFFC0\n";
     fs::path cpuFile = folder / mxPageLoopName;
     return writeBytes(cpuFile, descriptor, sizeof(descriptor) - 1) &&
