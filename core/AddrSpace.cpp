@@ -252,11 +252,11 @@ void AddrSpace::writeByteByRanges(int a, uint8_t value)
 }
 
 AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, bool forWrite,
-                                       std::vector<AddrSpaceMapper*>& selectorsSeen)
+                                       std::vector<AddrSpaceMapper*>& selectorsSeen, int lastOffset)
 {
     Page page = {};
     page.kind = PageKind::Search;
-    int lastAddr = firstAddr + c_pageMask;
+    int lastAddr = firstAddr + lastOffset;
     int i = candidateRange(table, firstAddr);
     if (i != candidateRange(table, lastAddr))
         return page; // ranges start inside the page: search them per access
@@ -299,7 +299,8 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
             break;
         auto* space = static_cast<AddrSpace*>(device);
         Page inner = space->resolvePage(forWrite ? space->m_writeTable : space->m_readTable,
-                                        int(unsigned(firstAddr) + unsigned(page.delta)), forWrite, selectorsSeen);
+                                        int(unsigned(firstAddr) + unsigned(page.delta)), forWrite, selectorsSeen,
+                                        lastOffset);
         if (inner.kind == PageKind::Direct || inner.kind == PageKind::DirectUntagged) {
             inner.delta = 0;
             return inner;
@@ -341,15 +342,15 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
     // Without a mask, or with one of the low address lines only, the page maps onto
     // consecutive bytes exactly when its two ends do.
     if ((memMask & (memMask + 1)) == 0) {
-        int64_t first = indexOf(0), last = indexOf(c_pageMask);
-        if (first < 0 || last >= int64_t(memSize) || last != first + c_pageMask)
+        int64_t first = indexOf(0), last = indexOf(lastOffset);
+        if (first < 0 || last >= int64_t(memSize) || last != first + lastOffset)
             return page;
         page.kind = tagged ? PageKind::Direct : PageKind::DirectUntagged;
         page.data = data + first;
         page.tag = int16_t(tag);
         return page;
     }
-    for (int k = 0; k <= c_pageMask; ++k) {
+    for (int k = 0; k <= lastOffset; ++k) {
         int deviceAddr = int(unsigned(firstAddr + k) + unsigned(page.delta));
         int64_t index = memMask ? int64_t(int(unsigned(deviceAddr) & memMask)) : int64_t(deviceAddr);
         if (index < 0 || index >= int64_t(memSize))
@@ -407,6 +408,10 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
         int firstAddr = int(p << c_pageBits);
         tables.readPages[p] = resolvePage(m_readTable, firstAddr, false, selectorsSeen);
         tables.writePages[p] = resolvePage(m_writeTable, firstAddr, true, selectorsSeen);
+        if (tables.readPages[p].kind == PageKind::Search)
+            splitPage(tables, tables.readPages[p], m_readTable, firstAddr, false, selectorsSeen);
+        if (tables.writePages[p].kind == PageKind::Search)
+            splitPage(tables, tables.writePages[p], m_writeTable, firstAddr, true, selectorsSeen);
     }
 
     // The in-place pages by the address before the mask. A mask that does not keep the
@@ -435,6 +440,19 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
         if (writePage.kind == PageKind::Direct && writePage.tag == 0)
             tables.untaggedWritePages[p] = writePage.data;
     }
+}
+
+void AddrSpace::splitPage(PageTables& tables, Page& page, const RangeTable& table, int firstAddr, bool forWrite,
+                          std::vector<AddrSpaceMapper*>& selectorsSeen)
+{
+    // Resolved byte by byte (one byte is never split), so that an access finds its range
+    // without a search.
+    std::unique_ptr<Page[]> bytes(new Page[c_pageSize]);
+    for (unsigned i = 0; i < c_pageSize; ++i)
+        bytes[i] = resolvePage(table, firstAddr + int(i), forWrite, selectorsSeen, 0);
+    page.kind = PageKind::Split;
+    page.split = bytes.get();
+    tables.splitPages.push_back(std::move(bytes));
 }
 
 bool AddrSpace::setRangeProperty(const EmuValuesList& values, bool read, bool write)

@@ -34,10 +34,16 @@ public:
     {
         int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
         if (unsigned(a) < c_pagedSpaceSize) {
-            const Page& page = m_tables->writePages[unsigned(a) >> c_pageBits];
+            const Page* pagePtr = &m_tables->writePages[unsigned(a) >> c_pageBits];
+            unsigned index = unsigned(a) & unsigned(c_pageMask);
+            if (pagePtr->kind == PageKind::Split) {
+                pagePtr = &pagePtr->split[index];
+                index = 0; // an entry's data is its own byte
+            }
+            const Page& page = *pagePtr;
             if (page.kind == PageKind::Direct) {
                 m_lastTag = page.tag;
-                page.data[a & c_pageMask] = value;
+                page.data[index] = value;
                 return;
             }
             if (page.kind == PageKind::Device) {
@@ -54,13 +60,19 @@ public:
     {
         int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
         if (unsigned(a) < c_pagedSpaceSize) {
-            const Page& page = m_tables->readPages[unsigned(a) >> c_pageBits];
+            const Page* pagePtr = &m_tables->readPages[unsigned(a) >> c_pageBits];
+            unsigned index = unsigned(a) & unsigned(c_pageMask);
+            if (pagePtr->kind == PageKind::Split) {
+                pagePtr = &pagePtr->split[index];
+                index = 0; // an entry's data is its own byte
+            }
+            const Page& page = *pagePtr;
             if (page.kind == PageKind::Direct) {
                 m_lastTag = page.tag;
-                return page.data[a & c_pageMask];
+                return page.data[index];
             }
             if (page.kind == PageKind::DirectUntagged)
-                return page.data[a & c_pageMask];
+                return page.data[index];
             if (page.kind == PageKind::Device)
                 return page.device->readByte(int(unsigned(a) + unsigned(page.delta)));
             if (page.kind == PageKind::Unmapped)
@@ -130,11 +142,14 @@ private:
     // Accesses below 64 KiB go through a page table built from the ranges; a page that
     // the ranges split, every address above, and every page while the tables wait to be
     // rebuilt, take the ordered range search.
-    enum class PageKind : uint8_t { Search, Unmapped, Device, Direct, DirectUntagged };
+    // A page that the ranges split has a table of its own with one entry a byte (Split);
+    // the entries of that table are of the other kinds, "page" standing for the byte.
+    enum class PageKind : uint8_t { Search, Unmapped, Device, Direct, DirectUntagged, Split };
     struct Page {
         union {
             AddressableDevice* device;          // Device
             uint8_t* data;                      // Direct: byte of the page's first address
+            const Page* split;                  // Split: the page's bytes
         };
         int delta;                              // Device: device address = address + delta
         int16_t tag;                            // Direct: the RAM's tag
@@ -154,6 +169,7 @@ private:
         uint8_t* directWritePages[c_pageCount];
         uint8_t* untaggedReadPages[c_pageCount];
         uint8_t* untaggedWritePages[c_pageCount];
+        std::vector<std::unique_ptr<Page[]>> splitPages; // the tables of the Split pages
     };
     // Every page takes the range search (which builds the tables), no page is in place.
     static const PageTables& searchTables();
@@ -172,8 +188,11 @@ private:
     // Index of the range that decodes a, or -1 when the access is unmapped.
     static int findRange(const RangeTable& table, int a);
     static int candidateRange(const RangeTable& table, int a);
+    // What serves addresses firstAddr .. firstAddr + lastOffset (a page, or one byte).
     static Page resolvePage(const RangeTable& table, int firstAddr, bool forWrite,
-                            std::vector<AddrSpaceMapper*>& selectorsSeen);
+                            std::vector<AddrSpaceMapper*>& selectorsSeen, int lastOffset = c_pageMask);
+    void splitPage(PageTables& tables, Page& page, const RangeTable& table, int firstAddr, bool forWrite,
+                   std::vector<AddrSpaceMapper*>& selectorsSeen);
     bool setRangeProperty(const EmuValuesList& values, bool read, bool write);
     void buildPageTables();
     void fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>& selectorsSeen);
