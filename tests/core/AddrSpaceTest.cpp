@@ -489,11 +489,12 @@ TEST_F(AddrSpaceFixture, SeenThroughSwitchHandsUsersTheSelectionsPages)
     high.attachPage(1, &ram3);
     low.setSeenThrough(true);
     high.setSeenThrough(true);
+    // The user's slots outlive the space, which writes them when it goes.
+    uint8_t* const* readPages = nullptr;
+    uint8_t* const* writePages = nullptr;
     AddrSpace space;
     space.addRange(0x0000, 0x3FFF, &low, 0);
     space.addRange(0x4000, 0x7FFF, &high, 0);
-    uint8_t* const* readPages = nullptr;
-    uint8_t* const* writePages = nullptr;
     space.attachDirectPageUser(&readPages, &writePages, false);
 
     struct Case {
