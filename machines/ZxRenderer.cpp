@@ -237,29 +237,37 @@ void ZxRenderer::drawLine(int line, int from, int to)
     bool tStateExact = m_model == ZxModel::Pentagon;
     int firstCell = from / 4;
     int lastCell = to / 4;
+    // The latched bytes and the state in locals: the stores to the raster could otherwise
+    // alias the byte members and reload them for every pixel.
+    uint8_t pixelByte = m_pixelByte;
+    uint8_t attrByte = m_attrByte;
+    const uint32_t border = palette[m_borderColor];
+    const bool flashPhase = (m_frameCounter & 0x10) != 0;
+    const bool latchStale = m_latchStale;
     for (int cell = firstCell; cell <= lastCell; cell++) {
         int firstPixel = tStateExact && cell == firstCell ? (from % 4) * 2 : 0;
         int lastPixel = tStateExact && cell == lastCell ? (to % 4) * 2 + 1 : 7;
         uint32_t* pixels = row + cell * 8;
         if (!paperLine || cell > 31) {
-            uint32_t border = palette[m_borderColor];
             for (int n = firstPixel; n <= lastPixel; n++)
                 pixels[n] = border;
             continue;
         }
         // A cell begun by an earlier call keeps the bytes the beam latched then.
-        if (!(cell == firstCell && (from % 4) != 0 && !m_latchStale)) {
+        if (!(cell == firstCell && (from % 4) != 0 && !latchStale)) {
             unsigned offset = unsigned(((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2)) + unsigned(cell);
-            m_pixelByte = screen ? screen[offset] : 0;
-            m_attrByte = screen ? screen[0x1800 + (y >> 3) * 32 + cell] : 0;
+            pixelByte = screen ? screen[offset] : 0;
+            attrByte = screen ? screen[0x1800 + (y >> 3) * 32 + cell] : 0;
         }
-        uint32_t ink = palette[(m_attrByte & 7) | ((m_attrByte >> 3) & 8)];
-        uint32_t paper = palette[(m_attrByte >> 3) & 15];
-        if ((m_attrByte & 0x80) && (m_frameCounter & 0x10))
+        uint32_t ink = palette[(attrByte & 7) | ((attrByte >> 3) & 8)];
+        uint32_t paper = palette[(attrByte >> 3) & 15];
+        if ((attrByte & 0x80) && flashPhase)
             std::swap(ink, paper);
         for (int n = firstPixel; n <= lastPixel; n++)
-            pixels[n] = (m_pixelByte & (0x80 >> n)) ? ink : paper;
+            pixels[n] = (pixelByte & (0x80 >> n)) ? ink : paper;
     }
+    m_pixelByte = pixelByte;
+    m_attrByte = attrByte;
     m_latchStale = false;
 }
 
