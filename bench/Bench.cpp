@@ -8,6 +8,8 @@
 //       emulated cycles (exit 1: the program did not reach its end).
 //
 //   ovrix-bench machine ... : a whole machine from its configuration (BenchMachine.cpp).
+//
+//   ovrix-bench workloads ... : every machine busy, one line a workload (BenchWorkloads.cpp).
 
 #include <chrono>
 #include <cstdio>
@@ -20,14 +22,17 @@
 #include "CpmStandIn.h"
 
 int runMachine(const std::vector<std::string>& args);
+int runWorkloads(const std::vector<std::string>& args);
 
 namespace {
 
 int usage()
 {
     std::fprintf(stderr, "usage: ovrix-bench cpm --cpu 8080|z80 [--max-cycles N] PROGRAM.COM\n"
-                         "       ovrix-bench machine --data DIR --platform NAME --seconds N [--keys TEXT] [--text] "
-                         "[--png FILE]\n");
+                         "       ovrix-bench machine --data DIR --platform NAME --seconds N [options] "
+                         "(ovrix-bench machine --help lists them)\n"
+                         "       ovrix-bench workloads [--data DIR] [--testdata DIR] [--seconds N] [--only TEXT] "
+                         "[--list]\n");
     return 2;
 }
 
@@ -85,6 +90,7 @@ struct Mode {
 const Mode modes[] = {
     {"cpm", runCpm},
     {"machine", runMachine},
+    {"workloads", runWorkloads},
 };
 
 } // namespace

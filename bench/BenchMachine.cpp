@@ -3,13 +3,14 @@
 // typing on its keyboard, and reports the emulated speed.
 //
 //   ovrix-bench machine --data DIR --platform NAME --seconds N [--file PROGRAM] [--keys TEXT]
-//                       [--text] [--png FILE]
+//                       [--define NAME=VALUE]... [--text] [--png FILE]
 //       NAME is the platform's catalogue option word; DIR is taken as the program's
 //       directory (configurations and the user's ROM files). PROGRAM is loaded and run
 //       through the platform's loader, as the program's own command line does it. TEXT is
-//       typed on the way, "\n" standing for Enter. --text prints the screen text (a graphics
-//       machine's read against its own font, BenchScreenText.cpp), --png writes the last frame.
-//       The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
+//       typed on the way (see keyScriptHelp). --define sets a platform option (CFG_GS=ON)
+//       as the options dialog does. --text prints the screen text, --png writes the last
+//       frame. The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
+//       The emulator's log lines and message boxes go to standard error as they come.
 //
 //   Tape and media, as the program's menus give them:
 //     --tape-out FILE   the machine's tape output: a .wav or .csw name records the signal
@@ -25,10 +26,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CmdLine.h"
+#include "KeyScript.h"
 #include "CrtRenderer.h"
 #include "EmuCalls.h"
 #include "EmuKeys.h"
@@ -46,78 +52,96 @@ std::string benchScreenText(Platform* platform); // BenchScreenText.cpp
 
 namespace {
 
+void printMachineHelp(std::FILE* out)
+{
+    std::fprintf(out, "usage: ovrix-bench machine --data DIR --platform NAME --seconds N [options]\n"
+                      "  --data DIR          the program's folder: configurations and ROM files\n"
+                      "  --platform NAME     the platform's command-line option word (rk86, zx48, ...)\n"
+                      "  --seconds N         emulated seconds to run\n"
+                      "  --file PROGRAM      a program loaded and run by the platform's loader\n"
+                      "  --keys TEXT         keys typed while the machine runs (below)\n"
+                      "  --define NAME=VALUE a platform option, as the options dialog sets it\n"
+                      "  --text              print the screen text at the end\n"
+                      "  --png FILE          write the last frame\n"
+                      "  --tape-out FILE     record the tape output: a .wav or .csw recording of the\n"
+                      "                      signal, or the file the tape hooks write in the machine's format\n"
+                      "  --tape-in FILE      play a .wav or .csw recording into the tape input once the\n"
+                      "                      keys are typed, or give the file the tape hooks read\n"
+                      "  --disk-a FILE .. --disk-d FILE, --hdd FILE, --edd FILE, --edd2 FILE\n"
+                      "                      disk images mounted in the drives, RAM-disk files loaded\n"
+                      "  --rom-disk FILE     the ROM-disk image (the platform option CFG_ROMDISK_FILE)\n"
+                      "  --help              this text\n"
+                      "%s"
+                      "  The last line is \"emulated=<s> host=<s> speed=<x real time>\"; log lines and\n"
+                      "  message boxes go to standard error.\n",
+                 keyScriptHelp);
+}
+
 int machineUsage()
 {
-    std::fprintf(stderr, "usage: ovrix-bench machine --data DIR --platform NAME --seconds N [--file PROGRAM] "
-                         "[--keys TEXT] [--text] [--png FILE] [--tape-out FILE] [--tape-in FILE] "
-                         "[--disk-a FILE] [--disk-b FILE] [--disk-c FILE] [--disk-d FILE] [--hdd FILE] "
-                         "[--edd FILE] [--edd2 FILE] [--rom-disk FILE]\n");
+    printMachineHelp(stderr);
     return 2;
 }
 
-// The host key that types a character on a US keyboard (with Shift for the upper signs);
-// the character goes along with both the press and the release, as a host sends it. Every
-// printable ASCII character has its key.
-PalKeyCode keyFor(char c)
+// The platform group (its object name up to the first ".") that the catalogue of the main
+// configuration file gives the option word; the word itself when no line names it.
+std::string platformGroup(const std::string& mainConfig, const std::string& option)
 {
-    if (c >= 'A' && c <= 'Z')
-        return PalKeyCode(int(PalKeyCode::A) + (c - 'A'));
-    if (c >= 'a' && c <= 'z')
-        return PalKeyCode(int(PalKeyCode::A) + (c - 'a'));
-    if (c >= '1' && c <= '9')
-        return PalKeyCode(int(PalKeyCode::Digit1) + (c - '1'));
-    switch (c) {
-    case '0': return PalKeyCode::Digit0;
-    case '\n': return PalKeyCode::Enter;
-    case ' ': return PalKeyCode::Space;
-    case ',': return PalKeyCode::Comma;
-    case '.': return PalKeyCode::Period;
-    case '/': return PalKeyCode::Slash;
-    case '-': return PalKeyCode::Minus;
-    case '=': return PalKeyCode::Equals;
-    case ';': return PalKeyCode::Semicolon;
-    case '\'': return PalKeyCode::Apostrophe;
-    case '[': return PalKeyCode::LeftBracket;
-    case ']': return PalKeyCode::RightBracket;
-    case '\\': return PalKeyCode::Backslash;
-    case '`': return PalKeyCode::Backquote;
-    case '!': return PalKeyCode::Digit1;
-    case '@': return PalKeyCode::Digit2;
-    case '#': return PalKeyCode::Digit3;
-    case '$': return PalKeyCode::Digit4;
-    case '%': return PalKeyCode::Digit5;
-    case '^': return PalKeyCode::Digit6;
-    case '&': return PalKeyCode::Digit7;
-    case '*': return PalKeyCode::Digit8;
-    case '(': return PalKeyCode::Digit9;
-    case ')': return PalKeyCode::Digit0;
-    case '_': return PalKeyCode::Minus;
-    case '+': return PalKeyCode::Equals;
-    case '{': return PalKeyCode::LeftBracket;
-    case '}': return PalKeyCode::RightBracket;
-    case '|': return PalKeyCode::Backslash;
-    case ':': return PalKeyCode::Semicolon;
-    case '"': return PalKeyCode::Apostrophe;
-    case '<': return PalKeyCode::Comma;
-    case '>': return PalKeyCode::Period;
-    case '?': return PalKeyCode::Slash;
-    case '~': return PalKeyCode::Backquote;
-    default: return PalKeyCode::None;
+    std::ifstream file(mainConfig);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.compare(0, 18, "config.addPlatform") != 0)
+            continue;
+        std::vector<std::string> fields;
+        std::string field;
+        std::istringstream fieldStream(line.substr(line.find('=') + 1));
+        while (std::getline(fieldStream, field, ',')) {
+            size_t first = field.find_first_not_of(" \t"), last = field.find_last_not_of(" \t\r");
+            fields.push_back(first == std::string::npos ? "" : field.substr(first, last - first + 1));
+        }
+        if (fields.size() == 4 && fields[3] == option)
+            return fields[2].substr(0, fields[2].find('.'));
     }
+    return option;
 }
 
-std::string unescape(const std::string& text)
+} // namespace
+
+namespace {
+
+// Typing starts half a second into the run, when a monitor has come up.
+const double c_typingStart = 0.5;
+// Each key is held and then released for this long: the slowest keyboard scan among the
+// monitors (the UT-88's, which reads a key only after several quiet scans) misses shorter
+// taps, and a scan with debouncing wants the key up for as long.
+const double c_keyHoldSeconds = 0.1;
+
+// Presses and releases each stroke in turn while the machine runs, modifiers around the key;
+// stops at the run's end.
+void typeKeys(PalWindow* window, const std::vector<KeyStroke>& strokes, double seconds, double& emulated,
+              const std::function<void(double)>& runFor)
 {
-    std::string res;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            res += '\n';
-            ++i;
-        } else {
-            res += text[i];
+    for (const KeyStroke& stroke : strokes) {
+        if (stroke.pauseSeconds > 0) {
+            runFor(std::min(stroke.pauseSeconds, seconds - emulated));
+            continue;
         }
+        if (emulated + 2 * c_keyHoldSeconds > seconds)
+            break;
+        const PalKeyCode modifiers[] = {stroke.shift ? PalKeyCode::LShift : PalKeyCode::None,
+                                        stroke.ctrl ? PalKeyCode::LCtrl : PalKeyCode::None,
+                                        stroke.alt ? PalKeyCode::LAlt : PalKeyCode::None};
+        for (PalKeyCode modifier : modifiers)
+            if (modifier != PalKeyCode::None)
+                emuKeyboard(window, modifier, true);
+        emuKeyboard(window, stroke.key, true, stroke.unicode);
+        runFor(c_keyHoldSeconds);
+        emuKeyboard(window, stroke.key, false, stroke.unicode);
+        for (PalKeyCode modifier : modifiers)
+            if (modifier != PalKeyCode::None)
+                emuKeyboard(window, modifier, false);
+        runFor(c_keyHoldSeconds);
     }
-    return res;
 }
 
 struct MediaOptions {
@@ -155,13 +179,6 @@ bool parseMediaOption(const std::vector<std::string>& args, size_t& i, MediaOpti
     }
     i++;
     return true;
-}
-
-// Options read while the configuration is built: the ROM disk is a constructor argument.
-void applyPlatformDefines(const std::string& platformName, const MediaOptions& media)
-{
-    if (!media.romDisk.empty())
-        TestHost::setPlatformDefines(platformName, {{"CFG_ROMDISK_FILE", media.romDisk}});
 }
 
 bool isRecordingName(const std::string& name)
@@ -252,12 +269,25 @@ bool startTapeInput(Emulation* emulation, const MediaOptions& media)
 int runMachine(const std::vector<std::string>& args)
 {
     std::string dataDir, platformName, keys, pngFile, programFile;
+    std::map<std::string, std::string> defines;
     double seconds = -1;
     bool printText = false;
     MediaOptions media;
     for (size_t i = 0; i < args.size(); i++) {
         bool hasValue = i + 1 < args.size();
-        if (args[i] == "--data" && hasValue)
+        if (args[i] == "--help") {
+            printMachineHelp(stdout);
+            return 0;
+        }
+        if (args[i] == "--define" && hasValue) {
+            const std::string& define = args[++i];
+            size_t eq = define.find('=');
+            if (eq == 0 || eq == std::string::npos) {
+                std::fprintf(stderr, "ovrix-bench: --define %s: NAME=VALUE expected\n", define.c_str());
+                return 2;
+            }
+            defines[define.substr(0, eq)] = define.substr(eq + 1);
+        } else if (args[i] == "--data" && hasValue)
             dataDir = args[++i];
         else if (args[i] == "--platform" && hasValue)
             platformName = args[++i];
@@ -266,7 +296,7 @@ int runMachine(const std::vector<std::string>& args)
         else if (args[i] == "--file" && hasValue)
             programFile = args[++i];
         else if (args[i] == "--keys" && hasValue)
-            keys = unescape(args[++i]);
+            keys = args[++i];
         else if (args[i] == "--png" && hasValue)
             pngFile = args[++i];
         else if (args[i] == "--text")
@@ -276,9 +306,19 @@ int runMachine(const std::vector<std::string>& args)
     }
     if (dataDir.empty() || platformName.empty() || seconds < 0)
         return machineUsage();
+    std::vector<KeyStroke> strokes;
+    std::string keyError;
+    if (!parseKeyScript(keys, strokes, keyError)) {
+        std::fprintf(stderr, "ovrix-bench: --keys: \"%s\" is no key\n%s", keyError.c_str(), keyScriptHelp);
+        return 2;
+    }
 
+    TestHost::echoLogToStderr(true);
     TestHost::setBasePath(dataDir);
-    applyPlatformDefines(platformName, media);
+    if (!media.romDisk.empty() && !defines.count("CFG_ROMDISK_FILE"))
+        defines["CFG_ROMDISK_FILE"] = media.romDisk; // a constructor argument of the ROM disk
+    if (!defines.empty())
+        TestHost::setPlatformDefines(platformGroup(palGetBasePath() + "ovrix.conf", platformName), defines);
     std::string option = "-" + platformName;
     std::vector<const char*> argv = {"ovrix-bench", option.c_str()};
     if (!programFile.empty())
@@ -286,23 +326,18 @@ int runMachine(const std::vector<std::string>& args)
     CmdLine cmdLine(int(argv.size()), argv.data());
     Emulation* emulation = new Emulation(cmdLine);
     if (emulation->getPlatformList().empty()) {
-        std::fprintf(stderr, "ovrix-bench: %sovrix.conf: no platform \"%s\" could be built\n%s",
-                     palGetBasePath().c_str(), platformName.c_str(), TestHost::logText().c_str());
+        std::fprintf(stderr, "ovrix-bench: %sovrix.conf: no platform \"%s\" could be built\n",
+                     palGetBasePath().c_str(), platformName.c_str());
         delete emulation;
         return 1;
     }
     Platform* platform = emulation->getPlatformList().front();
     int64_t frequency = emulation->getFrequency();
     if (!applyMediaOptions(emulation, platform, media)) {
-        std::fprintf(stderr, "%s", TestHost::logText().c_str());
         delete emulation;
         return 1;
     }
 
-    // Keys go in while the machine runs: each held for 60 ms and released for 60 ms, so
-    // that a ROM's keyboard scan with its debouncing sees every one. Typing starts after
-    // half a second, when a monitor has come up.
-    const double keyTime = 0.06;
     double emulated = 0;
     auto runFor = [&](double s) {
         if (s <= 0)
@@ -311,23 +346,12 @@ int runMachine(const std::vector<std::string>& args)
         emulated += s;
     };
     auto start = std::chrono::steady_clock::now();
-    double typeAt = std::min(0.5, seconds);
-    runFor(typeAt);
+    runFor(std::min(c_typingStart, seconds));
     if (!startTapeRecording(platform, media)) {
-        std::fprintf(stderr, "%s", TestHost::logText().c_str());
         delete emulation;
         return 1;
     }
-    for (char c : keys) {
-        if (emulated + 2 * keyTime > seconds)
-            break;
-        PalKeyCode key = keyFor(c);
-        unsigned unicode = c == '\n' ? '\r' : unsigned(uint8_t(c));
-        emuKeyboard(platform->getWindow(), key, true, unicode);
-        runFor(keyTime);
-        emuKeyboard(platform->getWindow(), key, false, unicode);
-        runFor(keyTime);
-    }
+    typeKeys(platform->getWindow(), strokes, seconds, emulated, runFor);
     int result = 0;
     if (!startTapeInput(emulation, media))
         result = 1;

@@ -1,5 +1,6 @@
 #include "AddrSpace.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <typeinfo>
@@ -20,19 +21,34 @@ AddressableDevice* findAddressableDevice(const EmuValue& value)
 
 // ---- AddrSpace ----
 
-AddrSpace::AddrSpace(uint8_t unmappedValue) : m_unmappedValue(unmappedValue), m_nextSpace(s_firstSpace)
+AddrSpace::AddrSpace(uint8_t unmappedValue)
+    : m_unmappedValue(unmappedValue), m_tables(&searchTables()), m_nextSpace(s_firstSpace)
 {
     s_firstSpace = this;
-    invalidatePageTables();
 }
 
 AddrSpace::~AddrSpace()
 {
+    forgetSelectors();
+    const PageTables& none = searchTables();
+    for (const DirectPageUser& user : m_directPageUsers) {
+        *user.readSlot = none.directReadPages;
+        if (user.writeSlot)
+            *user.writeSlot = none.directWritePages;
+    }
     for (AddrSpace** link = &s_firstSpace; *link; link = &(*link)->m_nextSpace)
         if (*link == this) {
             *link = m_nextSpace;
             break;
         }
+}
+
+const AddrSpace::PageTables& AddrSpace::searchTables()
+{
+    // PageKind::Search is 0: the zeroed tables send every page to the range search.
+    static_assert(int(PageKind::Search) == 0, "zeroed pages are searched");
+    static const std::unique_ptr<PageTables> tables = std::make_unique<PageTables>();
+    return *tables;
 }
 
 void AddrSpace::memoryLayoutChanged()
@@ -43,18 +59,79 @@ void AddrSpace::memoryLayoutChanged()
 
 void AddrSpace::invalidatePageTables()
 {
-    // Every page takes the slow path, which rebuilds the tables first.
-    Page search = {};
-    search.kind = PageKind::Search;
-    for (unsigned p = 0; p < c_pageCount; ++p) {
-        m_readPages[p] = search;
-        m_writePages[p] = search;
-        m_directReadPages[p] = nullptr;
-        m_directWritePages[p] = nullptr;
-        m_untaggedReadPages[p] = nullptr;
-        m_untaggedWritePages[p] = nullptr;
-    }
+    forgetSelectors();
+    useTables(&searchTables());
+    m_selectionTables.clear();
+    m_keepsSelections = true;
     m_pageTablesValid = false;
+}
+
+void AddrSpace::forgetSelectors()
+{
+    for (AddrSpaceMapper* mapper : m_selectors) {
+        auto& spaces = mapper->m_spacesSeeingThrough;
+        spaces.erase(std::remove(spaces.begin(), spaces.end(), this), spaces.end());
+    }
+    m_selectors.clear();
+    m_selectionSteps.clear();
+}
+
+void AddrSpace::useTables(const PageTables* tables)
+{
+    m_tables = tables;
+    for (const DirectPageUser& user : m_directPageUsers) {
+        *user.readSlot = user.untaggedOnly ? tables->untaggedReadPages : tables->directReadPages;
+        if (user.writeSlot)
+            *user.writeSlot = user.untaggedOnly ? tables->untaggedWritePages : tables->directWritePages;
+    }
+    directPagesChanged();
+}
+
+void AddrSpace::attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly)
+{
+    detachDirectPageUser(readSlot);
+    m_directPageUsers.push_back({readSlot, writeSlot, untaggedOnly});
+    useTables(m_tables);
+}
+
+void AddrSpace::detachDirectPageUser(uint8_t* const** readSlot)
+{
+    for (AddrSpace* space = s_firstSpace; space; space = space->m_nextSpace) {
+        auto& users = space->m_directPageUsers;
+        users.erase(std::remove_if(users.begin(), users.end(),
+                                   [readSlot](const DirectPageUser& user) { return user.readSlot == readSlot; }),
+                    users.end());
+    }
+}
+
+int AddrSpace::selectionIndex() const
+{
+    int index = 0;
+    for (size_t i = 0; i < m_selectors.size(); ++i)
+        index += m_selectors[i]->getCurPage() * m_selectionSteps[i];
+    return index;
+}
+
+void AddrSpace::selectionChanged()
+{
+    if (!m_pageTablesValid)
+        return;
+    if (m_keepsSelections) {
+        const PageTables* tables = m_selectionTables[size_t(selectionIndex())].get();
+        if (tables) {
+            useTables(tables);
+            return;
+        }
+    }
+    // Built on the next access.
+    useTables(&searchTables());
+    m_pageTablesValid = false;
+}
+
+void AddrSpace::selectorRemoved(AddrSpaceMapper* mapper)
+{
+    (void)mapper;
+    invalidatePageTables();
 }
 
 EmuObject* AddrSpace::create(const EmuValuesList&)
@@ -174,11 +251,12 @@ void AddrSpace::writeByteByRanges(int a, uint8_t value)
     m_writeTable.devices[n]->writeByte(int(deviceAddr), value);
 }
 
-AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, bool forWrite)
+AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, bool forWrite,
+                                       std::vector<AddrSpaceMapper*>& selectorsSeen, int lastOffset)
 {
     Page page = {};
     page.kind = PageKind::Search;
-    int lastAddr = firstAddr + c_pageMask;
+    int lastAddr = firstAddr + lastOffset;
     int i = candidateRange(table, firstAddr);
     if (i != candidateRange(table, lastAddr))
         return page; // ranges start inside the page: search them per access
@@ -208,6 +286,9 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
         const std::type_info& t = typeid(*device);
         if (t == typeid(AddrSpaceMapper)) {
             auto* mapper = static_cast<AddrSpaceMapper*>(device);
+            if (mapper->isSeenThrough() &&
+                std::find(selectorsSeen.begin(), selectorsSeen.end(), mapper) == selectorsSeen.end())
+                selectorsSeen.push_back(mapper);
             if (!mapper->isSeenThrough() || !mapper->getCurDevice())
                 break;
             device = mapper->getCurDevice();
@@ -218,7 +299,8 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
             break;
         auto* space = static_cast<AddrSpace*>(device);
         Page inner = space->resolvePage(forWrite ? space->m_writeTable : space->m_readTable,
-                                        int(unsigned(firstAddr) + unsigned(page.delta)), forWrite);
+                                        int(unsigned(firstAddr) + unsigned(page.delta)), forWrite, selectorsSeen,
+                                        lastOffset);
         if (inner.kind == PageKind::Direct || inner.kind == PageKind::DirectUntagged) {
             inner.delta = 0;
             return inner;
@@ -260,15 +342,15 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
     // Without a mask, or with one of the low address lines only, the page maps onto
     // consecutive bytes exactly when its two ends do.
     if ((memMask & (memMask + 1)) == 0) {
-        int64_t first = indexOf(0), last = indexOf(c_pageMask);
-        if (first < 0 || last >= int64_t(memSize) || last != first + c_pageMask)
+        int64_t first = indexOf(0), last = indexOf(lastOffset);
+        if (first < 0 || last >= int64_t(memSize) || last != first + lastOffset)
             return page;
         page.kind = tagged ? PageKind::Direct : PageKind::DirectUntagged;
         page.data = data + first;
         page.tag = int16_t(tag);
         return page;
     }
-    for (int k = 0; k <= c_pageMask; ++k) {
+    for (int k = 0; k <= lastOffset; ++k) {
         int deviceAddr = int(unsigned(firstAddr + k) + unsigned(page.delta));
         int64_t index = memMask ? int64_t(int(unsigned(deviceAddr) & memMask)) : int64_t(deviceAddr);
         if (index < 0 || index >= int64_t(memSize))
@@ -286,39 +368,91 @@ AddrSpace::Page AddrSpace::resolvePage(const RangeTable& table, int firstAddr, b
 
 void AddrSpace::buildPageTables()
 {
+    std::vector<AddrSpaceMapper*> seen;
+    auto tables = std::make_unique<PageTables>();
+    fillPageTables(*tables, seen);
+
+    // A selector met for the first time changes what a selection is: the tables kept so
+    // far are dropped and the index takes it in.
+    bool newSelector = false;
+    for (AddrSpaceMapper* mapper : seen)
+        newSelector = newSelector || std::find(m_selectors.begin(), m_selectors.end(), mapper) == m_selectors.end();
+    if (newSelector || m_selectionTables.empty()) {
+        std::vector<AddrSpaceMapper*> selectors = m_selectors;
+        for (AddrSpaceMapper* mapper : seen)
+            if (std::find(selectors.begin(), selectors.end(), mapper) == selectors.end())
+                selectors.push_back(mapper);
+        forgetSelectors();
+        m_selectionTables.clear();
+        m_selectors = selectors;
+        int64_t step = 1;
+        for (AddrSpaceMapper* mapper : m_selectors) {
+            mapper->m_spacesSeeingThrough.push_back(this);
+            m_selectionSteps.push_back(int(step));
+            step *= std::max(mapper->getPageCount(), 1);
+            if (step > c_maxSelections)
+                step = c_maxSelections + 1;
+        }
+        m_keepsSelections = step <= c_maxSelections;
+        m_selectionTables.resize(m_keepsSelections ? size_t(step) : 1);
+    }
+    size_t index = m_keepsSelections ? size_t(selectionIndex()) : 0;
+    m_selectionTables[index] = std::move(tables);
+    useTables(m_selectionTables[index].get());
+    m_pageTablesValid = true;
+}
+
+void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>& selectorsSeen)
+{
     for (unsigned p = 0; p < c_pageCount; ++p) {
         int firstAddr = int(p << c_pageBits);
-        m_readPages[p] = resolvePage(m_readTable, firstAddr, false);
-        m_writePages[p] = resolvePage(m_writeTable, firstAddr, true);
+        tables.readPages[p] = resolvePage(m_readTable, firstAddr, false, selectorsSeen);
+        tables.writePages[p] = resolvePage(m_writeTable, firstAddr, true, selectorsSeen);
+        if (tables.readPages[p].kind == PageKind::Search)
+            splitPage(tables, tables.readPages[p], m_readTable, firstAddr, false, selectorsSeen);
+        if (tables.writePages[p].kind == PageKind::Search)
+            splitPage(tables, tables.writePages[p], m_writeTable, firstAddr, true, selectorsSeen);
     }
-    m_pageTablesValid = true;
 
     // The in-place pages by the address before the mask. A mask that does not keep the
     // low address lines would scatter a page: such a space has none.
     static_assert(c_directPageBits == c_pageBits, "in-place pages are the decoding pages");
     bool keepsPages = !m_addrMask || (m_addrMask & unsigned(c_pageMask)) == unsigned(c_pageMask);
     for (unsigned p = 0; p < c_pageCount; ++p) {
-        m_directReadPages[p] = nullptr;
-        m_directWritePages[p] = nullptr;
-        m_untaggedReadPages[p] = nullptr;
-        m_untaggedWritePages[p] = nullptr;
+        tables.directReadPages[p] = nullptr;
+        tables.directWritePages[p] = nullptr;
+        tables.untaggedReadPages[p] = nullptr;
+        tables.untaggedWritePages[p] = nullptr;
         if (!keepsPages)
             continue;
         unsigned a = p << c_pageBits;
         unsigned decoded = (m_addrMask ? a & m_addrMask : a) >> c_pageBits;
         if (decoded >= c_pageCount)
             continue;
-        const Page& readPage = m_readPages[decoded];
+        const Page& readPage = tables.readPages[decoded];
         if (readPage.kind == PageKind::Direct || readPage.kind == PageKind::DirectUntagged)
-            m_directReadPages[p] = readPage.data;
+            tables.directReadPages[p] = readPage.data;
         if (readPage.kind == PageKind::DirectUntagged || (readPage.kind == PageKind::Direct && readPage.tag == 0))
-            m_untaggedReadPages[p] = readPage.data;
-        const Page& writePage = m_writePages[decoded];
+            tables.untaggedReadPages[p] = readPage.data;
+        const Page& writePage = tables.writePages[decoded];
         if (writePage.kind == PageKind::Direct)
-            m_directWritePages[p] = writePage.data;
+            tables.directWritePages[p] = writePage.data;
         if (writePage.kind == PageKind::Direct && writePage.tag == 0)
-            m_untaggedWritePages[p] = writePage.data;
+            tables.untaggedWritePages[p] = writePage.data;
     }
+}
+
+void AddrSpace::splitPage(PageTables& tables, Page& page, const RangeTable& table, int firstAddr, bool forWrite,
+                          std::vector<AddrSpaceMapper*>& selectorsSeen)
+{
+    // Resolved byte by byte (one byte is never split), so that an access finds its range
+    // without a search.
+    std::unique_ptr<Page[]> bytes(new Page[c_pageSize]);
+    for (unsigned i = 0; i < c_pageSize; ++i)
+        bytes[i] = resolvePage(table, firstAddr + int(i), forWrite, selectorsSeen, 0);
+    page.kind = PageKind::Split;
+    page.split = bytes.get();
+    tables.splitPages.push_back(std::move(bytes));
 }
 
 bool AddrSpace::setRangeProperty(const EmuValuesList& values, bool read, bool write)
@@ -366,6 +500,10 @@ AddrSpaceMapper::AddrSpaceMapper(int pageCount) : m_pageCount(pageCount > 0 ? pa
 
 AddrSpaceMapper::~AddrSpaceMapper()
 {
+    std::vector<AddrSpace*> spaces;
+    spaces.swap(m_spacesSeeingThrough);
+    for (AddrSpace* space : spaces)
+        space->selectorRemoved(this);
     delete[] m_pages;
 }
 
@@ -402,8 +540,10 @@ void AddrSpaceMapper::setCurPage(int page)
     bool changed = m_pages[page] != m_curDevice;
     m_curPage = page;
     m_curDevice = m_pages[page];
-    if (changed && m_seenThrough)
-        AddrSpace::memoryLayoutChanged();
+    // The spaces that see through keep tables for each selection: a switch is a few stores.
+    if (changed)
+        for (AddrSpace* space : m_spacesSeeingThrough)
+            space->selectionChanged();
 }
 
 void AddrSpaceMapper::setSeenThrough(bool seenThrough)
@@ -417,11 +557,12 @@ void AddrSpaceMapper::attachPage(int page, AddressableDevice* device)
     if (page < 0 || page >= m_pageCount)
         return;
     m_pages[page] = device;
-    if (page == m_curPage) {
+    if (page == m_curPage)
         m_curDevice = device;
-        if (m_seenThrough)
-            AddrSpace::memoryLayoutChanged();
-    }
+    // The tables kept for that page's selection no longer hold.
+    std::vector<AddrSpace*> spaces = m_spacesSeeingThrough;
+    for (AddrSpace* space : spaces)
+        space->invalidatePageTables();
 }
 
 bool AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValuesList& values)

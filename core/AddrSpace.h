@@ -14,9 +14,12 @@
 #define OVRIX_ADDRSPACE_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "EmuObjects.h"
+
+class AddrSpaceMapper;
 
 class AddrSpace : public AddressableDevice
 {
@@ -31,10 +34,16 @@ public:
     {
         int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
         if (unsigned(a) < c_pagedSpaceSize) {
-            const Page& page = m_writePages[unsigned(a) >> c_pageBits];
+            const Page* pagePtr = &m_tables->writePages[unsigned(a) >> c_pageBits];
+            unsigned index = unsigned(a) & unsigned(c_pageMask);
+            if (pagePtr->kind == PageKind::Split) {
+                pagePtr = &pagePtr->split[index];
+                index = 0; // an entry's data is its own byte
+            }
+            const Page& page = *pagePtr;
             if (page.kind == PageKind::Direct) {
                 m_lastTag = page.tag;
-                page.data[a & c_pageMask] = value;
+                page.data[index] = value;
                 return;
             }
             if (page.kind == PageKind::Device) {
@@ -51,13 +60,19 @@ public:
     {
         int a = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
         if (unsigned(a) < c_pagedSpaceSize) {
-            const Page& page = m_readPages[unsigned(a) >> c_pageBits];
+            const Page* pagePtr = &m_tables->readPages[unsigned(a) >> c_pageBits];
+            unsigned index = unsigned(a) & unsigned(c_pageMask);
+            if (pagePtr->kind == PageKind::Split) {
+                pagePtr = &pagePtr->split[index];
+                index = 0; // an entry's data is its own byte
+            }
+            const Page& page = *pagePtr;
             if (page.kind == PageKind::Direct) {
                 m_lastTag = page.tag;
-                return page.data[a & c_pageMask];
+                return page.data[index];
             }
             if (page.kind == PageKind::DirectUntagged)
-                return page.data[a & c_pageMask];
+                return page.data[index];
             if (page.kind == PageKind::Device)
                 return page.device->readByte(int(unsigned(a) + unsigned(page.delta)));
             if (page.kind == PageKind::Unmapped)
@@ -74,12 +89,22 @@ public:
     // rebuilds them).
     static constexpr unsigned c_directPageBits = 8;
     static constexpr unsigned c_directPageMask = (1u << c_directPageBits) - 1;
-    uint8_t* const* getDirectReadPages() const { return m_directReadPages; }
-    uint8_t* const* getDirectWritePages() const { return m_directWritePages; }
+    // The arrays move when a selector seen through switches its page (each selection has
+    // tables of its own): a processor or DMA controller that keeps them registers where it
+    // keeps them with attachDirectPageUser, and the space stores the new arrays there.
+    uint8_t* const* getDirectReadPages() const { return m_tables->directReadPages; }
+    uint8_t* const* getDirectWritePages() const { return m_tables->directWritePages; }
     // The same, restricted to pages whose accesses report tag 0 (for a processor with a
     // per-access wait policy under which such accesses cost nothing).
-    uint8_t* const* getUntaggedReadPages() const { return m_untaggedReadPages; }
-    uint8_t* const* getUntaggedWritePages() const { return m_untaggedWritePages; }
+    uint8_t* const* getUntaggedReadPages() const { return m_tables->untaggedReadPages; }
+    uint8_t* const* getUntaggedWritePages() const { return m_tables->untaggedWritePages; }
+
+    // Where a user keeps this space's in-place pages (writeSlot may be null): the slots get
+    // the current arrays now and on every change, until the user is detached. A space that
+    // goes away leaves arrays without any pages in them.
+    void attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly);
+    // Detaches the user of these slots from every address space that has it.
+    static void detachDirectPageUser(uint8_t* const** readSlot);
 
     // True for an address space whose accesses are exactly those of this class (a derived
     // one that only chooses its ranges qualifies): processors and DMA controllers may then
@@ -98,6 +123,8 @@ public:
 protected:
     // Overridden by a derived space that decodes through the ranges alone.
     virtual bool hasPlainDecoding() const;
+    // The in-place pages changed (a rebuild, a switch of a selector seen through).
+    virtual void directPagesChanged() {}
     // Drops every range; the page tables are rebuilt on the next access.
     void clearRanges();
 
@@ -115,11 +142,14 @@ private:
     // Accesses below 64 KiB go through a page table built from the ranges; a page that
     // the ranges split, every address above, and every page while the tables wait to be
     // rebuilt, take the ordered range search.
-    enum class PageKind : uint8_t { Search, Unmapped, Device, Direct, DirectUntagged };
+    // A page that the ranges split has a table of its own with one entry a byte (Split);
+    // the entries of that table are of the other kinds, "page" standing for the byte.
+    enum class PageKind : uint8_t { Search, Unmapped, Device, Direct, DirectUntagged, Split };
     struct Page {
         union {
             AddressableDevice* device;          // Device
             uint8_t* data;                      // Direct: byte of the page's first address
+            const Page* split;                  // Split: the page's bytes
         };
         int delta;                              // Device: device address = address + delta
         int16_t tag;                            // Direct: the RAM's tag
@@ -131,26 +161,64 @@ private:
     static constexpr unsigned c_pagedSpaceSize = 0x10000;
     static constexpr unsigned c_pageCount = c_pagedSpaceSize / c_pageSize;
 
+    // The decoding of one selection of the selectors seen through.
+    struct PageTables {
+        Page readPages[c_pageCount];
+        Page writePages[c_pageCount];
+        uint8_t* directReadPages[c_pageCount];
+        uint8_t* directWritePages[c_pageCount];
+        uint8_t* untaggedReadPages[c_pageCount];
+        uint8_t* untaggedWritePages[c_pageCount];
+        std::vector<std::unique_ptr<Page[]>> splitPages; // the tables of the Split pages
+    };
+    // Every page takes the range search (which builds the tables), no page is in place.
+    static const PageTables& searchTables();
+
+    struct DirectPageUser {
+        uint8_t* const** readSlot;
+        uint8_t* const** writeSlot;
+        bool untaggedOnly;
+    };
+
+    // The most selections whose tables a space keeps (their product over the selectors it
+    // sees through); beyond, the tables are rebuilt on each switch.
+    static constexpr int c_maxSelections = 256;
+
     static void addToTable(RangeTable& table, int first, int last, AddressableDevice* device, int offset);
     // Index of the range that decodes a, or -1 when the access is unmapped.
     static int findRange(const RangeTable& table, int a);
     static int candidateRange(const RangeTable& table, int a);
-    static Page resolvePage(const RangeTable& table, int firstAddr, bool forWrite);
+    // What serves addresses firstAddr .. firstAddr + lastOffset (a page, or one byte).
+    static Page resolvePage(const RangeTable& table, int firstAddr, bool forWrite,
+                            std::vector<AddrSpaceMapper*>& selectorsSeen, int lastOffset = c_pageMask);
+    void splitPage(PageTables& tables, Page& page, const RangeTable& table, int firstAddr, bool forWrite,
+                   std::vector<AddrSpaceMapper*>& selectorsSeen);
     bool setRangeProperty(const EmuValuesList& values, bool read, bool write);
     void buildPageTables();
+    void fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>& selectorsSeen);
     void invalidatePageTables();
+    void forgetSelectors();
+    int selectionIndex() const;
+    void useTables(const PageTables* tables);
+    friend class AddrSpaceMapper;
+    // A selector this space sees through switched its page, or is going away.
+    void selectionChanged();
+    void selectorRemoved(AddrSpaceMapper* mapper);
     uint8_t readByteByRanges(int a);
     void writeByteByRanges(int a, uint8_t value);
 
     RangeTable m_readTable;
     RangeTable m_writeTable;
-    Page m_readPages[c_pageCount];
-    Page m_writePages[c_pageCount];
-    uint8_t* m_directReadPages[c_pageCount];
-    uint8_t* m_directWritePages[c_pageCount];
-    uint8_t* m_untaggedReadPages[c_pageCount];
-    uint8_t* m_untaggedWritePages[c_pageCount];
+    const PageTables* m_tables;                 // the current selection's, or searchTables()
     bool m_pageTablesValid = false;
+    // The selectors seen through in the tables built so far, the step of each one's page in
+    // the selection index, and the tables of each selection met so far (the last one alone
+    // when the selections are too many to keep).
+    std::vector<AddrSpaceMapper*> m_selectors;
+    std::vector<int> m_selectionSteps;
+    std::vector<std::unique_ptr<PageTables>> m_selectionTables;
+    bool m_keepsSelections = true;
+    std::vector<DirectPageUser> m_directPageUsers;
     AddrSpace* m_nextSpace;                     // every address space, for invalidation
 
     static AddrSpace* s_firstSpace;
@@ -197,10 +265,9 @@ public:
     int getPageCount() const { return m_pageCount; }
     AddressableDevice* getCurDevice() const { return m_curDevice; }
 
-    // For a selection that changes seldom: address spaces then decode through the selected
-    // page as if it were mapped in their own ranges (plain memories in place), and every
-    // change of the selection makes them rebuild their page tables. Off by default: a
-    // selection switched per byte would rebuild them on every switch.
+    // Address spaces decode through the selected page as if it were mapped in their own
+    // ranges (plain memories in place); they keep tables for each selection, so that a
+    // switch costs a few stores. On by default; off, every access asks the selector.
     void setSeenThrough(bool seenThrough);
     bool isSeenThrough() const { return m_seenThrough; }
 
@@ -210,8 +277,10 @@ protected:
     int m_curPage = 0;
 
 private:
+    friend class AddrSpace;
     AddressableDevice* m_curDevice = nullptr; // m_pages[m_curPage], kept for the access path
-    bool m_seenThrough = false;
+    bool m_seenThrough = true;
+    std::vector<AddrSpace*> m_spacesSeeingThrough; // whose tables follow this selection
 };
 
 class AddrSpaceShifter : public AddressableDevice

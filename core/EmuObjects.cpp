@@ -27,6 +27,13 @@ EmuObject::~EmuObject()
         g_emulation->removeObject(this);
 }
 
+void EmuObject::setName(const std::string& name)
+{
+    if (g_emulation && name != m_name)
+        g_emulation->objectRenamed(this, m_name, name);
+    m_name = name;
+}
+
 bool EmuObject::setFrequency(int64_t freq)
 {
     int64_t master = g_emulation ? g_emulation->getFrequency() : 0;
@@ -42,7 +49,7 @@ bool EmuObject::setFrequency(int64_t freq)
 bool EmuObject::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (propertyName == "name") {
-        m_name = values[0].asString();
+        setName(values[0].asString());
         return true;
     }
     if (propertyName == "frequency") {

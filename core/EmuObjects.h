@@ -103,7 +103,7 @@ public:
     virtual std::string getDebugInfo() { return ""; }
     virtual void notify(EmuObject* sender, int data) { (void)sender; (void)data; }
 
-    void setName(const std::string& name) { m_name = name; }
+    void setName(const std::string& name);
     std::string getName() const { return m_name; }
     const std::string& name() const { return m_name; }
     Platform* getPlatform() const { return m_platform; }

@@ -29,6 +29,7 @@ Cpu::Cpu() = default;
 
 Cpu::~Cpu()
 {
+    AddrSpace::detachDirectPageUser(&m_directReadPages);
     detachAllHooks();
     // A request from a processor that no longer exists would stop every run for good.
     if (g_emulation && g_emulation->getDebugRequest() == this)
@@ -160,8 +161,13 @@ void Cpu::updateMemoryPath()
     m_plainAddrSpace = AddrSpace::isPlain(m_addrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
     m_memoryPath = m_plainAddrSpace && !m_cpuCycleWaits ? MemoryPath::PlainAddrSpace : MemoryPath::Other;
     bool direct = m_memoryPath == MemoryPath::PlainAddrSpace;
-    m_directReadPages = direct ? m_plainAddrSpace->getDirectReadPages() : s_noDirectPages;
-    m_directWritePages = direct ? m_plainAddrSpace->getDirectWritePages() : s_noDirectPages;
+    // A plain space's arrays move when a selector it sees through switches: it keeps the
+    // pointers here up to date.
+    AddrSpace::detachDirectPageUser(&m_directReadPages);
+    m_directReadPages = s_noDirectPages;
+    m_directWritePages = s_noDirectPages;
+    if (direct)
+        m_plainAddrSpace->attachDirectPageUser(&m_directReadPages, &m_directWritePages, false);
     // A machine's own decoder may offer pages of its own; its accesses still take the call.
     // Under a wait policy its pages are of tag-0 accesses, so only one that lets those go
     // free keeps them.
@@ -173,10 +179,8 @@ void Cpu::updateMemoryPath()
     }
     // A wait policy that lets tag 0 go free keeps the in-place path for those pages; every
     // other access still goes through the policy.
-    if (m_plainAddrSpace && m_cpuCycleWaits && m_cpuCycleWaits->untaggedAccessesAreFree()) {
-        m_directReadPages = m_plainAddrSpace->getUntaggedReadPages();
-        m_directWritePages = m_plainAddrSpace->getUntaggedWritePages();
-    }
+    if (m_plainAddrSpace && m_cpuCycleWaits && m_cpuCycleWaits->untaggedAccessesAreFree())
+        m_plainAddrSpace->attachDirectPageUser(&m_directReadPages, &m_directWritePages, true);
 }
 
 void Cpu::attachCpuWaits(CpuWaits* cpuWaits)

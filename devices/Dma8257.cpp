@@ -22,6 +22,11 @@ Dma8257::Dma8257()
     reset();
 }
 
+Dma8257::~Dma8257()
+{
+    AddrSpace::detachDirectPageUser(&m_directReadPages);
+}
+
 EmuObject* Dma8257::create(const EmuValuesList& parameters)
 {
     (void)parameters;
@@ -135,7 +140,10 @@ void Dma8257::attachAddrSpace(AddressableDevice* addrSpace)
     m_addrSpace = addrSpace;
     // Only an address space that decodes as the plain class does.
     bool plain = AddrSpace::isPlain(addrSpace);
-    m_directReadPages = plain ? static_cast<AddrSpace*>(addrSpace)->getDirectReadPages() : nullptr;
+    AddrSpace::detachDirectPageUser(&m_directReadPages);
+    m_directReadPages = nullptr;
+    if (plain)
+        static_cast<AddrSpace*>(addrSpace)->attachDirectPageUser(&m_directReadPages, nullptr, false);
 }
 
 bool Dma8257::setProperty(const std::string& propertyName, const EmuValuesList& values)

@@ -24,6 +24,7 @@ class Dma8257 : public AddressableDevice
 {
 public:
     Dma8257();
+    ~Dma8257() override;
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;

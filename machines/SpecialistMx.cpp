@@ -33,9 +33,8 @@ bool SpecMxMemPageSelector::setProperty(const std::string& propertyName, const E
         return true;
     if (propertyName == "mapper") {
         m_mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        // The MX stays in one page for long stretches (its monitor, a running program):
-        // the processor then reads and writes the page's memories in place. A RAM-disk
-        // transfer, which switches pages per byte, pays for the rebuilt tables.
+        // The processor reads and writes the selected page's memories in place; a RAM-disk
+        // transfer switches pages per byte, each switch a change of the tables in use.
         if (m_mapper)
             m_mapper->setSeenThrough(true);
         return m_mapper != nullptr;

@@ -281,12 +281,12 @@ void VectorAddrSpace::writeByte(int addr, uint8_t value)
     if (m_ramData) {
         // A write of the byte already there changes nothing on the screen.
         if (a >= 0x8000 && m_renderer && m_ramData[a] != value)
-            m_renderer->vidMemWriteNotify();
+            m_renderer->vidMemWriteNotify(a);
         m_ramData[a] = value;
         return;
     }
     if (a >= 0x8000 && m_renderer)
-        m_renderer->vidMemWriteNotify();
+        m_renderer->vidMemWriteNotify(a);
     if (m_ram)
         m_ram->writeByte(int(a), value);
 }

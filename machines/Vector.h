@@ -200,7 +200,8 @@ public:
     void set512pxMode(bool mode);
     void setLineOffset(uint8_t offset);
     void setPaletteColor(uint8_t value);
-    void vidMemWriteNotify();
+    // A write of a new value to the video memory (8000-FFFF) at this address.
+    void vidMemWriteNotify(unsigned addr);
     void setColorMode(bool color);
     void prepareFrame();
     // False (and nothing attached) for a memory smaller than the four planes' 64 KiB.
@@ -219,6 +220,10 @@ public:
 
 private:
     uint64_t nowPlus(int ticks) const;
+    // The beam position (ticks from the frame's start) at a master clock, -1 before the
+    // frame; the colour the beam sends just before a position.
+    int beamPosition(uint64_t clock) const;
+    uint8_t colorBefore(int pos) const;
     // The picture depends on something that changes now: the frame is drawn from here on.
     void stateChanged();
     void buildFrame();

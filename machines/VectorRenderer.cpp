@@ -53,6 +53,28 @@ const GreyTable& greyTable()
     return table;
 }
 
+// For each byte of a plane, its eight bits one to a nibble, the leftmost pixel (bit 7) in
+// the top nibble: four planes shifted by their colour bit and or-ed give a column's colours.
+struct PlaneSpread {
+    uint32_t nibbles[256];
+    PlaneSpread()
+    {
+        for (unsigned b = 0; b < 256; b++) {
+            uint32_t n = 0;
+            for (int k = 0; k < 8; k++)
+                if (b & (0x80u >> k))
+                    n |= 1u << (28 - 4 * k);
+            nibbles[b] = n;
+        }
+    }
+};
+
+const PlaneSpread& planeSpread()
+{
+    static const PlaneSpread table;
+    return table;
+}
+
 uint32_t colorOf(uint8_t v)
 {
     auto level3 = [](unsigned x) { return (x << 5) | (x << 2) | (x >> 1); };
@@ -167,12 +189,36 @@ void VectorRenderer::stateChanged()
     m_skipDrawing = false;
 }
 
-void VectorRenderer::advanceTo(uint64_t clock)
+int VectorRenderer::beamPosition(uint64_t clock) const
 {
     if (clock <= m_frameStart)
-        return;
+        return -1;
     uint64_t elapsed = (clock - m_frameStart) / m_tick + uint64_t(c_intPosition);
-    int pos = int(std::min<uint64_t>(elapsed, uint64_t(c_ticksPerFrame - 1)));
+    return int(std::min<uint64_t>(elapsed, uint64_t(c_ticksPerFrame - 1)));
+}
+
+uint8_t VectorRenderer::colorBefore(int pos) const
+{
+    // As the raster leaves it: the last picture pixel inside the picture, else the border.
+    int last = pos - 1;
+    int line = last / c_ticksPerLine;
+    int tick = last % c_ticksPerLine;
+    if (line < c_firstPictureLine || line > c_lastPictureLine || tick < c_firstPictureTick ||
+        tick >= c_firstPictureTick + c_pictureWidth || !m_videoMemory)
+        return m_borderColor;
+    uint8_t scroll = m_scrollLatched || pos <= c_scrollLatchPosition ? m_scrollInUse : m_scroll;
+    int i = tick - c_firstPictureTick;
+    unsigned offset = unsigned(i >> 4) * 256 + ((scroll - (line - c_firstPictureLine)) & 0xFF);
+    int bit = 7 - ((i >> 1) & 7);
+    return uint8_t(((m_videoMemory[0x8000 + offset] >> bit) & 1) << 3 | ((m_videoMemory[0xA000 + offset] >> bit) & 1) << 2 |
+                   ((m_videoMemory[0xC000 + offset] >> bit) & 1) << 1 | ((m_videoMemory[0xE000 + offset] >> bit) & 1));
+}
+
+void VectorRenderer::advanceTo(uint64_t clock)
+{
+    int pos = beamPosition(clock);
+    if (pos < 0)
+        return;
     if (!m_scrollLatched && pos > c_scrollLatchPosition) {
         m_scrollInUse = m_scroll;
         m_scrollLatched = true;
@@ -180,21 +226,7 @@ void VectorRenderer::advanceTo(uint64_t clock)
     if (m_skipDrawing) {
         // The line buffer already holds this picture; only the colour under the beam is
         // needed (for palette writes).
-        int last = pos - 1;
-        int line = last / c_ticksPerLine;
-        int tick = last % c_ticksPerLine;
-        if (line < c_firstPictureLine || line > c_lastPictureLine || tick < c_firstPictureTick ||
-            tick >= c_firstPictureTick + c_pictureWidth || !m_videoMemory) {
-            m_curColor = m_borderColor;
-        } else {
-            int i = tick - c_firstPictureTick;
-            unsigned offset = unsigned(i >> 4) * 256 + ((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
-            int bit = 7 - ((i >> 1) & 7);
-            m_curColor = uint8_t(((m_videoMemory[0x8000 + offset] >> bit) & 1) << 3 |
-                                 ((m_videoMemory[0xA000 + offset] >> bit) & 1) << 2 |
-                                 ((m_videoMemory[0xC000 + offset] >> bit) & 1) << 1 |
-                                 ((m_videoMemory[0xE000 + offset] >> bit) & 1));
-        }
+        m_curColor = colorBefore(pos);
         return;
     }
     if (pos <= m_beamPos) {
@@ -228,9 +260,10 @@ void VectorRenderer::renderLine(int line, int from, int to)
     int end = std::min(to, c_lastVisibleTick + 1);
     uint32_t* row = m_lineBuffer + size_t(line - c_firstVisibleLine) * c_visibleWidth - c_firstVisibleTick;
     const uint32_t* pal = m_palette;
-    auto borderPixel = [&](int p) {
-        return m_512px ? pal[(p & 1) ? (m_borderColor & 0xC) : (m_borderColor & 3)] : pal[m_borderColor];
-    };
+    // The border's pixels on even and odd ticks (different in the 512-pixel mode).
+    const uint32_t borderEven = m_512px ? pal[m_borderColor & 3] : pal[m_borderColor];
+    const uint32_t borderOdd = m_512px ? pal[m_borderColor & 0xC] : pal[m_borderColor];
+    auto borderPixel = [borderEven, borderOdd](int p) { return (p & 1) ? borderOdd : borderEven; };
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
     if (!pictureLine) {
         for (int p = from; p < end; p++)
@@ -245,22 +278,39 @@ void VectorRenderer::renderLine(int line, int from, int to)
     if (p < end && p < pictureEnd) {
         unsigned r = (m_scrollInUse - (line - c_firstPictureLine)) & 0xFF;
         int stop = std::min(end, pictureEnd);
+        const uint32_t* spread = planeSpread().nibbles;
         uint8_t color = m_curColor;
         while (p < stop) {
             int i = p - c_firstPictureTick;
-            unsigned offset = unsigned(i >> 4) * 256 + r;
-            uint8_t b3 = m_videoMemory[0x8000 + offset];
-            uint8_t b2 = m_videoMemory[0xA000 + offset];
-            uint8_t b1 = m_videoMemory[0xC000 + offset];
-            uint8_t b0 = m_videoMemory[0xE000 + offset];
-            int columnEnd = std::min(stop, c_firstPictureTick + ((i >> 4) + 1) * 16);
-            for (; p < columnEnd; p++) {
-                int j = p - c_firstPictureTick;
-                int bit = 7 - ((j >> 1) & 7);
-                color = uint8_t(((b3 >> bit) & 1) << 3 | ((b2 >> bit) & 1) << 2 | ((b1 >> bit) & 1) << 1 |
-                                ((b0 >> bit) & 1));
-                row[p] = m_512px ? pal[(j & 1) ? (color & 0xC) : (color & 3)] : pal[color];
+            int column = i >> 4;
+            unsigned offset = unsigned(column) * 256 + r;
+            // The column's eight colours, the leftmost in the top nibble.
+            uint32_t colors = spread[m_videoMemory[0x8000 + offset]] << 3 | spread[m_videoMemory[0xA000 + offset]] << 2 |
+                              spread[m_videoMemory[0xC000 + offset]] << 1 | spread[m_videoMemory[0xE000 + offset]];
+            int columnStart = c_firstPictureTick + column * 16;
+            int columnEnd = std::min(stop, columnStart + 16);
+            // A whole column is drawn in place; a part of one is drawn whole aside and the
+            // part copied.
+            bool whole = p == columnStart && columnEnd == columnStart + 16;
+            uint32_t partial[16];
+            uint32_t* out = whole ? row + columnStart : partial;
+            if (m_512px) {
+                for (int k = 0; k < 8; k++) {
+                    unsigned c = (colors >> (28 - 4 * k)) & 0xF;
+                    out[2 * k] = pal[c & 3];
+                    out[2 * k + 1] = pal[c & 0xC];
+                }
+            } else {
+                for (int k = 0; k < 8; k++) {
+                    uint32_t pixel = pal[(colors >> (28 - 4 * k)) & 0xF];
+                    out[2 * k] = pixel;
+                    out[2 * k + 1] = pixel;
+                }
             }
+            if (!whole)
+                std::memcpy(row + p, partial + (p - columnStart), size_t(columnEnd - p) * sizeof(uint32_t));
+            p = columnEnd;
+            color = uint8_t(colors >> (28 - 4 * (((p - 1 - columnStart) >> 1) & 7)) & 0xF);
         }
         m_curColor = color;
     }
@@ -275,11 +325,15 @@ void VectorRenderer::renderLine(int line, int from, int to)
 void VectorRenderer::setPaletteColor(uint8_t value)
 {
     uint64_t t = nowPlus(27);
-    advanceTo(t);
     uint32_t color = colorOf(value);
     uint32_t grey = uint32_t(greyLevel(value)) * 0x010101;
-    if (m_colorPalette[m_curColor] == color && m_greyPalette[m_curColor] == grey)
+    // A write of the value the entry holds changes nothing: the raster is not drawn up to
+    // the beam for it (programs write the palette in tight loops).
+    int pos = beamPosition(t);
+    uint8_t under = pos < 0 ? m_curColor : colorBefore(pos);
+    if (m_colorPalette[under] == color && m_greyPalette[under] == grey)
         return;
+    advanceTo(t);
     if (m_skipDrawing) {
         stateChanged();
         advanceTo(t);
@@ -298,10 +352,22 @@ void VectorRenderer::set512pxMode(bool mode)
     m_512px = mode;
 }
 
-void VectorRenderer::vidMemWriteNotify()
+void VectorRenderer::vidMemWriteNotify(unsigned addr)
 {
     stateChanged();
-    advanceTo(nowPlus(40));
+    // The write lands 40 ticks on. Only a byte that the beam has passed since the raster
+    // was last drawn must be drawn with its old value first; anywhere else the write shows
+    // (or has shown) as it would, so the drawing waits and is done in longer spans.
+    uint64_t t = nowPlus(40);
+    int pos = beamPosition(t);
+    if (pos <= m_beamPos || addr < 0x8000)
+        return;
+    uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
+    unsigned offset = addr & 0x1FFF;
+    int line = c_firstPictureLine + int((scroll - offset) & 0xFF);
+    int start = line * c_ticksPerLine + c_firstPictureTick + int(offset >> 8) * 16;
+    if (start < pos && start + 16 > m_beamPos)
+        advanceTo(t);
 }
 
 void VectorRenderer::setBorderColor(uint8_t color)

@@ -419,6 +419,7 @@ bool ZxBdiAddrSpace::setProperty(const std::string& propertyName, const EmuValue
         if (!cpu)
             return false;
         m_cpu = cpu;
+        directPagesChanged();
         return true;
     }
     if (propertyName == "basicRomPage") {
@@ -435,6 +436,21 @@ void ZxBdiAddrSpace::setTrDosActive(bool active)
     m_trDosActive = active;
     if (m_bdiActive)
         m_bdiActive->setValue(active ? 1 : 0);
+    directPagesChanged();
+}
+
+void ZxBdiAddrSpace::directPagesChanged()
+{
+    // The pages of tag-0 accesses only, as a decoder of its own may offer; the fetches
+    // that switch TR-DOS take readByte. (The "bdiActive" output may have switched the
+    // ROM area's page, which rebuilds the tables and comes back here.)
+    uint8_t* const* read = getUntaggedReadPages();
+    uint8_t* const* write = getUntaggedWritePages();
+    for (unsigned page = 0; page < c_pageCount; ++page) {
+        bool watched = m_cpu && (m_trDosActive ? page >= 0x40 : page == 0x3D);
+        m_bdiReadPages[page] = watched ? nullptr : read[page];
+        m_bdiWritePages[page] = write[page];
+    }
 }
 
 uint8_t ZxBdiAddrSpace::readByte(int addr)

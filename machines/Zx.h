@@ -119,7 +119,9 @@ public:
     bool translateKeyEx(PalKeyCode code, EmuKey& key1, EmuKey& key2) override;
 };
 
-class ZxBdiAddrSpace : public AddrSpace
+// Offers the processor in-place pages of its memories, except where an opcode fetch must be
+// seen: the 3Dxx page while TR-DOS is off, everything above its ROM while it is on.
+class ZxBdiAddrSpace : public AddrSpace, public DirectPageSource
 {
 public:
     ZxBdiAddrSpace() : AddrSpace(0xFF) {}
@@ -131,6 +133,11 @@ public:
     uint8_t readByte(int addr) override;
 
     bool isTrDosActive() const { return m_trDosActive; }
+    uint8_t* const* getDirectReadPages() const override { return m_bdiReadPages; }
+    uint8_t* const* getDirectWritePages() const override { return m_bdiWritePages; }
+
+protected:
+    void directPagesChanged() override;
 
 private:
     void setTrDosActive(bool active);
@@ -142,6 +149,9 @@ private:
     // ("basicRomPage"); -1: no ROM paging, every fetch from 3Dxx switches.
     int m_romPage = 0;
     int m_basicRomPage = -1;
+    static constexpr unsigned c_pageCount = 0x10000 >> AddrSpace::c_directPageBits;
+    uint8_t* m_bdiReadPages[c_pageCount] = {};
+    uint8_t* m_bdiWritePages[c_pageCount] = {};
 };
 
 // ---- Raster ----
@@ -168,7 +178,8 @@ public:
     ZxModel getModel() const { return m_model; }
     void setBorderColor(unsigned color);
     void setScreenPage(unsigned page);
-    void vidMemWriteNotify(int page);
+    // A write of a new value to byte `offset` (below 1B00) of screen page `page`.
+    void vidMemWriteNotify(int page, unsigned offset);
     void advanceTo(uint64_t clock);
     void drawLine(int line, int from, int to);
 
@@ -184,6 +195,11 @@ public:
 private:
     // Brings the raster up to the end of the processor's current instruction.
     void catchUpToInstructionEnd();
+    // The frame's raster position (as m_rasterPos counts it) that the beam reaches at the
+    // end of the current instruction.
+    int64_t rasterTargetAtInstructionEnd() const;
+    // True when the beam has passed T-states first..last of a line since they were drawn.
+    bool passedUndrawn(int line, int first, int last, int64_t target) const;
     // Something the picture depends on changes now: the raster is drawn from here on.
     void stateChanged();
     void updateTicksPerTState();
@@ -227,9 +243,11 @@ public:
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     void writeByte(int addr, uint8_t value) override
     {
-        // Only the bitmap and the attributes are on the screen.
-        if (m_renderer && (unsigned(addr) & 0x3FFF) < 0x1B00)
-            m_renderer->vidMemWriteNotify(m_screenPage);
+        // Only the bitmap and the attributes are on the screen, and only a new value
+        // changes it.
+        unsigned offset = unsigned(addr) & 0x3FFF;
+        if (m_renderer && offset < 0x1B00 && !(m_data && offset < m_dataSize && m_data[offset] == value))
+            m_renderer->vidMemWriteNotify(m_screenPage, offset);
         if (m_mem)
             m_mem->writeByte(addr, value);
     }
@@ -237,6 +255,9 @@ public:
 
 private:
     AddressableDevice* m_mem = nullptr;
+    // The page's bytes, by the offset in its 16 KiB (null when the RAM masks its address).
+    const uint8_t* m_data = nullptr;
+    unsigned m_dataSize = 0;
     ZxRenderer* m_renderer = nullptr;
     int m_screenPage = 0;
 };

@@ -237,29 +237,37 @@ void ZxRenderer::drawLine(int line, int from, int to)
     bool tStateExact = m_model == ZxModel::Pentagon;
     int firstCell = from / 4;
     int lastCell = to / 4;
+    // The latched bytes and the state in locals: the stores to the raster could otherwise
+    // alias the byte members and reload them for every pixel.
+    uint8_t pixelByte = m_pixelByte;
+    uint8_t attrByte = m_attrByte;
+    const uint32_t border = palette[m_borderColor];
+    const bool flashPhase = (m_frameCounter & 0x10) != 0;
+    const bool latchStale = m_latchStale;
     for (int cell = firstCell; cell <= lastCell; cell++) {
         int firstPixel = tStateExact && cell == firstCell ? (from % 4) * 2 : 0;
         int lastPixel = tStateExact && cell == lastCell ? (to % 4) * 2 + 1 : 7;
         uint32_t* pixels = row + cell * 8;
         if (!paperLine || cell > 31) {
-            uint32_t border = palette[m_borderColor];
             for (int n = firstPixel; n <= lastPixel; n++)
                 pixels[n] = border;
             continue;
         }
         // A cell begun by an earlier call keeps the bytes the beam latched then.
-        if (!(cell == firstCell && (from % 4) != 0 && !m_latchStale)) {
+        if (!(cell == firstCell && (from % 4) != 0 && !latchStale)) {
             unsigned offset = unsigned(((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2)) + unsigned(cell);
-            m_pixelByte = screen ? screen[offset] : 0;
-            m_attrByte = screen ? screen[0x1800 + (y >> 3) * 32 + cell] : 0;
+            pixelByte = screen ? screen[offset] : 0;
+            attrByte = screen ? screen[0x1800 + (y >> 3) * 32 + cell] : 0;
         }
-        uint32_t ink = palette[(m_attrByte & 7) | ((m_attrByte >> 3) & 8)];
-        uint32_t paper = palette[(m_attrByte >> 3) & 15];
-        if ((m_attrByte & 0x80) && (m_frameCounter & 0x10))
+        uint32_t ink = palette[(attrByte & 7) | ((attrByte >> 3) & 8)];
+        uint32_t paper = palette[(attrByte >> 3) & 15];
+        if ((attrByte & 0x80) && flashPhase)
             std::swap(ink, paper);
         for (int n = firstPixel; n <= lastPixel; n++)
-            pixels[n] = (m_pixelByte & (0x80 >> n)) ? ink : paper;
+            pixels[n] = (pixelByte & (0x80 >> n)) ? ink : paper;
     }
+    m_pixelByte = pixelByte;
+    m_attrByte = attrByte;
     m_latchStale = false;
 }
 
@@ -331,12 +339,51 @@ void ZxRenderer::setScreenPage(unsigned page)
     m_screenPage = int(page);
 }
 
-void ZxRenderer::vidMemWriteNotify(int page)
+int64_t ZxRenderer::rasterTargetAtInstructionEnd() const
 {
-    if (page == m_screenPage) {
-        catchUpToInstructionEnd();
-        stateChanged();
+    if (!g_emulation)
+        return m_rasterPos;
+    int duration = m_cpu ? m_cpu->getCurIoInstructionDuration() : 1;
+    uint64_t extra = duration > 1 ? uint64_t(duration - 1) * uint64_t(m_ticksPerTState) : 0;
+    uint64_t clock = g_emulation->getCurClock() + extra;
+    int frameLength = m_tStatesPerLine * m_linesPerFrame;
+    uint64_t elapsed = clock > m_frameStart ? (clock - m_frameStart) / uint64_t(m_ticksPerTState) : 0;
+    return std::min<int64_t>(int64_t(m_intRasterPos) + int64_t(elapsed), int64_t(m_intRasterPos) + frameLength);
+}
+
+bool ZxRenderer::passedUndrawn(int line, int first, int last, int64_t target) const
+{
+    // The frame counts from the interrupt's raster position on: a position before it is
+    // drawn after the wrap.
+    int64_t position = int64_t(line) * m_tStatesPerLine + first;
+    if (position < m_intRasterPos)
+        position += int64_t(m_tStatesPerLine) * m_linesPerFrame;
+    return position < target && position + (last - first) >= m_rasterPos;
+}
+
+void ZxRenderer::vidMemWriteNotify(int page, unsigned offset)
+{
+    if (page != m_screenPage)
+        return;
+    // Only a byte that the beam has passed since the raster was last drawn must be drawn
+    // with its old value first; anywhere else the write shows (or has shown) as it would,
+    // and the drawing waits, to be done in longer spans.
+    int64_t target = rasterTargetAtInstructionEnd();
+    unsigned cell = offset & 31;
+    int first = int(cell) * 4, last = first + 3;
+    bool passed;
+    if (offset < 0x1800) {
+        int y = int(((offset >> 5) & 0xC0) | ((offset >> 8) & 7) | ((offset >> 2) & 0x38));
+        passed = passedUndrawn(m_firstPaperLine + y, first, last, target);
+    } else {
+        int firstY = int((offset - 0x1800) >> 5) * 8;
+        passed = false;
+        for (int y = firstY; y < firstY + 8 && !passed; y++)
+            passed = passedUndrawn(m_firstPaperLine + y, first, last, target);
     }
+    if (passed)
+        catchUpToInstructionEnd();
+    stateChanged();
 }
 
 // ---- Screen memory in front of the raster ----
@@ -360,6 +407,8 @@ bool ZxVidMemAdapter::setProperty(const std::string& propertyName, const EmuValu
             return false;
         }
         m_mem = ram;
+        m_data = ram->getAddrMask() ? nullptr : ram->getDataPtr();
+        m_dataSize = ram->getSize();
         return true;
     }
     if (propertyName == "renderer") {

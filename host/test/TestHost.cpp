@@ -9,6 +9,7 @@
 #include "PlatformInfo.h"
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 
@@ -46,6 +47,7 @@ struct HostState {
 
     std::vector<std::string> logLines;
     std::string logPending;
+    bool echoLog = false; // log lines and message boxes also go to standard error
 };
 
 HostState& host()
@@ -106,6 +108,11 @@ void setCounter(int64_t nanoseconds)
 void advanceCounter(int64_t nanoseconds)
 {
     host().counter += nanoseconds;
+}
+
+void echoLogToStderr(bool on)
+{
+    host().echoLog = on;
 }
 
 void useHostClock(bool on)
@@ -351,6 +358,8 @@ std::string palOpenFileDialog(const std::string& title, const std::string& filte
 
 void palMsgBox(const std::string& msg, bool critical)
 {
+    if (host().echoLog)
+        std::fprintf(stderr, "%s%s\n", critical ? "error: " : "", msg.c_str());
     host().msgBoxes.push_back({msg, critical});
 }
 
@@ -395,6 +404,8 @@ void palLog(const std::string& text)
     state.logPending += text;
     size_t pos;
     while ((pos = state.logPending.find('\n')) != std::string::npos) {
+        if (state.echoLog)
+            std::fprintf(stderr, "%s\n", state.logPending.substr(0, pos).c_str());
         state.logLines.push_back(state.logPending.substr(0, pos));
         state.logPending.erase(0, pos + 1);
     }

@@ -109,6 +109,9 @@ const std::vector<std::string>& logLines();
 // Everything logged, unfinished last line included.
 std::string logText();
 void clearLog();
+// Every complete log line and every message box is also written to standard error as it
+// comes (the benchmark program's runs), besides being captured.
+void echoLogToStderr(bool on);
 
 } // namespace TestHost
 

@@ -465,9 +465,96 @@ TEST_F(AddrSpaceFixture, SeenThroughSelectorFollowsItsSelection)
 
     // Not seen through, the selector is asked on every access.
     AddrSpaceMapper plainMapper(2);
+    plainMapper.setSeenThrough(false);
     plainMapper.attachPage(0, &ram0);
     AddrSpace space2;
     space2.addRange(0x0000, 0x3FFF, &plainMapper, 0);
     EXPECT_EQ(space2.readByte(0x0123), 0x11);
     EXPECT_EQ(space2.getDirectReadPages()[0x01], nullptr);
+}
+
+// Each selection of the selectors seen through keeps its tables: switching back to one met
+// before hands the user (a processor's page pointers) that selection's pages at once, with
+// no access in between; every combination of two selectors decodes its own memories.
+TEST_F(AddrSpaceFixture, SeenThroughSwitchHandsUsersTheSelectionsPages)
+{
+    Ram ram0(0x4000), ram1(0x4000), ram2(0x4000), ram3(0x4000);
+    Ram* rams[] = {&ram0, &ram1, &ram2, &ram3};
+    for (int i = 0; i < 4; i++)
+        rams[i]->getDataPtr()[0x10] = uint8_t(0xA0 + i);
+    AddrSpaceMapper low(2), high(2);
+    low.attachPage(0, &ram0);
+    low.attachPage(1, &ram1);
+    high.attachPage(0, &ram2);
+    high.attachPage(1, &ram3);
+    low.setSeenThrough(true);
+    high.setSeenThrough(true);
+    // The user's slots outlive the space, which writes them when it goes.
+    uint8_t* const* readPages = nullptr;
+    uint8_t* const* writePages = nullptr;
+    AddrSpace space;
+    space.addRange(0x0000, 0x3FFF, &low, 0);
+    space.addRange(0x4000, 0x7FFF, &high, 0);
+    space.attachDirectPageUser(&readPages, &writePages, false);
+
+    struct Case {
+        int lowPage, highPage;
+        uint8_t atLow, atHigh;
+    };
+    const Case cases[] = {{0, 0, 0xA0, 0xA2}, {1, 0, 0xA1, 0xA2}, {1, 1, 0xA1, 0xA3}, {0, 1, 0xA0, 0xA3}};
+    for (int pass = 0; pass < 2; pass++)
+        for (const Case& c : cases) {
+            low.setCurPage(c.lowPage);
+            high.setCurPage(c.highPage);
+            if (pass == 1) {
+                // Met before: in place before any access.
+                ASSERT_NE(readPages[0x00], nullptr) << c.lowPage << c.highPage;
+                EXPECT_EQ(readPages[0x00][0x10], c.atLow);
+                EXPECT_EQ(readPages[0x40][0x10], c.atHigh);
+                EXPECT_EQ(writePages[0x40], rams[2 + c.highPage]->getDataPtr());
+            }
+            EXPECT_EQ(space.readByte(0x0010), c.atLow) << pass << c.lowPage << c.highPage;
+            EXPECT_EQ(space.readByte(0x4010), c.atHigh) << pass << c.lowPage << c.highPage;
+            EXPECT_EQ(readPages, space.getDirectReadPages());
+        }
+
+    // A page given another memory after its tables were made: the next selection of it
+    // decodes the new one.
+    Ram other(0x4000);
+    other.getDataPtr()[0x10] = 0xEE;
+    low.setCurPage(0);
+    low.attachPage(1, &other);
+    low.setCurPage(1);
+    EXPECT_EQ(space.readByte(0x0010), 0xEE);
+    EXPECT_EQ(readPages[0x00], other.getDataPtr());
+
+    // A selector that goes away leaves the space decoding, its own pages rebuilt.
+    {
+        AddrSpaceMapper gone(2);
+        gone.attachPage(0, &ram3);
+        gone.setSeenThrough(true);
+        space.addRange(0x8000, 0xBFFF, &gone, 0);
+        EXPECT_EQ(space.readByte(0x8010), 0xA3);
+    }
+    space.addRange(0x8000, 0xBFFF, &ram2, 0);
+    EXPECT_EQ(space.readByte(0x8010), 0xA2);
+}
+
+// The user's page pointers of a space that goes away point at pages without any memory.
+TEST_F(AddrSpaceFixture, DirectPageUserOfADestroyedSpaceKeepsNoPages)
+{
+    Ram ram(0x10000);
+    uint8_t* const* readPages = nullptr;
+    uint8_t* const* writePages = nullptr;
+    {
+        AddrSpace space;
+        space.addRange(0x0000, 0xFFFF, &ram, 0);
+        space.attachDirectPageUser(&readPages, &writePages, false);
+        space.readByte(0);
+        EXPECT_EQ(readPages[0x12], ram.getDataPtr() + 0x1200);
+    }
+    for (int page = 0; page < 0x100; page++) {
+        EXPECT_EQ(readPages[page], nullptr);
+        EXPECT_EQ(writePages[page], nullptr);
+    }
 }

@@ -42,6 +42,39 @@ TEST_F(RootFixture, FindsObjectsByNameInRegistrationOrder)
     EXPECT_EQ(EmuObject::findObj("x"), nullptr);
 }
 
+// The index by name follows renames (setName and the "name" property) and keeps the order
+// of registration among objects of one name, also after many removals compact it.
+TEST_F(RootFixture, FindsRenamedObjectsByTheirNewNameInRegistrationOrder)
+{
+    auto* first = new Recorder;
+    auto* second = new Recorder;
+    second->setName("y");
+    first->setName("x");
+    EXPECT_EQ(EmuObject::findObj("x"), first);
+    first->setName("y"); // registered before the other "y"
+    EXPECT_EQ(EmuObject::findObj("y"), first);
+    EXPECT_EQ(EmuObject::findObj("x"), nullptr);
+    EXPECT_TRUE(first->setProperty("name", EmuValuesList("z")));
+    EXPECT_EQ(EmuObject::findObj("y"), second);
+    EXPECT_EQ(EmuObject::findObj("z"), first);
+
+    std::vector<Recorder*> many;
+    for (int i = 0; i < 1000; i++) {
+        many.push_back(new Recorder);
+        many.back()->setName("n" + std::to_string(i % 10));
+    }
+    for (int i = 0; i < 995; i++)
+        delete many[size_t(i)];
+    for (int i = 995; i < 1000; i++)
+        EXPECT_EQ(EmuObject::findObj("n" + std::to_string(i % 10)), many[size_t(i)]) << i;
+    EXPECT_EQ(EmuObject::findObj("n0"), nullptr);
+    EXPECT_EQ(EmuObject::findObj("z"), first);
+    EXPECT_EQ(EmuObject::findObj("y"), second);
+    delete second;
+    EXPECT_EQ(EmuObject::findObj("y"), nullptr);
+    // The rest go with the emulation.
+}
+
 TEST_F(RootFixture, FrequencyGivesRoundedDivider)
 {
     struct Case { int64_t master, freq; int kDiv; } cases[] = {

@@ -412,6 +412,44 @@ TEST_F(SchedulerFixture, FramePacing)
     EXPECT_FALSE(emulation->isScreenUpdateRequested());
 }
 
+// At full throttle, with a frame requested in every cycle, the window gets one about every
+// 1/60 s of host time (every 1/25 s under a limit of 25); at normal speed every requested one.
+TEST_F(SchedulerFixture, FullThrottleShowsFramesAtTheDisplaysRate)
+{
+    struct Case {
+        bool fullThrottle;
+        int frameRate;
+        int framesPerSecond; // 0: one a cycle
+    } cases[] = {{false, 0, 0}, {true, 0, 60}, {true, 25, 25}, {true, 100, 60}};
+    // Each pass takes host time, so that a full-throttle cycle ends.
+    Ticker cpu(1, 1000);
+    cpu.action = [](Ticker&) { TestHost::advanceCounter(10000); };
+    for (const Case& c : cases) {
+        if (c.fullThrottle)
+            emulation->fullThrottleOn();
+        else
+            emulation->fastForwardOff();
+        emulation->setFrameRate(c.frameRate);
+        TestHost::setCounter(c_ns);
+        emulation->mainLoopCycle();
+        int64_t start = c_ns;
+        int draws = 0, cycles = 0;
+        while (palGetCounter() - start < c_ns) {
+            emulation->screenUpdateReq();
+            TestHost::advanceCounter(2000000);
+            emulation->mainLoopCycle();
+            ++cycles;
+            draws += emulation->isScreenUpdateRequested() ? 0 : 1;
+        }
+        double seconds = double(palGetCounter() - start) / double(c_ns);
+        double expected = c.framesPerSecond ? seconds * c.framesPerSecond : cycles;
+        // A frame waits for the first cycle after its interval: fewer than the rate, by the
+        // cycles' length.
+        EXPECT_LE(draws, expected + 1) << c.fullThrottle << " " << c.frameRate;
+        EXPECT_GE(draws, c.framesPerSecond ? expected * 0.6 : expected) << c.fullThrottle << " " << c.frameRate;
+    }
+}
+
 TEST_F(SchedulerFixture, SpeedGrades)
 {
     MixerProbe mixer;

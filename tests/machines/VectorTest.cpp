@@ -403,3 +403,41 @@ TEST_F(VectorFixture, ProcessorSeesWhatTheDecoderGivesInEveryMapping)
         }
     }
 }
+
+// Screen writes in the middle of the frame: each frame the handler clears two bytes of the
+// first column (plane E000, colour 1 made white), waits until the beam is between their
+// lines and sets both. The byte on line 100, which the beam has passed, is drawn with its
+// old value in that frame; the one on line 250 with its new value. (With the scroll at 0, as
+// after reset, row byte r is on line 40 + (-r AND FF): C4 on line 100, 2E on line 250.)
+TEST_F(VectorFixture, ScreenWritesShowFromTheBeamOnAndNotBehindIt)
+{
+    startWith({{0x0000, {0xF3, 0x3E, 0x88, 0xD3, 0x00, 0x31, 0x00, 0x80, 0xFB, 0x76, 0xC3, 0x09, 0x00}},
+               {0x0038, {0x3E, 0x01, 0xD3, 0x02, 0x3E, 0xFF, 0xD3, 0x0C, 0xAF, 0xD3, 0x02, 0x32, 0xC4, 0xE0,
+                         0x32, 0x2E, 0xE0, 0x11, 0x00, 0x05, 0x1B, 0x7A, 0xB3, 0xC2, 0x4C, 0x00, 0x3E, 0xFF,
+                         0x32, 0xC4, 0xE0, 0x32, 0x2E, 0xE0, 0xFB, 0xC9}}});
+    ClockProbe setWrite(0x54);
+    cpu()->addHook(&setWrite);
+    while (!setWrite.hit)
+        emulation->exec(frameTicks() / 64);
+    uint64_t frameStart = renderer()->getFrameStart();
+    uint64_t line = ((setWrite.clock - frameStart) / renderer()->getTick() + 189) / 768;
+    ASSERT_GT(line, 110u);
+    ASSERT_LT(line, 240u);
+    // A few frames on, each drawn the same way.
+    for (int frames = 0; frames < 3; frames++) {
+        uint64_t start = renderer()->getFrameStart();
+        while (renderer()->getFrameStart() == start)
+            emulation->exec(frameTicks() / 64);
+    }
+    EmuPixelData frame = renderer()->getPixelData();
+    ASSERT_EQ(frame.width, 512);
+    struct Case {
+        int line;
+        uint32_t color;
+    };
+    for (const Case& c : {Case{99, 0x000000u}, Case{100, 0x000000u}, Case{250, 0xFFFFFFu}, Case{251, 0x000000u}})
+        for (int x = 0; x < 20; x++) {
+            uint32_t expected = x < 16 ? c.color : 0x000000u;
+            EXPECT_EQ(frame.pixelData[(c.line - 40) * 512 + x] & 0xFFFFFF, expected) << "line " << c.line << " x " << x;
+        }
+}

@@ -162,8 +162,15 @@ TEST_F(ZxPartsFixture, OpcodeFetchesFrom3DxxSwitchTrDosInAndFetchesAbove3FFFOut)
     EXPECT_FALSE(mem->isTrDosActive());
     cpu->operate(); // JP 3D2F
     EXPECT_FALSE(mem->isTrDosActive());
+    // The processor reads memory in place except where a fetch switches TR-DOS.
+    EXPECT_NE(mem->getDirectReadPages()[0x00], nullptr);
+    EXPECT_NE(mem->getDirectReadPages()[0x40], nullptr);
+    EXPECT_EQ(mem->getDirectReadPages()[0x3D], nullptr);
     cpu->operate(); // fetched at 3D2F
     EXPECT_TRUE(mem->isTrDosActive());
+    EXPECT_NE(mem->getDirectReadPages()[0x3D], nullptr);
+    EXPECT_EQ(mem->getDirectReadPages()[0x40], nullptr);
+    EXPECT_EQ(mem->getDirectReadPages()[0xFF], nullptr);
     cpu->operate(); // fetched at 4000
     EXPECT_FALSE(mem->isTrDosActive());
     ASSERT_GE(probe->seen.size(), 2u);
@@ -261,6 +268,60 @@ TEST_F(ZxPartsFixture, BorderChangeLandsOnItsCellOrOnThePentagonsTState)
         owned.pop_back();
         delete owned.back();
         owned.pop_back();
+    }
+}
+
+// Screen writes while the beam is on paper line 100: a byte of line 50, which the beam has
+// passed, shows only from the next frame; a byte of line 150 already in this one.
+TEST_F(ZxPartsFixture, ScreenWritesShowFromTheBeamOnAndNotBehindIt)
+{
+    emulation->setFrequency(14000000); // 4 ticks a T-state
+    struct Case {
+        const char* mode;
+        int rasterAtInterrupt;
+        int firstPaperLine;
+    } cases[] = {{"48k", 0, 64}, {"pentagon", 156, 81}};
+    struct Ticker : ActiveDevice {
+        void operate() override { m_curClock += 4; }
+    } ticker;
+    ticker.syncronize();
+    auto bitmapOffset = [](int y, int cell) {
+        return unsigned(((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2)) + unsigned(cell);
+    };
+    for (const Case& c : cases) {
+        RasterRig rig = rasterRig(*this, c.mode);
+        rig.renderer->setName("raster");
+        auto* screen = own(new Ram(0x4000));
+        screen->setName("screen");
+        std::fill(screen->getDataPtr() + 0x1800, screen->getDataPtr() + 0x1B00, uint8_t(0x38)); // black on white
+        ASSERT_TRUE(rig.renderer->setProperty("screenMemory", EmuValuesList("screen", "0")));
+        auto* adapter = own(new ZxVidMemAdapter);
+        ASSERT_TRUE(adapter->setProperty("mem", EmuValuesList("screen")));
+        ASSERT_TRUE(adapter->setProperty("renderer", EmuValuesList("raster")));
+        rig.renderer->syncronize();
+        emulation->exec(4); // the frame starts
+        uint64_t frameStart = rig.renderer->getFrameStart();
+        int tpl = rig.renderer->getTStatesPerLine();
+        uint64_t frameTicks = uint64_t(tpl) * uint64_t(rig.renderer->getLinesPerFrame()) * 4;
+        uint64_t at = frameStart + uint64_t((c.firstPaperLine + 100) * tpl + 150 - c.rasterAtInterrupt) * 4;
+        emulation->exec(at - emulation->getCurClock());
+        adapter->writeByte(int(bitmapOffset(50, 3)), 0xFF);
+        adapter->writeByte(int(bitmapOffset(150, 3)), 0xFF);
+        // To the end of the frame, before the next one draws its paper.
+        emulation->exec(frameStart + frameTicks + 4 - emulation->getCurClock());
+        ASSERT_NE(rig.renderer->getFrameStart(), frameStart) << c.mode;
+        const uint32_t* raster = rig.renderer->getRaster();
+        int width = rig.renderer->getRasterPixelsPerLine();
+        for (int x = 16; x < 40; x++) {
+            bool inCell = x >= 24 && x < 32;
+            EXPECT_EQ(raster[(c.firstPaperLine + 50) * width + x], ZxRenderer::palette[7]) << c.mode << " line 50 x " << x;
+            EXPECT_EQ(raster[(c.firstPaperLine + 150) * width + x], ZxRenderer::palette[inCell ? 0 : 7])
+                << c.mode << " line 150 x " << x;
+        }
+        for (int i = 0; i < 4; i++) {
+            delete owned.back();
+            owned.pop_back();
+        }
     }
 }
 
