@@ -22,6 +22,13 @@ add_library(ovrix_qt OBJECT ${OVRIX_QT_SOURCES})
 target_include_directories(ovrix_qt PUBLIC ${OVRIX_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/host/qt ${CMAKE_SOURCE_DIR}/gui)
 target_link_libraries(ovrix_qt PUBLIC ${OVRIX_QT_LIBS} OpenGL::GL)
 target_compile_definitions(ovrix_qt PUBLIC OVRIX_QT_MAJOR=${OVRIX_QT_MAJOR})
+# The forms' headers that uic writes (ui_*.h) are included by the tests of the dialogs too.
+get_property(OVRIX_MULTI_CONFIG GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+if(OVRIX_MULTI_CONFIG)
+    target_include_directories(ovrix_qt PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/ovrix_qt_autogen/include_$<CONFIG>)
+else()
+    target_include_directories(ovrix_qt PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/ovrix_qt_autogen/include)
+endif()
 
 # The interface translations: resources/translations/*.ts compiled by the toolkit's own
 # lrelease and carried as resources under ":/translations". Without lrelease the program

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
@@ -79,6 +80,16 @@ SettingsDialog::SettingsDialog(QWidget* mainWindow)
     : QDialog(mainWindow), m_ui(new Ui_SettingsDialog), m_mainWindow(qobject_cast<MainWindow*>(mainWindow))
 {
     m_ui->setupUi(this);
+    // Tab goes from the tab bar to the bottom row first, then into the page, as it always has.
+    QTabBar* tabBar = m_ui->configTabWidget->tabBar();
+    QWidget* previous = tabBar;
+    while (tabBar->isAncestorOf(previous->nextInFocusChain()))
+        previous = previous->nextInFocusChain();
+    for (QWidget* next : {static_cast<QWidget*>(m_ui->autoSaveCheckBox), static_cast<QWidget*>(m_ui->okPushButton),
+                          static_cast<QWidget*>(m_ui->cancelPushButton), static_cast<QWidget*>(m_ui->applyPushButton)}) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
     // Only what the core and the audio output can take.
     m_ui->srComboBox->setValidator(new QIntValidator(8000, 192000, this));
     m_ui->widthLineEdit->setValidator(new QIntValidator(120, 16384, this));
