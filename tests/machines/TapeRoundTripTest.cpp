@@ -38,6 +38,9 @@ struct RoundTripCase {
     const char* basicFile = nullptr;
     // Files the machine needs that the test data lacks, made as data/README.md tells the user.
     void (*makeFiles)(TapeRoundTripFixture& fixture) = nullptr;
+    // The tape plays before the load command, as the user starts it: a monitor that gives
+    // up after a few milliseconds without a signal.
+    bool tapeFirst = false;
 };
 
 struct TapeRoundTripFixture : MachineFixture {
@@ -133,9 +136,12 @@ struct TapeRoundTripFixture : MachineFixture {
         fill(false);
         ASSERT_GT(mismatches(), 0);
         if (recording) {
-            typeKeys(row->loadKeys);
+            if (!row->tapeFirst)
+                typeKeys(row->loadKeys);
             WavReader* reader = emulation->getWavReader();
             ASSERT_TRUE(reader->loadFile(fileName, nullptr)) << TestHost::logText();
+            if (row->tapeFirst)
+                typeKeys(row->loadKeys);
             ASSERT_TRUE(runUntil([&] { return !reader->isPlaying(); }, 120));
         } else {
             TestHost::pushFileDialogAnswer(fileName);
@@ -304,6 +310,10 @@ const RoundTripCase c_cases[] = {
       {"partner/fdd.rom", "partner/fdd.rom"}, {"partner/mcpg.rom", "partner/mcpg.rom"},
       {"rk86/font.bin", "rk86/rk_font.bin"}}, // the font makePartnerFiles copies
      1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rkp", true, nullptr, {}, nullptr, {}, nullptr, makePartnerFiles},
+    // The Orion's first monitor (the user's choice of monitor ROM; monitors 2 and 3.1 have
+    // no tape commands, and ORDOS none either).
+    {"orion", {{"orion128/m2.rom", "orion128/m1.rom"}}, 1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", nullptr,
+     true, nullptr, {}, nullptr, {}, nullptr, nullptr, true},
     // The Specialist's monitor 2: O asks for a file name, I for the one to find.
     {"spec",
      {{"special/monitor2_1.rom", "special/monitor2_1.rom"}, {"special/monitor2_2.rom", "special/monitor2_2.rom"},
