@@ -243,6 +243,12 @@ void typeCharacters(TapeRoundTripFixture& f, const std::string& keys)
     }
 }
 
+// The Korvet's memory-map ROM as the build writes it.
+void makeKorvetFiles(TapeRoundTripFixture& f)
+{
+    f.putTestDataFile("korvet/korvet_map.bin", OVRIX_KORVET_MAP);
+}
+
 // The Lvov's keys by position: '"' is Shift with 2; '|' a second's pause (its title
 // picture waits for a key, then BASIC comes up).
 void typeLvov(TapeRoundTripFixture& f, const std::string& keys)
@@ -325,6 +331,11 @@ const RoundTripCase c_cases[] = {
     // The PK8000's BASIC: CSAVE and CLOAD of a program that leaves two bytes behind.
     {"pk8000", {{"pk8000/hobby.rom", "pk8000/hobby.rom"}}, 3.0, 0.06, 0, 0, "CSAVE\"A\"\n", "CLOAD\"A\"\n", nullptr,
      true, typeCharacters, {}, "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}},
+    // The Korvet's BASIC in ROM: SAVE and LOAD of a name on its tape device CAS:; it takes
+    // twenty seconds to come up.
+    {"korvet", {{"korvet/korvet20.rom", "korvet/korvet20.rom"}, {"korvet/korvet2.fnt", "korvet/korvet2.fnt"}}, 20.0,
+     0.06, 0, 0, "SAVE \"CAS:A\"\n", "LOAD \"CAS:A\"\n", nullptr, true, typeCharacters, {},
+     "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}, nullptr, makeKorvetFiles},
     // The Lvov's BASIC: CSAVE writes an LVT file through the hooks. Its title picture
     // waits for a key.
     {"lvov", {{"lviv/lviv.bin", "lviv/lviv.bin"}}, 3.0, 0.08, 0, 0, "CSAVE\"A\"\n", "\n||CLOAD\"A\"\n", "lvt", true,
@@ -441,7 +452,7 @@ TEST_F(ZxFixture, SaveToAFileThatCannotBeCreatedEndsInBreakNotOk)
 
 // Every machine whose hardware has a tape output can record it, with or without its
 // firmware: the configuration gives it the output redirector the File menu's "Save
-// WAV..." and the runner's --tape-out use. The Korvet's model has a tape input only.
+// WAV..." and the runner's --tape-out use.
 TEST_F(MachineFixture, EveryMachineWithATapeOutputHasItsOutputRedirector)
 {
     prepare();
@@ -454,7 +465,6 @@ TEST_F(MachineFixture, EveryMachineWithATapeOutputHasItsOutputRedirector)
         SCOPED_TRACE(name);
         prepare();
         start(name);
-        bool korvet = name.rfind("korvet", 0) == 0;
-        EXPECT_EQ(platform->getTapeOutRedirector() == nullptr, korvet);
+        EXPECT_NE(platform->getTapeOutRedirector(), nullptr);
     }
 }
