@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Keyboard.h"
+#include "Memory.h"
 #include "MachineFixture.h"
 #include "TapeRedirector.h"
 #include "WavReader.h"
@@ -41,6 +42,10 @@ struct RoundTripCase {
     // The tape plays before the load command, as the user starts it: a monitor that gives
     // up after a few milliseconds without a signal.
     bool tapeFirst = false;
+    // A program kept elsewhere than in the processor's memory (a RAM-disk file): put there
+    // (withPattern) or left out, and the count of its bytes that differ after the load.
+    void (*putProgram)(TapeRoundTripFixture& fixture, bool withPattern) = nullptr;
+    int (*programMismatches)(TapeRoundTripFixture& fixture) = nullptr;
 };
 
 struct TapeRoundTripFixture : MachineFixture {
@@ -93,6 +98,10 @@ struct TapeRoundTripFixture : MachineFixture {
     static uint8_t pattern(int addr) { return uint8_t(addr * 7 + (addr >> 8) + 3); }
     void fill(bool withPattern)
     {
+        if (row->putProgram) {
+            row->putProgram(*this, withPattern);
+            return;
+        }
         if (row->program) {
             for (const auto& poke : row->pokes)
                 platform->getCpu()->getAddrSpace()->writeByte(poke.first, 0);
@@ -105,6 +114,8 @@ struct TapeRoundTripFixture : MachineFixture {
     }
     int mismatches()
     {
+        if (row->programMismatches)
+            return row->programMismatches(*this);
         int n = 0;
         if (row->program) {
             for (const auto& poke : row->pokes)
@@ -249,6 +260,75 @@ void makeKorvetFiles(TapeRoundTripFixture& f)
     f.putTestDataFile("korvet/korvet_map.bin", OVRIX_KORVET_MAP);
 }
 
+// The Specialist MX's RAMFOS saves and loads files of its RAM disk: the program is a file
+// the loader puts there, 256 bytes of the pattern. RAMFOS first asks for the date (Enter
+// takes it as it is). '^' with a digit is a function key, '~' the cursor up, '|' a pause.
+const int c_mxFileSize = 256;
+uint8_t mxByte(int i) { return uint8_t(i * 7 + 3); }
+
+Ram* mxRamDisk(TapeRoundTripFixture& f)
+{
+    return dynamic_cast<Ram*>(f.emulation->findObject(f.objName + ".ramDisk0"));
+}
+
+// Where the file's bytes lie in the RAM disk, or -1.
+int mxFileOffset(TapeRoundTripFixture& f)
+{
+    const uint8_t* disk = mxRamDisk(f)->getDataPtr();
+    for (int at = 0; at + c_mxFileSize <= 0x10000; at++) {
+        int i = 0;
+        while (i < c_mxFileSize && disk[at + i] == mxByte(i))
+            i++;
+        if (i == c_mxFileSize)
+            return at;
+    }
+    return -1;
+}
+
+void putMxProgram(TapeRoundTripFixture& f, bool withPattern)
+{
+    f.type("\n", 0.1);
+    f.run(1.0);
+    if (!withPattern)
+        return;
+    std::string bytes;
+    for (int i = 0; i < c_mxFileSize; i++)
+        bytes += char(mxByte(i));
+    f.putFile("prog.cpu", "1000 1000\n");
+    f.putFile("prog.i80", bytes);
+    ASSERT_TRUE(emuSetPropertyValue(f.objName + ".loader", "loadFile", f.base + "prog.cpu")) << TestHost::logText();
+    ASSERT_GE(mxFileOffset(f), 0);
+}
+
+int mxMismatches(TapeRoundTripFixture& f)
+{
+    return mxFileOffset(f) < 0 ? c_mxFileSize : 0;
+}
+
+void typeMx(TapeRoundTripFixture& f, const std::string& keys)
+{
+    for (size_t i = 0; i < keys.size(); i++) {
+        char c = keys[i];
+        if (c == '|') {
+            f.run(1.0);
+            continue;
+        }
+        EmuKey key = EmuKey::None;
+        if (c == '^' && i + 1 < keys.size())
+            key = EmuKey(int(EmuKey::F1) + keys[++i] - '1');
+        else if (c == '~')
+            key = EmuKey::Up;
+        if (key == EmuKey::None) {
+            f.type(std::string(1, c), f.row->keyTime);
+            continue;
+        }
+        f.platform->getKeyboard()->processKey(key, true);
+        f.run(0.15);
+        f.platform->getKeyboard()->processKey(key, false);
+        f.run(0.5);
+    }
+}
+
 // The Lvov's keys by position: '"' is Shift with 2; '|' a second's pause (its title
 // picture waits for a key, then BASIC comes up).
 void typeLvov(TapeRoundTripFixture& f, const std::string& keys)
@@ -325,6 +405,10 @@ const RoundTripCase c_cases[] = {
      {{"special/monitor2_1.rom", "special/monitor2_1.rom"}, {"special/monitor2_2.rom", "special/monitor2_2.rom"},
       {"special/monitor2_3.rom", "special/monitor2_3.rom"}},
      1.0, 0.1, 0x1000, 0x10FF, "^\nO1000,10FF\nAB\n", "^\nI\nAB\n", nullptr, true, typeSpecialist},
+    // RAMFOS: F4 (MSAVE) once shows the file the loader put in, the cursor up picks it, F4
+    // saves it and Enter takes its own name; F3 (MLOAD) and Enter read the next file.
+    {"spec.mx", {{"specimx/specimx.rom", "specimx/specimx.rom"}}, 1.0, 0.1, 0, 0, "^4|~^4|\n", "^3|\n", nullptr,
+     true, typeMx, {}, nullptr, {}, nullptr, nullptr, false, putMxProgram, mxMismatches},
     // The SP580's monitor asks for a name after O's addresses, and after I for the one to find.
     {"sp580", {{"special/sp580.rom", "special/sp580.rom"}}, 1.0, 0.1, 0x1000, 0x10FF, "O1000,10FF\nAB\n", "I\nAB\n",
      nullptr},
@@ -467,4 +551,36 @@ TEST_F(MachineFixture, EveryMachineWithATapeOutputHasItsOutputRedirector)
         start(name);
         EXPECT_NE(platform->getTapeOutRedirector(), nullptr);
     }
+}
+
+// A recording is made at its redirector's "sampleRate" (the MX's at 176.4 kHz), which the
+// WAV header tells; a CSW, whose header holds 16 bits, keeps 44.1 kHz.
+TEST_F(MachineFixture, RecordingsTellTheSampleRateOfTheirRedirector)
+{
+    struct Case {
+        const char* platform;
+        const char* file;
+        int rate;
+    } cases[] = {
+        {"spec.mx", "mx.wav", 176400}, {"spec.mx", "mx.csw", 44100}, {"spec", "spec.wav", 44100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        prepare();
+        start(c.platform);
+        TapeRedirector* out = platform->getTapeOutRedirector();
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(out->startRecording(base + c.file));
+        out->closeFile();
+        std::string header = machine_fixture::readFile(base + c.file);
+        ASSERT_GE(header.size(), 32u);
+        int at = header.compare(0, 4, "RIFF") == 0 ? 24 : 0x19;
+        int rate = uint8_t(header[size_t(at)]) | uint8_t(header[size_t(at) + 1]) << 8 |
+                   (at == 24 ? uint8_t(header[size_t(at) + 2]) << 16 : 0);
+        EXPECT_EQ(rate, c.rate);
+        TearDown();
+    }
+    TapeRedirector redirector;
+    for (const char* refused : {"7999", "192001", "fast"})
+        EXPECT_FALSE(redirector.setProperty("sampleRate", EmuValuesList(refused))) << refused;
+    EXPECT_TRUE(redirector.setProperty("sampleRate", EmuValuesList("96000")));
 }
