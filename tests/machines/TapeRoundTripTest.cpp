@@ -420,6 +420,9 @@ const RoundTripCase c_cases[] = {
     {"korvet", {{"korvet/korvet20.rom", "korvet/korvet20.rom"}, {"korvet/korvet2.fnt", "korvet/korvet2.fnt"}}, 20.0,
      0.06, 0, 0, "SAVE \"CAS:A\"\n", "LOAD \"CAS:A\"\n", nullptr, true, typeCharacters, {},
      "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}, nullptr, makeKorvetFiles},
+    {"korvet.11", {{"korvet/korvet11.rom", "korvet/korvet11.rom"}, {"korvet/korvet2.fnt", "korvet/korvet2.fnt"}},
+     20.0, 0.06, 0, 0, "SAVE \"CAS:A\"\n", "LOAD \"CAS:A\"\n", nullptr, true, typeCharacters, {},
+     "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}, nullptr, makeKorvetFiles},
     // The Lvov's BASIC: CSAVE writes an LVT file through the hooks. Its title picture
     // waits for a key.
     {"lvov", {{"lviv/lviv.bin", "lviv/lviv.bin"}}, 3.0, 0.08, 0, 0, "CSAVE\"A\"\n", "\n||CLOAD\"A\"\n", "lvt", true,
