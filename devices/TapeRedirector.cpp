@@ -58,6 +58,14 @@ bool TapeRedirector::setProperty(const std::string& propertyName, const EmuValue
         m_timeout = ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : int(ms);
         return true;
     }
+    if (propertyName == "sampleRate") {
+        // Recordings of the tape output; a machine whose tape routine measures its pulses
+        // finer than 44.1 kHz can hold them takes a higher rate.
+        if (!values[0].isInt() || values[0].asInt() < 8000 || values[0].asInt() > 192000)
+            return false;
+        m_sampleRate = int(values[0].asInt());
+        return true;
+    }
     return false;
 }
 
@@ -140,7 +148,7 @@ void TapeRedirector::openFile()
             if (g_emulation && g_emulation->getWavReader())
                 g_emulation->getWavReader()->loadFile(m_curFileName, this);
         } else if (m_mode == "w") {
-            m_wavWriter = new WavWriter(m_platform, m_curFileName, isCsw, this);
+            m_wavWriter = new WavWriter(m_platform, m_curFileName, isCsw, this, m_sampleRate);
             if (!m_wavWriter->isOpen()) {
                 // The user has been told; nothing is recorded.
                 delete m_wavWriter;

@@ -114,6 +114,7 @@ private:
     const char* m_formatName = ""; // "format": TAP, TZX, TSX, LVT, or "" for raw bytes
     WavWriter* m_wavWriter = nullptr;
     int m_timeout = 0;
+    int m_sampleRate = 44100; // the recordings' rate (Hz), WavWriter's default
     CloseFileTimer* m_timer = nullptr;
     uint64_t m_remaining = 0;
     TzxWalk m_tzxWalk;

@@ -19,14 +19,18 @@ const uint8_t c_cswHeader[32] = {
 const int c_cswFlagsOffset = 0x1C;
 } // namespace
 
-WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw, TapeRedirector* owner)
-    : m_csw(csw), m_owner(owner)
+WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw, TapeRedirector* owner,
+                     int sampleRate)
+    : m_sampleRate(sampleRate > 0 ? sampleRate : c_sampleRate), m_csw(csw), m_owner(owner)
 {
+    // A CSW-1 header holds its rate in 16 bits.
+    if (m_csw && m_sampleRate > 0xFFFF)
+        m_sampleRate = c_sampleRate;
     setName("wavWriter");
     m_platform = platform;
     m_core = platform ? platform->getCore() : nullptr;
     int64_t freq = g_emulation ? g_emulation->getFrequency() : 0;
-    m_ticksPerSample = freq / c_sampleRate > 0 ? freq / c_sampleRate : 1;
+    m_ticksPerSample = freq / m_sampleRate > 0 ? freq / m_sampleRate : 1;
     m_initialLevel = m_core && m_core->getTapeOut();
     m_lastLevel = m_initialLevel;
 
@@ -47,6 +51,20 @@ void WavWriter::writeHeader()
     int headerSize = m_csw ? int(sizeof c_cswHeader) : int(sizeof c_wavHeader);
     for (int i = 0; i < headerSize; i++)
         m_file.write8(header[i]);
+    // The rate in the header: at 24 (and the byte rate at 28, one byte a sample) in a
+    // WAV, a 16-bit word at 0x19 in a CSW.
+    if (m_sampleRate != c_sampleRate) {
+        if (m_csw) {
+            m_file.seek(0x19);
+            m_file.write8(uint8_t(m_sampleRate));
+            m_file.write8(uint8_t(m_sampleRate >> 8));
+        } else {
+            m_file.seek(24);
+            m_file.write32(uint32_t(m_sampleRate));
+            m_file.write32(uint32_t(m_sampleRate));
+        }
+        m_file.seek(headerSize);
+    }
     m_runLength = 1;
     m_runLevel = m_initialLevel;
 }

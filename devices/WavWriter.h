@@ -23,7 +23,8 @@ class WavWriter : public ActiveDevice
 public:
     // A file that cannot be created is reported to the user; the writer then stays inert.
     // The owner, when given, hears of every change of the signal (its idle timer).
-    WavWriter(Platform* platform, const std::string& fileName, bool csw, TapeRedirector* owner = nullptr);
+    WavWriter(Platform* platform, const std::string& fileName, bool csw, TapeRedirector* owner = nullptr,
+              int sampleRate = c_sampleRate);
     ~WavWriter() override;
 
     void operate() override;
@@ -45,6 +46,7 @@ private:
     void writeHeader();
 
     int64_t m_ticksPerSample = 1;
+    int m_sampleRate = c_sampleRate;
     PalFile m_file;
     std::string m_fileName;
     bool m_isOpen = false;

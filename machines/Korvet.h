@@ -388,6 +388,9 @@ private:
     int m_accumulated = 0;
 };
 
+// The third 8255 also carries the tape output: the ROM's tape routines pulse port C bits
+// 0 and 1 together (both high, then both low) and switch the recorder's motor with bit 2.
+// The motor relay is not emulated.
 class KorvetPpiPsgAdapter : public Ppi8255Circuit
 {
 public:
@@ -397,6 +400,7 @@ public:
     int getPortA() override { return m_readLatch; }
     void setPortA(uint8_t value) override { m_dataLatch = value; }
     void setPortB(uint8_t value) override;
+    void setPortC(uint8_t value) override;
 
 private:
     AddressableDevice* m_psg = nullptr;

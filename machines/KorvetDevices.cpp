@@ -435,6 +435,12 @@ bool KorvetPpiPsgAdapter::setProperty(const std::string& propertyName, const Emu
     return false;
 }
 
+void KorvetPpiPsgAdapter::setPortC(uint8_t value)
+{
+    if (m_platform && m_platform->getCore())
+        m_platform->getCore()->tapeOut(value & 0x01);
+}
+
 void KorvetPpiPsgAdapter::setPortB(uint8_t value)
 {
     if (m_busCycle) {

@@ -589,7 +589,14 @@ EmuKey SpecKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& sh
     (void)ctrl;
     EmuKey key = translateCommonUnicodeKeys(ch, shift, cyrillic);
     auto keyboard = dynamic_cast<SpecKeyboard*>(getKeyboard());
-    if (keyboard && keyboard->getMatrix() == SpecKeyboard::Sp580 && (key == EmuKey::At || key == EmuKey::Semicolon))
+    int matrix = keyboard ? keyboard->getMatrix() : SpecKeyboard::Original;
+    // The letter keys give capitals without Shift (Cyrillic ones after the Rus/Lat key);
+    // the monitor 2 and SP580 ROMs take Shift with a letter as something else (a key to
+    // drop, a control code), so a letter of either case goes without it.
+    bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= 0x410 && ch <= 0x44F);
+    if (letter && (matrix == SpecKeyboard::Original || matrix == SpecKeyboard::Sp580))
+        shift = false;
+    if (matrix == SpecKeyboard::Sp580 && (key == EmuKey::At || key == EmuKey::Semicolon))
         shift = !shift;
     return key;
 }

@@ -59,11 +59,17 @@ TEST_F(KorvetBootFixture, PlatformOptionPutsTheAyOnTheThirdPpi)
         auto* psg = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.psg"));
         EXPECT_EQ(psg != nullptr, std::string(value) != "NONE");
         EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
-        if (!psg)
-            continue;
         auto* ppi3 = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.ppi3"));
         ASSERT_NE(ppi3, nullptr);
         ppi3->writeByte(3, 0x80); // mode 0, every port an output
+        // Port C's tape output is there with the chip or without it.
+        EXPECT_NE(platform->getTapeOutRedirector(), nullptr);
+        for (uint8_t c : {0x03, 0x00}) {
+            ppi3->writeByte(2, c);
+            EXPECT_EQ(platform->getCore()->getTapeOut(), c != 0);
+        }
+        if (!psg)
+            continue;
         const uint8_t writes[][2] = {{0, 0x07}, {1, 0xC0}, {1, 0x00}, {0, 0x3E}, {1, 0x80}, {1, 0x00}};
         for (const auto& w : writes)
             ppi3->writeByte(w[0], w[1]);

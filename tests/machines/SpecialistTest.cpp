@@ -103,6 +103,58 @@ TEST_F(MachineFixture, SpecialistBootsTheFirstMonitor)
     EXPECT_EQ(screenText(*this), " * pPOgPAMMA ?\n") << TestHost::logText();
 }
 
+// Text typed as the host sends it (the configurations' smart layout, each character with
+// its case) reaches the monitor as the user reads it on the keys: these machines type
+// capitals without Shift, and their monitors take Shift with a letter for something else
+// (the SP580 a control code, monitor 2 a key to ignore). Monitor 2 first waits for a tape
+// and notices only a key of the function-key row: F1, then Enter, is the user's way in.
+TEST_F(MachineFixture, SpecialistMonitorsEchoTextTypedThroughTheSmartLayout)
+{
+    struct Case {
+        const char* platform;
+        std::vector<const char*> roms;
+        bool functionKeyFirst;
+        int firstGlyph, glyphs;
+        const char* prompt; // the line of the screen the typing goes to, before it
+    } cases[] = {
+        {"spec", {"monitor2_1.rom", "monitor2_2.rom", "monitor2_3.rom"}, true, 0x20, 0x60, "* MoHitoP ? "},
+        {"sp580", {"sp580.rom"}, false, 0, 128, ">"},
+    };
+    // Within the SP580's line of 17 characters.
+    const std::string typed = "Quick FOX 012345";
+    const std::string shown = "QUICK FOX 012345";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        if (testDataFile(std::string("special/") + c.roms[0]).empty())
+            GTEST_SKIP() << "special/" << c.roms[0] << " not found under " << OVRIX_TESTDATA_DIR;
+        prepare();
+        for (const char* name : c.roms)
+            putTestDataFile(std::string("special/") + name, testDataFile(std::string("special/") + name));
+        start(c.platform);
+        ASSERT_TRUE(emuSetPropertyValue(objName + ".kbdLayout", "layout", "smart"));
+        run(1.0);
+        if (c.functionKeyFirst) {
+            for (PalKeyCode key : {PalKeyCode::F1, PalKeyCode::Enter}) {
+                emuKeyboard(platform->getWindow(), key, true, key == PalKeyCode::Enter ? '\r' : 0);
+                run(0.2);
+                emuKeyboard(platform->getWindow(), key, false, key == PalKeyCode::Enter ? '\r' : 0);
+                run(0.5);
+            }
+        }
+        for (char ch : typed) {
+            PalKeyCode key = machine_fixture::keyFor(char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch));
+            emuKeyboard(platform->getWindow(), key, true, unsigned(uint8_t(ch)));
+            run(0.1);
+            emuKeyboard(platform->getWindow(), key, false, unsigned(uint8_t(ch)));
+            run(0.1);
+        }
+        int fontAddr = (peek(0x8FE7) | (peek(0x8FE8) << 8)) * 8;
+        std::string text = screenText(*this, fontAddr, c.firstGlyph, c.glyphs);
+        EXPECT_NE(text.find(std::string(c.prompt) + shown + "\n"), std::string::npos) << text;
+        TearDown();
+    }
+}
+
 // The frame interrupt is off by default; CFG_INTS on gives an RST 7 every frame, which a
 // handler at 0038 counts while the program loops with interrupts enabled.
 TEST_F(MachineFixture, SpecialistFrameInterruptFollowsThePlatformOption)

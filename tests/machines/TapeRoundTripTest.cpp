@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Keyboard.h"
+#include "Memory.h"
 #include "MachineFixture.h"
 #include "TapeRedirector.h"
 #include "WavReader.h"
@@ -38,6 +39,13 @@ struct RoundTripCase {
     const char* basicFile = nullptr;
     // Files the machine needs that the test data lacks, made as data/README.md tells the user.
     void (*makeFiles)(TapeRoundTripFixture& fixture) = nullptr;
+    // The tape plays before the load command, as the user starts it: a monitor that gives
+    // up after a few milliseconds without a signal.
+    bool tapeFirst = false;
+    // A program kept elsewhere than in the processor's memory (a RAM-disk file): put there
+    // (withPattern) or left out, and the count of its bytes that differ after the load.
+    void (*putProgram)(TapeRoundTripFixture& fixture, bool withPattern) = nullptr;
+    int (*programMismatches)(TapeRoundTripFixture& fixture) = nullptr;
 };
 
 struct TapeRoundTripFixture : MachineFixture {
@@ -90,6 +98,10 @@ struct TapeRoundTripFixture : MachineFixture {
     static uint8_t pattern(int addr) { return uint8_t(addr * 7 + (addr >> 8) + 3); }
     void fill(bool withPattern)
     {
+        if (row->putProgram) {
+            row->putProgram(*this, withPattern);
+            return;
+        }
         if (row->program) {
             for (const auto& poke : row->pokes)
                 platform->getCpu()->getAddrSpace()->writeByte(poke.first, 0);
@@ -102,6 +114,8 @@ struct TapeRoundTripFixture : MachineFixture {
     }
     int mismatches()
     {
+        if (row->programMismatches)
+            return row->programMismatches(*this);
         int n = 0;
         if (row->program) {
             for (const auto& poke : row->pokes)
@@ -133,9 +147,12 @@ struct TapeRoundTripFixture : MachineFixture {
         fill(false);
         ASSERT_GT(mismatches(), 0);
         if (recording) {
-            typeKeys(row->loadKeys);
+            if (!row->tapeFirst)
+                typeKeys(row->loadKeys);
             WavReader* reader = emulation->getWavReader();
             ASSERT_TRUE(reader->loadFile(fileName, nullptr)) << TestHost::logText();
+            if (row->tapeFirst)
+                typeKeys(row->loadKeys);
             ASSERT_TRUE(runUntil([&] { return !reader->isPlaying(); }, 120));
         } else {
             TestHost::pushFileDialogAnswer(fileName);
@@ -237,6 +254,81 @@ void typeCharacters(TapeRoundTripFixture& f, const std::string& keys)
     }
 }
 
+// The Korvet's memory-map ROM as the build writes it.
+void makeKorvetFiles(TapeRoundTripFixture& f)
+{
+    f.putTestDataFile("korvet/korvet_map.bin", OVRIX_KORVET_MAP);
+}
+
+// The Specialist MX's RAMFOS saves and loads files of its RAM disk: the program is a file
+// the loader puts there, 256 bytes of the pattern. RAMFOS first asks for the date (Enter
+// takes it as it is). '^' with a digit is a function key, '~' the cursor up, '|' a pause.
+const int c_mxFileSize = 256;
+uint8_t mxByte(int i) { return uint8_t(i * 7 + 3); }
+
+Ram* mxRamDisk(TapeRoundTripFixture& f)
+{
+    return dynamic_cast<Ram*>(f.emulation->findObject(f.objName + ".ramDisk0"));
+}
+
+// Where the file's bytes lie in the RAM disk, or -1.
+int mxFileOffset(TapeRoundTripFixture& f)
+{
+    const uint8_t* disk = mxRamDisk(f)->getDataPtr();
+    for (int at = 0; at + c_mxFileSize <= 0x10000; at++) {
+        int i = 0;
+        while (i < c_mxFileSize && disk[at + i] == mxByte(i))
+            i++;
+        if (i == c_mxFileSize)
+            return at;
+    }
+    return -1;
+}
+
+void putMxProgram(TapeRoundTripFixture& f, bool withPattern)
+{
+    f.type("\n", 0.1);
+    f.run(1.0);
+    if (!withPattern)
+        return;
+    std::string bytes;
+    for (int i = 0; i < c_mxFileSize; i++)
+        bytes += char(mxByte(i));
+    f.putFile("prog.cpu", "1000 1000\n");
+    f.putFile("prog.i80", bytes);
+    ASSERT_TRUE(emuSetPropertyValue(f.objName + ".loader", "loadFile", f.base + "prog.cpu")) << TestHost::logText();
+    ASSERT_GE(mxFileOffset(f), 0);
+}
+
+int mxMismatches(TapeRoundTripFixture& f)
+{
+    return mxFileOffset(f) < 0 ? c_mxFileSize : 0;
+}
+
+void typeMx(TapeRoundTripFixture& f, const std::string& keys)
+{
+    for (size_t i = 0; i < keys.size(); i++) {
+        char c = keys[i];
+        if (c == '|') {
+            f.run(1.0);
+            continue;
+        }
+        EmuKey key = EmuKey::None;
+        if (c == '^' && i + 1 < keys.size())
+            key = EmuKey(int(EmuKey::F1) + keys[++i] - '1');
+        else if (c == '~')
+            key = EmuKey::Up;
+        if (key == EmuKey::None) {
+            f.type(std::string(1, c), f.row->keyTime);
+            continue;
+        }
+        f.platform->getKeyboard()->processKey(key, true);
+        f.run(0.15);
+        f.platform->getKeyboard()->processKey(key, false);
+        f.run(0.5);
+    }
+}
+
 // The Lvov's keys by position: '"' is Shift with 2; '|' a second's pause (its title
 // picture waits for a key, then BASIC comes up).
 void typeLvov(TapeRoundTripFixture& f, const std::string& keys)
@@ -304,17 +396,33 @@ const RoundTripCase c_cases[] = {
       {"partner/fdd.rom", "partner/fdd.rom"}, {"partner/mcpg.rom", "partner/mcpg.rom"},
       {"rk86/font.bin", "rk86/rk_font.bin"}}, // the font makePartnerFiles copies
      1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", "rkp", true, nullptr, {}, nullptr, {}, nullptr, makePartnerFiles},
+    // The Orion's first monitor (the user's choice of monitor ROM; monitors 2 and 3.1 have
+    // no tape commands, and ORDOS none either).
+    {"orion", {{"orion128/m2.rom", "orion128/m1.rom"}}, 1.0, 0.06, 0x1000, 0x10FF, "O1000,10FF\n", "I\n", nullptr,
+     true, nullptr, {}, nullptr, {}, nullptr, nullptr, true},
     // The Specialist's monitor 2: O asks for a file name, I for the one to find.
     {"spec",
      {{"special/monitor2_1.rom", "special/monitor2_1.rom"}, {"special/monitor2_2.rom", "special/monitor2_2.rom"},
       {"special/monitor2_3.rom", "special/monitor2_3.rom"}},
      1.0, 0.1, 0x1000, 0x10FF, "^\nO1000,10FF\nAB\n", "^\nI\nAB\n", nullptr, true, typeSpecialist},
+    // RAMFOS: F4 (MSAVE) once shows the file the loader put in, the cursor up picks it, F4
+    // saves it and Enter takes its own name; F3 (MLOAD) and Enter read the next file.
+    {"spec.mx", {{"specimx/specimx.rom", "specimx/specimx.rom"}}, 1.0, 0.1, 0, 0, "^4|~^4|\n", "^3|\n", nullptr,
+     true, typeMx, {}, nullptr, {}, nullptr, nullptr, false, putMxProgram, mxMismatches},
     // The SP580's monitor asks for a name after O's addresses, and after I for the one to find.
     {"sp580", {{"special/sp580.rom", "special/sp580.rom"}}, 1.0, 0.1, 0x1000, 0x10FF, "O1000,10FF\nAB\n", "I\nAB\n",
      nullptr},
     // The PK8000's BASIC: CSAVE and CLOAD of a program that leaves two bytes behind.
     {"pk8000", {{"pk8000/hobby.rom", "pk8000/hobby.rom"}}, 3.0, 0.06, 0, 0, "CSAVE\"A\"\n", "CLOAD\"A\"\n", nullptr,
      true, typeCharacters, {}, "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}},
+    // The Korvet's BASIC in ROM: SAVE and LOAD of a name on its tape device CAS:; it takes
+    // twenty seconds to come up.
+    {"korvet", {{"korvet/korvet20.rom", "korvet/korvet20.rom"}, {"korvet/korvet2.fnt", "korvet/korvet2.fnt"}}, 20.0,
+     0.06, 0, 0, "SAVE \"CAS:A\"\n", "LOAD \"CAS:A\"\n", nullptr, true, typeCharacters, {},
+     "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}, nullptr, makeKorvetFiles},
+    {"korvet.11", {{"korvet/korvet11.rom", "korvet/korvet11.rom"}, {"korvet/korvet2.fnt", "korvet/korvet2.fnt"}},
+     20.0, 0.06, 0, 0, "SAVE \"CAS:A\"\n", "LOAD \"CAS:A\"\n", nullptr, true, typeCharacters, {},
+     "10 POKE 30000,123\n20 POKE 30001,45\n", {{30000, 123}, {30001, 45}}, nullptr, makeKorvetFiles},
     // The Lvov's BASIC: CSAVE writes an LVT file through the hooks. Its title picture
     // waits for a key.
     {"lvov", {{"lviv/lviv.bin", "lviv/lviv.bin"}}, 3.0, 0.08, 0, 0, "CSAVE\"A\"\n", "\n||CLOAD\"A\"\n", "lvt", true,
@@ -431,7 +539,7 @@ TEST_F(ZxFixture, SaveToAFileThatCannotBeCreatedEndsInBreakNotOk)
 
 // Every machine whose hardware has a tape output can record it, with or without its
 // firmware: the configuration gives it the output redirector the File menu's "Save
-// WAV..." and the runner's --tape-out use. The Korvet's model has a tape input only.
+// WAV..." and the runner's --tape-out use.
 TEST_F(MachineFixture, EveryMachineWithATapeOutputHasItsOutputRedirector)
 {
     prepare();
@@ -444,7 +552,38 @@ TEST_F(MachineFixture, EveryMachineWithATapeOutputHasItsOutputRedirector)
         SCOPED_TRACE(name);
         prepare();
         start(name);
-        bool korvet = name.rfind("korvet", 0) == 0;
-        EXPECT_EQ(platform->getTapeOutRedirector() == nullptr, korvet);
+        EXPECT_NE(platform->getTapeOutRedirector(), nullptr);
     }
+}
+
+// A recording is made at its redirector's "sampleRate" (the MX's at 176.4 kHz), which the
+// WAV header tells; a CSW, whose header holds 16 bits, keeps 44.1 kHz.
+TEST_F(MachineFixture, RecordingsTellTheSampleRateOfTheirRedirector)
+{
+    struct Case {
+        const char* platform;
+        const char* file;
+        int rate;
+    } cases[] = {
+        {"spec.mx", "mx.wav", 176400}, {"spec.mx", "mx.csw", 44100}, {"spec", "spec.wav", 44100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        prepare();
+        start(c.platform);
+        TapeRedirector* out = platform->getTapeOutRedirector();
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(out->startRecording(base + c.file));
+        out->closeFile();
+        std::string header = machine_fixture::readFile(base + c.file);
+        ASSERT_GE(header.size(), 32u);
+        int at = header.compare(0, 4, "RIFF") == 0 ? 24 : 0x19;
+        int rate = uint8_t(header[size_t(at)]) | uint8_t(header[size_t(at) + 1]) << 8 |
+                   (at == 24 ? uint8_t(header[size_t(at) + 2]) << 16 : 0);
+        EXPECT_EQ(rate, c.rate);
+        TearDown();
+    }
+    TapeRedirector redirector;
+    for (const char* refused : {"7999", "192001", "fast"})
+        EXPECT_FALSE(redirector.setProperty("sampleRate", EmuValuesList(refused))) << refused;
+    EXPECT_TRUE(redirector.setProperty("sampleRate", EmuValuesList("96000")));
 }
