@@ -78,6 +78,117 @@ const char* onOff(const QCheckBox* box)
     return box->isChecked() ? "ON" : "OFF";
 }
 
+
+// ---- What each platform group has ----
+
+// The panel of a group with options of its own; every other group with options shows the
+// storage panel.
+enum class PanelKind { Storage, Korvet, Vector, Zx, Spec };
+
+struct PanelRow {
+    const char* group;
+    PanelKind kind;
+    bool storageToo; // the storage panel shows above the group's own
+};
+
+const PanelRow panelRows[] = {
+    {"korvet", PanelKind::Korvet, false},
+    {"vector", PanelKind::Vector, false},
+    {"zx", PanelKind::Zx, false},
+    {"spec", PanelKind::Spec, true},
+};
+
+// How the storage panel keeps "CFG_EXT_STORAGE": not at all, from one of its Enable boxes,
+// or as the SD adapter in place of the ROM disk.
+enum class StorageSwitch { None, RomDisk, Sd, SdOrRomDisk };
+
+// The storage panel of one group: the controls it shows, the ones the machine's
+// configuration acts on (the others are disabled as not emulated), the keys it saves and
+// their defaults.
+enum StorageFlag : unsigned {
+    RomDiskEnable = 1u << 0, // the controls shown
+    SdEnable = 1u << 1,
+    RomDiskBox = 1u << 2,
+    SdBox = 1u << 3,
+    SdosBox = 1u << 4,
+    PlainSdosOnly = 1u << 5, // only the TKD_ZRL scheme can be chosen
+    RomDiskActs = 1u << 6,   // the machine's configuration reads the ROM disk options
+    SdActs = 1u << 7,        // ... and the SD adapter's
+};
+
+struct StorageRow {
+    const char* group;
+    unsigned flags;
+    StorageSwitch storage;
+    const char* keys[6];        // ends at the first null
+    const char* defaults[6][2]; // key and value; ends at the first null key
+};
+
+// On the RK-86 and the Specialist the SD adapter takes the ROM disk's 8255 (or the
+// Specialist's second one) when enabled.
+const StorageRow storageRows[] = {
+    {"apogey", RomDiskBox | SdBox | RomDiskActs, StorageSwitch::None,
+     {"CFG_ROMDISK_FILE", "CFG_SD_DIR"},
+     {{"CFG_ROMDISK_FILE", "apogey/romdisk512.bin"}, {"CFG_SD_DIR", "apogey/sdcard"}}},
+    {"rk86", SdEnable | RomDiskBox | SdBox | SdosBox | RomDiskActs | SdActs, StorageSwitch::SdOrRomDisk,
+     {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
+     {{"CFG_EXT_STORAGE", "ROMDISK"},
+      {"CFG_ROMDISK_FILE", "rk86/romdisk.bin"},
+      {"CFG_SD_DIR", "rk86/sdcard"},
+      {"CFG_SD_IMG", "rk86/sd_rk86.img"},
+      {"CFG_SD_TYPE", "TKDZRL"}}},
+    {"mikrosha", RomDiskEnable | RomDiskBox, StorageSwitch::RomDisk,
+     {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE"},
+     {{"CFG_EXT_STORAGE", "NONE"}, {"CFG_ROMDISK_FILE", "mikrosha/extrom.bin"}}},
+    {"kr04", SdEnable | SdBox, StorageSwitch::Sd,
+     {"CFG_EXT_STORAGE", "CFG_SD_DIR"},
+     {{"CFG_EXT_STORAGE", "SD"}, {"CFG_SD_DIR", "kr04/sdcard"}}},
+    {"partner", SdBox, StorageSwitch::None,
+     {"CFG_SD_DIR"},
+     {{"CFG_SD_DIR", "partner/sdcard"}}},
+    {"mikro80", RomDiskBox, StorageSwitch::None,
+     {"CFG_ROMDISK_FILE"},
+     {{"CFG_ROMDISK_FILE", "mikro80/romdisk.bin"}}},
+    {"ut88", RomDiskBox, StorageSwitch::None,
+     {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
+     {{"CFG_ROMDISK_FILE", "ut88/romdisk.bin"}}},
+    {"spec", SdEnable | SdBox | SdosBox | PlainSdosOnly | SdActs, StorageSwitch::Sd,
+     {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
+     {{"CFG_EXT_STORAGE", "NONE"},
+      {"CFG_SD_DIR", "spec/sdcard"},
+      {"CFG_SD_IMG", "spec/sd_spec.img"},
+      {"CFG_SD_TYPE", "TKDZRL"}}},
+};
+
+// A group without a row of its own: every control but the Enable boxes and the SDOS
+// adapter, none acted on, no defaults.
+const StorageRow otherStorage = {
+    nullptr, RomDiskBox | SdBox, StorageSwitch::None,
+    {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
+    {}};
+
+const PanelRow* findPanel(const QString& group)
+{
+    for (const PanelRow& row : panelRows)
+        if (group == row.group)
+            return &row;
+    return nullptr;
+}
+
+const StorageRow* findStorage(const QString& group)
+{
+    for (const StorageRow& row : storageRows)
+        if (group == row.group)
+            return &row;
+    return nullptr;
+}
+
+const StorageRow& storageOf(const QString& group)
+{
+    const StorageRow* row = findStorage(group);
+    return row ? *row : otherStorage;
+}
+
 } // namespace
 
 // ---- ConfigWidget ----
@@ -91,19 +202,38 @@ ConfigWidget::~ConfigWidget() = default;
 
 ConfigWidget* ConfigWidget::create(const QString& group)
 {
-    ConfigWidget* widget;
-    if (group == "korvet")
+    ConfigWidget* widget = nullptr;
+    const PanelRow* row = findPanel(group);
+    switch (row ? row->kind : PanelKind::Storage) {
+    case PanelKind::Korvet:
         widget = new KorvetConfigWidget;
-    else if (group == "vector")
+        break;
+    case PanelKind::Vector:
         widget = new VectorConfigWidget;
-    else if (group == "zx")
+        break;
+    case PanelKind::Zx:
         widget = new ZxConfigWidget;
-    else if (group == "spec")
+        break;
+    case PanelKind::Spec:
         widget = new SpecConfigWidget;
-    else
+        break;
+    case PanelKind::Storage:
         widget = new ApogeyConfigWidget;
+        break;
+    }
     widget->tune(group);
     return widget;
+}
+
+bool ConfigWidget::hasOptions(const QString& group)
+{
+    return findPanel(group) || findStorage(group);
+}
+
+bool ConfigWidget::hasStoragePanel(const QString& group)
+{
+    const PanelRow* row = findPanel(group);
+    return row && row->storageToo;
 }
 
 void ConfigWidget::tune(const QString& group)
@@ -248,26 +378,23 @@ ApogeyConfigWidget::ApogeyConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void ApogeyConfigWidget::tune()
 {
-    const QString& g = m_group;
-    m_romDiskEnableCheckBox->setVisible(g == "mikrosha");
-    // On the RK-86 and the Specialist the SD adapter takes the ROM disk's 8255 (or the
-    // Specialist's second one) when enabled.
-    m_sdEnableCheckBox->setVisible(g == "kr04" || g == "rk86" || g == "spec");
-    m_romDiskGroupBox->setVisible(g != "kr04" && g != "partner" && g != "spec");
-    m_sdGroupBox->setVisible(g != "mikrosha" && g != "mikro80" && g != "ut88");
-    m_sdosGroupBox->setVisible(g == "rk86" || g == "spec");
-    bool spec = g == "spec";
-    m_tkdZrlVv55RadioButton->setEnabled(!spec);
-    m_r5voxRadioButton->setEnabled(!spec);
-    m_r5voxVv55RadioButton->setEnabled(!spec);
-    m_msxRadioButton->setEnabled(!spec);
+    const unsigned flags = storageOf(m_group).flags;
+    m_romDiskEnableCheckBox->setVisible(flags & RomDiskEnable);
+    m_sdEnableCheckBox->setVisible(flags & SdEnable);
+    m_romDiskGroupBox->setVisible(flags & RomDiskBox);
+    m_sdGroupBox->setVisible(flags & SdBox);
+    m_sdosGroupBox->setVisible(flags & SdosBox);
+    bool allSchemes = !(flags & PlainSdosOnly);
+    m_tkdZrlVv55RadioButton->setEnabled(allSchemes);
+    m_r5voxRadioButton->setEnabled(allSchemes);
+    m_r5voxVv55RadioButton->setEnabled(allSchemes);
+    m_msxRadioButton->setEnabled(allSchemes);
 
-    // Only these machines' configurations read the options; elsewhere the box says so.
-    bool romDiskFitted = g == "apogey" || g == "rk86";
-    bool sdFitted = g == "rk86" || g == "spec";
-    setNotEmulated(m_romDiskGroupBox, m_romDiskNote, !romDiskFitted,
+    // Only the machines whose configuration reads an option have it enabled; elsewhere the
+    // box says so.
+    setNotEmulated(m_romDiskGroupBox, m_romDiskNote, !(flags & RomDiskActs),
                    tr("Not emulated: this machine's configuration has no ROM disk port."));
-    setNotEmulated(m_sdGroupBox, m_sdNote, !sdFitted,
+    setNotEmulated(m_sdGroupBox, m_sdNote, !(flags & SdActs),
                    tr("Not emulated: no port of this machine is known for the adapter."));
     setNotEmulated(m_sdosGroupBox, m_sdosNote, true,
                    tr("Not emulated: no machine here has an SD-card image adapter; the SD adapter above "
@@ -276,51 +403,19 @@ void ApogeyConfigWidget::tune()
 
 QStringList ApogeyConfigWidget::savedKeys() const
 {
-    if (m_group == "apogey")
-        return {"CFG_ROMDISK_FILE", "CFG_SD_DIR"};
-    if (m_group == "mikrosha")
-        return {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE"};
-    if (m_group == "kr04")
-        return {"CFG_EXT_STORAGE", "CFG_SD_DIR"};
-    if (m_group == "partner")
-        return {"CFG_SD_DIR"};
-    if (m_group == "mikro80")
-        return {"CFG_ROMDISK_FILE"};
-    if (m_group == "rk86" || m_group == "spec")
-        return {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"};
-    return {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"};
+    QStringList keys;
+    for (const char* key : storageOf(m_group).keys)
+        if (key)
+            keys << key;
+    return keys;
 }
 
 void ApogeyConfigWidget::loadConfig()
 {
     m_defaults.clear();
-    if (m_group == "apogey") {
-        m_defaults["CFG_ROMDISK_FILE"] = "apogey/romdisk512.bin";
-        m_defaults["CFG_SD_DIR"] = "apogey/sdcard";
-    } else if (m_group == "rk86") {
-        m_defaults["CFG_EXT_STORAGE"] = "ROMDISK";
-        m_defaults["CFG_ROMDISK_FILE"] = "rk86/romdisk.bin";
-        m_defaults["CFG_SD_DIR"] = "rk86/sdcard";
-        m_defaults["CFG_SD_IMG"] = "rk86/sd_rk86.img";
-        m_defaults["CFG_SD_TYPE"] = "TKDZRL";
-    } else if (m_group == "mikrosha") {
-        m_defaults["CFG_EXT_STORAGE"] = "NONE";
-        m_defaults["CFG_ROMDISK_FILE"] = "mikrosha/extrom.bin";
-    } else if (m_group == "kr04") {
-        m_defaults["CFG_EXT_STORAGE"] = "SD";
-        m_defaults["CFG_SD_DIR"] = "kr04/sdcard";
-    } else if (m_group == "partner") {
-        m_defaults["CFG_SD_DIR"] = "partner/sdcard";
-    } else if (m_group == "mikro80") {
-        m_defaults["CFG_ROMDISK_FILE"] = "mikro80/romdisk.bin";
-    } else if (m_group == "ut88") {
-        m_defaults["CFG_ROMDISK_FILE"] = "ut88/romdisk.bin";
-    } else if (m_group == "spec") {
-        m_defaults["CFG_EXT_STORAGE"] = "NONE";
-        m_defaults["CFG_SD_DIR"] = "spec/sdcard";
-        m_defaults["CFG_SD_IMG"] = "spec/sd_spec.img";
-        m_defaults["CFG_SD_TYPE"] = "TKDZRL";
-    }
+    for (const auto& pair : storageOf(m_group).defaults)
+        if (pair[0])
+            m_defaults[pair[0]] = pair[1];
 
     optBegin();
     QString storage = optLoad("CFG_EXT_STORAGE").toString();
@@ -348,12 +443,18 @@ void ApogeyConfigWidget::saveConfig()
     optBegin();
     for (const QString& key : savedKeys()) {
         if (key == "CFG_EXT_STORAGE") {
-            if (m_group == "kr04" || m_group == "spec")
+            switch (storageOf(m_group).storage) {
+            case StorageSwitch::Sd:
                 optSave(key, m_sdEnableCheckBox->isChecked() ? "SD" : "NONE");
-            else if (m_group == "rk86")
+                break;
+            case StorageSwitch::SdOrRomDisk:
                 optSave(key, m_sdEnableCheckBox->isChecked() ? "SD" : "ROMDISK");
-            else
+                break;
+            case StorageSwitch::RomDisk:
+            case StorageSwitch::None:
                 optSave(key, m_romDiskEnableCheckBox->isChecked() ? "ROMDISK" : "NONE");
+                break;
+            }
         } else if (key == "CFG_ROMDISK_FILE") {
             optSave(key, quoteValue(m_romDiskLabel->text()));
         } else if (key == "CFG_SD_DIR") {

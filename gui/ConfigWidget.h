@@ -31,6 +31,10 @@ public:
 
     // The panel of a platform group, tuned for it; the caller owns it.
     static ConfigWidget* create(const QString& group);
+    // Whether a group has options at all, and whether its own panel comes with the
+    // storage panel above it.
+    static bool hasOptions(const QString& group);
+    static bool hasStoragePanel(const QString& group);
 
     void tune(const QString& group);
     const QString& group() const { return m_group; }
