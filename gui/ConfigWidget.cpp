@@ -1,5 +1,6 @@
 #include "ConfigWidget.h"
 
+#include "EmuCalls.h"
 #include "HostSettings.h"
 #include "Pal.h"
 
@@ -15,6 +16,8 @@
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -121,7 +124,9 @@ struct StorageRow {
     unsigned flags;
     StorageSwitch storage;
     const char* keys[6];        // ends at the first null
-    const char* defaults[6][2]; // key and value; ends at the first null key
+    // Key and value, for the keys the machine's configuration gives no default for; ends
+    // at the first null key.
+    const char* defaults[6][2];
 };
 
 // On the RK-86 and the Specialist the SD adapter takes the ROM disk's 8255 (or the
@@ -129,14 +134,10 @@ struct StorageRow {
 const StorageRow storageRows[] = {
     {"apogey", RomDiskBox | SdBox | RomDiskActs, StorageSwitch::None,
      {"CFG_ROMDISK_FILE", "CFG_SD_DIR"},
-     {{"CFG_ROMDISK_FILE", "apogey/romdisk512.bin"}, {"CFG_SD_DIR", "apogey/sdcard"}}},
+     {{"CFG_SD_DIR", "apogey/sdcard"}}},
     {"rk86", SdEnable | RomDiskBox | SdBox | SdosBox | RomDiskActs | SdActs, StorageSwitch::SdOrRomDisk,
      {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
-     {{"CFG_EXT_STORAGE", "ROMDISK"},
-      {"CFG_ROMDISK_FILE", "rk86/romdisk.bin"},
-      {"CFG_SD_DIR", "rk86/sdcard"},
-      {"CFG_SD_IMG", "rk86/sd_rk86.img"},
-      {"CFG_SD_TYPE", "TKDZRL"}}},
+     {{"CFG_SD_IMG", "rk86/sd_rk86.img"}, {"CFG_SD_TYPE", "TKDZRL"}}},
     {"mikrosha", RomDiskEnable | RomDiskBox, StorageSwitch::RomDisk,
      {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE"},
      {{"CFG_EXT_STORAGE", "NONE"}, {"CFG_ROMDISK_FILE", "mikrosha/extrom.bin"}}},
@@ -154,10 +155,7 @@ const StorageRow storageRows[] = {
      {{"CFG_ROMDISK_FILE", "ut88/romdisk.bin"}}},
     {"spec", SdEnable | SdBox | SdosBox | PlainSdosOnly | SdActs, StorageSwitch::Sd,
      {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
-     {{"CFG_EXT_STORAGE", "NONE"},
-      {"CFG_SD_DIR", "spec/sdcard"},
-      {"CFG_SD_IMG", "spec/sd_spec.img"},
-      {"CFG_SD_TYPE", "TKDZRL"}}},
+     {{"CFG_SD_IMG", "spec/sd_spec.img"}, {"CFG_SD_TYPE", "TKDZRL"}}},
 };
 
 // A group without a row of its own: every control but the Enable boxes and the SDOS
@@ -187,6 +185,67 @@ const StorageRow& storageOf(const QString& group)
 {
     const StorageRow* row = findStorage(group);
     return row ? *row : otherStorage;
+}
+
+
+// The configuration file of a group's first platform: from the running program's catalogue,
+// or, before one is read, from ovrix.conf.
+QString configurationFileOf(const QDir& base, const QString& group)
+{
+    for (const PlatformInfo& info : emuGetPlatforms())
+        if (QString::fromStdString(info.objName) == group)
+            return QString::fromStdString(info.configFileName);
+    QFile catalogue(base.absoluteFilePath("ovrix.conf"));
+    if (!catalogue.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    static const QRegularExpression entry(
+        R"(^\s*config\.addPlatform\s*=\s*"[^"]*"\s*,\s*([^,\s]+)\s*,\s*([^,\s]+))");
+    while (!catalogue.atEnd()) {
+        QRegularExpressionMatch match = entry.match(QString::fromUtf8(catalogue.readLine()));
+        if (match.hasMatch() && match.captured(2) == group)
+            return match.captured(1);
+    }
+    return QString();
+}
+
+// The value a configuration gives an option that is not set: the "@KEY = value" that
+// follows "ifndef KEY", in the file and in the files it includes. The GUI shows these as
+// the defaults so that OK stores what the machine would use anyway.
+void readConfigurationDefaults(const QDir& base, const QString& fileName, QMap<QString, QString>& defaults,
+                               int depth)
+{
+    QFile file(base.absoluteFilePath(fileName));
+    if (depth > 8 || fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    static const QRegularExpression ifndef(R"(^\s*ifndef\s+(\w+)\s*$)");
+    static const QRegularExpression include(R"(^\s*include\s+(\S+)\s*$)");
+    static const QRegularExpression assign(R"(^\s*@(\w+)\s*=\s*(.*)$)");
+    QString pending;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine());
+        if (line.trimmed().isEmpty())
+            continue;
+        QRegularExpressionMatch match = assign.match(line);
+        if (match.hasMatch() && match.captured(1) == pending && !defaults.contains(pending)) {
+            QString value = match.captured(2);
+            // A comment ends the value outside quotes.
+            bool quoted = false;
+            for (int k = 0; k < value.size(); ++k) {
+                if (value[k] == '"')
+                    quoted = !quoted;
+                else if (value[k] == '#' && !quoted) {
+                    value.truncate(k);
+                    break;
+                }
+            }
+            defaults[pending] = ConfigWidget::unquoteValue(value.trimmed());
+        }
+        pending.clear();
+        if ((match = ifndef.match(line)).hasMatch())
+            pending = match.captured(1);
+        else if ((match = include.match(line)).hasMatch())
+            readConfigurationDefaults(base, match.captured(1), defaults, depth + 1);
+    }
 }
 
 } // namespace
@@ -259,6 +318,20 @@ QString ConfigWidget::unquoteValue(const QString& value)
     if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
         return value.mid(1, value.size() - 2);
     return value;
+}
+
+void ConfigWidget::fillDefaults(std::initializer_list<std::pair<const char*, const char*>> ownDefaults)
+{
+    m_defaults.clear();
+    readConfigurationDefaults(m_baseDir, configurationFileOf(m_baseDir, m_group), m_defaults, 0);
+    for (const auto& pair : ownDefaults)
+        ownDefault(pair.first, pair.second);
+}
+
+void ConfigWidget::ownDefault(const char* key, const char* value)
+{
+    if (!m_defaults.contains(key))
+        m_defaults[key] = value;
 }
 
 void ConfigWidget::optBegin()
@@ -412,10 +485,10 @@ QStringList ApogeyConfigWidget::savedKeys() const
 
 void ApogeyConfigWidget::loadConfig()
 {
-    m_defaults.clear();
+    fillDefaults({});
     for (const auto& pair : storageOf(m_group).defaults)
         if (pair[0])
-            m_defaults[pair[0]] = pair[1];
+            ownDefault(pair[0], pair[1]);
 
     optBegin();
     QString storage = optLoad("CFG_EXT_STORAGE").toString();
@@ -520,8 +593,7 @@ KorvetConfigWidget::KorvetConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void KorvetConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    m_defaults["CFG_PPI3"] = "AY";
+    fillDefaults({});
     optBegin();
     m_psgCheckBox->setChecked(isOn(optLoad("CFG_PPI3"), "AY"));
     optEnd();
@@ -567,9 +639,7 @@ VectorConfigWidget::VectorConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void VectorConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    m_defaults["CFG_EDD"] = "EDD";
-    m_defaults["CFG_TS"] = "OFF";
+    fillDefaults({});
     optBegin();
     QString edd = optLoad("CFG_EDD").toString();
     QRadioButton* buttons[4] = {m_noneRadioButton, m_edd1RadioButton, m_edd2RadioButton, m_eramRadioButton};
@@ -634,11 +704,7 @@ ZxConfigWidget::ZxConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void ZxConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    m_defaults["CFG_AY_TS"] = "ON";
-    m_defaults["CFG_GS"] = "OFF";
-    m_defaults["CFG_AY_48K"] = "OFF";
-    m_defaults["CFG_BDI_48_128"] = "OFF";
+    fillDefaults({});
     optBegin();
     m_tsCheckBox->setChecked(isOn(optLoad("CFG_AY_TS")));
     m_gsCheckBox->setChecked(isOn(optLoad("CFG_GS")));
@@ -699,9 +765,8 @@ SpecConfigWidget::SpecConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void SpecConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    m_defaults["CFG_INTS"] = "OFF";
-    m_defaults["CFG_AY"] = "NONE";
+    // The configuration reads no AY option: the panel keeps its own default.
+    fillDefaults({{"CFG_AY", "NONE"}});
     optBegin();
     m_intsCheckBox->setChecked(isOn(optLoad("CFG_INTS")));
     QString ay = optLoad("CFG_AY").toString();

@@ -12,7 +12,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class HostSettings;
 class QCheckBox;
@@ -50,6 +52,10 @@ public:
     static QString unquoteValue(const QString& value);
 
 protected:
+    // The defaults map: what the group's configuration gives an unset option, then the
+    // panel's own defaults for the keys it gives nothing for.
+    void fillDefaults(std::initializer_list<std::pair<const char*, const char*>> ownDefaults);
+    void ownDefault(const char* key, const char* value);
     void optBegin();
     void optEnd();
     QVariant optLoad(const QString& key);
