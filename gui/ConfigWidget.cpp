@@ -187,7 +187,6 @@ const StorageRow& storageOf(const QString& group)
     return row ? *row : otherStorage;
 }
 
-
 // The configuration file of a group's first platform: from the running program's catalogue,
 // or, before one is read, from ovrix.conf.
 QString configurationFileOf(const QDir& base, const QString& group)
