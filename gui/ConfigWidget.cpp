@@ -1,5 +1,6 @@
 #include "ConfigWidget.h"
 
+#include "EmuCalls.h"
 #include "HostSettings.h"
 #include "Pal.h"
 
@@ -15,6 +16,8 @@
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -78,6 +81,172 @@ const char* onOff(const QCheckBox* box)
     return box->isChecked() ? "ON" : "OFF";
 }
 
+
+// ---- What each platform group has ----
+
+// The panel of a group with options of its own; every other group with options shows the
+// storage panel.
+enum class PanelKind { Storage, Korvet, Vector, Zx, Spec };
+
+struct PanelRow {
+    const char* group;
+    PanelKind kind;
+    bool storageToo; // the storage panel shows above the group's own
+};
+
+const PanelRow panelRows[] = {
+    {"korvet", PanelKind::Korvet, false},
+    {"vector", PanelKind::Vector, false},
+    {"zx", PanelKind::Zx, false},
+    {"spec", PanelKind::Spec, true},
+};
+
+// How the storage panel keeps "CFG_EXT_STORAGE": not at all, from one of its Enable boxes,
+// or as the SD adapter in place of the ROM disk.
+enum class StorageSwitch { None, RomDisk, Sd, SdOrRomDisk };
+
+// The storage panel of one group: the controls it shows, the ones the machine's
+// configuration acts on (the others are disabled as not emulated), the keys it saves and
+// their defaults.
+enum StorageFlag : unsigned {
+    RomDiskEnable = 1u << 0, // the controls shown
+    SdEnable = 1u << 1,
+    RomDiskBox = 1u << 2,
+    SdBox = 1u << 3,
+    SdosBox = 1u << 4,
+    PlainSdosOnly = 1u << 5, // only the TKD_ZRL scheme can be chosen
+    RomDiskActs = 1u << 6,   // the machine's configuration reads the ROM disk options
+    SdActs = 1u << 7,        // ... and the SD adapter's
+};
+
+struct StorageRow {
+    const char* group;
+    unsigned flags;
+    StorageSwitch storage;
+    const char* keys[6];        // ends at the first null
+    // Key and value, for the keys the machine's configuration gives no default for; ends
+    // at the first null key.
+    const char* defaults[6][2];
+};
+
+// On the RK-86 and the Specialist the SD adapter takes the ROM disk's 8255 (or the
+// Specialist's second one) when enabled.
+const StorageRow storageRows[] = {
+    {"apogey", RomDiskBox | SdBox | RomDiskActs, StorageSwitch::None,
+     {"CFG_ROMDISK_FILE", "CFG_SD_DIR"},
+     {{"CFG_SD_DIR", "apogey/sdcard"}}},
+    {"rk86", SdEnable | RomDiskBox | SdBox | SdosBox | RomDiskActs | SdActs, StorageSwitch::SdOrRomDisk,
+     {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
+     {{"CFG_SD_IMG", "rk86/sd_rk86.img"}, {"CFG_SD_TYPE", "TKDZRL"}}},
+    {"mikrosha", RomDiskEnable | RomDiskBox, StorageSwitch::RomDisk,
+     {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE"},
+     {{"CFG_EXT_STORAGE", "NONE"}, {"CFG_ROMDISK_FILE", "mikrosha/extrom.bin"}}},
+    {"kr04", SdEnable | SdBox, StorageSwitch::Sd,
+     {"CFG_EXT_STORAGE", "CFG_SD_DIR"},
+     {{"CFG_EXT_STORAGE", "SD"}, {"CFG_SD_DIR", "kr04/sdcard"}}},
+    {"partner", SdBox, StorageSwitch::None,
+     {"CFG_SD_DIR"},
+     {{"CFG_SD_DIR", "partner/sdcard"}}},
+    {"mikro80", RomDiskBox, StorageSwitch::None,
+     {"CFG_ROMDISK_FILE"},
+     {{"CFG_ROMDISK_FILE", "mikro80/romdisk.bin"}}},
+    {"ut88", RomDiskBox, StorageSwitch::None,
+     {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
+     {{"CFG_ROMDISK_FILE", "ut88/romdisk.bin"}}},
+    {"spec", SdEnable | SdBox | SdosBox | PlainSdosOnly | SdActs, StorageSwitch::Sd,
+     {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
+     {{"CFG_SD_IMG", "spec/sd_spec.img"}, {"CFG_SD_TYPE", "TKDZRL"}}},
+};
+
+// A group without a row of its own: every control but the Enable boxes and the SDOS
+// adapter, none acted on, no defaults.
+const StorageRow otherStorage = {
+    nullptr, RomDiskBox | SdBox, StorageSwitch::None,
+    {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"},
+    {}};
+
+const PanelRow* findPanel(const QString& group)
+{
+    for (const PanelRow& row : panelRows)
+        if (group == row.group)
+            return &row;
+    return nullptr;
+}
+
+const StorageRow* findStorage(const QString& group)
+{
+    for (const StorageRow& row : storageRows)
+        if (group == row.group)
+            return &row;
+    return nullptr;
+}
+
+const StorageRow& storageOf(const QString& group)
+{
+    const StorageRow* row = findStorage(group);
+    return row ? *row : otherStorage;
+}
+
+// The configuration file of a group's first platform: from the running program's catalogue,
+// or, before one is read, from ovrix.conf.
+QString configurationFileOf(const QDir& base, const QString& group)
+{
+    for (const PlatformInfo& info : emuGetPlatforms())
+        if (QString::fromStdString(info.objName) == group)
+            return QString::fromStdString(info.configFileName);
+    QFile catalogue(base.absoluteFilePath("ovrix.conf"));
+    if (!catalogue.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    static const QRegularExpression entry(
+        R"(^\s*config\.addPlatform\s*=\s*"[^"]*"\s*,\s*([^,\s]+)\s*,\s*([^,\s]+))");
+    while (!catalogue.atEnd()) {
+        QRegularExpressionMatch match = entry.match(QString::fromUtf8(catalogue.readLine()));
+        if (match.hasMatch() && match.captured(2) == group)
+            return match.captured(1);
+    }
+    return QString();
+}
+
+// The value a configuration gives an option that is not set: the "@KEY = value" that
+// follows "ifndef KEY", in the file and in the files it includes. The GUI shows these as
+// the defaults so that OK stores what the machine would use anyway.
+void readConfigurationDefaults(const QDir& base, const QString& fileName, QMap<QString, QString>& defaults,
+                               int depth)
+{
+    QFile file(base.absoluteFilePath(fileName));
+    if (depth > 8 || fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    static const QRegularExpression ifndef(R"(^\s*ifndef\s+(\w+)\s*$)");
+    static const QRegularExpression include(R"(^\s*include\s+(\S+)\s*$)");
+    static const QRegularExpression assign(R"(^\s*@(\w+)\s*=\s*(.*)$)");
+    QString pending;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine());
+        if (line.trimmed().isEmpty())
+            continue;
+        QRegularExpressionMatch match = assign.match(line);
+        if (match.hasMatch() && match.captured(1) == pending && !defaults.contains(pending)) {
+            QString value = match.captured(2);
+            // A comment ends the value outside quotes.
+            bool quoted = false;
+            for (int k = 0; k < value.size(); ++k) {
+                if (value[k] == '"')
+                    quoted = !quoted;
+                else if (value[k] == '#' && !quoted) {
+                    value.truncate(k);
+                    break;
+                }
+            }
+            defaults[pending] = ConfigWidget::unquoteValue(value.trimmed());
+        }
+        pending.clear();
+        if ((match = ifndef.match(line)).hasMatch())
+            pending = match.captured(1);
+        else if ((match = include.match(line)).hasMatch())
+            readConfigurationDefaults(base, match.captured(1), defaults, depth + 1);
+    }
+}
+
 } // namespace
 
 // ---- ConfigWidget ----
@@ -91,19 +260,38 @@ ConfigWidget::~ConfigWidget() = default;
 
 ConfigWidget* ConfigWidget::create(const QString& group)
 {
-    ConfigWidget* widget;
-    if (group == "korvet")
+    ConfigWidget* widget = nullptr;
+    const PanelRow* row = findPanel(group);
+    switch (row ? row->kind : PanelKind::Storage) {
+    case PanelKind::Korvet:
         widget = new KorvetConfigWidget;
-    else if (group == "vector")
+        break;
+    case PanelKind::Vector:
         widget = new VectorConfigWidget;
-    else if (group == "zx")
+        break;
+    case PanelKind::Zx:
         widget = new ZxConfigWidget;
-    else if (group == "spec")
+        break;
+    case PanelKind::Spec:
         widget = new SpecConfigWidget;
-    else
+        break;
+    case PanelKind::Storage:
         widget = new ApogeyConfigWidget;
+        break;
+    }
     widget->tune(group);
     return widget;
+}
+
+bool ConfigWidget::hasOptions(const QString& group)
+{
+    return findPanel(group) || findStorage(group);
+}
+
+bool ConfigWidget::hasStoragePanel(const QString& group)
+{
+    const PanelRow* row = findPanel(group);
+    return row && row->storageToo;
 }
 
 void ConfigWidget::tune(const QString& group)
@@ -129,6 +317,20 @@ QString ConfigWidget::unquoteValue(const QString& value)
     if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
         return value.mid(1, value.size() - 2);
     return value;
+}
+
+void ConfigWidget::fillDefaults(std::initializer_list<std::pair<const char*, const char*>> ownDefaults)
+{
+    m_defaults.clear();
+    readConfigurationDefaults(m_baseDir, configurationFileOf(m_baseDir, m_group), m_defaults, 0);
+    for (const auto& pair : ownDefaults)
+        ownDefault(pair.first, pair.second);
+}
+
+void ConfigWidget::ownDefault(const char* key, const char* value)
+{
+    if (!m_defaults.contains(key))
+        m_defaults[key] = value;
 }
 
 void ConfigWidget::optBegin()
@@ -248,26 +450,23 @@ ApogeyConfigWidget::ApogeyConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void ApogeyConfigWidget::tune()
 {
-    const QString& g = m_group;
-    m_romDiskEnableCheckBox->setVisible(g == "mikrosha");
-    // On the RK-86 and the Specialist the SD adapter takes the ROM disk's 8255 (or the
-    // Specialist's second one) when enabled.
-    m_sdEnableCheckBox->setVisible(g == "kr04" || g == "rk86" || g == "spec");
-    m_romDiskGroupBox->setVisible(g != "kr04" && g != "partner" && g != "spec");
-    m_sdGroupBox->setVisible(g != "mikrosha" && g != "mikro80" && g != "ut88");
-    m_sdosGroupBox->setVisible(g == "rk86" || g == "spec");
-    bool spec = g == "spec";
-    m_tkdZrlVv55RadioButton->setEnabled(!spec);
-    m_r5voxRadioButton->setEnabled(!spec);
-    m_r5voxVv55RadioButton->setEnabled(!spec);
-    m_msxRadioButton->setEnabled(!spec);
+    const unsigned flags = storageOf(m_group).flags;
+    m_romDiskEnableCheckBox->setVisible(flags & RomDiskEnable);
+    m_sdEnableCheckBox->setVisible(flags & SdEnable);
+    m_romDiskGroupBox->setVisible(flags & RomDiskBox);
+    m_sdGroupBox->setVisible(flags & SdBox);
+    m_sdosGroupBox->setVisible(flags & SdosBox);
+    bool allSchemes = !(flags & PlainSdosOnly);
+    m_tkdZrlVv55RadioButton->setEnabled(allSchemes);
+    m_r5voxRadioButton->setEnabled(allSchemes);
+    m_r5voxVv55RadioButton->setEnabled(allSchemes);
+    m_msxRadioButton->setEnabled(allSchemes);
 
-    // Only these machines' configurations read the options; elsewhere the box says so.
-    bool romDiskFitted = g == "apogey" || g == "rk86";
-    bool sdFitted = g == "rk86" || g == "spec";
-    setNotEmulated(m_romDiskGroupBox, m_romDiskNote, !romDiskFitted,
+    // Only the machines whose configuration reads an option have it enabled; elsewhere the
+    // box says so.
+    setNotEmulated(m_romDiskGroupBox, m_romDiskNote, !(flags & RomDiskActs),
                    tr("Not emulated: this machine's configuration has no ROM disk port."));
-    setNotEmulated(m_sdGroupBox, m_sdNote, !sdFitted,
+    setNotEmulated(m_sdGroupBox, m_sdNote, !(flags & SdActs),
                    tr("Not emulated: no port of this machine is known for the adapter."));
     setNotEmulated(m_sdosGroupBox, m_sdosNote, true,
                    tr("Not emulated: no machine here has an SD-card image adapter; the SD adapter above "
@@ -276,51 +475,19 @@ void ApogeyConfigWidget::tune()
 
 QStringList ApogeyConfigWidget::savedKeys() const
 {
-    if (m_group == "apogey")
-        return {"CFG_ROMDISK_FILE", "CFG_SD_DIR"};
-    if (m_group == "mikrosha")
-        return {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE"};
-    if (m_group == "kr04")
-        return {"CFG_EXT_STORAGE", "CFG_SD_DIR"};
-    if (m_group == "partner")
-        return {"CFG_SD_DIR"};
-    if (m_group == "mikro80")
-        return {"CFG_ROMDISK_FILE"};
-    if (m_group == "rk86" || m_group == "spec")
-        return {"CFG_EXT_STORAGE", "CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"};
-    return {"CFG_ROMDISK_FILE", "CFG_SD_DIR", "CFG_SD_IMG", "CFG_SD_TYPE"};
+    QStringList keys;
+    for (const char* key : storageOf(m_group).keys)
+        if (key)
+            keys << key;
+    return keys;
 }
 
 void ApogeyConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    if (m_group == "apogey") {
-        m_defaults["CFG_ROMDISK_FILE"] = "apogey/romdisk512.bin";
-        m_defaults["CFG_SD_DIR"] = "apogey/sdcard";
-    } else if (m_group == "rk86") {
-        m_defaults["CFG_EXT_STORAGE"] = "ROMDISK";
-        m_defaults["CFG_ROMDISK_FILE"] = "rk86/romdisk.bin";
-        m_defaults["CFG_SD_DIR"] = "rk86/sdcard";
-        m_defaults["CFG_SD_IMG"] = "rk86/sd_rk86.img";
-        m_defaults["CFG_SD_TYPE"] = "TKDZRL";
-    } else if (m_group == "mikrosha") {
-        m_defaults["CFG_EXT_STORAGE"] = "NONE";
-        m_defaults["CFG_ROMDISK_FILE"] = "mikrosha/extrom.bin";
-    } else if (m_group == "kr04") {
-        m_defaults["CFG_EXT_STORAGE"] = "SD";
-        m_defaults["CFG_SD_DIR"] = "kr04/sdcard";
-    } else if (m_group == "partner") {
-        m_defaults["CFG_SD_DIR"] = "partner/sdcard";
-    } else if (m_group == "mikro80") {
-        m_defaults["CFG_ROMDISK_FILE"] = "mikro80/romdisk.bin";
-    } else if (m_group == "ut88") {
-        m_defaults["CFG_ROMDISK_FILE"] = "ut88/romdisk.bin";
-    } else if (m_group == "spec") {
-        m_defaults["CFG_EXT_STORAGE"] = "NONE";
-        m_defaults["CFG_SD_DIR"] = "spec/sdcard";
-        m_defaults["CFG_SD_IMG"] = "spec/sd_spec.img";
-        m_defaults["CFG_SD_TYPE"] = "TKDZRL";
-    }
+    fillDefaults({});
+    for (const auto& pair : storageOf(m_group).defaults)
+        if (pair[0])
+            ownDefault(pair[0], pair[1]);
 
     optBegin();
     QString storage = optLoad("CFG_EXT_STORAGE").toString();
@@ -348,12 +515,18 @@ void ApogeyConfigWidget::saveConfig()
     optBegin();
     for (const QString& key : savedKeys()) {
         if (key == "CFG_EXT_STORAGE") {
-            if (m_group == "kr04" || m_group == "spec")
+            switch (storageOf(m_group).storage) {
+            case StorageSwitch::Sd:
                 optSave(key, m_sdEnableCheckBox->isChecked() ? "SD" : "NONE");
-            else if (m_group == "rk86")
+                break;
+            case StorageSwitch::SdOrRomDisk:
                 optSave(key, m_sdEnableCheckBox->isChecked() ? "SD" : "ROMDISK");
-            else
+                break;
+            case StorageSwitch::RomDisk:
+            case StorageSwitch::None:
                 optSave(key, m_romDiskEnableCheckBox->isChecked() ? "ROMDISK" : "NONE");
+                break;
+            }
         } else if (key == "CFG_ROMDISK_FILE") {
             optSave(key, quoteValue(m_romDiskLabel->text()));
         } else if (key == "CFG_SD_DIR") {
@@ -419,8 +592,7 @@ KorvetConfigWidget::KorvetConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void KorvetConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    m_defaults["CFG_PPI3"] = "AY";
+    fillDefaults({});
     optBegin();
     m_psgCheckBox->setChecked(isOn(optLoad("CFG_PPI3"), "AY"));
     optEnd();
@@ -466,9 +638,7 @@ VectorConfigWidget::VectorConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void VectorConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    m_defaults["CFG_EDD"] = "EDD";
-    m_defaults["CFG_TS"] = "OFF";
+    fillDefaults({});
     optBegin();
     QString edd = optLoad("CFG_EDD").toString();
     QRadioButton* buttons[4] = {m_noneRadioButton, m_edd1RadioButton, m_edd2RadioButton, m_eramRadioButton};
@@ -533,11 +703,7 @@ ZxConfigWidget::ZxConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void ZxConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    m_defaults["CFG_AY_TS"] = "ON";
-    m_defaults["CFG_GS"] = "OFF";
-    m_defaults["CFG_AY_48K"] = "OFF";
-    m_defaults["CFG_BDI_48_128"] = "OFF";
+    fillDefaults({});
     optBegin();
     m_tsCheckBox->setChecked(isOn(optLoad("CFG_AY_TS")));
     m_gsCheckBox->setChecked(isOn(optLoad("CFG_GS")));
@@ -598,9 +764,8 @@ SpecConfigWidget::SpecConfigWidget(QWidget* parent) : ConfigWidget(parent)
 
 void SpecConfigWidget::loadConfig()
 {
-    m_defaults.clear();
-    m_defaults["CFG_INTS"] = "OFF";
-    m_defaults["CFG_AY"] = "NONE";
+    // The configuration reads no AY option: the panel keeps its own default.
+    fillDefaults({{"CFG_AY", "NONE"}});
     optBegin();
     m_intsCheckBox->setChecked(isOn(optLoad("CFG_INTS")));
     QString ay = optLoad("CFG_AY").toString();

@@ -12,7 +12,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 class HostSettings;
 class QCheckBox;
@@ -31,6 +33,10 @@ public:
 
     // The panel of a platform group, tuned for it; the caller owns it.
     static ConfigWidget* create(const QString& group);
+    // Whether a group has options at all, and whether its own panel comes with the
+    // storage panel above it.
+    static bool hasOptions(const QString& group);
+    static bool hasStoragePanel(const QString& group);
 
     void tune(const QString& group);
     const QString& group() const { return m_group; }
@@ -46,6 +52,10 @@ public:
     static QString unquoteValue(const QString& value);
 
 protected:
+    // The defaults map: what the group's configuration gives an unset option, then the
+    // panel's own defaults for the keys it gives nothing for.
+    void fillDefaults(std::initializer_list<std::pair<const char*, const char*>> ownDefaults);
+    void ownDefault(const char* key, const char* value);
     void optBegin();
     void optEnd();
     QVariant optLoad(const QString& key);

@@ -52,9 +52,7 @@ QString PlatformConfigDialog::getGroupName(const QString& platformName)
 
 bool PlatformConfigDialog::hasConfig(const QString& platformName)
 {
-    static const QStringList groups = {"apogey", "rk86",  "kr04",   "mikrosha", "partner", "mikro80",
-                                       "ut88",   "korvet", "vector", "zx",       "spec"};
-    return groups.contains(getGroupName(platformName));
+    return ConfigWidget::hasOptions(getGroupName(platformName));
 }
 
 namespace {
@@ -82,9 +80,9 @@ bool PlatformConfigDialog::configure(const QString& platformName)
     m_panel->setParent(this);
     m_layout->insertWidget(0, m_panel);
     m_panel->loadConfig();
-    if (group == "spec") {
+    if (ConfigWidget::hasStoragePanel(group)) {
         m_storagePanel = new ApogeyConfigWidget(this);
-        m_storagePanel->tune("spec");
+        m_storagePanel->tune(group);
         m_layout->insertWidget(0, m_storagePanel);
         m_storagePanel->loadConfig();
     }
@@ -92,8 +90,8 @@ bool PlatformConfigDialog::configure(const QString& platformName)
     QMap<QString, QString> before = storedOptions(group);
     bool accepted = exec() == QDialog::Accepted;
     if (accepted) {
-        // The storage panel of the Specialist is saved with the sound panel: both are
-        // options of the one group.
+        // The storage panel is saved with the group's own panel: both are options of the
+        // one group.
         m_panel->saveConfig();
         if (m_storagePanel)
             m_storagePanel->saveConfig();

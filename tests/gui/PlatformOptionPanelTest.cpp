@@ -10,6 +10,7 @@
 #include "HelpDialog.h"
 #include "HostSettings.h"
 #include "Pal.h"
+#include "PalQt.h"
 #include "Platform.h"
 #include "PlatformConfigDialog.h"
 
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -313,4 +315,74 @@ TEST(PlatformOptionPanels, ControlsNoMachineActsOnAreDisabledWithTheReason)
     child<QCheckBox>(storage.get(), "sdEnableCheckBox")->setChecked(true);
     storage->saveConfig();
     EXPECT_EQ(stored("spec").value("CFG_EXT_STORAGE"), "SD");
+}
+
+// With nothing stored, OK stores what the machine's configuration would use anyway: the
+// panels take the defaults the configurations give, and keep their own only where none does.
+TEST(PlatformOptionPanels, DefaultsAreWhatTheMachinesConfigurationUses)
+{
+    struct Row {
+        const char* group;
+        bool storage; // the storage panel of a group that has a panel of its own
+        const char* key;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"apogey", false, "CFG_ROMDISK_FILE", "apogey/romdisk.rom"},
+        {"apogey", false, "CFG_SD_DIR", "apogey/sdcard"},
+        {"rk86", false, "CFG_EXT_STORAGE", "ROMDISK"},
+        {"rk86", false, "CFG_ROMDISK_FILE", "rk86/romdisk.bin"},
+        {"rk86", false, "CFG_SD_DIR", "rk86/sdcard"},
+        {"rk86", false, "CFG_SD_IMG", "rk86/sd_rk86.img"},
+        {"mikrosha", false, "CFG_ROMDISK_FILE", "mikrosha/extrom.bin"},
+        {"kr04", false, "CFG_SD_DIR", "kr04/sdcard"},
+        {"ut88", false, "CFG_SD_DIR", ""},
+        {"spec", true, "CFG_EXT_STORAGE", "NONE"},
+        {"spec", true, "CFG_SD_DIR", "spec/sdcard"},
+        {"spec", true, "CFG_SD_TYPE", "TKDZRL"},
+        {"spec", false, "CFG_INTS", "OFF"},
+        {"spec", false, "CFG_AY", "NONE"},
+        {"korvet", false, "CFG_PPI3", "AY"},
+        {"vector", false, "CFG_TS", "OFF"},
+        {"zx", false, "CFG_GS", "OFF"},
+        {"zx", false, "CFG_AY_48K", "OFF"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.group) + " " + row.key);
+        clearGroup(row.group);
+        std::unique_ptr<ConfigWidget> panel(ConfigWidget::create(row.storage ? "apogey" : row.group));
+        panel->tune(QString(row.group));
+        panel->loadConfig();
+        panel->saveConfig();
+        EXPECT_EQ(stored(row.group).value(row.key), row.value);
+        clearGroup(row.group);
+    }
+}
+
+// A default comes from the files the configuration includes too, without its comment.
+TEST(PlatformOptionPanels, DefaultsFollowTheConfigurationsIncludes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const QString& name, const char* text) {
+        QDir(dir.path()).mkpath(QFileInfo(name).path());
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("ovrix.conf", "config.addPlatform = \"Box, test\", box/box.conf, rk86, rk86\n");
+    write("box/box.conf", "# a test machine\ninclude box/disk.conf\nifndef CFG_SD_DIR\n@CFG_SD_DIR = box/sd\nendif\n");
+    write("box/disk.conf", "ifndef CFG_ROMDISK_FILE\n"
+                           "@CFG_ROMDISK_FILE = \"box/my disk#1.bin\"   # the image\n"
+                           "endif\n"
+                           "include box/disk.conf\n"); // an include loop ends
+    palQtSetBasePath(dir.path());
+    clearGroup("rk86");
+    std::unique_ptr<ConfigWidget> panel(ConfigWidget::create("rk86"));
+    panel->loadConfig();
+    EXPECT_EQ(child<QLabel>(panel.get(), "romDiskLabel")->text(), "box/my disk#1.bin");
+    EXPECT_EQ(child<QLabel>(panel.get(), "sdLabel")->text(), "box/sd");
+    EXPECT_EQ(child<QLabel>(panel.get(), "sdosLabel")->text(), "rk86/sd_rk86.img"); // the panel's own
+    palQtSetBasePath(QCoreApplication::applicationDirPath());
+    clearGroup("rk86");
 }
