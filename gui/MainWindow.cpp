@@ -65,17 +65,10 @@ void QToolButtonWA::paintEvent(QPaintEvent* event)
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
-    for (int drive = 0; drive < 4; ++drive) {
-        QString letter = QString(QChar('a' + drive));
-        m_diskOnIcons[drive] = QIcon(":/icons/disk_" + letter + ".png");
-        m_diskOffIcons[drive] = QIcon(":/icons/disk_" + letter + "_off.png");
+    for (int medium = 0; medium < MediumCount; ++medium) {
+        m_media[medium].onIcon = QIcon(mediumSlot(medium).onIcon);
+        m_media[medium].offIcon = QIcon(mediumSlot(medium).offIcon);
     }
-    m_hddOnIcon = QIcon(":/icons/hdd_on.png");
-    m_hddOffIcon = QIcon(":/icons/hdd.png");
-    m_eddOnIcon = QIcon(":/icons/edd_on.png");
-    m_eddOffIcon = QIcon(":/icons/edd.png");
-    m_edd2OnIcon = QIcon(":/icons/edd2_on.png");
-    m_edd2OffIcon = QIcon(":/icons/edd2.png");
 
     if (g_renderHelper)
         g_renderHelper->addWindow(this);

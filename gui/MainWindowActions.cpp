@@ -81,111 +81,81 @@ void MainWindow::createRecentFileActions(QMenu* menu, QList<QAction*>& list, voi
     }
 }
 
-void MainWindow::createDiskMenu(QMenu* fileMenu, int drive)
+void MainWindow::createMediumRecentActions(QMenu* menu, int medium)
 {
-    struct DiskEntry {
-        const char* menuText;
-        const char* selectText;
-        Qt::Key key;
-        bool shift;
-        const char* tooltip;
-        void (MainWindow::*select)();
-        void (MainWindow::*unmount)();
-        void (MainWindow::*readOnly)();
-        void (MainWindow::*autoMount)();
-        void (MainWindow::*lastFiles)();
-    };
-    static const DiskEntry entries[5] = {
-        {QT_TR_NOOP("Disk A"), QT_TR_NOOP("Select disk A image..."), Qt::Key_A, false,
-         QT_TR_NOOP("Load disk A image (Alt-A)"), &MainWindow::onDiskA, &MainWindow::onUnmountDiskA,
-         &MainWindow::onReadOnlyDiskA, &MainWindow::onAutoMountDiskA, &MainWindow::onDiskALastFiles},
-        {QT_TR_NOOP("Disk B"), QT_TR_NOOP("Select disk B image..."), Qt::Key_B, false,
-         QT_TR_NOOP("Load disk B image (Alt-B)"), &MainWindow::onDiskB, &MainWindow::onUnmountDiskB,
-         &MainWindow::onReadOnlyDiskB, &MainWindow::onAutoMountDiskB, &MainWindow::onDiskBLastFiles},
-        {QT_TR_NOOP("Disk C"), QT_TR_NOOP("Select disk C image..."), Qt::Key_C, true,
-         QT_TR_NOOP("Load disk C image (Shift-Alt-C)"), &MainWindow::onDiskC, &MainWindow::onUnmountDiskC,
-         &MainWindow::onReadOnlyDiskC, &MainWindow::onAutoMountDiskC, &MainWindow::onDiskCLastFiles},
-        {QT_TR_NOOP("Disk D"), QT_TR_NOOP("Select disk D image..."), Qt::Key_D, true,
-         QT_TR_NOOP("Load disk D image (Shift-Alt-D)"), &MainWindow::onDiskD, &MainWindow::onUnmountDiskD,
-         &MainWindow::onReadOnlyDiskD, &MainWindow::onAutoMountDiskD, &MainWindow::onDiskDLastFiles},
-        {QT_TR_NOOP("HDD/CF"), QT_TR_NOOP("Select HDD/CF image..."), Qt::Key_H, true,
-         QT_TR_NOOP("Load HDD/CF image (Shift-Alt-H)"), &MainWindow::onHdd, &MainWindow::onUnmountHdd,
-         &MainWindow::onReadOnlyHdd, &MainWindow::onAutoMountHdd, &MainWindow::onHddLastFiles},
-    };
-    const DiskEntry& entry = entries[drive];
-    QMenu* menu = newSubmenu(fileMenu, tr(entry.menuText));
-    QAction* select = newAction(menu, tr(entry.selectText), entry.select);
-    select->setShortcuts(altKeys(entry.key, entry.shift));
-    QAction* unmount = newAction(menu, tr("Unmount"), entry.unmount, false);
-    menu->addSeparator();
-    QAction* readOnly = newAction(menu, tr("Read only"), entry.readOnly, false);
-    readOnly->setCheckable(true);
-    QAction* autoMount = newAction(menu, tr("Auto mount on startup"), entry.autoMount, false);
-    autoMount->setCheckable(true);
-    menu->addSeparator();
-
-    QAction* sub = menu->menuAction();
-    sub->setIcon(drive < 4 ? m_diskOffIcons[drive] : m_hddOffIcon);
-    sub->setToolTip(tr(entry.tooltip));
-    connect(sub, &QAction::triggered, this, entry.select);
-
-    if (drive < 4) {
-        m_diskMenus[drive] = menu;
-        m_diskSelectActions[drive] = select;
-        m_diskUnmountActions[drive] = unmount;
-        m_diskReadOnlyActions[drive] = readOnly;
-        m_diskAutoMountActions[drive] = autoMount;
-        createRecentFileActions(menu, m_diskLastFilesActions[drive], entry.lastFiles);
-    } else {
-        m_hddMenu = menu;
-        m_hddSelectAction = select;
-        m_hddUnmountAction = unmount;
-        m_hddReadOnlyAction = readOnly;
-        m_hddAutoMountAction = autoMount;
-        createRecentFileActions(menu, m_hddLastFilesActions, entry.lastFiles);
+    QList<QAction*>& list = m_media[medium].recent;
+    for (int k = 0; k < recentFileCount; ++k) {
+        QAction* action = newAction(menu, QString(), nullptr, false);
+        connect(action, &QAction::triggered, this,
+                [this, medium, action] { onMediumRecent(medium, toUtf8(action->text())); });
+        action->setVisible(false);
+        list.append(action);
     }
 }
 
-void MainWindow::createRamDiskMenu(QMenu* fileMenu, int disk)
+void MainWindow::createDiskMenu(QMenu* fileMenu, int medium)
 {
-    bool second = disk == 1;
-    QMenu* menu = newSubmenu(fileMenu, second ? tr("RAM Disk 2 (EDD2)") : tr("RAM Disk (EDD)"));
-    QAction* load = newAction(menu, second ? tr("Load and assign RAM Disk 2 image...") :
-                                             tr("Load and assign RAM Disk image..."),
-                              second ? &MainWindow::onEdd2 : &MainWindow::onEdd);
-    load->setShortcuts(altKeys(Qt::Key_E, second));
-    QAction* saveAs = newAction(menu, tr("Save as..."), second ? &MainWindow::onEdd2SaveAs : &MainWindow::onEddSaveAs,
-                                false);
+    const MediumSlot& slot = mediumSlot(medium);
+    MediumActions& media = m_media[medium];
+    auto open = [this, medium] { onMediumOpen(medium); };
+    QMenu* menu = newSubmenu(fileMenu, tr(slot.menuText));
+    media.menu = menu;
+    media.open = newAction(menu, tr(slot.openText), nullptr);
+    connect(media.open, &QAction::triggered, this, open);
+    media.open->setShortcuts(altKeys(slot.key, slot.shift));
+    media.unmount = newAction(menu, tr("Unmount"), nullptr, false);
+    connect(media.unmount, &QAction::triggered, this, [this, medium] { onMediumUnmount(medium); });
     menu->addSeparator();
-    QAction* save = newAction(menu, tr("Save"), second ? &MainWindow::onEdd2Save : &MainWindow::onEddSave, false);
-    save->setShortcuts(altKeys(Qt::Key_O, second));
+    media.switches[0] = newAction(menu, tr("Read only"), nullptr, false);
+    media.switches[1] = newAction(menu, tr("Auto mount on startup"), nullptr, false);
+    for (int which = 0; which < 2; ++which) {
+        media.switches[which]->setCheckable(true);
+        connect(media.switches[which], &QAction::triggered, this,
+                [this, medium, which] { onMediumSwitch(medium, which); });
+    }
     menu->addSeparator();
-    QAction* autoLoad = newAction(menu, tr("Auto load on startup"),
-                                  second ? &MainWindow::onEdd2AutoLoad : &MainWindow::onEddAutoLoad, false);
-    autoLoad->setCheckable(true);
-    QAction* autoSave = newAction(menu, tr("Auto save on exit"),
-                                  second ? &MainWindow::onEdd2AutoSave : &MainWindow::onEddAutoSave, false);
-    autoSave->setCheckable(true);
-    menu->addSeparator();
-    QAction* unassign =
-        newAction(menu, tr("Unassign"), second ? &MainWindow::onEdd2Unassign : &MainWindow::onEddUnassign, false);
-    menu->addSeparator();
-    createRecentFileActions(menu, second ? m_edd2LastFilesActions : m_eddLastFilesActions,
-                            second ? &MainWindow::onEdd2LastFiles : &MainWindow::onEddLastFiles);
 
     QAction* sub = menu->menuAction();
-    sub->setIcon(second ? m_edd2OffIcon : m_eddOffIcon);
-    sub->setToolTip(second ? tr("Load and assign RAM Disk 2 image (Shift-Alt-E)") :
-                             tr("Load and assign RAM Disk image (Alt-E)"));
-    connect(sub, &QAction::triggered, this, second ? &MainWindow::onEdd2 : &MainWindow::onEdd);
+    sub->setIcon(media.offIcon);
+    sub->setToolTip(tr(slot.toolTip));
+    connect(sub, &QAction::triggered, this, open);
+    createMediumRecentActions(menu, medium);
+}
 
-    (second ? m_edd2Menu : m_eddMenu) = menu;
-    m_eddLoadActions[disk] = load;
-    m_eddSaveAsActions[disk] = saveAs;
-    m_eddSaveActions[disk] = save;
-    m_eddAutoLoadActions[disk] = autoLoad;
-    m_eddAutoSaveActions[disk] = autoSave;
-    m_eddUnassignActions[disk] = unassign;
+void MainWindow::createRamDiskMenu(QMenu* fileMenu, int medium)
+{
+    const MediumSlot& slot = mediumSlot(medium);
+    MediumActions& media = m_media[medium];
+    auto open = [this, medium] { onMediumOpen(medium); };
+    QMenu* menu = newSubmenu(fileMenu, tr(slot.menuText));
+    media.menu = menu;
+    media.open = newAction(menu, tr(slot.openText), nullptr);
+    connect(media.open, &QAction::triggered, this, open);
+    media.open->setShortcuts(altKeys(slot.key, slot.shift));
+    media.saveAs = newAction(menu, tr("Save as..."), nullptr, false);
+    connect(media.saveAs, &QAction::triggered, this, [this, medium] { onMediumSaveAs(medium); });
+    menu->addSeparator();
+    media.save = newAction(menu, tr("Save"), nullptr, false);
+    connect(media.save, &QAction::triggered, this, [this, medium] { onMediumSave(medium); });
+    media.save->setShortcuts(altKeys(Qt::Key_O, slot.shift));
+    menu->addSeparator();
+    media.switches[0] = newAction(menu, tr("Auto load on startup"), nullptr, false);
+    media.switches[1] = newAction(menu, tr("Auto save on exit"), nullptr, false);
+    for (int which = 0; which < 2; ++which) {
+        media.switches[which]->setCheckable(true);
+        connect(media.switches[which], &QAction::triggered, this,
+                [this, medium, which] { onMediumSwitch(medium, which); });
+    }
+    menu->addSeparator();
+    media.unmount = newAction(menu, tr("Unassign"), nullptr, false);
+    connect(media.unmount, &QAction::triggered, this, [this, medium] { onMediumUnmount(medium); });
+    menu->addSeparator();
+    createMediumRecentActions(menu, medium);
+
+    QAction* sub = menu->menuAction();
+    sub->setIcon(media.offIcon);
+    sub->setToolTip(tr(slot.toolTip));
+    connect(sub, &QAction::triggered, this, open);
 }
 
 void MainWindow::createActions()
@@ -231,13 +201,13 @@ void MainWindow::createActions()
     m_saveWavAction->setCheckable(true);
     m_saveWavAction->setToolTip(tr("Record (or stop recording) the tape output to a WAV file"));
     fileMenu->addSeparator();
-    for (int drive = 0; drive < 4; ++drive)
-        createDiskMenu(fileMenu, drive);
+    for (int medium : {DiskA, DiskB, DiskC, DiskD})
+        createDiskMenu(fileMenu, medium);
     m_diskSeparator = fileMenu->addSeparator();
-    createDiskMenu(fileMenu, 4);
+    createDiskMenu(fileMenu, Hdd);
     m_hddSeparator = fileMenu->addSeparator();
-    createRamDiskMenu(fileMenu, 0);
-    createRamDiskMenu(fileMenu, 1);
+    createRamDiskMenu(fileMenu, RamDisk);
+    createRamDiskMenu(fileMenu, RamDisk2);
     m_exitSeparator = fileMenu->addSeparator();
     m_exitAction = newAction(fileMenu, tr("Exit"), &MainWindow::onExit);
     m_exitAction->setShortcuts(altKeys(Qt::Key_X));
@@ -524,11 +494,8 @@ void MainWindow::createActions()
     m_toolBar->addAction(m_loadRunMenu->menuAction());
     m_toolBar->addAction(m_loadMenu->menuAction());
     m_toolBar->addSeparator();
-    for (QMenu* menu : m_diskMenus)
-        m_toolBar->addAction(menu->menuAction());
-    m_toolBar->addAction(m_hddMenu->menuAction());
-    m_toolBar->addAction(m_eddMenu->menuAction());
-    m_toolBar->addAction(m_edd2Menu->menuAction());
+    for (const MediumActions& media : m_media)
+        m_toolBar->addAction(media.menu->menuAction());
     m_toolBarEddSeparator = m_toolBar->addSeparator();
     m_toolBar->addAction(platformSub);
     m_toolBar->addAction(m_platformConfigAction);
@@ -830,11 +797,8 @@ void MainWindow::tuneMenu()
 
 void MainWindow::updateLastFiles()
 {
-    for (int drive = 0; drive < 4; ++drive)
-        m_fddLastFiles.tuneActions(m_diskLastFilesActions[drive]);
-    m_hddLastFiles.tuneActions(m_hddLastFilesActions);
-    m_eddLastFiles.tuneActions(m_eddLastFilesActions);
-    m_eddLastFiles.tuneActions(m_edd2LastFilesActions);
+    for (int medium = 0; medium < MediumCount; ++medium)
+        (this->*mediumSlot(medium).recent).tuneActions(m_media[medium].recent);
     m_loaderLastFiles.tuneActions(m_loadLastFilesActions);
     m_loaderLastFiles.tuneActions(m_loadRunLastFilesActions);
 }
@@ -880,68 +844,46 @@ void MainWindow::updateActions()
         return emuGetPropertyValue(platform + "." + object, property);
     };
 
-    // Disk drives and the hard disk.
-    const char* const drives[5] = {"diskA", "diskB", "diskC", "diskD", "hdd"};
+    // Disk drives and the hard disk: present where the drive has a label; RAM disks: where
+    // the disk has a name.
     bool anyDisk = false;
-    for (int k = 0; k < 5; ++k) {
-        bool hdd = k == 4;
-        QMenu* menu = hdd ? m_hddMenu : m_diskMenus[k];
-        QAction* select = hdd ? m_hddSelectAction : m_diskSelectActions[k];
-        QAction* unmount = hdd ? m_hddUnmountAction : m_diskUnmountActions[k];
-        bool present = !value(drives[k], "label").empty();
-        menu->menuAction()->setVisible(present);
-        select->setVisible(present);
-        if (hdd)
+    bool anyRamDisk = false;
+    for (int medium = 0; medium < MediumCount; ++medium) {
+        const MediumSlot& slot = mediumSlot(medium);
+        MediumActions& media = m_media[medium];
+        bool ramDisk = medium == RamDisk || medium == RamDisk2;
+        bool present = !value(slot.object, ramDisk ? "name" : "label").empty();
+        media.menu->menuAction()->setVisible(present);
+        media.open->setVisible(present);
+        if (ramDisk)
+            anyRamDisk = anyRamDisk || present;
+        else if (medium == Hdd)
             m_hddSeparator->setVisible(present);
         else
             anyDisk = anyDisk || present;
         if (present) {
-            QString file = fromUtf8(value(drives[k], "fileName"));
-            updateMountToolTip(menu->menuAction(), file);
-            unmount->setEnabled(!file.isEmpty());
-            unmount->setText(file.isEmpty() ? tr("Unmount") : tr("Unmount ") + " " + baseName(file));
-            if (hdd)
-                menu->menuAction()->setIcon(file.isEmpty() ? m_hddOffIcon : m_hddOnIcon);
-            else
-                menu->menuAction()->setIcon(file.isEmpty() ? m_diskOffIcons[k] : m_diskOnIcons[k]);
-            if (hdd && !file.isEmpty() && m_hddLastFiles.isEmpty()) {
-                m_hddLastFiles.addToLastFiles(file);
-                m_hddLastFiles.tuneActions(m_hddLastFilesActions);
+            QString file = fromUtf8(value(slot.object, "fileName"));
+            bool mounted = !file.isEmpty();
+            updateMountToolTip(media.menu->menuAction(), file);
+            media.unmount->setEnabled(mounted);
+            if (ramDisk) {
+                media.save->setEnabled(mounted);
+                media.switches[0]->setEnabled(mounted);
+                media.switches[1]->setEnabled(mounted);
+            } else {
+                media.unmount->setText(mounted ? tr("Unmount ") + " " + baseName(file) : tr("Unmount"));
             }
-        }
-        (hdd ? m_hddReadOnlyAction : m_diskReadOnlyActions[k])->setChecked(value(drives[k], "readOnly") == "yes");
-        (hdd ? m_hddAutoMountAction : m_diskAutoMountActions[k])->setChecked(value(drives[k], "autoMount") == "yes");
-    }
-
-    // RAM disks.
-    bool anyRamDisk = false;
-    for (int k = 0; k < 2; ++k) {
-        const char* object = k == 0 ? "ramDisk" : "ramDisk2";
-        QMenu* menu = k == 0 ? m_eddMenu : m_edd2Menu;
-        bool present = !value(object, "name").empty();
-        anyRamDisk = anyRamDisk || present;
-        menu->menuAction()->setVisible(present);
-        m_eddLoadActions[k]->setVisible(present);
-        if (present) {
-            QString file = fromUtf8(value(object, "fileName"));
-            bool assigned = !file.isEmpty();
-            updateMountToolTip(menu->menuAction(), file);
-            m_eddUnassignActions[k]->setEnabled(assigned);
-            m_eddSaveActions[k]->setEnabled(assigned);
-            m_eddAutoLoadActions[k]->setEnabled(assigned);
-            m_eddAutoSaveActions[k]->setEnabled(assigned);
-            if (assigned && m_eddLastFiles.isEmpty()) {
-                m_eddLastFiles.addToLastFiles(file);
-                m_eddLastFiles.tuneActions(k == 0 ? m_eddLastFilesActions : m_edd2LastFilesActions);
+            LastFileList& recent = this->*slot.recent;
+            if (slot.seedsRecent && mounted && recent.isEmpty()) {
+                recent.addToLastFiles(file);
+                recent.tuneActions(media.recent);
             }
-            m_eddSaveActions[k]->setText(assigned ? tr("Save ") + " " + baseName(file) : tr("Save"));
-            if (k == 0)
-                menu->menuAction()->setIcon(assigned ? m_eddOnIcon : m_eddOffIcon);
-            else
-                menu->menuAction()->setIcon(assigned ? m_edd2OnIcon : m_edd2OffIcon);
+            if (ramDisk)
+                media.save->setText(mounted ? tr("Save ") + " " + baseName(file) : tr("Save"));
+            media.menu->menuAction()->setIcon(mounted ? media.onIcon : media.offIcon);
         }
-        m_eddAutoLoadActions[k]->setChecked(value(object, "autoLoad") == "yes");
-        m_eddAutoSaveActions[k]->setChecked(value(object, "autoSave") == "yes");
+        media.switches[0]->setChecked(value(slot.object, slot.switches[0]) == "yes");
+        media.switches[1]->setChecked(value(slot.object, slot.switches[1]) == "yes");
     }
 
     // Window size.

@@ -211,8 +211,6 @@ void MainWindow::onFastReset()
 void MainWindow::onScreenshot() { sendRequest(int(SysReq::Screenshot)); }
 void MainWindow::onCopyText() { sendRequest(int(SysReq::CopyText)); }
 void MainWindow::onPaste() { sendRequest(int(SysReq::Paste)); }
-void MainWindow::onEddSave() { sendRequest(int(SysReq::EddSave)); }
-void MainWindow::onEdd2Save() { sendRequest(int(SysReq::Edd2Save)); }
 
 void MainWindow::onTapeHook()
 {

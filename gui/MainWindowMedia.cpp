@@ -2,6 +2,7 @@
 // printer capture, each keeping its recent-file list.
 
 #include "MainWindow.h"
+#include "MainWindowParts.h"
 
 #include "EmuCalls.h"
 #include "QtUtf8.h"
@@ -35,9 +36,8 @@ void MainWindow::loadRecentFile(const char* property)
     updateActions();
 }
 
-void MainWindow::pickRecentMedium(const char* object, LastFileList& list)
+void MainWindow::pickRecentMedium(const char* object, LastFileList& list, const std::string& file)
 {
-    std::string file = senderText();
     setProperty(object, "fileName", file);
     if (!file.empty() && !emuGetPropertyValue(objectName(object), "fileName").empty())
         list.addToLastFiles(fromUtf8(file));
@@ -66,176 +66,71 @@ void MainWindow::loadFile(int request)
     updateActions();
 }
 
-void MainWindow::onDiskA() { chooseFile(int(SysReq::DiskA), "diskA", m_fddLastFiles); }
-void MainWindow::onDiskB() { chooseFile(int(SysReq::DiskB), "diskB", m_fddLastFiles); }
-void MainWindow::onDiskC() { chooseFile(int(SysReq::DiskC), "diskC", m_fddLastFiles); }
-void MainWindow::onDiskD() { chooseFile(int(SysReq::DiskD), "diskD", m_fddLastFiles); }
-void MainWindow::onHdd() { chooseFile(int(SysReq::Hdd), "hdd", m_hddLastFiles); }
-
-void MainWindow::onUnmountDiskA()
+const MediumSlot& mediumSlot(int medium)
 {
-    setProperty("diskA", "fileName", "");
+    static const MediumSlot table[MainWindow::MediumCount] = {
+        {"diskA", SysReq::DiskA, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, false,
+         &MainWindow::m_fddLastFiles, QT_TR_NOOP("Disk A"), QT_TR_NOOP("Select disk A image..."),
+         QT_TR_NOOP("Load disk A image (Alt-A)"), Qt::Key_A, false, ":/icons/disk_a.png", ":/icons/disk_a_off.png"},
+        {"diskB", SysReq::DiskB, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, false,
+         &MainWindow::m_fddLastFiles, QT_TR_NOOP("Disk B"), QT_TR_NOOP("Select disk B image..."),
+         QT_TR_NOOP("Load disk B image (Alt-B)"), Qt::Key_B, false, ":/icons/disk_b.png", ":/icons/disk_b_off.png"},
+        {"diskC", SysReq::DiskC, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, false,
+         &MainWindow::m_fddLastFiles, QT_TR_NOOP("Disk C"), QT_TR_NOOP("Select disk C image..."),
+         QT_TR_NOOP("Load disk C image (Shift-Alt-C)"), Qt::Key_C, true, ":/icons/disk_c.png",
+         ":/icons/disk_c_off.png"},
+        {"diskD", SysReq::DiskD, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, false,
+         &MainWindow::m_fddLastFiles, QT_TR_NOOP("Disk D"), QT_TR_NOOP("Select disk D image..."),
+         QT_TR_NOOP("Load disk D image (Shift-Alt-D)"), Qt::Key_D, true, ":/icons/disk_d.png",
+         ":/icons/disk_d_off.png"},
+        {"hdd", SysReq::Hdd, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, true, &MainWindow::m_hddLastFiles,
+         QT_TR_NOOP("HDD/CF"), QT_TR_NOOP("Select HDD/CF image..."), QT_TR_NOOP("Load HDD/CF image (Shift-Alt-H)"),
+         Qt::Key_H, true, ":/icons/hdd_on.png", ":/icons/hdd.png"},
+        {"ramDisk", SysReq::EddOpen, SysReq::EddSaveAs, SysReq::EddSave, {"autoLoad", "autoSave"}, true,
+         &MainWindow::m_eddLastFiles, QT_TR_NOOP("RAM Disk (EDD)"), QT_TR_NOOP("Load and assign RAM Disk image..."),
+         QT_TR_NOOP("Load and assign RAM Disk image (Alt-E)"), Qt::Key_E, false, ":/icons/edd_on.png",
+         ":/icons/edd.png"},
+        {"ramDisk2", SysReq::Edd2Open, SysReq::Edd2SaveAs, SysReq::Edd2Save, {"autoLoad", "autoSave"}, true,
+         &MainWindow::m_eddLastFiles, QT_TR_NOOP("RAM Disk 2 (EDD2)"), QT_TR_NOOP("Load and assign RAM Disk 2 image..."),
+         QT_TR_NOOP("Load and assign RAM Disk 2 image (Shift-Alt-E)"), Qt::Key_E, true, ":/icons/edd2_on.png",
+         ":/icons/edd2.png"},
+    };
+    return table[medium];
+}
+
+void MainWindow::onMediumOpen(int medium)
+{
+    const MediumSlot& slot = mediumSlot(medium);
+    chooseFile(int(slot.open), slot.object, this->*slot.recent);
+}
+
+void MainWindow::onMediumSaveAs(int medium)
+{
+    const MediumSlot& slot = mediumSlot(medium);
+    chooseFile(int(slot.saveAs), slot.object, this->*slot.recent);
+}
+
+void MainWindow::onMediumSave(int medium)
+{
+    sendRequest(int(mediumSlot(medium).save));
+}
+
+void MainWindow::onMediumUnmount(int medium)
+{
+    setProperty(mediumSlot(medium).object, "fileName", "");
     applyAndStore();
 }
 
-void MainWindow::onUnmountDiskB()
+void MainWindow::onMediumSwitch(int medium, int which)
 {
-    setProperty("diskB", "fileName", "");
+    setSwitch(mediumSlot(medium).object, mediumSlot(medium).switches[which], m_media[medium].switches[which]);
     applyAndStore();
 }
 
-void MainWindow::onUnmountDiskC()
+void MainWindow::onMediumRecent(int medium, const std::string& file)
 {
-    setProperty("diskC", "fileName", "");
-    applyAndStore();
-}
-
-void MainWindow::onUnmountDiskD()
-{
-    setProperty("diskD", "fileName", "");
-    applyAndStore();
-}
-
-void MainWindow::onUnmountHdd()
-{
-    setProperty("hdd", "fileName", "");
-    applyAndStore();
-}
-
-void MainWindow::onReadOnlyDiskA()
-{
-    setSwitch("diskA", "readOnly", m_diskReadOnlyActions[0]);
-    applyAndStore();
-}
-
-void MainWindow::onReadOnlyDiskB()
-{
-    setSwitch("diskB", "readOnly", m_diskReadOnlyActions[1]);
-    applyAndStore();
-}
-
-void MainWindow::onReadOnlyDiskC()
-{
-    setSwitch("diskC", "readOnly", m_diskReadOnlyActions[2]);
-    applyAndStore();
-}
-
-void MainWindow::onReadOnlyDiskD()
-{
-    setSwitch("diskD", "readOnly", m_diskReadOnlyActions[3]);
-    applyAndStore();
-}
-
-void MainWindow::onReadOnlyHdd()
-{
-    setSwitch("hdd", "readOnly", m_hddReadOnlyAction);
-    applyAndStore();
-}
-
-void MainWindow::onAutoMountDiskA()
-{
-    setSwitch("diskA", "autoMount", m_diskAutoMountActions[0]);
-    applyAndStore();
-}
-
-void MainWindow::onAutoMountDiskB()
-{
-    setSwitch("diskB", "autoMount", m_diskAutoMountActions[1]);
-    applyAndStore();
-}
-
-void MainWindow::onAutoMountDiskC()
-{
-    setSwitch("diskC", "autoMount", m_diskAutoMountActions[2]);
-    applyAndStore();
-}
-
-void MainWindow::onAutoMountDiskD()
-{
-    setSwitch("diskD", "autoMount", m_diskAutoMountActions[3]);
-    applyAndStore();
-}
-
-void MainWindow::onAutoMountHdd()
-{
-    setSwitch("hdd", "autoMount", m_hddAutoMountAction);
-    applyAndStore();
-}
-
-void MainWindow::onDiskALastFiles()
-{
-    pickRecentMedium("diskA", m_fddLastFiles);
-}
-
-void MainWindow::onDiskBLastFiles()
-{
-    pickRecentMedium("diskB", m_fddLastFiles);
-}
-
-void MainWindow::onDiskCLastFiles()
-{
-    pickRecentMedium("diskC", m_fddLastFiles);
-}
-
-void MainWindow::onDiskDLastFiles()
-{
-    pickRecentMedium("diskD", m_fddLastFiles);
-}
-
-void MainWindow::onHddLastFiles()
-{
-    pickRecentMedium("hdd", m_hddLastFiles);
-}
-
-void MainWindow::onEdd() { chooseFile(int(SysReq::EddOpen), "ramDisk", m_eddLastFiles); }
-void MainWindow::onEdd2() { chooseFile(int(SysReq::Edd2Open), "ramDisk2", m_eddLastFiles); }
-void MainWindow::onEddSaveAs() { chooseFile(int(SysReq::EddSaveAs), "ramDisk", m_eddLastFiles); }
-void MainWindow::onEdd2SaveAs() { chooseFile(int(SysReq::Edd2SaveAs), "ramDisk2", m_eddLastFiles); }
-
-void MainWindow::onEddUnassign()
-{
-    setProperty("ramDisk", "fileName", "");
-    applyAndStore();
-}
-
-void MainWindow::onEdd2Unassign()
-{
-    setProperty("ramDisk2", "fileName", "");
-    applyAndStore();
-}
-
-void MainWindow::onEddAutoLoad()
-{
-    setSwitch("ramDisk", "autoLoad", m_eddAutoLoadActions[0]);
-    applyAndStore();
-}
-
-void MainWindow::onEdd2AutoLoad()
-{
-    setSwitch("ramDisk2", "autoLoad", m_eddAutoLoadActions[1]);
-    applyAndStore();
-}
-
-void MainWindow::onEddAutoSave()
-{
-    setSwitch("ramDisk", "autoSave", m_eddAutoSaveActions[0]);
-    applyAndStore();
-}
-
-void MainWindow::onEdd2AutoSave()
-{
-    setSwitch("ramDisk2", "autoSave", m_eddAutoSaveActions[1]);
-    applyAndStore();
-}
-
-void MainWindow::onEddLastFiles()
-{
-    pickRecentMedium("ramDisk", m_eddLastFiles);
-}
-
-void MainWindow::onEdd2LastFiles()
-{
-    pickRecentMedium("ramDisk2", m_eddLastFiles);
+    const MediumSlot& slot = mediumSlot(medium);
+    pickRecentMedium(slot.object, this->*slot.recent, file);
 }
 
 void MainWindow::onPrinterCapture()
