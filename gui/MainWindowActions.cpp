@@ -8,6 +8,7 @@
 #include "HostSettings.h"
 #include "Pal.h"
 #include "PlatformConfigDialog.h"
+#include "PlatformMenus.h"
 #include "QtUtf8.h"
 #include "SettingsDialog.h"
 #include "SysReq.h"
@@ -713,7 +714,6 @@ void MainWindow::fillShaderListMenu()
 
 void MainWindow::tuneMenu()
 {
-    const std::string& g = m_platformGroup;
     if (m_speedLabel)
         m_speedLabel->hide();
 
@@ -726,62 +726,30 @@ void MainWindow::tuneMenu()
         m_colorModeActions[k]->setData(QString(data));
         show(m_colorModeActions[k], true);
     };
-    QAction* original = m_colorModeActions[0];
-    QAction* mono = m_colorModeActions[1];
-    QAction* grey = m_colorModeActions[5];
+    // The third colour entry is offered only where the group names it; without a colour
+    // menu the other entries keep their state.
+    const PlatformMenus& menus = platformMenus(m_platformGroup);
     show(m_colorModeActions[4], false);
-    bool colorGroup = true;
-    if (g == "rk86") {
-        show(original, true);
-        show(mono, true);
-        show(grey, false);
-        setColor(2, tr("Color (Brennik)"), "color1");
-        setColor(3, tr("Color (Dalvesh)"), "color2");
-        setColor(4, tr("Color (Apogey)"), "color3");
-    } else if (g == "apogey") {
-        show(original, false);
-        show(mono, true);
-        show(grey, true);
-        setColor(2, tr("Color"), "color");
-        show(m_colorModeActions[3], false);
-    } else if (g == "orion" || g == "bashkiria" || g == "lvov" || g == "vector" || g == "pk8000" || g == "korvet") {
-        show(original, false);
-        show(mono, true);
-        show(grey, false);
-        setColor(2, tr("Color"), "color");
-        show(m_colorModeActions[3], false);
-    } else if (g == "kr04") {
-        show(original, false);
-        show(mono, true);
-        show(grey, false);
-        setColor(2, tr("Color"), "color");
-        setColor(3, tr("Color Module"), "colorModule");
-    } else if (g == "spec" || g == "sp580") {
-        show(original, false);
-        show(mono, true);
-        show(grey, false);
-        setColor(2, tr("4-color"), "4color");
-        setColor(3, tr("8-color"), "8color");
-    } else {
-        colorGroup = false;
+    if (menus.colorMenu) {
+        show(m_colorModeActions[0], menus.original);
+        show(m_colorModeActions[1], menus.mono);
+        show(m_colorModeActions[5], menus.grayscale);
+        for (int k = 0; k < 3; ++k) {
+            const PlatformMenus::ColorEntry& entry = menus.colors[k];
+            if (entry.text)
+                setColor(2 + k, tr(entry.text), entry.mode);
+            else
+                show(m_colorModeActions[2 + k], false);
+        }
     }
-    m_colorMenu->menuAction()->setVisible(colorGroup);
+    m_colorMenu->menuAction()->setVisible(menus.colorMenu);
     if (m_colorModeLabel)
-        m_colorModeLabel->setVisible(colorGroup);
+        m_colorModeLabel->setVisible(menus.colorMenu);
 
-    static const char* const textGroups[] = {"apogey", "rk86",   "partner", "mikrosha", "mikro80",
-                                             "ut88",   "korvet", "palmira", "kr04"};
-    static const char* const printerGroups[] = {"korvet", "vector", "pk8000", "lvov"};
-    auto inList = [&](const char* const* list, size_t count) {
-        for (size_t k = 0; k < count; ++k)
-            if (g == list[k])
-                return true;
-        return false;
-    };
-    m_copyTextAction->setVisible(inList(textGroups, sizeof(textGroups) / sizeof(textGroups[0])));
-    m_printerCaptureAction->setVisible(inList(printerGroups, sizeof(printerGroups) / sizeof(printerGroups[0])));
-    m_loadMenu->menuAction()->setVisible(g != "korvet" && g != "bashkiria" && g != "zx");
-    m_loadRunMenu->menuAction()->setVisible(g != "korvet" && g != "bashkiria");
+    m_copyTextAction->setVisible(menus.copyText);
+    m_printerCaptureAction->setVisible(menus.printerCapture);
+    m_loadMenu->menuAction()->setVisible(menus.load);
+    m_loadRunMenu->menuAction()->setVisible(menus.loadRun);
     m_pasteAction->setVisible(!emuGetPropertyValue(m_platformObjectName + ".kbdTapper", "pasting").empty());
 
     // The dialog restarts the platform from its catalogue file: one built from another file
