@@ -66,37 +66,42 @@ void MainWindow::loadFile(int request)
     updateActions();
 }
 
+// The texts are the main window's to translate.
+#define MENU_TEXT(text) QT_TRANSLATE_NOOP("MainWindow", text)
+
 const MediumSlot& mediumSlot(int medium)
 {
+    // object, open, save as, save, switches, seeds recent, recent list,
+    //     menu, open entry, toolbar tooltip, key, shift, pictures in use and empty
     static const MediumSlot table[MainWindow::MediumCount] = {
         {"diskA", SysReq::DiskA, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, false,
-         &MainWindow::m_fddLastFiles, QT_TR_NOOP("Disk A"), QT_TR_NOOP("Select disk A image..."),
-         QT_TR_NOOP("Load disk A image (Alt-A)"), Qt::Key_A, false, ":/icons/disk_a.png", ":/icons/disk_a_off.png"},
+         &MainWindow::m_fddLastFiles, MENU_TEXT("Disk A"), MENU_TEXT("Select disk A image..."),
+         MENU_TEXT("Load disk A image (Alt-A)"), Qt::Key_A, false, ":/icons/disk_a.png", ":/icons/disk_a_off.png"},
         {"diskB", SysReq::DiskB, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, false,
-         &MainWindow::m_fddLastFiles, QT_TR_NOOP("Disk B"), QT_TR_NOOP("Select disk B image..."),
-         QT_TR_NOOP("Load disk B image (Alt-B)"), Qt::Key_B, false, ":/icons/disk_b.png", ":/icons/disk_b_off.png"},
+         &MainWindow::m_fddLastFiles, MENU_TEXT("Disk B"), MENU_TEXT("Select disk B image..."),
+         MENU_TEXT("Load disk B image (Alt-B)"), Qt::Key_B, false, ":/icons/disk_b.png", ":/icons/disk_b_off.png"},
         {"diskC", SysReq::DiskC, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, false,
-         &MainWindow::m_fddLastFiles, QT_TR_NOOP("Disk C"), QT_TR_NOOP("Select disk C image..."),
-         QT_TR_NOOP("Load disk C image (Shift-Alt-C)"), Qt::Key_C, true, ":/icons/disk_c.png",
-         ":/icons/disk_c_off.png"},
+         &MainWindow::m_fddLastFiles, MENU_TEXT("Disk C"), MENU_TEXT("Select disk C image..."),
+         MENU_TEXT("Load disk C image (Shift-Alt-C)"), Qt::Key_C, true, ":/icons/disk_c.png", ":/icons/disk_c_off.png"},
         {"diskD", SysReq::DiskD, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, false,
-         &MainWindow::m_fddLastFiles, QT_TR_NOOP("Disk D"), QT_TR_NOOP("Select disk D image..."),
-         QT_TR_NOOP("Load disk D image (Shift-Alt-D)"), Qt::Key_D, true, ":/icons/disk_d.png",
-         ":/icons/disk_d_off.png"},
-        {"hdd", SysReq::Hdd, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, true, &MainWindow::m_hddLastFiles,
-         QT_TR_NOOP("HDD/CF"), QT_TR_NOOP("Select HDD/CF image..."), QT_TR_NOOP("Load HDD/CF image (Shift-Alt-H)"),
-         Qt::Key_H, true, ":/icons/hdd_on.png", ":/icons/hdd.png"},
+         &MainWindow::m_fddLastFiles, MENU_TEXT("Disk D"), MENU_TEXT("Select disk D image..."),
+         MENU_TEXT("Load disk D image (Shift-Alt-D)"), Qt::Key_D, true, ":/icons/disk_d.png", ":/icons/disk_d_off.png"},
+        {"hdd", SysReq::Hdd, SysReq::None, SysReq::None, {"readOnly", "autoMount"}, true,
+         &MainWindow::m_hddLastFiles, MENU_TEXT("HDD/CF"), MENU_TEXT("Select HDD/CF image..."),
+         MENU_TEXT("Load HDD/CF image (Shift-Alt-H)"), Qt::Key_H, true, ":/icons/hdd_on.png", ":/icons/hdd.png"},
         {"ramDisk", SysReq::EddOpen, SysReq::EddSaveAs, SysReq::EddSave, {"autoLoad", "autoSave"}, true,
-         &MainWindow::m_eddLastFiles, QT_TR_NOOP("RAM Disk (EDD)"), QT_TR_NOOP("Load and assign RAM Disk image..."),
-         QT_TR_NOOP("Load and assign RAM Disk image (Alt-E)"), Qt::Key_E, false, ":/icons/edd_on.png",
+         &MainWindow::m_eddLastFiles, MENU_TEXT("RAM Disk (EDD)"), MENU_TEXT("Load and assign RAM Disk image..."),
+         MENU_TEXT("Load and assign RAM Disk image (Alt-E)"), Qt::Key_E, false, ":/icons/edd_on.png",
          ":/icons/edd.png"},
         {"ramDisk2", SysReq::Edd2Open, SysReq::Edd2SaveAs, SysReq::Edd2Save, {"autoLoad", "autoSave"}, true,
-         &MainWindow::m_eddLastFiles, QT_TR_NOOP("RAM Disk 2 (EDD2)"), QT_TR_NOOP("Load and assign RAM Disk 2 image..."),
-         QT_TR_NOOP("Load and assign RAM Disk 2 image (Shift-Alt-E)"), Qt::Key_E, true, ":/icons/edd2_on.png",
+         &MainWindow::m_eddLastFiles, MENU_TEXT("RAM Disk 2 (EDD2)"), MENU_TEXT("Load and assign RAM Disk 2 image..."),
+         MENU_TEXT("Load and assign RAM Disk 2 image (Shift-Alt-E)"), Qt::Key_E, true, ":/icons/edd2_on.png",
          ":/icons/edd2.png"},
     };
     return table[medium];
 }
+
+#undef MENU_TEXT
 
 void MainWindow::onMediumOpen(int medium)
 {
