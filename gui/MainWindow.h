@@ -108,6 +108,19 @@ public:
     std::string m_platformGroup;
     QStringList m_shaderList;
 
+    // The media the window offers, each with its own submenu and toolbar button.
+    enum Medium { DiskA, DiskB, DiskC, DiskD, Hdd, RamDisk, RamDisk2, MediumCount };
+
+    // A medium's commands. Open and save as bring up the core's file dialog; a switch is
+    // the medium's first or second check entry (read only and auto mount, or auto load
+    // and auto save); a recent file is mounted (or assigned) by its name.
+    void onMediumOpen(int medium);
+    void onMediumSaveAs(int medium);
+    void onMediumSave(int medium);
+    void onMediumUnmount(int medium);
+    void onMediumSwitch(int medium, int which);
+    void onMediumRecent(int medium, const std::string& file);
+
 public slots:
     void onQuit();
     void saveConfig();
@@ -152,8 +165,6 @@ public slots:
     void onScreenshot();
     void onCopyText();
     void onPaste();
-    void onEddSave();
-    void onEdd2Save();
 
     void onTapeHook();
     void onMuteTape();
@@ -167,43 +178,6 @@ public slots:
     void onLoadRun();
     void onLoadLastFiles();
     void onLoadRunLastFiles();
-    void onDiskA();
-    void onDiskB();
-    void onDiskC();
-    void onDiskD();
-    void onHdd();
-    void onUnmountDiskA();
-    void onUnmountDiskB();
-    void onUnmountDiskC();
-    void onUnmountDiskD();
-    void onUnmountHdd();
-    void onReadOnlyDiskA();
-    void onReadOnlyDiskB();
-    void onReadOnlyDiskC();
-    void onReadOnlyDiskD();
-    void onReadOnlyHdd();
-    void onAutoMountDiskA();
-    void onAutoMountDiskB();
-    void onAutoMountDiskC();
-    void onAutoMountDiskD();
-    void onAutoMountHdd();
-    void onDiskALastFiles();
-    void onDiskBLastFiles();
-    void onDiskCLastFiles();
-    void onDiskDLastFiles();
-    void onHddLastFiles();
-    void onEdd();
-    void onEdd2();
-    void onEddSaveAs();
-    void onEdd2SaveAs();
-    void onEddUnassign();
-    void onEdd2Unassign();
-    void onEddAutoLoad();
-    void onEdd2AutoLoad();
-    void onEddAutoSave();
-    void onEdd2AutoSave();
-    void onEddLastFiles();
-    void onEdd2LastFiles();
     void onPrinterCapture();
 
     // Display options.
@@ -261,7 +235,7 @@ private:
     // Moves the window so that it lies inside the available area of its screen.
     void keepOnScreen();
     void loadRecentFile(const char* property);
-    void pickRecentMedium(const char* object, LastFileList& list);
+    void pickRecentMedium(const char* object, LastFileList& list, const std::string& file);
     void chooseFile(int request, const char* object, LastFileList& list);
     void loadFile(int request);
     // The catalogue entry a recent or chosen platform name stands for, or null.
@@ -282,8 +256,9 @@ private:
     void releaseWidgetSize(QWidget* widget);
     QIcon themeIcon(const char* name) const;
     void createRecentFileActions(QMenu* menu, QList<QAction*>& list, void (MainWindow::*slot)());
-    void createDiskMenu(QMenu* fileMenu, int drive);
-    void createRamDiskMenu(QMenu* fileMenu, int disk);
+    void createDiskMenu(QMenu* fileMenu, int medium);
+    void createRamDiskMenu(QMenu* fileMenu, int medium);
+    void createMediumRecentActions(QMenu* menu, int medium);
 
     PaintWidget* m_paintWidget = nullptr;
     PalWindow* m_palWindow = nullptr;
@@ -331,15 +306,19 @@ public:
 
 private:
 
-    // Medium icons, in use and empty: disk A to D, hard disk, RAM disk 1 and 2.
-    QIcon m_diskOnIcons[4];
-    QIcon m_diskOffIcons[4];
-    QIcon m_hddOnIcon;
-    QIcon m_hddOffIcon;
-    QIcon m_eddOnIcon;
-    QIcon m_eddOffIcon;
-    QIcon m_edd2OnIcon;
-    QIcon m_edd2OffIcon;
+    // A medium's submenu, its entries and its button's pictures, in use and empty.
+    struct MediumActions {
+        QMenu* menu = nullptr;
+        QAction* open = nullptr;
+        QAction* saveAs = nullptr;
+        QAction* save = nullptr;
+        QAction* unmount = nullptr;
+        QAction* switches[2] = {};
+        QList<QAction*> recent;
+        QIcon onIcon;
+        QIcon offIcon;
+    };
+    MediumActions m_media[MediumCount];
     QIcon m_smNearestIcon;
     QIcon m_smBilinearIcon;
     QIcon m_smSharpIcon;
@@ -356,10 +335,6 @@ private:
 
     QMenu* m_loadRunMenu = nullptr;
     QMenu* m_loadMenu = nullptr;
-    QMenu* m_diskMenus[4] = {};
-    QMenu* m_hddMenu = nullptr;
-    QMenu* m_eddMenu = nullptr;
-    QMenu* m_edd2Menu = nullptr;
     QMenu* m_platformListMenu = nullptr;
     QMenu* m_layoutMenu = nullptr;
     QMenu* m_colorMenu = nullptr;
@@ -369,20 +344,6 @@ private:
 
     QAction* m_loadWavAction = nullptr;
     QAction* m_saveWavAction = nullptr;
-    QAction* m_diskSelectActions[4] = {};
-    QAction* m_diskUnmountActions[4] = {};
-    QAction* m_diskReadOnlyActions[4] = {};
-    QAction* m_diskAutoMountActions[4] = {};
-    QAction* m_hddSelectAction = nullptr;
-    QAction* m_hddUnmountAction = nullptr;
-    QAction* m_hddReadOnlyAction = nullptr;
-    QAction* m_hddAutoMountAction = nullptr;
-    QAction* m_eddLoadActions[2] = {};
-    QAction* m_eddSaveAsActions[2] = {};
-    QAction* m_eddSaveActions[2] = {};
-    QAction* m_eddAutoLoadActions[2] = {};
-    QAction* m_eddAutoSaveActions[2] = {};
-    QAction* m_eddUnassignActions[2] = {};
     QAction* m_diskSeparator = nullptr;
     QAction* m_hddSeparator = nullptr;
     QAction* m_exitSeparator = nullptr;
@@ -442,13 +403,9 @@ private:
     QActionGroup* m_smoothingGroup = nullptr;
     QActionGroup* m_presetGroup = nullptr;
 
-    // Seven recent-file entries per submenu: Load && Run, Load, disks A-D, HDD, EDD, EDD2.
+    // Seven recent-file entries per submenu: Load && Run and Load here, the media's in m_media.
     QList<QAction*> m_loadRunLastFilesActions;
     QList<QAction*> m_loadLastFilesActions;
-    QList<QAction*> m_diskLastFilesActions[4];
-    QList<QAction*> m_hddLastFilesActions;
-    QList<QAction*> m_eddLastFilesActions;
-    QList<QAction*> m_edd2LastFilesActions;
 };
 
 #endif // OVRIX_MAINWINDOW_H

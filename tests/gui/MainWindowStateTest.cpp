@@ -709,6 +709,17 @@ TEST(MainWindowState, TuneMenuPerPlatformGroup)
         {"bashkiria", true, false, false, false, false, {"Black && white", "Color"}},
         {"zx", false, false, true, false, false, {}},
         {"lvov", true, true, true, true, false, {"Black && white", "Color"}},
+        {"vector", true, true, true, true, false, {"Black && white", "Color"}},
+        {"pk8000", true, true, true, true, false, {"Black && white", "Color"}},
+        {"sp580", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
+        {"spec.mx", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
+        {"partner", false, true, true, false, true, {}},
+        {"mikrosha", false, true, true, false, true, {}},
+        {"mikro80", false, true, true, false, true, {}},
+        {"ut88", false, true, true, false, true, {}},
+        {"palmira", false, true, true, false, true, {}},
+        {"eureka", false, true, true, false, false, {}},
+        {"vector.z80", true, true, true, true, false, {"Black && white", "Color"}},
     };
     for (const TuneRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -358,7 +358,7 @@ TEST_F(SettingsStore, AMediumChosenInItsDialogIsStoredAtOnce)
                 }
     });
     answer.start();
-    mainWindow()->onDiskA();
+    mainWindow()->onMediumOpen(MainWindow::DiskA);
     answer.stop();
     EXPECT_EQ(QString::fromStdString(running("rk86disk.diskA", "fileName")), image);
     EXPECT_EQ(stored("rk86disk/diskA.permanentFileName"), image) << "stored when chosen, not at quit";
