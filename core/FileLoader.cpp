@@ -1,6 +1,5 @@
 #include "FileLoader.h"
 
-#include <cstring>
 #include <memory>
 
 #include "Cpu.h"
