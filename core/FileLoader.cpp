@@ -1,8 +1,5 @@
 #include "FileLoader.h"
 
-#include "TzxBlocks.h"
-
-#include <cstring>
 #include <memory>
 
 #include "Cpu.h"
@@ -12,7 +9,6 @@
 #include "PalFile.h"
 #include "Platform.h"
 #include "TapeRedirector.h"
-#include "TzxBlocks.h"
 
 bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
@@ -147,6 +143,18 @@ std::unique_ptr<uint8_t[]> FileLoader::readWholeFile(const std::string& fileName
     return buf;
 }
 
+bool FileLoader::continueOnTape(const std::string& fileName, int64_t pos)
+{
+    if (!m_allowMultiblock || !m_tapeRedirector)
+        return false;
+    m_tapeRedirector->assignFile(fileName, "r");
+    m_tapeRedirector->openFile();
+    m_tapeRedirector->assignFile("", "r");
+    if (pos >= 0)
+        m_tapeRedirector->setFilePos(uint32_t(pos));
+    return true;
+}
+
 uint64_t FileLoader::runTicks(uint64_t ticks) const
 {
     if (m_defaultSkipTicks <= 0)
@@ -243,114 +251,8 @@ bool RkFileLoader::loadFile(const std::string& fileName, bool run)
         auto cpu = static_cast<Cpu8080Compatible*>(m_platform->getCpu());
         cpu->enableHooks();
         cpu->setPC(uint16_t(start));
-        if (m_allowMultiblock && m_tapeRedirector && restPos < fileSize) {
-            m_tapeRedirector->assignFile(fileName, "r");
-            m_tapeRedirector->openFile();
-            m_tapeRedirector->assignFile("", "r");
-            m_tapeRedirector->setFilePos(uint32_t(restPos));
-        }
+        if (restPos < fileSize)
+            continueOnTape(fileName, restPos);
     }
-    return true;
-}
-
-// ---- Tape images ----
-
-namespace {
-const uint8_t c_casHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
-const uint8_t c_tsxSignature[8] = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A};
-} // namespace
-
-TapeFileParser::TapeFileParser(const uint8_t* data, int size) : m_data(data), m_size(size > 0 && data ? size : 0)
-{
-    if (m_size < 8)
-        m_format = Raw;
-    else if (std::memcmp(m_data, c_casHeader, 8) == 0)
-        m_format = MsxCas;
-    else if (std::memcmp(m_data, c_tsxSignature, 8) == 0)
-        m_format = Tsx;
-    else if (read16(0) == 19)
-        m_format = ZxTap;
-    else
-        m_format = Raw;
-}
-
-bool TapeFileParser::getNextBlock(int& start, int& length)
-{
-    switch (m_format) {
-    case MsxCas:
-        return nextCasBlock(start, length);
-    case Tsx:
-        return nextTsxBlock(start, length);
-    case ZxTap:
-        return nextTapBlock(start, length);
-    default:
-        return nextRawBlock(start, length);
-    }
-}
-
-bool TapeFileParser::isCasHeaderAt(int64_t pos) const
-{
-    return pos + 8 <= m_size && std::memcmp(m_data + pos, c_casHeader, 8) == 0;
-}
-
-bool TapeFileParser::nextRawBlock(int& start, int& length)
-{
-    start = m_blockPos;
-    length = m_size - m_blockPos;
-    m_blockPos = m_size;
-    return length != 0;
-}
-
-bool TapeFileParser::nextCasBlock(int& start, int& length)
-{
-    int64_t pos = (int64_t(m_blockPos) + 7) & ~int64_t(7);
-    for (;; pos += 8) {
-        if (pos + 8 > m_size) {
-            m_blockPos = m_size;
-            return false;
-        }
-        if (isCasHeaderAt(pos))
-            break;
-    }
-    start = int(pos + 8);
-    for (pos = start; pos + 8 <= m_size; pos += 8)
-        if (isCasHeaderAt(pos)) {
-            length = int(pos - start);
-            m_blockPos = int(pos);
-            return true;
-        }
-    length = m_size - start;
-    m_blockPos = m_size;
-    return true;
-}
-
-bool TapeFileParser::nextTsxBlock(int& start, int& length)
-{
-    auto read = [this](int64_t pos, uint8_t* buffer, size_t n) -> size_t {
-        if (pos >= m_size)
-            return 0;
-        size_t got = m_size - pos < int64_t(n) ? size_t(m_size - pos) : n;
-        std::memcpy(buffer, m_data + pos, got);
-        return got;
-    };
-    TzxData data;
-    if (walkTzx(m_tzxWalk, m_size, read, data) != TzxStep::Data)
-        return false;
-    start = int(data.pos);
-    length = int(data.length);
-    return true;
-}
-
-bool TapeFileParser::nextTapBlock(int& start, int& length)
-{
-    int64_t pos = m_walkPos;
-    if (pos + 2 > m_size)
-        return false;
-    int64_t blockLen = read16(pos);
-    if (pos + 2 + blockLen > m_size)
-        return false;
-    start = int(pos + 2);
-    length = int(blockLen);
-    m_walkPos = int(pos + 2 + blockLen);
     return true;
 }

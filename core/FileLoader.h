@@ -1,6 +1,5 @@
 // Program-file loaders: write a machine's program file straight into its memory and,
 // on request, reset the machine, let its ROM start up and jump to the program.
-// TapeFileParser finds the data blocks of raw, MSX CAS, TSX/TZX and ZX TAP images.
 
 #ifndef OVRIX_FILELOADER_H
 #define OVRIX_FILELOADER_H
@@ -9,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "TzxBlocks.h"
+#include "TapeFileParser.h"
 
 #include "EmuObjects.h"
 
@@ -61,6 +60,11 @@ protected:
     // file of hundreds of megabytes named like a program is never read into memory.
     std::unique_ptr<uint8_t[]> readWholeFile(const std::string& fileName, int& size, int64_t maxSize = -1);
 
+    // The hand-off of a multiblock file: with allow multiblock on and a tape redirector, the
+    // redirector opens fileName and reads on from pos (from its start when pos is negative), so
+    // the program started reads the further blocks as tape input. False when nothing was handed.
+    bool continueOnTape(const std::string& fileName, int64_t pos);
+
     AddressableDevice* m_as = nullptr;
     TapeRedirector* m_tapeRedirector = nullptr;
     std::string m_filter;
@@ -99,37 +103,6 @@ public:
 protected:
     // Runs after the warm-up of a run, before the program is written.
     virtual void afterReset() {}
-};
-
-class TapeFileParser
-{
-public:
-    enum Format { Raw = 0, MsxCas = 1, Tsx = 2, ZxTap = 3 };
-
-    TapeFileParser(const uint8_t* data, int size);
-
-    // The next data block as an offset into the image and a length; false when none is left.
-    bool getNextBlock(int& start, int& length);
-    int getFormat() const { return m_format; }
-
-private:
-    bool isCasHeaderAt(int64_t pos) const;
-    bool nextRawBlock(int& start, int& length);
-    bool nextCasBlock(int& start, int& length);
-    bool nextTsxBlock(int& start, int& length);
-    bool nextTapBlock(int& start, int& length);
-    uint32_t read16(int64_t pos) const { return m_data[pos] | (m_data[pos + 1] << 8); }
-    uint32_t read32(int64_t pos) const
-    {
-        return m_data[pos] | (m_data[pos + 1] << 8) | (m_data[pos + 2] << 16) | (uint32_t(m_data[pos + 3]) << 24);
-    }
-
-    const uint8_t* m_data;
-    int m_size;
-    int m_blockPos = 0;
-    int m_format = Raw;
-    int m_walkPos = 0;
-    TzxWalk m_tzxWalk;
 };
 
 #endif // OVRIX_FILELOADER_H

@@ -5,9 +5,6 @@
 #include "TapeRedirector.h"
 #include "WavReader.h"
 
-const uint8_t TapeHook::headerSeq[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
-const uint8_t TapeHook::lvtHeaderSeq[9] = {'L', 'V', 'O', 'V', '/', '2', '.', '0', '/'};
-
 namespace {
 template <class T> EmuObject* createHook(const EmuValuesList& parameters)
 {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "CpuHook.h"
+#include "TapeFileParser.h"
 
 class Cpu8080Compatible;
 
@@ -28,9 +29,9 @@ public:
     explicit TapeHook(int addr) : CpuHook(addr) {}
 
     // The MSX CAS tape header, at file positions that are multiples of 8, and the header
-    // of every LVT file.
-    static const uint8_t headerSeq[8];
-    static const uint8_t lvtHeaderSeq[9];
+    // of every LVT file (TapeFileParser.h).
+    static constexpr const uint8_t (&headerSeq)[8] = c_casHeaderSeq;
+    static constexpr const uint8_t (&lvtHeaderSeq)[9] = c_lvtHeaderSeq;
 
 protected:
     // The processor when the hook may act: enabled, signature matching, a redirector that is

@@ -3,17 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "TapeFileParser.h"
 #include "TapeFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const uint8_t c_casHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
     TapeRedirector* tape = fuzz::tapeFor("input.cas", data, size);
     for (int block = 0; block < 64; block++) {
-        if (tape->waitForSequence(c_casHeader, 8))
+        if (tape->waitForSequence(c_casHeaderSeq, 8))
             break; // no further header
         for (int i = 0; i < 4096 && tape->isOpen(); i++)
-            tape->readByteSkipSeq(c_casHeader, 8);
+            tape->readByteSkipSeq(c_casHeaderSeq, 8);
         if (!tape->isOpen())
             break;
     }

@@ -4,15 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "TapeFileParser.h"
 #include "TapeFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const uint8_t c_lvtHeader[9] = {'L', 'V', 'O', 'V', '/', '2', '.', '0', '/'};
     size_t first = size / 2;
     TapeRedirector* tape = fuzz::tapeFor("input.lvt", data, first);
     fuzz::writeInput("input.lv0", data + first, size - first);
-    tape->skipSeq(c_lvtHeader, 9);
+    tape->skipSeq(c_lvtHeaderSeq, 9);
     for (int i = 0; i < 200000 && tape->isOpen(); i++)
         tape->readByte();
     return 0;

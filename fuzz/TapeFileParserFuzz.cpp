@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "FileLoader.h"
+#include "TapeFileParser.h"
 #include "TzxBlocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

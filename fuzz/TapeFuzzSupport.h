@@ -11,6 +11,7 @@
 
 #include "Emulation.h"
 #include "FuzzSupport.h"
+#include "TapeFileParser.h"
 #include "TapeRedirector.h"
 #include "WavReader.h"
 
@@ -56,7 +57,6 @@ inline TapeRedirector* tapeFor(const std::string& fileName, const uint8_t* data,
 // operations the MSX and RK hooks use mixed in by the bytes read, for at most limit reads.
 inline void drainTape(TapeRedirector* tape, int limit)
 {
-    static const uint8_t c_casHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
     static const uint8_t c_sync = 0xE6;
     for (int i = 0; i < limit; i++) {
         int value = tape->readByte();
@@ -67,7 +67,7 @@ inline void drainTape(TapeRedirector* tape, int limit)
             tape->advanceToNextBlock();
             break;
         case 2:
-            tape->readByteSkipSeq(c_casHeader, 8);
+            tape->readByteSkipSeq(c_casHeaderSeq, 8);
             break;
         case 3:
             tape->waitForSequence(&c_sync, 1);

@@ -446,8 +446,6 @@ int LvovCpuCycleWaits::getCpuCycleWaitStates(int tag, bool write)
 
 namespace {
 
-const uint8_t c_blockMarker[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
-const char c_lvovSignature[] = "LVOV/2.0/";
 const char c_dumpSignature[] = "LVOV/DUMP/2.0/H+";
 
 // The BASIC stack starts at AFC1; a program must end below it with room for the stack.
@@ -491,7 +489,7 @@ bool LvovFileLoader::loadFile(const std::string& fileName, bool run)
     const uint8_t* d = m_data.get();
     if (size <= 8)
         return refuse(fileName, "Too short for a Lvov file (" + std::to_string(size) + " bytes)");
-    if (size >= 9 && std::memcmp(d, c_lvovSignature, 9) == 0) {
+    if (size >= 9 && std::memcmp(d, c_lvtHeaderSeq, 9) == 0) {
         if (size <= 15)
             return refuse(fileName, "Lvov file header cut short (" + std::to_string(size) + " bytes)");
         m_pos = 16;
@@ -508,7 +506,7 @@ bool LvovFileLoader::loadFile(const std::string& fileName, bool run)
                                         std::to_string(c_dumpSize) + " expected)");
         return loadDump(run);
     }
-    if (std::memcmp(d, c_blockMarker, 8) == 0) {
+    if (isCasHeaderAt(d, size, 0)) {
         if (size <= 39)
             return refuse(fileName, "Lvov tape image cut short (" + std::to_string(size) + " bytes)");
         uint8_t type = d[8];
@@ -518,7 +516,7 @@ bool LvovFileLoader::loadFile(const std::string& fileName, bool run)
         if (type != 0xD0 && type != 0xD3)
             return refuse(fileName, "Lvov tape file of a type the loader does not read (neither a program nor BASIC)");
         int marker = d[24] == 0x1F ? 24 : 32;
-        if (std::memcmp(d + marker, c_blockMarker, 8) != 0)
+        if (!isCasHeaderAt(d, size, marker))
             return refuse(fileName, "Damaged Lvov tape image (no data block after the header)");
         m_pos = marker + 8;
         m_remaining = size - m_pos;
@@ -675,15 +673,9 @@ void LvovFileLoader::setupMultiblock()
         (m_fileName[len - 2] == 'v' || m_fileName[len - 2] == 'V')) {
         char& last = m_fileName[len - 1];
         last = last == 'T' || last == 't' ? '0' : char(last + 1);
-        m_tapeRedirector->assignFile(m_fileName, "r");
-        m_tapeRedirector->openFile();
-        m_tapeRedirector->assignFile("", "r");
+        continueOnTape(m_fileName, -1);
         return;
     }
-    if (m_remaining > 0 && m_remaining <= m_size) {
-        m_tapeRedirector->assignFile(m_fileName, "r");
-        m_tapeRedirector->openFile();
-        m_tapeRedirector->assignFile("", "r");
-        m_tapeRedirector->setFilePos(unsigned(m_size - m_remaining));
-    }
+    if (m_remaining > 0 && m_remaining <= m_size)
+        continueOnTape(m_fileName, m_size - m_remaining);
 }

@@ -1127,13 +1127,6 @@ void Pk8000RomDiskSelector::writeByte(int addr, uint8_t value)
 
 namespace {
 
-const uint8_t c_casHeader[8] = {0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74};
-
-bool casHeaderAt(const uint8_t* data, int size, int pos)
-{
-    return pos >= 0 && pos + 8 <= size && memcmp(data + pos, c_casHeader, 8) == 0;
-}
-
 int word(const uint8_t* p)
 {
     return p[0] | (p[1] << 8);
@@ -1160,19 +1153,24 @@ bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
         return false;
     if (!m_as)
         return refuse(fileName, "The PK8000 loader has no address space to load into");
-    if (size <= 38 || !casHeaderAt(buf.get(), size, 0))
+    TapeFileParser parser(buf.get(), size);
+    int headerPos = 0, headerLen = 0;
+    if (size <= 38 || parser.getFormat() != TapeFileParser::MsxCas || !parser.getNextBlock(headerPos, headerLen))
         return refuse(fileName, "Not a CAS tape file (no block header at its start, or shorter than 39 bytes)");
     const uint8_t* data = buf.get();
-    uint8_t type = data[8];
+    uint8_t type = data[headerPos];
     if (type != 0xD0 && type != 0xD3)
         return true; // ASCII and data files are read by the machine's own tape routines
-    for (int i = 9; i < 18; i++)
+    for (int i = headerPos + 1; i < headerPos + 10; i++)
         if (data[i] != type)
             return refuse(fileName, "Damaged CAS file header (the type byte is not repeated ten times)");
-    int block = data[24] == 0x1F ? 24 : 32;
-    if (!casHeaderAt(data, size, block))
+    // The program block's marker follows the ten type bytes and the six of the name at once
+    // (at 24) or after padding to 32; a 1F at 24 is the start of the marker, whole or damaged.
+    int expectedBlock = data[24] == 0x1F ? 24 : 32;
+    int pos = 0, blockLen = 0;
+    if (!parser.getNextBlock(pos, blockLen) || pos != expectedBlock + 8)
         return refuse(fileName, "Damaged CAS file (no data block after the file header)");
-    int pos = block + 8;
+    int block = pos - 8;
     auto* cpu = m_platform ? dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu()) : nullptr;
     int nextBlock = size;
 
@@ -1272,11 +1270,7 @@ bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
         }
     }
 
-    if (run && m_allowMultiblock && m_tapeRedirector && nextBlock < size) {
-        m_tapeRedirector->assignFile(fileName, "r");
-        m_tapeRedirector->openFile();
-        m_tapeRedirector->assignFile("", "r");
-        m_tapeRedirector->setFilePos(unsigned(nextBlock));
-    }
+    if (run && nextBlock < size)
+        continueOnTape(fileName, nextBlock);
     return true;
 }

@@ -741,12 +741,8 @@ bool Sp580FileLoader::loadFile(const std::string& fileName, bool run)
     cpu->enableHooks();
     g_emulation->setPaused(wasPaused);
 
-    if (m_allowMultiblock && m_tapeRedirector && restPos < size) {
-        m_tapeRedirector->assignFile(fileName, "r");
-        m_tapeRedirector->openFile();
-        m_tapeRedirector->assignFile("", "r");
-        m_tapeRedirector->setFilePos(uint32_t(restPos));
-    }
+    if (restPos < size)
+        continueOnTape(fileName, restPos);
     cpu->setSP(0x8FA7);
     m_as->writeByte(0x8FA7, 0xC0);
     m_as->writeByte(0x8FA8, 0xFB);

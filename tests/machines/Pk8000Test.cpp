@@ -125,6 +125,19 @@ TEST_F(MachineFixture, Pk8000CasLoaderChecksWhatItReads)
         {"ASCII file answers true", casHeader() + std::string(10, '\xEA') + std::string(40, 'x'), true, 0x9300, 0},
         {"mixed type bytes", casHeader() + std::string(9, '\xD0') + "\xD3" + std::string(40, 'x'), false, 0, 0},
         {"no data block header", casHeader() + std::string(10, '\xD0') + std::string(40, 'x'), false, 0, 0},
+        // The program block's marker follows the name at once or after padding to 32 bytes.
+        {"program block right after the name",
+         casHeader() + std::string(10, '\xD0') + "PROG  " + casHeader() + le(0x9500) + le(0x9501) + le(0x9500) +
+             "\x21\x22",
+         true, 0x9500, 0x21},
+        {"damaged marker right after the name",
+         casHeader() + std::string(10, '\xD0') + "PROG  " + "\x1F" + std::string(7, '\0') +
+             casBinary(le(0x9600) + le(0x9601) + le(0x9600) + "\x31\x32").substr(32),
+         false, 0x9600, 0},
+        {"program block a whole block too far",
+         casHeader() + std::string(10, '\xD0') + "PROG  " + std::string(16, '\0') + casHeader() + le(0x9700) +
+             le(0x9701) + le(0x9700) + "\x41\x42",
+         false, 0x9700, 0},
         // The wrapper's real begin, length and entry lie 105 bytes into the block: a file that
         // ends before them is refused instead of read past its end.
         {"wrapper cut before its words", casBinary(shortWrapper), false, 0, 0},
