@@ -50,6 +50,7 @@ void Psg3910::reset()
     m_noiseShift = 1;
     m_noiseOutput = false;
     m_noiseCounter = 0;
+    m_silentSteps = 0;
     for (double& acc : m_accumulators)
         acc = 0.0;
 }
@@ -59,6 +60,10 @@ void Psg3910::writeByte(int addr, uint8_t value)
     // Up to the present with the old values first: a write affects only the steps from
     // the one in progress on.
     updateState();
+    if (m_silentSteps > 0) {
+        advanceSteps(m_silentSteps);
+        m_silentSteps = 0;
+    }
     if (addr & 1) {
         m_selectedRegister = value & 0x0F;
         return;
@@ -304,7 +309,8 @@ void Psg3910::updateState()
     uint64_t steps = (now - m_lastStepEnd + stepTicks - 1) / stepTicks;
     m_lastStepEnd += steps * stepTicks;
     if (isSilent()) {
-        advanceSteps(steps);
+        // Nothing but a write can end the silence: the generators catch up then.
+        m_silentSteps += steps;
         for (Channel& channel : m_channels)
             channel.currentAmplitude = 0.0;
         return;
@@ -336,7 +342,9 @@ void Psg3910::getOutputs(uint16_t out[3])
     updateState();
     uint64_t now = emulationTime();
     uint64_t span = now - m_lastOutputTime;
-    if (span == 0) {
+    // Nothing heard since the last read (a silent chip's every read) leaves nothing to carry.
+    if (span == 0 || (m_accumulators[0] == 0.0 && m_accumulators[1] == 0.0 && m_accumulators[2] == 0.0)) {
+        m_lastOutputTime = now;
         out[0] = out[1] = out[2] = 0;
         return;
     }

@@ -69,6 +69,7 @@ private:
 
     uint64_t m_lastOutputTime = 0;
     uint64_t m_lastStepEnd = 0;
+    uint64_t m_silentSteps = 0; // steps of silence the generators have yet to make
     double m_accumulators[3] = {};
     Channel m_channels[3];
     uint32_t m_noisePeriod = 0;    // twice the register value
