@@ -403,8 +403,8 @@ TEST_F(PsgSoundFixture, MonoAndAbcStereoMixing)
     EXPECT_EQ(silent->getSample(), 0u);
 }
 
-// While every channel is at the fixed level 0 the chip skips its steps at once. A twin kept
-// stepping one by one (its channel C audible) must come out of the silence in the same
+// While every channel is at the fixed level 0 the chip makes its steps only at the next write.
+// A twin kept audible (its channel C) must come out of the silence in the same
 // state: the same tone phases, noise register and envelope counter, seen on all channels
 // once both turn them up.
 TEST_F(PsgFixture, SilentStretchesLeaveTheGeneratorsWhereSteppingDoes)
@@ -436,7 +436,7 @@ TEST_F(PsgFixture, SilentStretchesLeaveTheGeneratorsWhereSteppingDoes)
             setReg(chip, 9, 0);
         }
         setReg(psg, 10, 0);
-        setReg(twin, 10, 0x0F); // never silent: steps one by one
+        setReg(twin, 10, 0x0F); // never silent: its generators move at every read
         uint16_t out[3], twinOut[3];
         for (uint64_t n : c.readsAfter) {
             steps(n);
