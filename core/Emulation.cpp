@@ -322,6 +322,45 @@ template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
     return false;
 }
 
+void Emulation::catchUp(IActive* const* devices, int count, uint64_t clock)
+{
+    uint64_t present = m_curClock;
+    while (!m_debugReqCpu) {
+        int nextIndex = -1;
+        uint64_t nextClock = clock;
+        for (int i = 0; i < count; i++) {
+            if (!devices[i]->m_isSuspended && devices[i]->m_curClock < nextClock) {
+                nextIndex = i;
+                nextClock = devices[i]->m_curClock;
+            }
+        }
+        if (nextIndex < 0)
+            break;
+        IActive* next = devices[nextIndex];
+        // The last clock at which next still goes first: before every other device's clock,
+        // or at it where next comes earlier in the array.
+        uint64_t lastClockServed = clock - 1;
+        for (int i = 0; i < count; i++) {
+            if (i == nextIndex || devices[i]->m_isSuspended)
+                continue;
+            uint64_t last = devices[i]->m_curClock - (i < nextIndex ? 1 : 0);
+            if (last < lastClockServed)
+                lastClockServed = last;
+        }
+        // As in the scheduler: served again while nothing a scan would see has changed.
+        const unsigned clockEpoch = IActive::s_clockEpoch;
+        do {
+            m_curClock = nextClock;
+            next->operate();
+            // A step that took no time costs one tick, as in the scheduler.
+            if (next->m_curClock == nextClock)
+                next->m_curClock = nextClock + 1;
+            nextClock = next->m_curClock;
+        } while (nextClock <= lastClockServed && clockEpoch == IActive::s_clockEpoch && !m_debugReqCpu);
+    }
+    m_curClock = present;
+}
+
 void Emulation::showDebuggerForRequest()
 {
     m_overshoot = 0;

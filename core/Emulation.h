@@ -125,6 +125,11 @@ public:
     // The scheduler: serves the device with the earliest next event for ticks master
     // ticks. A forced run ignores a pending debug request; nothing runs while paused.
     void exec(uint64_t ticks, bool forced = false);
+    // Runs devices kept out of the scheduler list (a card run lazily) through their events
+    // before clock, the earliest first (the earlier in the array on a tie), each with the
+    // present set to its own clock as the scheduler sets it; the present is restored after.
+    // Stops early at a debug request.
+    void catchUp(IActive* const* devices, int count, uint64_t clock);
     // Serving the earliest device again without a new scan while no other can come first
     // (on by default). Off, every event takes a full scan: the plain order to compare with.
     void setBatching(bool on) { m_isBatching = on; }

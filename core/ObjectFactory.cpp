@@ -131,6 +131,7 @@ ObjectFactory::ObjectFactory()
     reg("GsInternalPorts", GsInternalPorts::create);
     reg("GsSoundMem", GsSoundMem::create);
     reg("GsSoundSource", GsSoundSource::create);
+    reg("GsCardRunner", GsCardRunner::create);
     // Storage
     reg("DiskImage", DiskImage::create);
     reg("FdImage", FdImage::create);

@@ -11,6 +11,41 @@ uint64_t emulationTime()
 
 } // namespace
 
+// ---- GsCardRunner ----
+
+EmuObject* GsCardRunner::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new GsCardRunner;
+}
+
+bool GsCardRunner::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (EmuObject::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "device") {
+        IActive* device = findObjectOfClass<IActive>(values[0].asString(), "IActive");
+        if (!device)
+            return false;
+        if (g_emulation)
+            g_emulation->unregisterActiveDevice(device);
+        m_devices.push_back(device);
+        return true;
+    }
+    return false;
+}
+
+void GsCardRunner::catchUp()
+{
+    // The card's own writes reach the host side's inputs, never its ports: no nesting, but
+    // a guard costs nothing.
+    if (m_isRunning || !g_emulation || m_devices.empty())
+        return;
+    m_isRunning = true;
+    g_emulation->catchUp(m_devices.data(), int(m_devices.size()), g_emulation->getCurClock());
+    m_isRunning = false;
+}
+
 // ---- GsPorts ----
 
 EmuObject* GsPorts::create(const EmuValuesList& parameters)
@@ -28,8 +63,19 @@ void GsPorts::initConnections()
     registerInput("status", [this](unsigned value) { m_status = uint8_t(value); });
 }
 
+bool GsPorts::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "runner")
+        return setLinkProperty(values, m_runner, "GsCardRunner");
+    return false;
+}
+
 void GsPorts::writeByte(int addr, uint8_t value)
 {
+    if (m_runner)
+        m_runner->catchUp();
     if (addr != 0) {
         m_command = value;
         m_status |= 0x01;
@@ -47,6 +93,8 @@ void GsPorts::writeByte(int addr, uint8_t value)
 
 uint8_t GsPorts::readByte(int addr)
 {
+    if (m_runner)
+        m_runner->catchUp();
     if (addr != 0)
         return m_status | 0x7E;
     m_status &= 0x7F;
@@ -212,6 +260,14 @@ void GsSoundSource::initConnections()
     registerIndexedInput("volume", [this](int index, unsigned value) { setVolume(index, int(value)); });
 }
 
+bool GsSoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (MixingSoundSource::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "runner")
+        return setLinkProperty(values, m_runner, "GsCardRunner");
+    return false;
+}
 
 void GsSoundSource::updateStats()
 {
@@ -241,6 +297,8 @@ void GsSoundSource::setVolume(int channel, int volume)
 
 uint64_t GsSoundSource::getSample()
 {
+    if (m_runner)
+        m_runner->catchUp();
     updateStats();
     uint64_t now = emulationTime();
     uint64_t span = now - m_lastSampleTime;

@@ -24,6 +24,7 @@
 //   GsSoundMem: a window on the card's RAM at 0x4000; a read of its upper half (0x6000 on
 //     the card's bus) also latches the byte into DAC (addr >> 8) & 3.
 //   GsSoundSource: the four DACs; 0 and 1 left, 2 and 3 right, or all in mono.
+//   GsCardRunner: runs the card's CPU and interrupt lazily (below).
 //
 // Not emulated: port 11 (the command flag from a volume bit), which the firmware does not use.
 
@@ -32,9 +33,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "EmuObjects.h"
 #include "SoundSource.h"
+
+// The card's Z80 polls its ports all the time; stepped alongside the host it costs the
+// scheduler a pass for every few of its instructions. Its devices ("device", the CPU first,
+// then its interrupt: the order in which the scheduler would serve them on a tie) leave the
+// scheduler list and run only when the host side needs the card up to date: when the host
+// reaches the card's ports and when the mixer reads the card's sound, which is every sample.
+// Nothing else on the host side sees the card, so the host meets it in the state it would
+// have stepping alongside: every card event before the present has run, each at its own time.
+class GsCardRunner : public EmuObject
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    void catchUp();
+
+private:
+    std::vector<IActive*> m_devices;
+    bool m_isRunning = false;
+};
 
 class GsPorts : public AddressableDevice
 {
@@ -45,9 +67,12 @@ public:
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
     uint8_t getStatus() const { return m_status; }
 
 private:
+    GsCardRunner* m_runner = nullptr; // null: the card steps alongside the host
     uint8_t m_command = 0;
     uint8_t m_dataToCard = 0;
     uint8_t m_dataFromCard = 0;
@@ -108,6 +133,7 @@ class GsSoundSource : public MixingSoundSource
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
 
     // Channels outside 0-3 are ignored.
     void setSample(int channel, uint8_t value);
@@ -120,6 +146,7 @@ public:
     int getMinimumSampleValue() override { return -40957; }
 
 private:
+    GsCardRunner* m_runner = nullptr;
     uint64_t m_lastSampleTime = 0;
     uint64_t m_lastUpdateTime = 0;
     uint8_t m_samples[4] = {};

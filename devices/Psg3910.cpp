@@ -1,5 +1,7 @@
 #include "Psg3910.h"
 
+#include <algorithm>
+
 #include "Emulation.h"
 
 namespace {
@@ -48,6 +50,7 @@ void Psg3910::reset()
     m_noiseShift = 1;
     m_noiseOutput = false;
     m_noiseCounter = 0;
+    m_silentSteps = 0;
     for (double& acc : m_accumulators)
         acc = 0.0;
 }
@@ -57,6 +60,10 @@ void Psg3910::writeByte(int addr, uint8_t value)
     // Up to the present with the old values first: a write affects only the steps from
     // the one in progress on.
     updateState();
+    if (m_silentSteps > 0) {
+        advanceSteps(m_silentSteps);
+        m_silentSteps = 0;
+    }
     if (addr & 1) {
         m_selectedRegister = value & 0x0F;
         return;
@@ -184,6 +191,10 @@ uint64_t advanceCounter(uint32_t& counter, uint32_t period, uint64_t steps)
         counter = 0;
         return 1 + after;
     }
+    if (after < period) {
+        counter = uint32_t(after);
+        return 1;
+    }
     counter = uint32_t(after % period);
     return 1 + after / period;
 }
@@ -199,42 +210,130 @@ bool Psg3910::isSilent() const
     return true;
 }
 
-// Steps while silent: the counters, the noise register and the envelope move exactly as
-// step() moves them, and nothing is added to the outputs.
-void Psg3910::skipSilentSteps(uint64_t steps)
+// The noise register shifted n times. Up to 14 shifts at once read only bits the register
+// already held (a new bit enters at bit 16 and needs 14 shifts to reach the tap at bit 2).
+void Psg3910::advanceNoise(uint64_t shifts)
 {
-    for (uint64_t n = advanceCounter(m_noiseCounter, m_noisePeriod, steps); n > 0; --n)
-        noiseStep();
-    for (uint64_t n = advanceCounter(m_envelopeCounter, m_envelopePeriod, steps); n > 0; --n) {
-        // A held envelope stays where its first held step puts it.
-        bool held = m_envelopeStep >= 16 && m_envelopeHold;
-        envelopeStep();
-        if (held)
-            break;
+    if (shifts == 0)
+        return;
+    uint32_t r = uint32_t(m_noiseShift);
+    for (; shifts >= 14; shifts -= 14)
+        r = (r >> 14) | (((r ^ (r >> 2)) & 0x3FFF) << 3);
+    for (; shifts > 0; --shifts)
+        r = (((r ^ (r >> 2)) & 1) << 16) | (r >> 1);
+    m_noiseShift = int(r);
+    m_noiseOutput = (r >> 1) & 1;
+}
+
+// The envelope stepped n times: a held envelope stays where its first held step puts it, a
+// repeating one comes back to the end of its ramp every 16 steps, its direction turned if
+// it alternates.
+void Psg3910::advanceEnvelope(uint64_t envelopeSteps)
+{
+    if (envelopeSteps == 0)
+        return;
+    if (m_envelopeStep >= 16) {
+        if (m_envelopeHold) {
+            envelopeStep();
+            return;
+        }
+        if (uint64_t ramps = envelopeSteps / 16) {
+            if (m_envelopeAlternate && (ramps & 1))
+                m_envelopeAttack = !m_envelopeAttack;
+            m_envelopeLevel = m_envelopeAttack ? 15 : 0;
+            envelopeSteps %= 16;
+            if (envelopeSteps == 0)
+                return;
+        }
+        envelopeStep(); // the ramp starts over
+        --envelopeSteps;
     }
-    for (Channel& channel : m_channels) {
+    // Along the ramp each step sets the level of the step it leaves.
+    uint64_t alongRamp = std::min<uint64_t>(envelopeSteps, uint64_t(16 - m_envelopeStep));
+    if (alongRamp > 0) {
+        m_envelopeStep += int(alongRamp);
+        m_envelopeLevel = m_envelopeAttack ? m_envelopeStep - 1 : 16 - m_envelopeStep;
+        envelopeSteps -= alongRamp;
+    }
+    if (envelopeSteps > 0)
+        advanceEnvelope(envelopeSteps);
+}
+
+// The counters, the noise register, the envelope and the tone phases moved as steps times
+// step() moves them; the channels' levels are left as they are.
+void Psg3910::advanceSteps(uint64_t steps)
+{
+    advanceNoise(advanceCounter(m_noiseCounter, m_noisePeriod, steps));
+    advanceEnvelope(advanceCounter(m_envelopeCounter, m_envelopePeriod, steps));
+    for (Channel& channel : m_channels)
         if (advanceCounter(channel.toneCounter, channel.tonePeriod, steps) & 1)
             channel.toneOutput = !channel.toneOutput;
-        channel.currentAmplitude = 0.0;
+}
+
+// How many of the next steps leave every channel's level as the last step left it: steps
+// before the next wrap of a counter that an audible channel hears.
+uint64_t Psg3910::stepsBeforeLevelChange() const
+{
+    auto stepsToWrap = [](uint32_t counter, uint32_t period) -> uint64_t {
+        return period > counter ? period - counter - 1 : 0;
+    };
+    uint64_t steps = UINT64_MAX;
+    bool hearsNoise = false;
+    bool hearsEnvelope = false;
+    for (const Channel& channel : m_channels) {
+        if (!channel.isEnvelopeMode && channel.amplitude == 0)
+            continue;
+        if (!channel.isToneDisabled)
+            steps = std::min(steps, stepsToWrap(channel.toneCounter, channel.tonePeriod));
+        hearsNoise = hearsNoise || !channel.isNoiseDisabled;
+        hearsEnvelope = hearsEnvelope || channel.isEnvelopeMode;
     }
+    if (hearsNoise)
+        steps = std::min(steps, stepsToWrap(m_noiseCounter, m_noisePeriod));
+    if (hearsEnvelope) {
+        int heldLevel = m_envelopeAlternate == m_envelopeAttack ? 0 : 15;
+        bool isSettled = m_envelopeStep >= 16 && m_envelopeHold && m_envelopeLevel == heldLevel;
+        if (!isSettled)
+            steps = std::min(steps, stepsToWrap(m_envelopeCounter, m_envelopePeriod));
+    }
+    return steps;
 }
 
 void Psg3910::updateState()
 {
     uint64_t now = emulationTime();
+    if (m_lastStepEnd >= now)
+        return;
     uint64_t stepTicks = uint64_t(STEP_CLOCKS) * uint64_t(m_kDiv);
     double stepWeight = double(stepTicks);
-    if (m_lastStepEnd < now && isSilent()) {
-        uint64_t steps = (now - m_lastStepEnd + stepTicks - 1) / stepTicks;
-        skipSilentSteps(steps);
-        m_lastStepEnd += steps * stepTicks;
+    uint64_t steps = (now - m_lastStepEnd + stepTicks - 1) / stepTicks;
+    m_lastStepEnd += steps * stepTicks;
+    if (isSilent()) {
+        // Nothing but a write can end the silence: the generators catch up then.
+        m_silentSteps += steps;
+        for (Channel& channel : m_channels)
+            channel.currentAmplitude = 0.0;
         return;
     }
-    while (m_lastStepEnd < now) {
+    // The first step takes up the registers written since the last one; after it the levels
+    // change only where a heard counter wraps, and the steps between are added at once.
+    for (;;) {
         step();
-        m_lastStepEnd += stepTicks;
+        --steps;
         for (int i = 0; i < 3; i++)
             m_accumulators[i] += m_channels[i].currentAmplitude * stepWeight;
+        if (steps == 0)
+            return;
+        uint64_t unchanged = std::min(steps, stepsBeforeLevelChange());
+        if (unchanged > 0) {
+            advanceSteps(unchanged);
+            steps -= unchanged;
+            double weight = stepWeight * double(unchanged);
+            for (int i = 0; i < 3; i++)
+                m_accumulators[i] += m_channels[i].currentAmplitude * weight;
+            if (steps == 0)
+                return;
+        }
     }
 }
 
@@ -243,7 +342,9 @@ void Psg3910::getOutputs(uint16_t out[3])
     updateState();
     uint64_t now = emulationTime();
     uint64_t span = now - m_lastOutputTime;
-    if (span == 0) {
+    // Nothing heard since the last read (a silent chip's every read) leaves nothing to carry.
+    if (span == 0 || (m_accumulators[0] == 0.0 && m_accumulators[1] == 0.0 && m_accumulators[2] == 0.0)) {
+        m_lastOutputTime = now;
         out[0] = out[1] = out[2] = 0;
         return;
     }

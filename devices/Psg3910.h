@@ -17,7 +17,8 @@
 //
 // The chip is lazy: it steps its generators (one step is 8 chip clocks) only when a
 // register is written, which first brings it up to date with the old values, or when the
-// sound source reads the channels' average levels. The noise register shifts with taps at
+// sound source reads the channels' average levels. Steps in which no counter that an
+// audible channel hears wraps are added at once. The noise register shifts with taps at
 // bits 0 and 2 and is heard at its bit 1.
 // Not emulated: the I/O ports.
 
@@ -61,10 +62,14 @@ private:
     void envelopeStep();
     void noiseStep();
     bool isSilent() const;
-    void skipSilentSteps(uint64_t steps);
+    void advanceNoise(uint64_t shifts);
+    void advanceEnvelope(uint64_t envelopeSteps);
+    void advanceSteps(uint64_t steps);
+    uint64_t stepsBeforeLevelChange() const;
 
     uint64_t m_lastOutputTime = 0;
     uint64_t m_lastStepEnd = 0;
+    uint64_t m_silentSteps = 0; // steps of silence the generators have yet to make
     double m_accumulators[3] = {};
     Channel m_channels[3];
     uint32_t m_noisePeriod = 0;    // twice the register value

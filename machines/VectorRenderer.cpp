@@ -263,18 +263,29 @@ void VectorRenderer::renderLine(int line, int from, int to)
     // The border's pixels on even and odd ticks (different in the 512-pixel mode).
     const uint32_t borderEven = m_512px ? pal[m_borderColor & 3] : pal[m_borderColor];
     const uint32_t borderOdd = m_512px ? pal[m_borderColor & 0xC] : pal[m_borderColor];
-    auto borderPixel = [borderEven, borderOdd](int p) { return (p & 1) ? borderOdd : borderEven; };
+    // Ticks first..last-1 of the border; one colour (all but the 512-pixel mode) is a plain fill.
+    auto fillBorder = [row, borderEven, borderOdd](int first, int last) {
+        if (first >= last)
+            return;
+        if (borderEven == borderOdd) {
+            std::fill(row + first, row + last, borderEven);
+            return;
+        }
+        for (int p = first; p < last; p++)
+            row[p] = (p & 1) ? borderOdd : borderEven;
+    };
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
     if (!pictureLine) {
-        for (int p = from; p < end; p++)
-            row[p] = borderPixel(p);
+        fillBorder(from, end);
         m_curColor = m_borderColor;
         return;
     }
     const int pictureEnd = c_firstPictureTick + c_pictureWidth;
     int p = from;
-    for (; p < end && p < c_firstPictureTick; p++)
-        row[p] = borderPixel(p);
+    if (p < c_firstPictureTick) {
+        fillBorder(p, std::min(end, c_firstPictureTick));
+        p = std::max(p, std::min(end, c_firstPictureTick));
+    }
     if (p < end && p < pictureEnd) {
         unsigned r = (m_scrollInUse - (line - c_firstPictureLine)) & 0xFF;
         int stop = std::min(end, pictureEnd);
@@ -314,8 +325,7 @@ void VectorRenderer::renderLine(int line, int from, int to)
         }
         m_curColor = color;
     }
-    for (; p < end; p++)
-        row[p] = borderPixel(p);
+    fillBorder(p, end);
     // The colour under the beam: the last picture pixel while the beam is inside the
     // picture, else the border.
     if (to <= c_firstPictureTick || to > pictureEnd)

@@ -244,13 +244,22 @@ void ZxRenderer::drawLine(int line, int from, int to)
     const uint32_t border = palette[m_borderColor];
     const bool flashPhase = (m_frameCounter & 0x10) != 0;
     const bool latchStale = m_latchStale;
+    // Most calls cover whole cells: eight stores of a fixed count, which the compiler unrolls.
+    auto fillCell = [](uint32_t* pixels, int firstPixel, int lastPixel, auto pixelOf) {
+        if (firstPixel == 0 && lastPixel == 7) {
+            for (int n = 0; n < 8; n++)
+                pixels[n] = pixelOf(n);
+        } else {
+            for (int n = firstPixel; n <= lastPixel; n++)
+                pixels[n] = pixelOf(n);
+        }
+    };
     for (int cell = firstCell; cell <= lastCell; cell++) {
         int firstPixel = tStateExact && cell == firstCell ? (from % 4) * 2 : 0;
         int lastPixel = tStateExact && cell == lastCell ? (to % 4) * 2 + 1 : 7;
         uint32_t* pixels = row + cell * 8;
         if (!paperLine || cell > 31) {
-            for (int n = firstPixel; n <= lastPixel; n++)
-                pixels[n] = border;
+            fillCell(pixels, firstPixel, lastPixel, [border](int) { return border; });
             continue;
         }
         // A cell begun by an earlier call keeps the bytes the beam latched then.
@@ -263,8 +272,7 @@ void ZxRenderer::drawLine(int line, int from, int to)
         uint32_t paper = palette[(attrByte >> 3) & 15];
         if ((attrByte & 0x80) && flashPhase)
             std::swap(ink, paper);
-        for (int n = firstPixel; n <= lastPixel; n++)
-            pixels[n] = (pixelByte & (0x80 >> n)) ? ink : paper;
+        fillCell(pixels, firstPixel, lastPixel, [pixelByte, ink, paper](int n) { return (pixelByte & (0x80 >> n)) ? ink : paper; });
     }
     m_pixelByte = pixelByte;
     m_attrByte = attrByte;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +86,18 @@ struct GsCardRig {
         cpu->reset();
         interrupt = own(dynamic_cast<PeriodicInt8080*>(PeriodicInt8080::create(EmuValuesList("gsCpu", "7", "37500"))));
         interrupt->setProperty("active", EmuValuesList("yes"));
+    }
+    // The card's CPU and interrupt out of the scheduler, brought up to date by the host's
+    // port accesses and the mixer's reads, as the machine's configuration runs it.
+    void runLazily()
+    {
+        interrupt->setName("gsInt");
+        GsCardRunner* runner = own(dynamic_cast<GsCardRunner*>(GsCardRunner::create(EmuValuesList())));
+        runner->setName("gsRunner");
+        ASSERT_TRUE(runner->setProperty("device", EmuValuesList("gsCpu")));
+        ASSERT_TRUE(runner->setProperty("device", EmuValuesList("gsInt")));
+        ASSERT_TRUE(host->setProperty("runner", EmuValuesList("gsRunner")));
+        ASSERT_TRUE(dacs->setProperty("runner", EmuValuesList("gsRunner")));
     }
     ~GsCardRig()
     {
@@ -178,4 +191,77 @@ TEST_F(GsFirmwareFixture, ASampleOutputByTheFirmwareReachesTheMixer)
     send({{0x02, 0x04}, {0x3F, 0x05}, {0xFF, 0x06}});
     EXPECT_EQ(lastSample(true), 16255 >> 1);
     EXPECT_EQ(rig.fixedRam->readByte(0x2200), 0xFF);
+}
+
+// The Spectrum's side as a device of the scheduler, registered before the card as the
+// machine's CPU is: from 4 s on, every 0.1 ms, it sends the next of its commands (data
+// first) once the card has taken the last, and notes the moment and any data byte.
+struct PollingHost : IActive {
+    GsPorts* ports = nullptr;
+    std::vector<std::pair<uint8_t, uint8_t>> steps; // data, command
+    size_t nextStep = 0;
+    bool isWaiting = false;
+    std::vector<uint64_t> log;
+
+    PollingHost() { m_curClock = 4 * 12000000; }
+    void operate() override
+    {
+        m_curClock += 1200;
+        if (isWaiting) {
+            if (ports->readByte(1) & 0x01)
+                return;
+            isWaiting = false;
+            log.push_back(m_curClock);
+            if (ports->readByte(1) & 0x80)
+                log.push_back(ports->readByte(0));
+        }
+        if (nextStep < steps.size()) {
+            ports->writeByte(0, steps[nextStep].first);
+            ports->writeByte(1, steps[nextStep].second);
+            ++nextStep;
+            isWaiting = true;
+        }
+    }
+};
+
+// The same session with the card stepped alongside the host and run lazily: the host gets
+// the same answers at the same moments, and the mixer the same samples, one for one.
+TEST_F(GsFirmwareFixture, TheLazyCardGivesTheHostAndTheMixerWhatTheSteppedOneDoes)
+{
+    OVRIX_REQUIRE_TESTDATA(romFile, "zx/gs105a.rom");
+    struct Session {
+        std::vector<uint64_t> hostLog;
+        std::vector<int> left, right;
+        uint16_t pc = 0;
+    };
+    auto session = [&](bool lazily) {
+        Session result;
+        PollingHost host;
+        // 23h the number of pages (answered in the data port), then a channel, its volume
+        // and samples, twice.
+        host.steps = {{0x00, 0x23}, {0x00, 0x04}, {0x3F, 0x05}, {0xFF, 0x06}, {0x00, 0x06},
+                      {0x02, 0x04}, {0x20, 0x05}, {0x80, 0x06}, {0x40, 0x06}, {0x00, 0x23}};
+        GsCardRig rig(romFile);
+        host.ports = rig.host;
+        if (lazily)
+            rig.runLazily();
+        rig.run(4.05);
+        result.hostLog = host.log;
+        result.left = channel(false);
+        result.right = channel(true);
+        result.pc = rig.cpu->getPC();
+        return result;
+    };
+    Session stepped = session(false);
+    TearDown();
+    SetUp();
+    Session lazy = session(true);
+    EXPECT_EQ(stepped.hostLog.size(), 12u) << "every command taken, both answers read";
+    EXPECT_EQ(lazy.hostLog, stepped.hostLog);
+    EXPECT_EQ(lazy.pc, stepped.pc);
+    ASSERT_EQ(lazy.left.size(), stepped.left.size());
+    EXPECT_TRUE(lazy.left == stepped.left);
+    EXPECT_TRUE(lazy.right == stepped.right);
+    // The session heard something: the comparison is not of two silences.
+    EXPECT_NE(std::count(stepped.left.begin(), stepped.left.end(), stepped.left.front()), int(stepped.left.size()));
 }

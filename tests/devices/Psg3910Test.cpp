@@ -403,8 +403,8 @@ TEST_F(PsgSoundFixture, MonoAndAbcStereoMixing)
     EXPECT_EQ(silent->getSample(), 0u);
 }
 
-// While every channel is at the fixed level 0 the chip skips its steps at once. A twin kept
-// stepping one by one (its channel C audible) must come out of the silence in the same
+// While every channel is at the fixed level 0 the chip makes its steps only at the next write.
+// A twin kept audible (its channel C) must come out of the silence in the same
 // state: the same tone phases, noise register and envelope counter, seen on all channels
 // once both turn them up.
 TEST_F(PsgFixture, SilentStretchesLeaveTheGeneratorsWhereSteppingDoes)
@@ -436,7 +436,7 @@ TEST_F(PsgFixture, SilentStretchesLeaveTheGeneratorsWhereSteppingDoes)
             setReg(chip, 9, 0);
         }
         setReg(psg, 10, 0);
-        setReg(twin, 10, 0x0F); // never silent: steps one by one
+        setReg(twin, 10, 0x0F); // never silent: its generators move at every read
         uint16_t out[3], twinOut[3];
         for (uint64_t n : c.readsAfter) {
             steps(n);
@@ -457,4 +457,117 @@ TEST_F(PsgFixture, SilentStretchesLeaveTheGeneratorsWhereSteppingDoes)
                 ASSERT_EQ(out[ch], twinOut[ch]) << "case " << int(&c - cases) << ", step " << i << ", channel " << ch;
         }
     }
+}
+
+namespace {
+
+// The chip as the datasheet draws it, one generator step at a time, with nothing skipped:
+// the yardstick for the chip's batched stepping.
+struct SteppedPsg {
+    uint8_t regs[16] = {};
+    uint32_t toneCounter[3] = {}, noiseCounter = 0, envelopeCounter = 0;
+    bool toneOutput[3] = {}, noiseOutput = false;
+    uint32_t noiseShift = 1;
+    int envelopeStep = 0, envelopeLevel = 0;
+    bool attack = false, alternate = false, hold = false;
+
+    void write(int reg, uint8_t value)
+    {
+        regs[reg] = value;
+        if (reg == 13) {
+            hold = value & 1;
+            alternate = value & 2;
+            attack = value & 4;
+            if (!(value & 8)) {
+                hold = true;
+                alternate = attack;
+            }
+            envelopeStep = 0;
+        }
+    }
+    // One step; returns the three levels (0..1) of that step.
+    void step(double level[3])
+    {
+        if (++noiseCounter >= uint32_t(regs[6] & 0x1F) * 2) {
+            noiseCounter = 0;
+            noiseShift = (((noiseShift ^ (noiseShift >> 2)) & 1) << 16) | (noiseShift >> 1);
+            noiseOutput = (noiseShift >> 1) & 1;
+        }
+        if (++envelopeCounter >= (uint32_t(regs[11]) | uint32_t(regs[12]) << 8) * 2) {
+            envelopeCounter = 0;
+            if (envelopeStep < 16) {
+                envelopeLevel = attack ? envelopeStep : 15 - envelopeStep;
+                ++envelopeStep;
+            } else if (hold) {
+                envelopeLevel = alternate == attack ? 0 : 15;
+            } else {
+                if (alternate)
+                    attack = !attack;
+                envelopeStep = 1;
+                envelopeLevel = attack ? 0 : 15;
+            }
+        }
+        for (int ch = 0; ch < 3; ch++) {
+            uint32_t period = regs[ch * 2] | uint32_t(regs[ch * 2 + 1] & 0x0F) << 8;
+            if (++toneCounter[ch] >= period) {
+                toneCounter[ch] = 0;
+                toneOutput[ch] = !toneOutput[ch];
+            }
+            bool toneOff = (regs[7] >> ch) & 1, noiseOff = (regs[7] >> (ch + 3)) & 1;
+            bool isOn = (toneOff || toneOutput[ch]) && (noiseOff || noiseOutput);
+            int amplitude = regs[8 + ch] & 0x10 ? envelopeLevel : regs[8 + ch] & 0x0F;
+            level[ch] = isOn ? LOG_AMPS[amplitude] : 0.0;
+        }
+    }
+};
+
+} // namespace
+
+// Random register writes at random moments, read at sample-like intervals: the chip that adds
+// up its unchanged steps at once gives the outputs of one stepped step by step, up to the
+// rounding of the last digit.
+TEST_F(PsgFixture, BatchedStepsGiveTheOutputsOfSteppingOneByOne)
+{
+    // A chip made now starts on the step grid with no step behind it, as the yardstick does.
+    Psg3910 chip;
+    ASSERT_TRUE(chip.setFrequency(CHIP_CLOCK));
+    SteppedPsg reference;
+    reference.regs[7] = 0x3F; // reset leaves tone and noise out of every channel until a mixer write
+    double sums[3] = {};
+    uint32_t seed = 12345;
+    auto random = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    int mismatches = 0;
+    for (int sample = 0; sample < 20000; sample++) {
+        if (random(8) == 0) {
+            int reg = int(random(14));
+            uint8_t value = uint8_t(random(256));
+            // Short periods and audible levels most of the time: the cases that wrap often.
+            if (reg <= 5 && random(2))
+                value &= reg & 1 ? 0x00 : 0x0F;
+            if ((reg == 11 || reg == 12) && random(2))
+                value &= reg == 11 ? 0x07 : 0x00;
+            setReg(&chip, reg, value);
+            reference.write(reg, value);
+        }
+        uint64_t n = 1 + random(sample % 100 == 0 ? 3000 : 9);
+        for (uint64_t i = 0; i < n; i++) {
+            double level[3];
+            reference.step(level);
+            for (int ch = 0; ch < 3; ch++)
+                sums[ch] += level[ch];
+        }
+        steps(n);
+        uint16_t out[3];
+        chip.getOutputs(out);
+        for (int ch = 0; ch < 3; ch++) {
+            int expected = int(sums[ch] / double(n) * 16383.0);
+            sums[ch] = 0.0;
+            ASSERT_NEAR(out[ch], expected, 1) << "sample " << sample << ", channel " << ch;
+            mismatches += out[ch] != expected;
+        }
+    }
+    EXPECT_LT(mismatches, 20);
 }
