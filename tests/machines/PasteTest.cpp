@@ -306,6 +306,38 @@ const std::vector<PasteRow>& rows()
          [](PasteFixture& f) { return f.screen(); },
          "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
          {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The BASIC in the first Specialist monitor's ROM. The monitor starts waiting for a
+        // tape; F1 and Enter copy the BASIC from CAE0 to 0000 and a small monitor to 8D00, whose
+        // J (an empty address: 0000) runs the BASIC. That monitor wants each key let go for a
+        // while before the next: typed slowly. Space and = used to type nothing and -.
+        {"spec.m1",
+         [](PasteFixture& f) {
+             std::vector<std::string> roms = {"root.rom", "pzu2.rom", "pzu3.rom", "pzu4.rom", "pzu5.rom"};
+             for (const std::string& name : roms)
+                 if (!have(testDataFile("special/" + name)))
+                     return false;
+             f.prepare();
+             for (const std::string& name : roms)
+                 f.putTestDataFile("special/" + name, testDataFile("special/" + name));
+             f.start("spec.m1");
+             f.run(1.0);
+             emuKeyboard(f.platform->getWindow(), PalKeyCode::F1, true, 0);
+             f.run(0.1);
+             emuKeyboard(f.platform->getWindow(), PalKeyCode::F1, false, 0);
+             f.run(0.1);
+             f.type("\n", 0.2);
+             f.run(0.5);
+             f.type("J\n", 0.2);
+             f.run(1.0);
+             // Its program pointers as they come from the ROM do not hold a program: a user
+             // types NEW first.
+             f.type("NEW\n", 0.2);
+             f.run(0.5);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
         // The Partner's BASIC ROM holds the same image; the monitor's B command copies it from
         // A000 to 0000 and runs it. No Partner character ROM image is known: the RK-86's in all
         // eight fonts.
