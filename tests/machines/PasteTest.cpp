@@ -329,8 +329,8 @@ const std::vector<PasteRow>& rows()
              f.run(0.5);
              f.type("J\n", 0.2);
              f.run(1.0);
-             // Its program pointers as they come from the ROM do not hold a program: a user
-             // types NEW first.
+             // The pointers in the ROM's image disagree (lines are looked for from 1B51 and
+             // stored from 2000) until a NEW: a user types it first.
              f.type("NEW\n", 0.2);
              f.run(0.5);
              return true;
