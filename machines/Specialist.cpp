@@ -334,7 +334,7 @@ const EmuKey ROWS_0_5[3][2][12] = {
      {K::ClearScreen, K::F10, K::F11, K::F7, K::F6, K::F5, K::F4, K::F3, K::F2, K::F1, K::Tab, K::Esc}},
 };
 
-const char* const MATRIX_WORDS[] = {"original", "ramfos", "lik", "eureka", "sp580"};
+const char* const MATRIX_WORDS[] = {"original", "ramfos", "lik", "eureka", "sp580", "monitor1"};
 
 } // namespace
 
@@ -351,7 +351,7 @@ bool SpecKeyboard::setProperty(const std::string& propertyName, const EmuValuesL
     if (Keyboard::setProperty(propertyName, values))
         return true;
     if (propertyName == "matrix") {
-        for (int kind = Original; kind <= Sp580; kind++) {
+        for (int kind = Original; kind <= Monitor1; kind++) {
             if (values[0].asString() == MATRIX_WORDS[kind]) {
                 m_matrix = kind;
                 return true;
@@ -367,8 +367,8 @@ std::string SpecKeyboard::getPropertyStringValue(const std::string& propertyName
     std::string res = Keyboard::getPropertyStringValue(propertyName);
     if (!res.empty())
         return res;
-    // The SP580 has its own platform and no matrix choice to offer.
-    if (propertyName == "matrix" && m_matrix != Sp580)
+    // The SP580 and the first monitor have their own platforms and no matrix choice to offer.
+    if (propertyName == "matrix" && m_matrix != Sp580 && m_matrix != Monitor1)
         return MATRIX_WORDS[m_matrix];
     return "";
 }
@@ -401,6 +401,16 @@ void SpecKeyboard::processKey(EmuKey key, bool pressed)
             key = EmuKey::F11;
         else if (key == EmuKey::F11)
             key = EmuKey::Tab;
+        break;
+    // The first monitor's table has Space where the original has Tab, Tab where it has Esc
+    // and its code 03 where it has Space.
+    case Monitor1:
+        if (key == EmuKey::Space)
+            key = EmuKey::Tab;
+        else if (key == EmuKey::Tab)
+            key = EmuKey::Esc;
+        else if (key == EmuKey::Esc)
+            key = EmuKey::Space;
         break;
     case Ramfos: table = 1; break;
     case Sp580: table = 2; break;
@@ -594,8 +604,12 @@ EmuKey SpecKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& sh
     // the monitor 2 and SP580 ROMs take Shift with a letter as something else (a key to
     // drop, a control code), so a letter of either case goes without it.
     bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= 0x410 && ch <= 0x44F);
-    if (letter && (matrix == SpecKeyboard::Original || matrix == SpecKeyboard::Sp580))
+    if (letter && (matrix == SpecKeyboard::Original || matrix == SpecKeyboard::Sp580 ||
+                   matrix == SpecKeyboard::Monitor1))
         shift = false;
+    // The first monitor gives = on the minus key and - with Shift.
+    if (matrix == SpecKeyboard::Monitor1 && key == EmuKey::Minus)
+        shift = !shift;
     if (matrix == SpecKeyboard::Sp580 && (key == EmuKey::At || key == EmuKey::Semicolon))
         shift = !shift;
     return key;

@@ -109,7 +109,7 @@ private:
 class SpecKeyboard : public Keyboard
 {
 public:
-    enum Matrix { Original = 0, Ramfos = 1, Lik = 2, Eureka = 3, Sp580 = 4 };
+    enum Matrix { Original = 0, Ramfos = 1, Lik = 2, Eureka = 3, Sp580 = 4, Monitor1 = 5 };
 
     SpecKeyboard();
     static EmuObject* create(const EmuValuesList& parameters);

@@ -269,6 +269,75 @@ const std::vector<PasteRow>& rows()
          [](PasteFixture& f) { return f.screen(); },
          "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
          {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The Apogey's own BASIC ("Бейсик Апогей" of 1987) from its ROM disk: the monitor's R
+        // reads the disk's first bytes to 0000 and G runs them; they read the rest of the menu
+        // program, which opens its sections with the cursor keys and Enter: the fifth,
+        // ПРОГРАММИРОВАНИЕ, then its entry BASMSX, below "..", ASMRK86, BASGRAPH and BASMICR.
+        {"apogey",
+         [](PasteFixture& f) {
+             std::string rom = testDataFile("apogey/apogee.rom"), font = testDataFile("apogey/apogee.fnt"),
+                         disk = testDataFile("apogey/romdisk.rom");
+             if (!have(rom) || !have(font) || !have(disk))
+                 return false;
+             f.prepare();
+             for (const char* name : {"apogee.rom", "apogee.fnt", "romdisk.rom"})
+                 f.putTestDataFile(std::string("apogey/") + name, testDataFile(std::string("apogey/") + name));
+             f.start("apogey");
+             f.run(1.0);
+             f.type("R0,BFF,0\n");
+             f.run(1.5);
+             f.type("G0\n");
+             f.run(1.0);
+             // A section, then an entry: the cursor moved down, Enter.
+             for (int entry : {4, 4}) {
+                 for (int i = 0; i < entry; i++) {
+                     emuKeyboard(f.platform->getWindow(), PalKeyCode::Down, true, 0);
+                     f.run(0.1);
+                     emuKeyboard(f.platform->getWindow(), PalKeyCode::Down, false, 0);
+                     f.run(0.1);
+                 }
+                 f.type("\n");
+                 f.run(1.0);
+             }
+             // The menu reads the program from the disk first: keys before its banner are lost.
+             f.runFor([&f] { return f.screen().find("1987") != std::string::npos; }, 10.0);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+        // The BASIC in the first Specialist monitor's ROM. The monitor starts waiting for a
+        // tape; F1 and Enter copy the BASIC from CAE0 to 0000 and a small monitor to 8D00, whose
+        // J (an empty address: 0000) runs the BASIC. That monitor wants each key let go for a
+        // while before the next: typed slowly. Space and = used to type nothing and -.
+        {"spec.m1",
+         [](PasteFixture& f) {
+             std::vector<std::string> roms = {"root.rom", "pzu2.rom", "pzu3.rom", "pzu4.rom", "pzu5.rom"};
+             for (const std::string& name : roms)
+                 if (!have(testDataFile("special/" + name)))
+                     return false;
+             f.prepare();
+             for (const std::string& name : roms)
+                 f.putTestDataFile("special/" + name, testDataFile("special/" + name));
+             f.start("spec.m1");
+             f.run(1.0);
+             emuKeyboard(f.platform->getWindow(), PalKeyCode::F1, true, 0);
+             f.run(0.1);
+             emuKeyboard(f.platform->getWindow(), PalKeyCode::F1, false, 0);
+             f.run(0.1);
+             f.type("\n", 0.2);
+             f.run(0.5);
+             f.type("J\n", 0.2);
+             f.run(1.0);
+             // The pointers in the ROM's image disagree (lines are looked for from 1B51 and
+             // stored from 2000) until a NEW: a user types it first.
+             f.type("NEW\n", 0.2);
+             f.run(0.5);
+             return true;
+         },
+         [](PasteFixture& f) { return f.screen(); },
+         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
+         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
         // The Partner's BASIC ROM holds the same image; the monitor's B command copies it from
         // A000 to 0000 and runs it. No Partner character ROM image is known: the RK-86's in all
         // eight fonts.

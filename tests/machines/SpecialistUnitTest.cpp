@@ -81,6 +81,7 @@ TEST_F(SpecFixture, MatrixKindsMapTheirKeys)
     } cases[] = {
         {"original", EmuKey::Esc, 6, 0},  {"lik", EmuKey::Esc, 11, 5},   {"lik", EmuKey::Tab, -1, -1},
         {"eureka", EmuKey::F10, 6, 0},    {"eureka", EmuKey::Tab, 1, 5}, {"ramfos", EmuKey::Esc, 11, 5},
+        {"monitor1", EmuKey::Space, 7, 0}, {"monitor1", EmuKey::Tab, 6, 0}, {"monitor1", EmuKey::Esc, 5, 0},
         {"sp580", EmuKey::Tab, 10, 5},
     };
     for (const Case& c : cases) {
