@@ -11,7 +11,9 @@
 # (OVRIX_TESTDATA_DIR, ../shared/testdata by default); shell globs are expanded ("**" too).
 # Blank lines and lines starting with "#" are skipped. The seed corpora are built in a temporary
 # folder, so the repository is never written to. A file fuzz/<Name>Fuzz.dict, where there is one,
-# is the target's libFuzzer dictionary (words of its input format).
+# is the target's libFuzzer dictionary (words of its input format). A file fuzz/<Name>Fuzz.options
+# holds more libFuzzer flags for the target, one a line ("#" lines skipped), e.g. a -max_len for a
+# target that reads only so many bytes of its input: longer inputs would only cost time.
 #
 # Settings (environment):
 #   FUZZ_SECONDS   seconds for each target (60)
@@ -125,6 +127,16 @@ run_target() {
           -artifact_prefix="$out/$name-" -close_fd_mask=1)
     if [ -f "$root/fuzz/$name.dict" ]; then
         args+=(-dict="$root/fuzz/$name.dict")
+    fi
+    if [ -f "$root/fuzz/$name.options" ]; then
+        local option
+        while IFS= read -r option || [ -n "$option" ]; do
+            option="${option%%$'\r'}"
+            case "$option" in
+            "" | "#"*) ;;
+            *) args+=("$option") ;;
+            esac
+        done <"$root/fuzz/$name.options"
     fi
     if [ -n "$runs" ]; then
         args+=(-runs="$runs")
