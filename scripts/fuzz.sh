@@ -25,6 +25,9 @@
 #   FUZZ_RSS_MB    memory a target may use (2048)
 #   JOBS           targets run at once (the number of processors)
 #   FUZZ_ONLY      run only the targets whose names match this extended regular expression
+#   FUZZ_TMPDIR    the temporary folder of the corpora and of the targets' own files (/dev/shm
+#                  where it can be written, else TMPDIR or /tmp): most targets write each input
+#                  as a file and read it back, which a file system in memory makes cheap
 #
 # Each target's log, its final figures and anything it found (crash-*, timeout-*, leak-*,
 # oom-* files: the input that shows it) stay in BUILD_DIR/fuzz-output/; a summary line per
@@ -60,7 +63,18 @@ fi
 
 bin="$build/fuzz-bin"
 out="$build/fuzz-output"
-work="$(mktemp -d "${TMPDIR:-/tmp}/ovrix-fuzz-XXXXXX")"
+tmp="${FUZZ_TMPDIR:-}"
+if [ -z "$tmp" ]; then
+    tmp="${TMPDIR:-/tmp}"
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        tmp=/dev/shm
+    fi
+fi
+work="$(mktemp -d "$tmp/ovrix-fuzz-XXXXXX")"
+# The targets' own temporary folders (the test host's base folder, Qt's) go there too, and
+# are removed with it.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 trap 'rm -rf "$work"' EXIT
 rm -rf "$out"
 mkdir -p "$out"
