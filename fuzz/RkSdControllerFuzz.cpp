@@ -71,9 +71,9 @@ void makeTree()
     fs::create_symlink(parent / "outside.txt", parent / "games" / "o.txt", ec);
 }
 
-// What the tree under the parent holds: every entry's name, kind, size and modification
-// time, and a small file's bytes too (the time is coarse: a rewrite at once may keep it),
-// in the order the folders list them. An input that leaves this as it was left the
+// What the tree under the parent holds: every entry's name, kind, permissions, size and
+// modification time, and a small file's bytes too (the time is coarse: a rewrite at once may
+// keep it), in the order the folders list them. An input that leaves this as it was left the
 // tree as made.
 std::string snapshot()
 {
@@ -86,6 +86,8 @@ std::string snapshot()
         text += entry.path().native();
         text += '\n';
         text += std::to_string(int(status.type()));
+        text += ' ';
+        text += std::to_string(int(status.permissions()));
         if (status.type() == fs::file_type::regular) {
             text += ' ';
             text += std::to_string(entry.file_size(ec));
