@@ -26,8 +26,8 @@
 #   JOBS           targets run at once (the number of processors)
 #   FUZZ_ONLY      run only the targets whose names match this extended regular expression
 #   FUZZ_TMPDIR    the temporary folder of the corpora and of the targets' own files (/dev/shm
-#                  where it can be written, else TMPDIR or /tmp): most targets write each input
-#                  as a file and read it back, which a file system in memory makes cheap
+#                  where it can be written and has 2 GB free, else TMPDIR or /tmp): most targets
+#                  write each input as a file and read it back, which memory makes cheap
 #
 # Each target's log, its final figures and anything it found (crash-*, timeout-*, leak-*,
 # oom-* files: the input that shows it) stay in BUILD_DIR/fuzz-output/; a summary line per
@@ -66,7 +66,10 @@ out="$build/fuzz-output"
 tmp="${FUZZ_TMPDIR:-}"
 if [ -z "$tmp" ]; then
     tmp="${TMPDIR:-/tmp}"
-    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    # Not a small one (a container's is often 64 MB): the corpora of the image targets grow
+    # by megabytes.
+    shm_free_kb="$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')"
+    if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "${shm_free_kb:-0}" -ge 2097152 ]; then
         tmp=/dev/shm
     fi
 fi
