@@ -41,10 +41,12 @@ inline void endInput()
     TestHost::setBasePath(baseDir());
 }
 
-// Writes the input as a file under the base folder; returns its full name.
+// Writes the input as a file under the base folder; returns its full name. The bytes go in
+// one block copy: a copy by elements would be instrumented, byte by byte, and cost more than
+// many a target's whole run on an image of a megabyte.
 inline std::string writeInput(const std::string& fileName, const uint8_t* data, size_t size)
 {
-    return TestHost::writeFile(fileName, std::vector<uint8_t>(data, data + size));
+    return TestHost::writeFile(fileName, std::string(reinterpret_cast<const char*>(data), size));
 }
 
 // The image part of an input, the bytes from offset on cut to maxBytes, written as fileName;

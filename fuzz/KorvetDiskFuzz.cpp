@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* script = data;
     const uint8_t* image = script + c_scriptBytes;
     size_t imageSize = std::min(size - c_scriptBytes, c_maxImageBytes) / c_cylinderBytes * c_cylinderBytes;
-    std::string fileName = TestHost::writeFile("disk.kdi", std::vector<uint8_t>(image, image + imageSize));
+    std::string fileName = fuzz::writeInput("disk.kdi", image, imageSize);
 
     FdImage* disks[2];
     EmuValuesList geometry("80", "2", "5");

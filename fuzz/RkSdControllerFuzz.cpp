@@ -1,5 +1,6 @@
 // The SD-card controller's host-directory service: the input is what a machine sends
-// through the PPI, against a small folder tree made fresh for every input. Beside the
+// through the PPI, against a small folder tree as it was first made (an input that changed
+// it has it made again for the next one: most inputs change nothing). Beside the
 // root lie a file and a folder that the root's links point to; any change outside the
 // root aborts the run, so an escape is a crash.
 //
@@ -70,6 +71,48 @@ void makeTree()
     fs::create_symlink(parent / "outside.txt", parent / "games" / "o.txt", ec);
 }
 
+// What the tree under the parent holds: every entry's name, kind, permissions, size and
+// modification time, and a small file's bytes too (the time is coarse: a rewrite at once may
+// keep it), in the order the folders list them. An input that leaves this as it was left the
+// tree as made.
+std::string snapshot()
+{
+    std::string text;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(parentDir(), fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        fs::file_status status = entry.symlink_status(ec);
+        text += entry.path().native();
+        text += '\n';
+        text += std::to_string(int(status.type()));
+        text += ' ';
+        text += std::to_string(int(status.permissions()));
+        if (status.type() == fs::file_type::regular) {
+            text += ' ';
+            text += std::to_string(entry.file_size(ec));
+            text += ' ';
+            text += std::to_string(entry.last_write_time(ec).time_since_epoch().count());
+            if (entry.file_size(ec) <= 4096) {
+                text += ' ';
+                text += contents(entry.path());
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// Makes the tree unless it is still as made after the last input.
+void prepareTree()
+{
+    static std::string made;
+    if (!made.empty() && snapshot() == made)
+        return;
+    makeTree();
+    made = snapshot();
+}
+
 void checkOutside()
 {
     fs::path parent = parentDir();
@@ -97,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::beginInput();
     if (size == 0)
         return 0;
-    makeTree();
+    prepareTree();
     bool spec = data[0] & 1;
     RkSdController sd((parentDir() / "games").string());
     if (spec)

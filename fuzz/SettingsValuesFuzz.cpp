@@ -1,10 +1,10 @@
 // Settings applied to a running machine, as the settings dialog, the menus and a stored
 // settings file apply them: the input is lines "object.property = value" (the first byte
 // chooses the machine), each set on the machine's object through emuSetPropertyValue
-// while the machine runs. The machines are the project's own configurations (data/),
-// built once each without their ROM files; every property an input set is set back to
-// the value it read before, and the machine reset, so that each input meets the machine
-// as the first one did.
+// while the machine runs (a while after each value taken). The machines are the project's
+// own configurations (data/), built once each without their ROM files; every property an
+// input set is set back to the value it read before, and the machine reset, so that each
+// input meets the machine as the first one did.
 
 #include <cstddef>
 #include <cstdint>
@@ -90,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         trim(value);
         std::string fullName = platform->getName() + "." + object;
         restore.emplace_back(fullName + "\n" + property, emuGetPropertyValue(fullName, property));
-        emuSetPropertyValue(fullName, property, value);
-        g_emulation->exec(4000, true);
+        // A value refused changed nothing: running the machine again would only repeat the
+        // run of an input before.
+        if (emuSetPropertyValue(fullName, property, value))
+            g_emulation->exec(4000, true);
     }
     for (auto it = restore.rbegin(); it != restore.rend(); ++it) {
         size_t nl = it->first.find('\n');

@@ -11,7 +11,9 @@
 # (OVRIX_TESTDATA_DIR, ../shared/testdata by default); shell globs are expanded ("**" too).
 # Blank lines and lines starting with "#" are skipped. The seed corpora are built in a temporary
 # folder, so the repository is never written to. A file fuzz/<Name>Fuzz.dict, where there is one,
-# is the target's libFuzzer dictionary (words of its input format).
+# is the target's libFuzzer dictionary (words of its input format). A file fuzz/<Name>Fuzz.options
+# holds more libFuzzer flags for the target, one a line ("#" lines skipped), e.g. a -max_len for a
+# target that reads only so many bytes of its input: longer inputs would only cost time.
 #
 # Settings (environment):
 #   FUZZ_SECONDS   seconds for each target (60)
@@ -23,6 +25,9 @@
 #   FUZZ_RSS_MB    memory a target may use (2048)
 #   JOBS           targets run at once (the number of processors)
 #   FUZZ_ONLY      run only the targets whose names match this extended regular expression
+#   FUZZ_TMPDIR    the temporary folder of the corpora and of the targets' own files (/dev/shm
+#                  where it can be written and has 2 GB free, else TMPDIR or /tmp): most targets
+#                  write each input as a file and read it back, which memory makes cheap
 #
 # Each target's log, its final figures and anything it found (crash-*, timeout-*, leak-*,
 # oom-* files: the input that shows it) stay in BUILD_DIR/fuzz-output/; a summary line per
@@ -58,7 +63,21 @@ fi
 
 bin="$build/fuzz-bin"
 out="$build/fuzz-output"
-work="$(mktemp -d "${TMPDIR:-/tmp}/ovrix-fuzz-XXXXXX")"
+tmp="${FUZZ_TMPDIR:-}"
+if [ -z "$tmp" ]; then
+    tmp="${TMPDIR:-/tmp}"
+    # Not a small one (a container's is often 64 MB): the corpora of the image targets grow
+    # by megabytes.
+    shm_free_kb="$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')"
+    if [ -d /dev/shm ] && [ -w /dev/shm ] && [ "${shm_free_kb:-0}" -ge 2097152 ]; then
+        tmp=/dev/shm
+    fi
+fi
+work="$(mktemp -d "$tmp/ovrix-fuzz-XXXXXX")"
+# The targets' own temporary folders (the test host's base folder, Qt's) go there too, and
+# are removed with it.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 trap 'rm -rf "$work"' EXIT
 rm -rf "$out"
 mkdir -p "$out"
@@ -125,6 +144,16 @@ run_target() {
           -artifact_prefix="$out/$name-" -close_fd_mask=1)
     if [ -f "$root/fuzz/$name.dict" ]; then
         args+=(-dict="$root/fuzz/$name.dict")
+    fi
+    if [ -f "$root/fuzz/$name.options" ]; then
+        local option
+        while IFS= read -r option || [ -n "$option" ]; do
+            option="${option%%$'\r'}"
+            case "$option" in
+            "" | "#"*) ;;
+            *) args+=("$option") ;;
+            esac
+        done <"$root/fuzz/$name.options"
     fi
     if [ -n "$runs" ]; then
         args+=(-runs="$runs")
