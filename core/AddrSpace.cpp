@@ -423,6 +423,7 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
         tables.directWritePages[p] = nullptr;
         tables.untaggedReadPages[p] = nullptr;
         tables.untaggedWritePages[p] = nullptr;
+        tables.splitReadBytes[p] = nullptr;
         if (!keepsPages)
             continue;
         unsigned a = p << c_pageBits;
@@ -430,6 +431,20 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
         if (decoded >= c_pageCount)
             continue;
         const Page& readPage = tables.readPages[decoded];
+        if (readPage.kind == PageKind::Split) {
+            std::unique_ptr<const uint8_t*[]> bytes(new const uint8_t*[c_pageSize]);
+            bool any = false;
+            for (unsigned i = 0; i < c_pageSize; ++i) {
+                const Page& entry = readPage.split[i];
+                bool inPlace = entry.kind == PageKind::Direct || entry.kind == PageKind::DirectUntagged;
+                bytes[i] = inPlace ? entry.data : nullptr;
+                any = any || inPlace;
+            }
+            if (any) {
+                tables.splitReadBytes[p] = bytes.get();
+                tables.splitReadByteTables.push_back(std::move(bytes));
+            }
+        }
         if (readPage.kind == PageKind::Direct || readPage.kind == PageKind::DirectUntagged)
             tables.directReadPages[p] = readPage.data;
         if (readPage.kind == PageKind::DirectUntagged || (readPage.kind == PageKind::Direct && readPage.tag == 0))

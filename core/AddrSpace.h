@@ -98,6 +98,14 @@ public:
     // per-access wait policy under which such accesses cost nothing).
     uint8_t* const* getUntaggedReadPages() const { return m_tables->untaggedReadPages; }
     uint8_t* const* getUntaggedWritePages() const { return m_tables->untaggedWritePages; }
+    // In a page that the ranges split, the byte at addr (before the mask) where it may be
+    // read in place as the pages above are, or null: code running in a page shared with
+    // registers is fetched without the decoding of readByte. addr is below 64 KiB.
+    const uint8_t* getSplitReadByte(unsigned addr) const
+    {
+        const uint8_t* const* bytes = m_tables->splitReadBytes[addr >> c_directPageBits];
+        return bytes ? bytes[addr & c_directPageMask] : nullptr;
+    }
 
     // Where a user keeps this space's in-place pages (writeSlot may be null): the slots get
     // the current arrays now and on every change, until the user is detached. A space that
@@ -169,6 +177,10 @@ private:
         uint8_t* directWritePages[c_pageCount];
         uint8_t* untaggedReadPages[c_pageCount];
         uint8_t* untaggedWritePages[c_pageCount];
+        // Of the split pages (by the address before the mask): a byte pointer per address,
+        // null where the byte is not plain memory; null for the other pages.
+        const uint8_t* const* splitReadBytes[c_pageCount];
+        std::vector<std::unique_ptr<const uint8_t*[]>> splitReadByteTables;
         std::vector<std::unique_ptr<Page[]>> splitPages; // the tables of the Split pages
     };
     // Every page takes the range search (which builds the tables), no page is in place.

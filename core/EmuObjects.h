@@ -174,6 +174,8 @@ protected:
     static int m_lastTag;
 };
 
+class Cpu;
+
 // Something the scheduler clocks: it holds the master-tick time of its next event.
 class IActive
 {
@@ -184,6 +186,17 @@ public:
     IActive& operator=(const IActive&) = delete;
 
     virtual void operate() = 0;
+    // A row of steps in one call, for the lazy catch-up: operate() again while the clock
+    // stays at or below lastClock, no clock epoch passes and *debugRequest stays null;
+    // now takes each step's start clock, and a step that takes no time is charged a tick.
+    // False where the device has no such path (the caller then steps it itself).
+    virtual bool operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
+    {
+        (void)lastClock;
+        (void)now;
+        (void)debugRequest;
+        return false;
+    }
 
     // Every way a device's clock can move backwards, or a suspended device can come back,
     // outside its own operate() goes through these (and so does suspending): the

@@ -349,6 +349,8 @@ void Emulation::catchUp(IActive* const* devices, int count, uint64_t clock)
         }
         // As in the scheduler: served again while nothing a scan would see has changed.
         const unsigned clockEpoch = IActive::s_clockEpoch;
+        if (next->operateUntil(lastClockServed, m_curClock, &m_debugReqCpu))
+            continue;
         do {
             m_curClock = nextClock;
             next->operate();

@@ -202,8 +202,14 @@ void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)
 
 uint8_t Cpu::as_inputSlow(int addr)
 {
-    if (m_memoryPath == MemoryPath::PlainAddrSpace)
+    if (m_memoryPath == MemoryPath::PlainAddrSpace) {
+        // As the in-place pages, these reads report no tag.
+        if (unsigned(addr) <= 0xFFFF) {
+            if (const uint8_t* byte = m_plainAddrSpace->getSplitReadByte(unsigned(addr)))
+                return *byte;
+        }
         return m_plainAddrSpace->AddrSpace::readByte(addr);
+    }
     if (!m_addrSpace)
         return 0xFF;
     if (!m_cpuCycleWaits)

@@ -1131,7 +1131,7 @@ OVRIX_ALWAYS_INLINE void CpuZ80::finishStep(int c)
     }
 }
 
-void CpuZ80::operate()
+OVRIX_ALWAYS_INLINE void CpuZ80::operateStep()
 {
     if (hasHookAt(m_pw.pc) && !m_hooksDisabled && hookStep())
         return;
@@ -1145,4 +1145,24 @@ void CpuZ80::operate()
     }
     // The opcode's function finishes the step.
     s_stepTable.handler[fetchOpcode()](*this);
+}
+
+void CpuZ80::operate()
+{
+    operateStep();
+}
+
+// The same step as operate(), without a virtual call and the scheduler's loop around each
+// one: the card's processor spends most of its time in a polling loop of short steps.
+bool CpuZ80::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
+{
+    const unsigned clockEpoch = getClockEpoch();
+    do {
+        const uint64_t start = m_curClock;
+        now = start;
+        operateStep();
+        if (m_curClock == start)
+            m_curClock = start + 1;
+    } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
+    return true;
 }

@@ -46,6 +46,7 @@ public:
     int getType() override { return 1; }
     void reset() override;
     void operate() override;
+    bool operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest) override;
 
     void intRst(int n) override;
     void intCall(uint16_t addr) override;
@@ -136,6 +137,7 @@ private:
 
     uint8_t fetchOpcode();
     int step();
+    void operateStep();
     void operateSpecial();
     int cb_prefix(unsigned addr, bool indexed);
     int dfd_prefix(uint16_t& indexReg);

@@ -473,6 +473,35 @@ TEST_F(AddrSpaceFixture, SeenThroughSelectorFollowsItsSelection)
     EXPECT_EQ(space2.getDirectReadPages()[0x01], nullptr);
 }
 
+// A page shared by memory and registers: its memory bytes are offered for reading in place,
+// byte by byte and through the selector's current page, its register bytes never.
+TEST_F(AddrSpaceFixture, SplitPageOffersItsMemoryBytesAlone)
+{
+    Ram ram0(0x100), ram1(0x100);
+    ram0.getDataPtr()[0x10] = 0x11;
+    ram1.getDataPtr()[0x10] = 0x22;
+    Probe registers(0xA0);
+    AddrSpaceMapper mapper(2);
+    mapper.attachPage(0, &ram0);
+    mapper.attachPage(1, &ram1);
+    AddrSpace space;
+    space.addRange(0xFF00, 0xFFDF, &mapper, 0);
+    space.addRange(0xFFE0, 0xFFFF, &registers, 0);
+    EXPECT_EQ(space.getSplitReadByte(0xFF10), nullptr); // waits for the first build
+
+    EXPECT_EQ(space.readByte(0xFF10), 0x11);
+    EXPECT_EQ(space.getDirectReadPages()[0xFF], nullptr);
+    EXPECT_EQ(space.getSplitReadByte(0xFF10), ram0.getDataPtr() + 0x10);
+    EXPECT_EQ(space.getSplitReadByte(0xFFDF), ram0.getDataPtr() + 0xDF);
+    EXPECT_EQ(space.getSplitReadByte(0xFFE0), nullptr);
+    EXPECT_EQ(space.getSplitReadByte(0xFE10), nullptr); // a page not split
+    mapper.setCurPage(1);
+    EXPECT_EQ(space.readByte(0xFF10), 0x22);
+    EXPECT_EQ(space.getSplitReadByte(0xFF10), ram1.getDataPtr() + 0x10);
+    EXPECT_EQ(space.readByte(0xFFE1), 0xA1);
+    EXPECT_EQ(registers.reads, std::vector<int>{0x01});
+}
+
 // Each selection of the selectors seen through keeps its tables: switching back to one met
 // before hands the user (a processor's page pointers) that selection's pages at once, with
 // no access in between; every combination of two selectors decodes its own memories.
