@@ -20,6 +20,7 @@ cases=(
     "zx128|3|||zx/128-0.rom zx/128-1.rom|       ?128 BASIC   ?"
     "pk8000|5|||pk8000/hobby.rom| 46873 Bytes free"
     "lvov|5|\\n||lviv/lviv.bin|   BASIC 2.0  pK-01 'lxBIB'"
+    "orion|3|||orion128/m2.rom orion128/romdisk1.rom|??51664/C9D0H  ?      0/0000H ????    0/0000H  ?      0/0000H ??"
 )
 status=0
 for row in "${cases[@]}"; do

@@ -40,6 +40,15 @@ TEST_F(MachineFixture, GraphicsScreensReadAsTextThroughTheirOwnFont)
          " ?K8000 BASIC  1987  ?e???? 1.2\n 46873 Bytes free\n Ok\n"},
         // The Cyrillic of the title (KOI-7 codes 60-7F) reads as Latin lower case.
         {"lvov", {{"lviv/lviv.bin", "lviv/lviv.bin"}}, "\n", "\n   BASIC 2.0  pK-01 'lxBIB'\n\nGO\n"},
+        // The ROM disk's file commander, drawn with the font the monitor unpacked into RAM;
+        // its frames are pseudographics outside the font.
+        {"orion",
+         {{"orion128/m2.rom", "orion128/m2.rom"}, {"orion128/romdisk1.rom", "orion128/romdisk1.rom"}},
+         "",
+         "???? A:????????????? B:????????????? C:????????????? D:?????????\n"
+         "??             ?              ????             ?              ??\n"
+         "?? ..          ?   ..         ???? ..          ?   ..         ??\n"
+         "?? VC$         ?              ????             ?              ??\n"},
     };
     for (const Case& c : cases) {
         bool present = true;
