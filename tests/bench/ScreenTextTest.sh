@@ -10,6 +10,9 @@ bench="$1" data="$2" testdata="$3"
 work="$(mktemp -d "${TMPDIR:-/tmp}/ovrix-bench-text-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 (cd "$data" && find . -name '*.conf' -exec cp --parents {} "$work/" \;)
+# The Korvet's mapping table is written by the build, beside the runner.
+map="$(dirname "$bench")/korvet/korvet_map.bin"
+[ -f "$map" ] && cp "$map" "$work/korvet/"
 
 # option word | seconds | keys | program (a test-data path, run by --file) |
 #     ROM files (test-data paths, put under the same names) | a line of the screen
@@ -23,6 +26,8 @@ cases=(
     "lvov|5|\\n||lviv/lviv.bin|   BASIC 2.0  pK-01 'lxBIB'"
     "orion|3|||orion128/m2.rom orion128/romdisk1.rom|??51664/C9D0H  ?      0/0000H ????    0/0000H  ?      0/0000H ??"
     "vector|6|{WAIT 2000}PRINT 7*6\\n|vector06c/bas261.rom|vector06c/boot32k.bin| 42"
+    # The Korvet answers from its text layer, not from the picture.
+    "korvet|20|||korvet/korvet20.rom korvet/korvet2.fnt|Бейсик КОРВЕТ в.2.0"
 )
 status=0
 for row in "${cases[@]}"; do
