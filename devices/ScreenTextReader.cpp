@@ -42,16 +42,28 @@ bool ScreenTextReader::setProperty(const std::string& propertyName, const EmuVal
         m_glyphWidth = width;
         m_glyphHeight = height;
         m_leftmostBit = bit;
+        m_topBit = -1;
         return true;
     }
-    if (propertyName == "layout" && allInts(0, 9)) {
+    if (propertyName == "glyphColumns" && allInts(0, 3)) {
+        int width = int(values[0].asInt()), height = int(values[1].asInt()), bit = int(values[2].asInt());
+        if (width < 1 || width > 8 || height < 1 || bit < 0 || bit + height > 8)
+            return false;
+        m_glyphWidth = width;
+        m_glyphHeight = height;
+        m_topBit = bit;
+        return true;
+    }
+    if (propertyName == "layout" && allInts(0, 9) && (values.size() < 10 || values[9].isInt())) {
         Layout l;
+        if (values.size() >= 10)
+            l.pixelWidth = int(values[9].asInt());
         int* fields[] = {&l.pictureWidth, &l.pictureHeight, &l.left,       &l.top,      &l.cols,
                          &l.rows,         &l.cellWidth,     &l.cellHeight, &l.glyphLine};
         for (int i = 0; i < 9; i++)
             *fields[i] = int(values[i].asInt());
         if (l.cols < 1 || l.rows < 1 || l.cols > 256 || l.rows > 256 || l.cellWidth < 1 || l.cellHeight < 1 ||
-            l.left < 0 || l.top < 0 || l.glyphLine < 0)
+            l.left < 0 || l.top < 0 || l.glyphLine < 0 || l.pixelWidth < 1 || l.pixelWidth > 8)
             return false;
         m_layouts.push_back(l);
         return true;
@@ -70,12 +82,21 @@ std::map<std::vector<uint8_t>, int> ScreenTextReader::readGlyphs()
                   m_fontPointerScale;
     int shift = m_leftmostBit + 1 - m_glyphWidth;
     uint8_t mask = uint8_t((1u << m_glyphWidth) - 1);
+    int glyphBytes = m_topBit >= 0 ? m_glyphWidth : m_glyphHeight;
     for (int i = 0; i < m_glyphCount; i++) {
         int code = m_firstCode + i;
         std::vector<uint8_t> rows(static_cast<size_t>(m_glyphHeight)), inverse(static_cast<size_t>(m_glyphHeight));
         for (int line = 0; line < m_glyphHeight; line++) {
-            int byteAddr = (address + i * m_glyphHeight + line) & 0xFFFF;
-            uint8_t bits = uint8_t((m_fontMemory->readByte(byteAddr) >> shift) & mask);
+            uint8_t bits = 0;
+            if (m_topBit >= 0) {
+                for (int col = 0; col < m_glyphWidth; col++) {
+                    int byteAddr = (address + i * glyphBytes + col) & 0xFFFF;
+                    bits = uint8_t((bits << 1) | ((m_fontMemory->readByte(byteAddr) >> (m_topBit + line)) & 1));
+                }
+            } else {
+                int byteAddr = (address + i * glyphBytes + line) & 0xFFFF;
+                bits = uint8_t((m_fontMemory->readByte(byteAddr) >> shift) & mask);
+            }
             rows[size_t(line)] = bits;
             inverse[size_t(line)] = uint8_t(~bits & mask);
         }
@@ -96,7 +117,8 @@ std::string ScreenTextReader::matchCells(const EmuPixelData& picture, const Layo
         std::string line;
         for (int col = 0; col < layout.cols; col++) {
             int x0 = layout.left + col * layout.cellWidth, y0 = layout.top + row * layout.cellHeight;
-            if (x0 + glyphWidth > picture.width || y0 + layout.glyphLine + glyphHeight > picture.height) {
+            if (x0 + glyphWidth * layout.pixelWidth > picture.width ||
+                y0 + layout.glyphLine + glyphHeight > picture.height) {
                 line += '?';
                 continue;
             }
@@ -107,7 +129,7 @@ std::string ScreenTextReader::matchCells(const EmuPixelData& picture, const Layo
                 const uint32_t* pixels = cell + size_t(layout.glyphLine + y) * size_t(picture.width);
                 uint8_t bits = 0;
                 for (int x = 0; x < glyphWidth; x++)
-                    bits = uint8_t((bits << 1) | (pixels[x] != background ? 1 : 0));
+                    bits = uint8_t((bits << 1) | (pixels[x * layout.pixelWidth] != background ? 1 : 0));
                 key[size_t(y)] = bits;
             }
             auto it = glyphs.find(key);

@@ -12,10 +12,16 @@
 //                                                            scale (read at each reading)
 //   glyph          width, height, leftmost bit               a glyph row byte shows its
 //                                                            pixels from that bit down
+//   glyphColumns   width, height, top bit                    instead: a glyph is width
+//                                                            bytes, one a column, its top
+//                                                            pixel in that bit, those below
+//                                                            in the bits above it
 //   layout         picture width, height, left, top,         a picture of that size holds
 //                  columns, rows, cell width, cell height,   a grid of cells from (left,
-//                  glyph line                                top); the glyph starts at that
-//                                                            line of its cell (one layout per
+//                  glyph line [, pixel width]                top); the glyph starts at that
+//                                                            line of its cell, a glyph pixel
+//                                                            is that many picture pixels wide
+//                                                            (1 if not given; one layout per
 //                                                            screen mode)
 //
 // A pixel is set where it differs from the first pixel of its cell (the background of
@@ -53,6 +59,7 @@ public:
         int pictureWidth = 0, pictureHeight = 0;
         int left = 0, top = 0, cols = 0, rows = 0;
         int cellWidth = 8, cellHeight = 8, glyphLine = 0;
+        int pixelWidth = 1; // picture pixels a glyph pixel is wide
     };
     static std::string matchCells(const EmuPixelData& picture, const Layout& layout, int glyphWidth,
                                   const std::map<std::vector<uint8_t>, int>& glyphs);
@@ -70,6 +77,7 @@ private:
     int m_glyphWidth = 8;
     int m_glyphHeight = 8;
     int m_leftmostBit = 7;
+    int m_topBit = -1; // glyphs by column, the top pixel in this bit; -1: by row
     std::vector<Layout> m_layouts;
 };
 
