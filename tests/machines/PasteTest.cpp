@@ -101,9 +101,37 @@ struct PasteRow {
 
 const char* const c_openSeRom = "/usr/share/spectrum-roms/opense.rom";
 
+// The program most rows paste: a quoted word with the letters doubled, a line right after an
+// Enter, operators that want Shift on most keyboards; LIST at the end.
+const char* const c_program = "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n";
+const std::vector<std::string> c_listing = {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5",
+                                            "40 GOTO 20"};
+
 bool have(const std::string& path)
 {
     return !path.empty() && std::ifstream(path).good();
+}
+
+// An RK-family monitor with the RK-86 BASIC loaded as a file and run with G0; the image was
+// saved after a run, so NEW comes first (see the RK-86 row).
+bool startRkBasic(PasteFixture& f, const char* platform, const char* romName, const char* fontName)
+{
+    std::string rom = testDataFile(romName), font = testDataFile("rk86/rk_font.bin"),
+                basic = testDataFile("rk86/BASIC.RK");
+    if (!have(rom) || !have(font) || !have(basic))
+        return false;
+    f.prepare();
+    f.putTestDataFile(romName, rom);
+    f.putTestDataFile(fontName, font);
+    f.start(platform);
+    f.run(1.0);
+    if (!f.platform->loadFile(basic, false))
+        return false;
+    f.type("G0\n");
+    f.run(1.0);
+    f.type("NEW\n");
+    f.run(0.5);
+    return true;
 }
 
 const std::vector<PasteRow>& rows()
@@ -169,8 +197,7 @@ const std::vector<PasteRow>& rows()
              return true;
          },
          [](PasteFixture& f) { return f.lvovReader.text(f); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
         // The PK8000's BASIC; its screen is matched against the font its ROM copies to 3800.
         {"pk8000",
          [](PasteFixture& f) {
@@ -195,8 +222,7 @@ const std::vector<PasteRow>& rows()
              }
              return pix.width == 240 && pix.height == 192 ? matchCells(pix, 40, 24, 6, 8, glyphs) : std::string();
          },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
         // The Korvet's ROM BASIC (2.0), after its memory tests.
         {"korvet",
          [](PasteFixture& f) {
@@ -206,69 +232,29 @@ const std::vector<PasteRow>& rows()
              f.prepare();
              f.putTestDataFile("korvet/korvet20.rom", rom);
              f.putTestDataFile("korvet/korvet2.fnt", font);
-             std::string map = "python3 " + std::string(OVRIX_DATA_DIR) + "/korvet/make_map.py " + f.base +
-                               "korvet/korvet_map.bin";
-             if (std::system(map.c_str()) != 0)
-                 return false;
+             f.putTestDataFile("korvet/korvet_map.bin", OVRIX_KORVET_MAP); // the one the build writes
              f.start("korvet");
              f.run(20.0);
              return true;
          },
          [](PasteFixture& f) { return f.screen(); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
         // The RK-86 BASIC started with the monitor's G. This image was saved after a run: its
         // first-start flag (1FFF) is clear, so it keeps the program pointers it finds in memory
         // and a line stored before a NEW moves the whole address space, the chips' registers
         // included. A user types NEW first.
         {"rk86",
-         [](PasteFixture& f) {
-             std::string rom = testDataFile("rk86/mon32.bin"), font = testDataFile("rk86/rk_font.bin"),
-                         basic = testDataFile("rk86/BASIC.RK");
-             if (!have(rom) || !have(font) || !have(basic))
-                 return false;
-             f.prepare();
-             f.putTestDataFile("rk86/mon32.bin", rom);
-             f.putTestDataFile("rk86/font.bin", font);
-             f.start("rk86");
-             f.run(1.0);
-             if (!f.platform->loadFile(basic, false))
-                 return false;
-             f.type("G0\n");
-             f.run(1.0);
-             f.type("NEW\n");
-             f.run(0.5);
-             return true;
-         },
+         [](PasteFixture& f) { return startRkBasic(f, "rk86", "rk86/mon32.bin", "rk86/font.bin"); },
          [](PasteFixture& f) { return f.screen(); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
         // The same BASIC on the Mikrosha's monitor (its jump table at F800 is the RK-86's). The
         // monitor takes a key at the first scan that finds its code changed: a " let go together
         // with its Shift used to add a 2. No Mikrosha character ROM image is known: the RK-86's
         // has the same first set.
         {"mikrosha",
-         [](PasteFixture& f) {
-             std::string rom = testDataFile("mikrosha/mikrosha.rom"), font = testDataFile("rk86/rk_font.bin"),
-                         basic = testDataFile("rk86/BASIC.RK");
-             if (!have(rom) || !have(font) || !have(basic))
-                 return false;
-             f.prepare();
-             f.putTestDataFile("mikrosha/mikrosha.rom", rom);
-             f.putTestDataFile("mikrosha/font.bin", font);
-             f.start("mikrosha");
-             f.run(1.0);
-             if (!f.platform->loadFile(basic, false))
-                 return false;
-             f.type("G0\n");
-             f.run(1.0);
-             f.type("NEW\n");
-             f.run(0.5);
-             return true;
-         },
+         [](PasteFixture& f) { return startRkBasic(f, "mikrosha", "mikrosha/mikrosha.rom", "mikrosha/font.bin"); },
          [](PasteFixture& f) { return f.screen(); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
         // The Apogey's own BASIC ("Бейсик Апогей" of 1987) from its ROM disk: the monitor's R
         // reads the disk's first bytes to 0000 and G runs them; they read the rest of the menu
         // program, which opens its sections with the cursor keys and Enter: the fifth,
@@ -304,8 +290,7 @@ const std::vector<PasteRow>& rows()
              return true;
          },
          [](PasteFixture& f) { return f.screen(); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
         // The BASIC in the first Specialist monitor's ROM. The monitor starts waiting for a
         // tape; F1 and Enter copy the BASIC from CAE0 to 0000 and a small monitor to 8D00, whose
         // J (an empty address: 0000) runs the BASIC. That monitor wants each key let go for a
@@ -336,8 +321,7 @@ const std::vector<PasteRow>& rows()
              return true;
          },
          [](PasteFixture& f) { return f.screen(); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
         // The Partner's BASIC ROM holds the same image; the monitor's B command copies it from
         // A000 to 0000 and runs it. No Partner character ROM image is known: the RK-86's in all
         // eight fonts.
@@ -368,8 +352,7 @@ const std::vector<PasteRow>& rows()
              return true;
          },
          [](PasteFixture& f) { return f.screen(); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
         // BASIC 2.61 started by the program loader on the 32K boot ROM. Its glyphs are learnt
         // from a print of every character on a cleared screen.
         {"vector",
@@ -392,8 +375,7 @@ const std::vector<PasteRow>& rows()
              return true;
          },
          [](PasteFixture& f) { return f.vectorText(); },
-         "10 REM BOOKKEEPER\n20 PRINT \"BOOKKEEPER\";2*3\n30 A=(1+2)/4-5\n40 GOTO 20\nLIST\n",
-         {"10 REM BOOKKEEPER", "20 PRINT \"BOOKKEEPER\";2*3", "30 A=(1+2)/4-5", "40 GOTO 20"}},
+         c_program, c_listing},
     };
     return table;
 }
