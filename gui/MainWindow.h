@@ -256,6 +256,9 @@ private:
     void releaseWidgetSize(QWidget* widget);
     QIcon themeIcon(const char* name) const;
     void createRecentFileActions(QMenu* menu, QList<QAction*>& list, void (MainWindow::*slot)());
+    QMenu* createMediumMenu(QMenu* fileMenu, int medium);
+    void createMediumSwitches(QMenu* menu, int medium, const QString& first, const QString& second);
+    void finishMediumMenu(QMenu* menu, int medium);
     void createDiskMenu(QMenu* fileMenu, int medium);
     void createRamDiskMenu(QMenu* fileMenu, int medium);
     void createMediumRecentActions(QMenu* menu, int medium);

@@ -94,32 +94,51 @@ void MainWindow::createMediumRecentActions(QMenu* menu, int medium)
     }
 }
 
-void MainWindow::createDiskMenu(QMenu* fileMenu, int medium)
+// The entries every medium's submenu opens with: the submenu and its open entry.
+QMenu* MainWindow::createMediumMenu(QMenu* fileMenu, int medium)
 {
     const MediumSlot& slot = mediumSlot(medium);
     MediumActions& media = m_media[medium];
-    auto open = [this, medium] { onMediumOpen(medium); };
     QMenu* menu = newSubmenu(fileMenu, tr(slot.menuText));
     media.menu = menu;
     media.open = newAction(menu, tr(slot.openText), nullptr);
-    connect(media.open, &QAction::triggered, this, open);
+    connect(media.open, &QAction::triggered, this, [this, medium] { onMediumOpen(medium); });
     media.open->setShortcuts(altKeys(slot.key, slot.shift));
-    media.unmount = newAction(menu, tr("Unmount"), nullptr, false);
-    connect(media.unmount, &QAction::triggered, this, [this, medium] { onMediumUnmount(medium); });
-    menu->addSeparator();
-    media.switches[0] = newAction(menu, tr("Read only"), nullptr, false);
-    media.switches[1] = newAction(menu, tr("Auto mount on startup"), nullptr, false);
+    return menu;
+}
+
+// The medium's two checkable entries, each switching its own property.
+void MainWindow::createMediumSwitches(QMenu* menu, int medium, const QString& first, const QString& second)
+{
+    MediumActions& media = m_media[medium];
+    media.switches[0] = newAction(menu, first, nullptr, false);
+    media.switches[1] = newAction(menu, second, nullptr, false);
     for (int which = 0; which < 2; ++which) {
         media.switches[which]->setCheckable(true);
         connect(media.switches[which], &QAction::triggered, this,
                 [this, medium, which] { onMediumSwitch(medium, which); });
     }
-    menu->addSeparator();
+}
 
+// The submenu's own entry (on the toolbar) shows the medium's state and opens a file.
+void MainWindow::finishMediumMenu(QMenu* menu, int medium)
+{
     QAction* sub = menu->menuAction();
-    sub->setIcon(media.offIcon);
-    sub->setToolTip(tr(slot.toolTip));
-    connect(sub, &QAction::triggered, this, open);
+    sub->setIcon(m_media[medium].offIcon);
+    sub->setToolTip(tr(mediumSlot(medium).toolTip));
+    connect(sub, &QAction::triggered, this, [this, medium] { onMediumOpen(medium); });
+}
+
+void MainWindow::createDiskMenu(QMenu* fileMenu, int medium)
+{
+    MediumActions& media = m_media[medium];
+    QMenu* menu = createMediumMenu(fileMenu, medium);
+    media.unmount = newAction(menu, tr("Unmount"), nullptr, false);
+    connect(media.unmount, &QAction::triggered, this, [this, medium] { onMediumUnmount(medium); });
+    menu->addSeparator();
+    createMediumSwitches(menu, medium, tr("Read only"), tr("Auto mount on startup"));
+    menu->addSeparator();
+    finishMediumMenu(menu, medium);
     createMediumRecentActions(menu, medium);
 }
 
@@ -127,12 +146,7 @@ void MainWindow::createRamDiskMenu(QMenu* fileMenu, int medium)
 {
     const MediumSlot& slot = mediumSlot(medium);
     MediumActions& media = m_media[medium];
-    auto open = [this, medium] { onMediumOpen(medium); };
-    QMenu* menu = newSubmenu(fileMenu, tr(slot.menuText));
-    media.menu = menu;
-    media.open = newAction(menu, tr(slot.openText), nullptr);
-    connect(media.open, &QAction::triggered, this, open);
-    media.open->setShortcuts(altKeys(slot.key, slot.shift));
+    QMenu* menu = createMediumMenu(fileMenu, medium);
     media.saveAs = newAction(menu, tr("Save as..."), nullptr, false);
     connect(media.saveAs, &QAction::triggered, this, [this, medium] { onMediumSaveAs(medium); });
     menu->addSeparator();
@@ -140,23 +154,13 @@ void MainWindow::createRamDiskMenu(QMenu* fileMenu, int medium)
     connect(media.save, &QAction::triggered, this, [this, medium] { onMediumSave(medium); });
     media.save->setShortcuts(altKeys(Qt::Key_O, slot.shift));
     menu->addSeparator();
-    media.switches[0] = newAction(menu, tr("Auto load on startup"), nullptr, false);
-    media.switches[1] = newAction(menu, tr("Auto save on exit"), nullptr, false);
-    for (int which = 0; which < 2; ++which) {
-        media.switches[which]->setCheckable(true);
-        connect(media.switches[which], &QAction::triggered, this,
-                [this, medium, which] { onMediumSwitch(medium, which); });
-    }
+    createMediumSwitches(menu, medium, tr("Auto load on startup"), tr("Auto save on exit"));
     menu->addSeparator();
     media.unmount = newAction(menu, tr("Unassign"), nullptr, false);
     connect(media.unmount, &QAction::triggered, this, [this, medium] { onMediumUnmount(medium); });
     menu->addSeparator();
     createMediumRecentActions(menu, medium);
-
-    QAction* sub = menu->menuAction();
-    sub->setIcon(media.offIcon);
-    sub->setToolTip(tr(slot.toolTip));
-    connect(sub, &QAction::triggered, this, open);
+    finishMediumMenu(menu, medium);
 }
 
 void MainWindow::createActions()
