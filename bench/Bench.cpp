@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "CpmStandIn.h"
+#include "tests/support/CpmStandIn.h"
 
 int runMachine(const std::vector<std::string>& args);
 int runWorkloads(const std::vector<std::string>& args);

@@ -33,19 +33,19 @@
 #include <string>
 #include <vector>
 
-#include "CmdLine.h"
-#include "KeyScript.h"
-#include "CrtRenderer.h"
-#include "EmuCalls.h"
-#include "EmuKeys.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "Platform.h"
-#include "PngWriter.h"
-#include "TapeRedirector.h"
-#include "WavReader.h"
-#include "TestHost.h"
+#include "bench/KeyScript.h"
+#include "core/CmdLine.h"
+#include "core/EmuCalls.h"
+#include "core/EmuKeys.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "devices/tape/TapeRedirector.h"
+#include "devices/tape/WavReader.h"
+#include "devices/video/CrtRenderer.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
+#include "tests/support/PngWriter.h"
 
 int runMachine(const std::vector<std::string>& args);
 std::string benchScreenText(Platform* platform); // BenchScreenText.cpp

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "CrtRenderer.h"
-#include "Platform.h"
-#include "ScreenTextReader.h"
+#include "core/Platform.h"
+#include "devices/video/CrtRenderer.h"
+#include "devices/video/ScreenTextReader.h"
 
 std::string benchScreenText(Platform* platform)
 {

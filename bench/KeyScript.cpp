@@ -1,4 +1,4 @@
-#include "KeyScript.h"
+#include "bench/KeyScript.h"
 
 #include <cstdlib>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuKeys.h"
+#include "core/EmuKeys.h"
 
 // One step of a key script: a key pressed with its modifiers and released, or a pause.
 struct KeyStroke {

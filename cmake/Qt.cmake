@@ -19,7 +19,7 @@ find_package(OpenGL REQUIRED)
 file(GLOB OVRIX_QT_SOURCES CONFIGURE_DEPENDS
     host/qt/*.cpp host/qt/*.h gui/*.cpp gui/*.h gui/*.ui resources/*.qrc)
 add_library(ovrix_qt OBJECT ${OVRIX_QT_SOURCES})
-target_include_directories(ovrix_qt PUBLIC ${OVRIX_INCLUDE_DIRS} ${CMAKE_SOURCE_DIR}/host/qt ${CMAKE_SOURCE_DIR}/gui)
+target_include_directories(ovrix_qt PUBLIC ${OVRIX_INCLUDE_DIRS})
 target_link_libraries(ovrix_qt PUBLIC ${OVRIX_QT_LIBS} OpenGL::GL)
 target_compile_definitions(ovrix_qt PUBLIC OVRIX_QT_MAJOR=${OVRIX_QT_MAJOR})
 # The forms' headers that uic writes (ui_*.h) are included by the tests of the dialogs too.

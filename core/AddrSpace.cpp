@@ -1,12 +1,12 @@
-#include "AddrSpace.h"
+#include "core/AddrSpace.h"
 
 #include <algorithm>
 #include <climits>
 #include <new>
 #include <typeinfo>
 
-#include "Memory.h"
-#include "Pal.h"
+#include "core/Memory.h"
+#include "host/Pal.h"
 
 AddrSpace* AddrSpace::s_firstSpace = nullptr;
 

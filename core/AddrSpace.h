@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class AddrSpaceMapper;
 

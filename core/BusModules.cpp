@@ -1,9 +1,9 @@
-#include "BusModules.h"
+#include "core/BusModules.h"
 
-#include "AddrSpace.h"
-#include "Cpu.h"
-#include "Emulation.h"
-#include "Pal.h"
+#include "core/AddrSpace.h"
+#include "core/Emulation.h"
+#include "cpu/Cpu.h"
+#include "host/Pal.h"
 
 // ---- Register ----
 

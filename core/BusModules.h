@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class AddrSpaceMapper;
 class Cpu8080Compatible;

@@ -1,7 +1,7 @@
-#include "CloseFileHook.h"
+#include "core/CloseFileHook.h"
 
-#include "Emulation.h"
-#include "TapeRedirector.h"
+#include "core/Emulation.h"
+#include "devices/tape/TapeRedirector.h"
 
 // ---- CloseFileHook ----
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "CpuHook.h"
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
+#include "cpu/CpuHook.h"
 
 class TapeRedirector;
 

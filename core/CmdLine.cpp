@@ -1,8 +1,8 @@
-#include "CmdLine.h"
+#include "core/CmdLine.h"
 
 #include <algorithm>
 
-#include "Pal.h"
+#include "host/Pal.h"
 
 CmdLine::CmdLine(int argc, const char* const* argv)
     : m_options{{"help", false},   {"platform", true}, {"conf-file", true}, {"post-conf", true},

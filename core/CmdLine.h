@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformInfo.h"
+#include "core/PlatformInfo.h"
 
 class CmdLine
 {

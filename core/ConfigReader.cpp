@@ -1,10 +1,10 @@
-#include "ConfigReader.h"
+#include "core/ConfigReader.h"
 
 #include <list>
 
-#include "Emulation.h"
-#include "ObjectFactory.h"
-#include "Pal.h"
+#include "core/Emulation.h"
+#include "core/ObjectFactory.h"
+#include "host/Pal.h"
 
 namespace {
 

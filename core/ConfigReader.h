@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "EmuObjects.h"
-#include "Parameters.h"
+#include "core/EmuObjects.h"
+#include "core/Parameters.h"
 
 class ConfigReader : public EmuObject
 {

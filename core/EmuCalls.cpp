@@ -1,10 +1,10 @@
-#include "EmuCalls.h"
+#include "core/EmuCalls.h"
 
-#include "DebugWindow.h"
-#include "EmuConfig.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "Platform.h"
+#include "core/EmuConfig.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "cpu/DebugWindow.h"
 
 namespace {
 EmuWindow* coreWindow(PalWindow* wnd)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformInfo.h"
+#include "core/PlatformInfo.h"
 
 class DebugWindow;
 class PalWindow;

@@ -1,7 +1,7 @@
-#include "EmuConfig.h"
+#include "core/EmuConfig.h"
 
-#include "Emulation.h"
-#include "Pal.h"
+#include "core/Emulation.h"
+#include "host/Pal.h"
 
 bool EmuConfig::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "EmuObjects.h"
-#include "PlatformInfo.h"
+#include "core/EmuObjects.h"
+#include "core/PlatformInfo.h"
 
 class PalWindow;
 

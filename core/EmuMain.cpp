@@ -1,9 +1,9 @@
 // The program's start-up and shutdown, in the order the host layer expects:
 // palInit, the Emulation, palStart, palExecute, deletion of the Emulation, palQuit.
 
-#include "CmdLine.h"
-#include "Emulation.h"
-#include "Pal.h"
+#include "core/CmdLine.h"
+#include "core/Emulation.h"
+#include "host/Pal.h"
 
 int emuMain(int argc, char** argv)
 {

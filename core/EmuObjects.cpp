@@ -1,7 +1,7 @@
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
-#include "Emulation.h"
-#include "Pal.h"
+#include "core/Emulation.h"
+#include "host/Pal.h"
 
 int AddressableDevice::m_lastTag = 0;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Parameters.h"
+#include "core/Parameters.h"
 
 class Platform;
 class EmuObject;

@@ -1,4 +1,4 @@
-#include "EmuWindow.h"
+#include "core/EmuWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "EmuConfig.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "Platform.h"
+#include "core/EmuConfig.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "host/Pal.h"
 
 namespace {
 

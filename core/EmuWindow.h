@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "EmuKeys.h"
-#include "EmuObjects.h"
-#include "EmuPixelData.h"
-#include "PalWindow.h"
-#include "SysReq.h"
+#include "core/EmuKeys.h"
+#include "core/EmuObjects.h"
+#include "core/EmuPixelData.h"
+#include "core/SysReq.h"
+#include "host/PalWindow.h"
 
 enum class WindowStyle {
     Autosize = 0,  // with a fixed scale the client area follows the scaled frame

@@ -1,14 +1,14 @@
-#include "Emulation.h"
+#include "core/Emulation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "EmuConfig.h"
-#include "Pal.h"
-#include "Platform.h"
-#include "PrnWriter.h"
-#include "SoundMixer.h"
-#include "WavReader.h"
+#include "core/EmuConfig.h"
+#include "core/Platform.h"
+#include "devices/io/PrnWriter.h"
+#include "devices/sound/SoundMixer.h"
+#include "devices/tape/WavReader.h"
+#include "host/Pal.h"
 
 Emulation* g_emulation = nullptr;
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class Cpu;
 class CmdLine;

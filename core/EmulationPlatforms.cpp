@@ -1,25 +1,25 @@
 // The root's platform list, the host events it routes to platforms, and what the
 // command line asks for.
 
-#include "Emulation.h"
+#include "core/Emulation.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "CmdLine.h"
-#include "DiskImage.h"
-#include "ConfigReader.h"
-#include "EmuCalls.h"
-#include "Cpu.h"
-#include "EmuConfig.h"
-#include "EmuWindow.h"
-#include "FileLoader.h"
-#include "Pal.h"
-#include "Platform.h"
-#include "SysReq.h"
-#include "PrnWriter.h"
-#include "SoundMixer.h"
-#include "WavReader.h"
+#include "core/CmdLine.h"
+#include "core/ConfigReader.h"
+#include "core/EmuCalls.h"
+#include "core/EmuConfig.h"
+#include "core/EmuWindow.h"
+#include "core/FileLoader.h"
+#include "core/Platform.h"
+#include "core/SysReq.h"
+#include "cpu/Cpu.h"
+#include "devices/io/PrnWriter.h"
+#include "devices/sound/SoundMixer.h"
+#include "devices/storage/DiskImage.h"
+#include "devices/tape/WavReader.h"
+#include "host/Pal.h"
 
 Emulation::Emulation(CmdLine& cmdLine) : m_cmdLine(&cmdLine)
 {

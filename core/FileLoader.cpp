@@ -1,14 +1,14 @@
-#include "FileLoader.h"
+#include "core/FileLoader.h"
 
 #include <memory>
 
-#include "Cpu.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "PalFile.h"
-#include "Platform.h"
-#include "TapeRedirector.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "cpu/Cpu.h"
+#include "devices/tape/TapeRedirector.h"
+#include "host/Pal.h"
+#include "host/PalFile.h"
 
 bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {

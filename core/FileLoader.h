@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "TapeFileParser.h"
+#include "devices/tape/TapeFileParser.h"
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class TapeRedirector;
 

@@ -1,9 +1,9 @@
-#include "KbdLayout.h"
+#include "core/KbdLayout.h"
 
 #include <limits>
 
-#include "Emulation.h"
-#include "Keyboard.h"
+#include "core/Emulation.h"
+#include "core/Keyboard.h"
 
 namespace {
 

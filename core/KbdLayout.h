@@ -17,8 +17,8 @@
 #include <set>
 #include <string>
 
-#include "EmuKeys.h"
-#include "EmuObjects.h"
+#include "core/EmuKeys.h"
+#include "core/EmuObjects.h"
 
 class Keyboard;
 class KbdLayoutHelper;

@@ -1,11 +1,11 @@
-#include "KbdTapper.h"
+#include "core/KbdTapper.h"
 
-#include "Cpu.h"
-#include "EmuKeys.h"
-#include "Emulation.h"
-#include "Keyboard.h"
-#include "Pal.h"
-#include "Platform.h"
+#include "core/EmuKeys.h"
+#include "core/Emulation.h"
+#include "core/Keyboard.h"
+#include "core/Platform.h"
+#include "cpu/Cpu.h"
+#include "host/Pal.h"
 
 namespace {
 // Code points of a UTF-8 text; the bytes of a malformed sequence are dropped one by one.

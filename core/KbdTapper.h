@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class KbdTapper : public ActiveDevice
 {

@@ -1,4 +1,4 @@
-#include "Keyboard.h"
+#include "core/Keyboard.h"
 
 void Keyboard::reset()
 {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "EmuKeys.h"
-#include "EmuObjects.h"
+#include "core/EmuKeys.h"
+#include "core/EmuObjects.h"
 
 class Keyboard : public EmuObject
 {

@@ -1,13 +1,13 @@
-#include "Memory.h"
+#include "core/Memory.h"
 
 #include <cstring>
 #include <new>
 
-#include "AddrSpace.h"
-#include "Cpu8080.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "PalFile.h"
+#include "core/AddrSpace.h"
+#include "core/Emulation.h"
+#include "cpu/Cpu8080.h"
+#include "host/Pal.h"
+#include "host/PalFile.h"
 
 namespace {
 

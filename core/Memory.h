@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class Cpu8080;
 

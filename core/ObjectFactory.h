@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "EmuObjects.h"
-#include "Parameters.h"
+#include "core/EmuObjects.h"
+#include "core/Parameters.h"
 
 // A new object made with new, or null when the arguments are refused. It only
 // constructs: naming, platform and parent are the configuration reader's business.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class Cpu;
 class CrtRenderer;

@@ -1,8 +1,8 @@
-#include "PlatformCore.h"
+#include "core/PlatformCore.h"
 
-#include "Emulation.h"
-#include "EmuWindow.h"
-#include "Pal.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "host/Pal.h"
 
 PlatformCore::~PlatformCore() = default;
 

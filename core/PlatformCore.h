@@ -6,7 +6,7 @@
 #ifndef OVRIX_PLATFORMCORE_H
 #define OVRIX_PLATFORMCORE_H
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class EmuWindow;
 

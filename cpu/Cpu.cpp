@@ -1,13 +1,13 @@
-#include "Cpu.h"
+#include "cpu/Cpu.h"
 
 #include <algorithm>
 #include <typeinfo>
 
-#include "CpuHook.h"
-#include "CpuWaits.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "PlatformCore.h"
+#include "core/Emulation.h"
+#include "core/PlatformCore.h"
+#include "cpu/CpuHook.h"
+#include "cpu/CpuWaits.h"
+#include "host/Pal.h"
 
 namespace {
 

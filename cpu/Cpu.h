@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "AddrSpace.h"
-#include "CpuWaits.h"
-#include "EmuObjects.h"
+#include "core/AddrSpace.h"
+#include "core/EmuObjects.h"
+#include "cpu/CpuWaits.h"
 
 // For the few helpers of the instruction step that must not stay calls.
 #if defined(__GNUC__)

@@ -1,7 +1,7 @@
-#include "Cpu8080.h"
+#include "cpu/Cpu8080.h"
 
-#include "CpuWaits.h"
-#include "Emulation.h"
+#include "core/Emulation.h"
+#include "cpu/CpuWaits.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "CpuHook.h"
+#include "cpu/CpuHook.h"
 
 #include <cctype>
 
-#include "Cpu.h"
+#include "cpu/Cpu.h"
 
-#include "TapeRedirector.h"
+#include "devices/tape/TapeRedirector.h"
 
 CpuHook::CpuHook(int addr) : m_addr(addr)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class Cpu;
 class TapeRedirector;

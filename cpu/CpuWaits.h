@@ -4,7 +4,7 @@
 #ifndef OVRIX_CPUWAITS_H
 #define OVRIX_CPUWAITS_H
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 // Extra clocks per instruction.
 class CpuWaits : public EmuObject

@@ -1,9 +1,9 @@
-#include "CpuZ80.h"
+#include "cpu/CpuZ80.h"
 
 #include <utility>
 
-#include "CpuWaits.h"
-#include "Emulation.h"
+#include "core/Emulation.h"
+#include "cpu/CpuWaits.h"
 
 namespace {
 

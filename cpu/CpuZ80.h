@@ -32,7 +32,7 @@
 #include <cstring>
 #include <utility>
 
-#include "Cpu.h"
+#include "cpu/Cpu.h"
 
 class CpuZ80 : public Cpu8080Compatible
 {

@@ -1,18 +1,18 @@
 // The debugger's model and run control: the processor snapshots, stopping and resuming,
 // breakpoints, the code view's rows around PC and the memory dump file.
 
-#include "DebugWindow.h"
+#include "cpu/DebugWindow.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "Cpu.h"
-#include "Disasm8080.h"
-#include "DisasmZ80.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "PalFile.h"
-#include "Platform.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "cpu/Cpu.h"
+#include "cpu/Disasm8080.h"
+#include "cpu/DisasmZ80.h"
+#include "host/Pal.h"
+#include "host/PalFile.h"
 
 // ---- CodeBreakpoint ----
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "CpuHook.h"
-#include "DisasmZ80.h"
-#include "EmuWindow.h"
+#include "core/EmuWindow.h"
+#include "cpu/CpuHook.h"
+#include "cpu/DisasmZ80.h"
 
 class Cpu8080Compatible;
 class CpuZ80;

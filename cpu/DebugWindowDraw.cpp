@@ -1,11 +1,11 @@
 // The debugger's screen: a grid of character cells built afresh from the debugger's state
 // on every redraw, then rendered with the 8 x 12 font and the 16-colour palette.
 
-#include "DebugWindow.h"
+#include "cpu/DebugWindow.h"
 
-#include "Cpu.h"
-#include "Pal.h"
-#include "Platform.h"
+#include "core/Platform.h"
+#include "cpu/Cpu.h"
+#include "host/Pal.h"
 
 //                                      code          registers    flags        stack
 //                                      breakpoints   hex          characters   dump

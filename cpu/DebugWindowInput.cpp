@@ -1,9 +1,9 @@
 // The debugger's keys, mouse clicks, menu commands and hex input line.
 
-#include "DebugWindow.h"
+#include "cpu/DebugWindow.h"
 
-#include "Cpu.h"
-#include "Platform.h"
+#include "core/Platform.h"
+#include "cpu/Cpu.h"
 
 namespace {
 // The bit of F behind each row of the flags section: C, Z, P(V), S, AC(H), N.

@@ -1,9 +1,9 @@
 // The debugger's Z80 side: what the Z80 core really executes, and its second register set.
 
-#include "DebugWindow.h"
+#include "cpu/DebugWindow.h"
 
-#include "Cpu.h"
-#include "CpuZ80.h"
+#include "cpu/Cpu.h"
+#include "cpu/CpuZ80.h"
 
 namespace {
 

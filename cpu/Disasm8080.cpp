@@ -1,6 +1,6 @@
 // Intel 8080 disassembler: Intel mnemonics, registers B C D E H L M A, pairs B D H SP PSW.
 
-#include "Disasm8080.h"
+#include "cpu/Disasm8080.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 //   I       "ix" or "iy"                                 X     displacement byte, then Y
 //   Y       "(ix+05)", "(iy-02)"                         ?     the first two bytes, "dd, 76"
 
-#include "DisasmZ80.h"
+#include "cpu/DisasmZ80.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "AtaDrive.h"
-#include "DiskImage.h"
-#include "FuzzSupport.h"
-#include "TestHost.h"
+#include "devices/storage/AtaDrive.h"
+#include "devices/storage/DiskImage.h"
+#include "fuzz/FuzzSupport.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Emulation.h"
-#include "FuzzSupport.h"
-#include "Platform.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

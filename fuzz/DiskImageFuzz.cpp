@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "DiskImage.h"
-#include "Fdc1793.h"
-#include "FuzzSupport.h"
-#include "TestHost.h"
+#include "devices/storage/DiskImage.h"
+#include "devices/storage/Fdc1793.h"
+#include "fuzz/FuzzSupport.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Emulation.h"
-#include "Platform.h"
-#include "TestHost.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "host/test/TestHost.h"
 
 namespace fuzz {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "KeyScript.h"
+#include "bench/KeyScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "DiskImage.h"
-#include "Fdc1793.h"
-#include "FuzzSupport.h"
-#include "Korvet.h"
-#include "TestHost.h"
+#include "devices/storage/DiskImage.h"
+#include "devices/storage/Fdc1793.h"
+#include "fuzz/FuzzSupport.h"
+#include "host/test/TestHost.h"
+#include "machines/korvet/Korvet.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "TapeFileParser.h"
-#include "TapeFuzzSupport.h"
+#include "devices/tape/TapeFileParser.h"
+#include "fuzz/TapeFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CmdLine.h"
-#include "FuzzSupport.h"
+#include "core/CmdLine.h"
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

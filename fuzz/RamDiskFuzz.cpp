@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "FuzzSupport.h"
-#include "Memory.h"
-#include "RamDisk.h"
-#include "TestHost.h"
+#include "core/Memory.h"
+#include "devices/storage/RamDisk.h"
+#include "fuzz/FuzzSupport.h"
+#include "host/test/TestHost.h"
 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -18,8 +18,8 @@
 #include <string>
 #include <system_error>
 
-#include "FuzzSupport.h"
-#include "RkSdController.h"
+#include "fuzz/FuzzSupport.h"
+#include "machines/rk/RkSdController.h"
 
 namespace fs = std::filesystem;
 

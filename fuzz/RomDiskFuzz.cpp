@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "FuzzSupport.h"
-#include "RkRomDisk.h"
+#include "fuzz/FuzzSupport.h"
+#include "machines/rk/RkRomDisk.h"
 
 namespace {
 

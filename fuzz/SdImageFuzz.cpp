@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "PalFile.h"
-#include "SdCard.h"
-#include "FuzzSupport.h"
-#include "TestHost.h"
+#include "devices/storage/SdCard.h"
+#include "fuzz/FuzzSupport.h"
+#include "host/PalFile.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

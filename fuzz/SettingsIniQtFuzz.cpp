@@ -15,8 +15,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "Pal.h"
-#include "PalQt.h"
+#include "host/Pal.h"
+#include "host/qt/PalQt.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "EmuCalls.h"
-#include "FuzzSupport.h"
+#include "core/EmuCalls.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Emulation.h"
-#include "FileLoader.h"
-#include "FuzzSupport.h"
-#include "Platform.h"
+#include "core/Emulation.h"
+#include "core/FileLoader.h"
+#include "core/Platform.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

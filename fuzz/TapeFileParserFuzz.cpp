@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "TapeFileParser.h"
-#include "TzxBlocks.h"
+#include "devices/tape/TapeFileParser.h"
+#include "devices/tape/TzxBlocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "Emulation.h"
-#include "FuzzSupport.h"
-#include "TapeFileParser.h"
-#include "TapeRedirector.h"
-#include "WavReader.h"
+#include "core/Emulation.h"
+#include "devices/tape/TapeFileParser.h"
+#include "devices/tape/TapeRedirector.h"
+#include "devices/tape/WavReader.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace fuzz {
 

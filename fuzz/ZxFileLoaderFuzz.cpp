@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Cpu.h"
-#include "FuzzSupport.h"
-#include "TapeRedirector.h"
+#include "cpu/Cpu.h"
+#include "devices/tape/TapeRedirector.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 

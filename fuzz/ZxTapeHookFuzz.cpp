@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CpuZ80.h"
-#include "Memory.h"
-#include "TapeFuzzSupport.h"
-#include "Zx.h"
+#include "core/Memory.h"
+#include "cpu/CpuZ80.h"
+#include "fuzz/TapeFuzzSupport.h"
+#include "machines/zx/Zx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

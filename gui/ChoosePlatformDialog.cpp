@@ -1,6 +1,6 @@
-#include "ChoosePlatformDialog.h"
+#include "gui/ChoosePlatformDialog.h"
 
-#include "HostSettings.h"
+#include "host/qt/HostSettings.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "PlatformInfo.h"
+#include "core/PlatformInfo.h"
 
 class QCheckBox;
 class QListWidget;

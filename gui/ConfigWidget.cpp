@@ -1,8 +1,8 @@
-#include "ConfigWidget.h"
+#include "gui/ConfigWidget.h"
 
-#include "EmuCalls.h"
-#include "HostSettings.h"
-#include "Pal.h"
+#include "core/EmuCalls.h"
+#include "host/Pal.h"
+#include "host/qt/HostSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

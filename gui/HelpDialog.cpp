@@ -1,4 +1,4 @@
-#include "HelpDialog.h"
+#include "gui/HelpDialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
-#include "LastFileList.h"
+#include "gui/LastFileList.h"
 
-#include "HostSettings.h"
+#include "host/qt/HostSettings.h"
 
 #include <QAction>
 

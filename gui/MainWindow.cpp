@@ -3,18 +3,18 @@
 // MainWindowCommands.cpp and its media slots in MainWindowMedia.cpp; the menus follow the
 // core and never lead it: every command goes to the core and the check marks are read back.
 
-#include "MainWindow.h"
-#include "MainWindowParts.h"
+#include "gui/MainWindow.h"
+#include "gui/MainWindowParts.h"
 
-#include "HelpDialog.h"
-#include "EmuCalls.h"
-#include "HostSettings.h"
-#include "Pal.h"
-#include "PaintWidget.h"
-#include "QtUtf8.h"
-#include "RenderHelper.h"
-#include "SettingsDialog.h"
-#include "SysReq.h"
+#include "core/EmuCalls.h"
+#include "core/SysReq.h"
+#include "gui/HelpDialog.h"
+#include "gui/SettingsDialog.h"
+#include "host/Pal.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/PaintWidget.h"
+#include "host/qt/QtUtf8.h"
+#include "host/qt/RenderHelper.h"
 
 #include <algorithm>
 

@@ -20,11 +20,11 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "EmuKeys.h"
-#include "LastFileList.h"
-#include "PalWindow.h"
-#include "PlatformInfo.h"
-#include "SysReq.h"
+#include "core/EmuKeys.h"
+#include "core/PlatformInfo.h"
+#include "core/SysReq.h"
+#include "gui/LastFileList.h"
+#include "host/PalWindow.h"
 
 class PaintWidget;
 class SettingsDialog;

@@ -1,17 +1,17 @@
 // The main window's actions, menus and toolbar: built once, then shown, hidden and checked
 // from the running platform's properties.
 
-#include "MainWindow.h"
-#include "MainWindowParts.h"
+#include "gui/MainWindow.h"
+#include "gui/MainWindowParts.h"
 
-#include "EmuCalls.h"
-#include "HostSettings.h"
-#include "Pal.h"
-#include "PlatformConfigDialog.h"
-#include "PlatformMenus.h"
-#include "QtUtf8.h"
-#include "SettingsDialog.h"
-#include "SysReq.h"
+#include "core/EmuCalls.h"
+#include "core/SysReq.h"
+#include "gui/PlatformConfigDialog.h"
+#include "gui/PlatformMenus.h"
+#include "gui/SettingsDialog.h"
+#include "host/Pal.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/QtUtf8.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,18 +1,18 @@
 // The main window's command slots: each sends a request or a property to the core, or a
 // command to the debugger, and reads the menus back.
 
-#include "MainWindow.h"
+#include "gui/MainWindow.h"
 
-#include "AboutDialog.h"
-#include "DebugWindow.h"
-#include "EmuCalls.h"
-#include "HelpDialog.h"
-#include "HostSettings.h"
-#include "Pal.h"
-#include "PaintWidget.h"
-#include "QtUtf8.h"
-#include "SettingsDialog.h"
-#include "SysReq.h"
+#include "core/EmuCalls.h"
+#include "core/SysReq.h"
+#include "cpu/DebugWindow.h"
+#include "gui/AboutDialog.h"
+#include "gui/HelpDialog.h"
+#include "gui/SettingsDialog.h"
+#include "host/Pal.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/PaintWidget.h"
+#include "host/qt/QtUtf8.h"
 
 #include <QAction>
 #include <QMenuBar>

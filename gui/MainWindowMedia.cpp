@@ -1,12 +1,12 @@
 // The main window's media slots: loading files, disk and hard disk images, RAM disks and
 // printer capture, each keeping its recent-file list.
 
-#include "MainWindow.h"
-#include "MainWindowParts.h"
+#include "gui/MainWindow.h"
+#include "gui/MainWindowParts.h"
 
-#include "EmuCalls.h"
-#include "QtUtf8.h"
-#include "SysReq.h"
+#include "core/EmuCalls.h"
+#include "core/SysReq.h"
+#include "host/qt/QtUtf8.h"
 
 #include <QAction>
 

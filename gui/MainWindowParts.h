@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "MainWindow.h"
-#include "SysReq.h"
+#include "core/SysReq.h"
+#include "gui/MainWindow.h"
 
 // What a medium is to the window: the core object behind it, the requests that bring up its
 // file dialogs, the properties its two check entries switch, the recent-file list it shares,

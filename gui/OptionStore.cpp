@@ -1,10 +1,10 @@
-#include "OptionStore.h"
-#include "QtUtf8.h"
+#include "gui/OptionStore.h"
+#include "host/qt/QtUtf8.h"
 
-#include "EmuCalls.h"
-#include "HostSettings.h"
-#include "Pal.h"
-#include "PalQt.h"
+#include "core/EmuCalls.h"
+#include "host/Pal.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/PalQt.h"
 
 namespace {
 

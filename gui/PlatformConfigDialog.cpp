@@ -1,7 +1,7 @@
-#include "PlatformConfigDialog.h"
+#include "gui/PlatformConfigDialog.h"
 
-#include "ConfigWidget.h"
-#include "HostSettings.h"
+#include "gui/ConfigWidget.h"
+#include "host/qt/HostSettings.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "PlatformMenus.h"
+#include "gui/PlatformMenus.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "SettingsDialog.h"
+#include "gui/SettingsDialog.h"
 
-#include "EmuCalls.h"
-#include "HostSettings.h"
-#include "MainWindow.h"
-#include "Pal.h"
-#include "SettingsDialogForm.h"
+#include "core/EmuCalls.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsDialogForm.h"
+#include "host/Pal.h"
+#include "host/qt/HostSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "OptionStore.h"
+#include "gui/OptionStore.h"
 
 class MainWindow;
 class QAbstractButton;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "PalFile.h"
+#include "host/PalFile.h"
 
 class PalWindow;
 struct PlatformInfo;

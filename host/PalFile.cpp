@@ -1,6 +1,6 @@
 // The little-endian words of PalFile, made of the bytes each host reads and writes.
 
-#include "PalFile.h"
+#include "host/PalFile.h"
 
 uint16_t PalFile::read16()
 {

@@ -1,8 +1,8 @@
 // File names as every host resolves them; see PalFileNames.h.
 
-#include "PalFileNames.h"
+#include "host/PalFileNames.h"
 
-#include "Pal.h"
+#include "host/Pal.h"
 
 std::string palMakeFullFileName(const std::string& fileName)
 {

@@ -1,6 +1,6 @@
 // The log stream shared by every host: each piece goes to the host's palLog.
 
-#include "Pal.h"
+#include "host/Pal.h"
 
 EmuLog emuLog;
 

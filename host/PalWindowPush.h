@@ -8,7 +8,7 @@
 #ifndef OVRIX_PALWINDOWPUSH_H
 #define OVRIX_PALWINDOWPUSH_H
 
-#include "PalWindow.h"
+#include "host/PalWindow.h"
 
 // p: the parameters to show; pushed: what the last push showed, brought up to date.
 template <class Target>

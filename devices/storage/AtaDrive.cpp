@@ -1,9 +1,9 @@
-#include "AtaDrive.h"
+#include "devices/storage/AtaDrive.h"
 
 #include <cstring>
 
-#include "DiskImage.h"
-#include "Pal.h"
+#include "devices/storage/DiskImage.h"
+#include "host/Pal.h"
 
 namespace {
 

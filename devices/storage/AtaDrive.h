@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <string>
 
-#include "EmuObjects.h"
-#include "Ppi8255.h"
+#include "core/EmuObjects.h"
+#include "devices/io/Ppi8255.h"
 
 class DiskImage;
 

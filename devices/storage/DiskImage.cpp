@@ -1,11 +1,11 @@
-#include "DiskImage.h"
+#include "devices/storage/DiskImage.h"
 
 #include <cstring>
 
-#include "Emulation.h"
-#include "Pal.h"
-#include "Platform.h"
-#include "EmuWindow.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "host/Pal.h"
 
 // ---- DiskImage ----
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "EmuObjects.h"
-#include "PalFile.h"
+#include "core/EmuObjects.h"
+#include "host/PalFile.h"
 
 class DiskImage : public EmuObject
 {

@@ -1,10 +1,10 @@
-#include "Fdc1793.h"
+#include "devices/storage/Fdc1793.h"
 
 #include <algorithm>
 
-#include "DiskImage.h"
-#include "Dma8257.h"
-#include "Emulation.h"
+#include "core/Emulation.h"
+#include "devices/io/Dma8257.h"
+#include "devices/storage/DiskImage.h"
 
 EmuObject* Fdc1793::create(const EmuValuesList&)
 {

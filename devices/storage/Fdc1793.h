@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <string>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class Dma8257;
 class FdImage;

@@ -1,11 +1,11 @@
-#include "RamDisk.h"
+#include "devices/storage/RamDisk.h"
 
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "Memory.h"
-#include "Pal.h"
-#include "PalFile.h"
-#include "Platform.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "core/Platform.h"
+#include "host/Pal.h"
+#include "host/PalFile.h"
 
 RamDisk::RamDisk(unsigned pages, unsigned pageSize) : m_pages(pages), m_pageSize(pageSize), m_pageTable(pages, nullptr)
 {

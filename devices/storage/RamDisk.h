@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
 
 class RamDisk : public EmuObject
 {

@@ -1,8 +1,8 @@
-#include "SdCard.h"
+#include "devices/storage/SdCard.h"
 
 #include <cstring>
 
-#include "Pal.h"
+#include "host/Pal.h"
 
 namespace {
 

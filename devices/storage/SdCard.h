@@ -34,9 +34,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "EmuObjects.h"
-#include "PalFile.h"
-#include "Ppi8255.h"
+#include "core/EmuObjects.h"
+#include "devices/io/Ppi8255.h"
+#include "host/PalFile.h"
 
 class SdCard : public EmuObject
 {

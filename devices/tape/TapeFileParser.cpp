@@ -1,4 +1,4 @@
-#include "TapeFileParser.h"
+#include "devices/tape/TapeFileParser.h"
 
 #include <cstring>
 

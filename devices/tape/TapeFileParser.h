@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "TzxBlocks.h"
+#include "devices/tape/TzxBlocks.h"
 
 // The MSX CAS block marker: every block opens with it, at a file position that is a multiple
 // of 8 (zero bytes pad the file up to it). Lvov and PK8000 tape images use the same marker.

@@ -1,4 +1,4 @@
-#include "TzxBlocks.h"
+#include "devices/tape/TzxBlocks.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "EmuAudioIoDevice.h"
+#include "host/qt/EmuAudioIoDevice.h"
 
 #include <cstring>
 

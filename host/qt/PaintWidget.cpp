@@ -2,10 +2,10 @@
 // only by the texture filter and the "sharp" uniform. A user shader file holds both stages
 // and picks one by testing VERTEX or FRAGMENT.
 
-#include "PaintWidget.h"
+#include "host/qt/PaintWidget.h"
 
-#include "MainWindow.h"
-#include "Pal.h"
+#include "gui/MainWindow.h"
+#include "host/Pal.h"
 
 #include <cmath>
 #include <cstring>

@@ -26,7 +26,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "PalWindow.h"
+#include "host/PalWindow.h"
 
 class MainWindow;
 class QOpenGLContext;

@@ -1,19 +1,19 @@
 // The Qt host: start-up and shutdown, the settings store, time and audio, dialogs, the
 // clipboard and the log.
 
-#include "PalQt.h"
-#include "QtUtf8.h"
+#include "host/qt/PalQt.h"
+#include "host/qt/QtUtf8.h"
 
-#include "ChoosePlatformDialog.h"
-#include "EmuAudioIoDevice.h"
-#include "EmuCalls.h"
-#include "HostSettings.h"
-#include "MainWindow.h"
-#include "Pal.h"
-#include "PalWindow.h"
-#include "PlatformConfigDialog.h"
-#include "PlatformInfo.h"
-#include "RenderHelper.h"
+#include "core/EmuCalls.h"
+#include "core/PlatformInfo.h"
+#include "gui/ChoosePlatformDialog.h"
+#include "gui/MainWindow.h"
+#include "gui/PlatformConfigDialog.h"
+#include "host/Pal.h"
+#include "host/PalWindow.h"
+#include "host/qt/EmuAudioIoDevice.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/RenderHelper.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,10 +2,10 @@
 // slice reads, PalFile over the toolkit's buffered QFile, directory listing and
 // case-insensitive paths.
 
-#include "Pal.h"
-#include "QtUtf8.h"
-#include "PalFile.h"
-#include "PalFileNames.h"
+#include "host/Pal.h"
+#include "host/PalFile.h"
+#include "host/PalFileNames.h"
+#include "host/qt/QtUtf8.h"
 
 #include <QDateTime>
 #include <QDir>

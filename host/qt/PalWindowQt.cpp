@@ -3,13 +3,13 @@
 // change detaches the old window and attaches the new one); every debugger window gets a
 // main window of its own and deletes it with itself.
 
-#include "PalWindow.h"
-#include "PalWindowPush.h"
+#include "host/PalWindow.h"
+#include "host/PalWindowPush.h"
 
-#include "MainWindow.h"
-#include "PaintWidget.h"
-#include "Pal.h"
-#include "PalQt.h"
+#include "gui/MainWindow.h"
+#include "host/Pal.h"
+#include "host/qt/PaintWidget.h"
+#include "host/qt/PalQt.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "RenderHelper.h"
+#include "host/qt/RenderHelper.h"
 
-#include "EmuCalls.h"
-#include "MainWindow.h"
-#include "PaintWidget.h"
+#include "core/EmuCalls.h"
+#include "gui/MainWindow.h"
+#include "host/qt/PaintWidget.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,12 +1,12 @@
 // The toolkit-free host: life cycle, time, audio, dialogs, clipboard and log.
 // Files are in TestHostFiles.cpp, windows in TestPalWindow.cpp.
 
-#include "TestHost.h"
-#include "TestPlatformHost.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestPlatformHost.h"
 
-#include "EmuConfig.h"
-#include "Pal.h"
-#include "PlatformInfo.h"
+#include "core/EmuConfig.h"
+#include "core/PlatformInfo.h"
+#include "host/Pal.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,11 +2,11 @@
 // slice reads, PalFile over stdio, directory listing and case-insensitive paths, all on the
 // real file system so that tests see exactly what they wrote.
 
-#include "TestHost.h"
+#include "host/test/TestHost.h"
 
-#include "Pal.h"
-#include "PalFile.h"
-#include "PalFileNames.h"
+#include "host/Pal.h"
+#include "host/PalFile.h"
+#include "host/PalFileNames.h"
 
 #include <sys/stat.h>
 

@@ -2,11 +2,11 @@
 // desktop main window: it takes the same calls and keeps their effect in a
 // TestWindowState that the tests read.
 
-#include "PalWindow.h"
-#include "PalWindowPush.h"
-#include "TestWindow.h"
+#include "host/PalWindow.h"
+#include "host/PalWindowPush.h"
+#include "host/test/TestWindow.h"
 
-#include "Pal.h"
+#include "host/Pal.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "PalWindow.h"
+#include "host/PalWindow.h"
 
 struct TestImage {
     bool present = false;

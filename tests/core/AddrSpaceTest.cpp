@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "AddrSpace.h"
-#include "Emulation.h"
-#include "Memory.h"
-#include "TestHost.h"
+#include "core/AddrSpace.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

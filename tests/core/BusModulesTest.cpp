@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "AddrSpace.h"
-#include "BusModules.h"
-#include "Cpu8080.h"
-#include "EmulationFixture.h"
-#include "ObjectFactory.h"
+#include "core/AddrSpace.h"
+#include "core/BusModules.h"
+#include "core/ObjectFactory.h"
+#include "cpu/Cpu8080.h"
+#include "tests/support/EmulationFixture.h"
 
 namespace {
 

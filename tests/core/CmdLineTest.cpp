@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "CmdLine.h"
-#include "Emulation.h"
-#include "TestHost.h"
-#include "TestPlatformHost.h"
+#include "core/CmdLine.h"
+#include "core/Emulation.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestPlatformHost.h"
 
 namespace {
 

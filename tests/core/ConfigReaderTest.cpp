@@ -1,4 +1,4 @@
-#include "ConfigTestSupport.h"
+#include "tests/core/ConfigTestSupport.h"
 
 using namespace configtest;
 

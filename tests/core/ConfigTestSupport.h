@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "ConfigReader.h"
-#include "Emulation.h"
-#include "EmuObjects.h"
-#include "ObjectFactory.h"
-#include "TestHost.h"
+#include "core/ConfigReader.h"
+#include "core/EmuObjects.h"
+#include "core/Emulation.h"
+#include "core/ObjectFactory.h"
+#include "host/test/TestHost.h"
 
 namespace configtest {
 

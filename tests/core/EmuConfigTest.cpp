@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "EmuConfig.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "TestHost.h"
-#include "TestPlatformHost.h"
+#include "core/EmuConfig.h"
+#include "core/Emulation.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestPlatformHost.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Emulation.h"
-#include "EmuObjects.h"
-#include "TestHost.h"
+#include "core/EmuObjects.h"
+#include "core/Emulation.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

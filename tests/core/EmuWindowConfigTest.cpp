@@ -1,12 +1,12 @@
 // A machine's window as a configuration file describes it.
 
-#include "ConfigTestSupport.h"
+#include "tests/core/ConfigTestSupport.h"
 
-#include "CrtRenderer.h"
-#include "EmuWindow.h"
-#include "Platform.h"
-#include "SysReq.h"
-#include "TestWindow.h"
+#include "core/EmuWindow.h"
+#include "core/Platform.h"
+#include "core/SysReq.h"
+#include "devices/video/CrtRenderer.h"
+#include "host/test/TestWindow.h"
 
 using namespace configtest;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "EmuWindowFixture.h"
+#include "tests/support/EmuWindowFixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "EmuWindowFixture.h"
-#include "Pal.h"
+#include "host/Pal.h"
+#include "tests/support/EmuWindowFixture.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "Emulation.h"
-#include "FileLoader.h"
-#include "Pal.h"
-#include "TestHost.h"
-#include "TestPlatformHost.h"
-#include "TestSupport.h"
+#include "core/Emulation.h"
+#include "core/FileLoader.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestPlatformHost.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

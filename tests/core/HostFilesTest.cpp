@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestHost.h"
+#include "host/test/TestHost.h"
 
 struct TestHostFiles : ::testing::Test {
     std::string dir;
@@ -16,7 +16,7 @@ struct TestHostFiles : ::testing::Test {
 };
 
 #define HOST_FILES_FIXTURE TestHostFiles
-#include "HostFilesCases.inc"
+#include "tests/support/HostFilesCases.inc"
 
 TEST_F(TestHostFiles, HelpersWriteAndReadUnderTheBasePath)
 {

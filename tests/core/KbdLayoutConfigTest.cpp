@@ -1,12 +1,12 @@
 // The layouts, the layout helper and the simple sound sources as configuration files make them.
 
-#include "ConfigTestSupport.h"
+#include "tests/core/ConfigTestSupport.h"
 
 #include <set>
 
-#include "KbdLayout.h"
-#include "Keyboard.h"
-#include "SoundSource.h"
+#include "core/KbdLayout.h"
+#include "core/Keyboard.h"
+#include "devices/sound/SoundSource.h"
 
 using namespace configtest;
 

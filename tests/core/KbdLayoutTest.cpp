@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Emulation.h"
-#include "KbdLayout.h"
-#include "Keyboard.h"
-#include "TestHost.h"
+#include "core/Emulation.h"
+#include "core/KbdLayout.h"
+#include "core/Keyboard.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "EmulationFixture.h"
-#include "EmuKeys.h"
-#include "KbdTapper.h"
-#include "Keyboard.h"
-#include "ObjectFactory.h"
-#include "Platform.h"
-#include "SysReq.h"
-#include "TestHost.h"
-#include "TestPlatformHost.h"
+#include "core/EmuKeys.h"
+#include "core/KbdTapper.h"
+#include "core/Keyboard.h"
+#include "core/ObjectFactory.h"
+#include "core/Platform.h"
+#include "core/SysReq.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestPlatformHost.h"
+#include "tests/support/EmulationFixture.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "AddrSpace.h"
-#include "ConfigReader.h"
-#include "Emulation.h"
-#include "Memory.h"
-#include "Pal.h"
-#include "TestHost.h"
+#include "core/AddrSpace.h"
+#include "core/ConfigReader.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
 
 // A memory map as a machine's configuration file writes it, read through the factory.
 TEST(MemoryMapConfig, MapFromConfigurationLines)

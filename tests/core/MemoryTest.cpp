@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "AddrSpace.h"
-#include "Emulation.h"
-#include "Memory.h"
-#include "Pal.h"
-#include "TestHost.h"
+#include "core/AddrSpace.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

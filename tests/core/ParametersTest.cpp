@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "Parameters.h"
+#include "core/Parameters.h"
 
 TEST(EmuValueTest, TextGivesIntegerAndFloatReadings)
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "EmulationFixture.h"
-#include "EmuWindow.h"
-#include "PlatformCore.h"
+#include "core/EmuWindow.h"
+#include "core/PlatformCore.h"
+#include "tests/support/EmulationFixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "Emulation.h"
-#include "Pal.h"
-#include "TestHost.h"
+#include "core/Emulation.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "AddrSpace.h"
-#include "Cpu8080.h"
-#include "Emulation.h"
-#include "Memory.h"
+#include "core/AddrSpace.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "cpu/Cpu8080.h"
 
 // A read of the status-word space answers with the status of the machine cycle that
 // performs it: machines decode it to tell stack and opcode reads from data reads.

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Pal.h"
-#include "TestHost.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
 
 #include <list>
 #include <map>

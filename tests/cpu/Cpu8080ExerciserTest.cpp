@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CpmStandIn.h"
-#include "TestSupport.h"
+#include "tests/support/CpmStandIn.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "AddrSpace.h"
-#include "Cpu8080.h"
-#include "CpuWaits.h"
-#include "Emulation.h"
-#include "Memory.h"
-#include "TestHost.h"
+#include "core/AddrSpace.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "cpu/Cpu8080.h"
+#include "cpu/CpuWaits.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

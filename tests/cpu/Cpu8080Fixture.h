@@ -11,9 +11,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Cpu8080.h"
-#include "Emulation.h"
-#include "PlatformCore.h"
+#include "core/Emulation.h"
+#include "core/PlatformCore.h"
+#include "cpu/Cpu8080.h"
 
 struct BusAccess {
     bool write;

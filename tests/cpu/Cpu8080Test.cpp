@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Cpu8080Fixture.h"
-#include "TestHost.h"
+#include "host/test/TestHost.h"
+#include "tests/cpu/Cpu8080Fixture.h"
 
 namespace {
 

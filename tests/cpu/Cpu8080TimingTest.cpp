@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Cpu8080Fixture.h"
+#include "tests/cpu/Cpu8080Fixture.h"
 
 namespace {
 

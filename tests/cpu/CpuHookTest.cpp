@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Cpu8080Fixture.h"
-#include "CpuHook.h"
-#include "TestHost.h"
+#include "cpu/CpuHook.h"
+#include "host/test/TestHost.h"
+#include "tests/cpu/Cpu8080Fixture.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "AddrSpace.h"
-#include "Cpu8080.h"
-#include "Emulation.h"
-#include "Memory.h"
-#include "Pal.h"
-#include "TestHost.h"
+#include "core/AddrSpace.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "cpu/Cpu8080.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <tuple>
 #include <vector>
 
-#include "Cpu8080Fixture.h"
-#include "CpuWaits.h"
-#include "TestHost.h"
+#include "cpu/CpuWaits.h"
+#include "host/test/TestHost.h"
+#include "tests/cpu/Cpu8080Fixture.h"
 
 namespace {
 

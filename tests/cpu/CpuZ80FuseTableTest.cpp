@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CpuZ80.h"
-#include "EmulationFixture.h"
-#include "TestSupport.h"
+#include "cpu/CpuZ80.h"
+#include "tests/support/EmulationFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <iterator>
 #include <vector>
 
-#include "AddrSpace.h"
-#include "CpuWaits.h"
-#include "CpuZ80.h"
-#include "Memory.h"
-#include "EmulationFixture.h"
-#include "PlatformCore.h"
+#include "core/AddrSpace.h"
+#include "core/Memory.h"
+#include "core/PlatformCore.h"
+#include "cpu/CpuWaits.h"
+#include "cpu/CpuZ80.h"
+#include "tests/support/EmulationFixture.h"
 
 namespace {
 

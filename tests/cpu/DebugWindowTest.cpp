@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
-#include "Cpu.h"
-#include "CpuZ80.h"
-#include "Crt8275.h"
-#include "DebugWindow.h"
-#include "DisasmZ80.h"
-#include "Dma8257.h"
-#include "EmuCalls.h"
-#include "Emulation.h"
-#include "Fdc1793.h"
-#include "Memory.h"
-#include "Pit8253.h"
-#include "Platform.h"
-#include "PngWriter.h"
-#include "SysReq.h"
-#include "TestHost.h"
-#include "TestPlatformHost.h"
+#include "core/EmuCalls.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "core/Platform.h"
+#include "core/SysReq.h"
+#include "cpu/Cpu.h"
+#include "cpu/CpuZ80.h"
+#include "cpu/DebugWindow.h"
+#include "cpu/DisasmZ80.h"
+#include "devices/io/Dma8257.h"
+#include "devices/io/Pit8253.h"
+#include "devices/storage/Fdc1793.h"
+#include "devices/video/Crt8275.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestPlatformHost.h"
+#include "tests/support/PngWriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Disasm8080.h"
+#include "cpu/Disasm8080.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "DisasmZ80.h"
+#include "cpu/DisasmZ80.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Cpu.h"
-#include "Crt8275.h"
-#include "Dma8257.h"
-#include "Emulation.h"
-#include "EmuObjects.h"
+#include "core/EmuObjects.h"
+#include "core/Emulation.h"
+#include "cpu/Cpu.h"
+#include "devices/io/Dma8257.h"
+#include "devices/video/Crt8275.h"
 
 struct FlatMemory : AddressableDevice {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(65536, 0);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ChoosePlatformDialog.h"
-#include "PlatformConfigDialog.h"
+#include "gui/ChoosePlatformDialog.h"
+#include "gui/PlatformConfigDialog.h"
 
 #include <QCheckBox>
 #include <QListWidget>

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Cpu.h"
-#include "DebugWindow.h"
-#include "EmuCalls.h"
-#include "Emulation.h"
-#include "MainWindow.h"
-#include "Memory.h"
-#include "Platform.h"
-#include "SysReq.h"
+#include "core/EmuCalls.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "core/Platform.h"
+#include "core/SysReq.h"
+#include "cpu/Cpu.h"
+#include "cpu/DebugWindow.h"
+#include "gui/MainWindow.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Emulation.h"
-#include "MainWindow.h"
-#include "PalWindow.h"
-#include "qt/ActionKeys.h"
-#include "qt/StubCoreWindow.h"
+#include "core/Emulation.h"
+#include "gui/MainWindow.h"
+#include "host/PalWindow.h"
+#include "tests/support/qt/ActionKeys.h"
+#include "tests/support/qt/StubCoreWindow.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "HelpDialog.h"
+#include "gui/HelpDialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "MainWindow.h"
-#include "PalWindow.h"
+#include "gui/MainWindow.h"
+#include "host/PalWindow.h"
 
 #include <QAction>
 #include <QApplication>

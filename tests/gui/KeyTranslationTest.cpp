@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MainWindow.h"
+#include "gui/MainWindow.h"
 
 #include <QKeyEvent>
 

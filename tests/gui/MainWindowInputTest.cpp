@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Cpu.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "MainWindow.h"
-#include "PaintWidget.h"
-#include "PalWindow.h"
-#include "Platform.h"
-#include "qt/StubCoreWindow.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "cpu/Cpu.h"
+#include "gui/MainWindow.h"
+#include "host/PalWindow.h"
+#include "host/qt/PaintWidget.h"
+#include "tests/support/qt/StubCoreWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>

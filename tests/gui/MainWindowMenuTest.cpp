@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "MainWindow.h"
-#include "PalWindow.h"
-#include "qt/ActionKeys.h"
-#include "qt/MenuPath.h"
-#include "qt/StubCoreWindow.h"
+#include "gui/MainWindow.h"
+#include "host/PalWindow.h"
+#include "tests/support/qt/ActionKeys.h"
+#include "tests/support/qt/MenuPath.h"
+#include "tests/support/qt/StubCoreWindow.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "CmdLine.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "HostSettings.h"
-#include "MainWindow.h"
-#include "PaintWidget.h"
-#include "PalQt.h"
-#include "Platform.h"
+#include "core/CmdLine.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "gui/MainWindow.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/PaintWidget.h"
+#include "host/qt/PalQt.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "ConfigWidget.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "HelpDialog.h"
-#include "HostSettings.h"
-#include "Pal.h"
-#include "PalQt.h"
-#include "Platform.h"
-#include "PlatformConfigDialog.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "gui/ConfigWidget.h"
+#include "gui/HelpDialog.h"
+#include "gui/PlatformConfigDialog.h"
+#include "host/Pal.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/PalQt.h"
 
 #include <QApplication>
 #include <QCheckBox>

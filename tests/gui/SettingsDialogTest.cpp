@@ -4,18 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "AboutDialog.h"
-#include "CmdLine.h"
-#include "EmuCalls.h"
-#include "Emulation.h"
-#include "HostSettings.h"
-#include "MainWindow.h"
-#include "PaintWidget.h"
-#include "PalQt.h"
-#include "EmuWindow.h"
-#include "Platform.h"
-#include "SettingsDialog.h"
-#include "SettingsDialogForm.h"
+#include "core/CmdLine.h"
+#include "core/EmuCalls.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "gui/AboutDialog.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsDialog.h"
+#include "gui/SettingsDialogForm.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/PaintWidget.h"
+#include "host/qt/PalQt.h"
 
 #include <QAction>
 #include <QApplication>

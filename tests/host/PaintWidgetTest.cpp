@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "MainWindow.h"
-#include "PaintWidget.h"
-#include "PalWindow.h"
+#include "gui/MainWindow.h"
+#include "host/PalWindow.h"
+#include "host/qt/PaintWidget.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "EmuAudioIoDevice.h"
-#include "Pal.h"
-#include "PalQt.h"
-#include "RenderHelper.h"
+#include "host/Pal.h"
+#include "host/qt/EmuAudioIoDevice.h"
+#include "host/qt/PalQt.h"
+#include "host/qt/RenderHelper.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

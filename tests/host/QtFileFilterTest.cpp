@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PalQt.h"
+#include "host/qt/PalQt.h"
 
 TEST(QtFileFilter, CoreFiltersBecomeDialogNameFilters)
 {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Pal.h"
+#include "host/Pal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +25,7 @@ struct QtHostFiles : ::testing::Test {
 };
 
 #define HOST_FILES_FIXTURE QtHostFiles
-#include "HostFilesCases.inc"
+#include "tests/support/HostFilesCases.inc"
 
 TEST_F(QtHostFiles, BasePathIsTheProgramDirectory)
 {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Pal.h"
-#include "PalFile.h"
+#include "host/Pal.h"
+#include "host/PalFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Pal.h"
-#include "PalQt.h"
+#include "host/Pal.h"
+#include "host/qt/PalQt.h"
 
 #include <cstdlib>
 #include <string>

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "MainWindow.h"
-#include "PaintWidget.h"
-#include "PalWindow.h"
-#include "qt/StubCoreWindow.h"
+#include "gui/MainWindow.h"
+#include "host/PalWindow.h"
+#include "host/qt/PaintWidget.h"
+#include "tests/support/qt/StubCoreWindow.h"
 
 #include <QPointer>
 

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "HostSettings.h"
-#include "MainWindow.h"
-#include "PaintWidget.h"
-#include "Pal.h"
-#include "PalQt.h"
-#include "PalWindow.h"
-#include "PlatformInfo.h"
-#include "RenderHelper.h"
+#include "core/PlatformInfo.h"
+#include "gui/MainWindow.h"
+#include "host/Pal.h"
+#include "host/PalWindow.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/PaintWidget.h"
+#include "host/qt/PalQt.h"
+#include "host/qt/RenderHelper.h"
 
 #include <QApplication>
 #include <QCoreApplication>

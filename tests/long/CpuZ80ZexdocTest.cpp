@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "CpmStandIn.h"
-#include "TestSupport.h"
+#include "tests/support/CpmStandIn.h"
+#include "tests/support/TestSupport.h"
 
 TEST(CpuZ80Zexdoc, EveryGroupPasses)
 {

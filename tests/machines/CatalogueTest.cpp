@@ -4,7 +4,7 @@
 // and the settings dialog, which lists families only under their names up to the first "(",
 // does not show the family twice.
 
-#include "MachineFixture.h"
+#include "tests/machines/MachineFixture.h"
 
 #include <map>
 

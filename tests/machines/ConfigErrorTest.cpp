@@ -1,7 +1,7 @@
 // A machine's configuration file with a mistake a user makes when editing it: the message
 // the user sees names the first cause, with its file and line, not only the cascade after it.
 
-#include "MachineFixture.h"
+#include "tests/machines/MachineFixture.h"
 
 TEST_F(MachineFixture, ConfigurationErrorIsNamedWithItsFileAndLine)
 {

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "Cpu.h"
-#include "DebugWindow.h"
-#include "SysReq.h"
-#include "TestSupport.h"
-#include "MachineFixture.h"
-#include "ZxFixture.h"
+#include "core/SysReq.h"
+#include "cpu/Cpu.h"
+#include "cpu/DebugWindow.h"
+#include "tests/machines/MachineFixture.h"
+#include "tests/machines/zx/ZxFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "FileLoader.h"
-#include "MachineFixture.h"
+#include "core/FileLoader.h"
+#include "tests/machines/MachineFixture.h"
 
 namespace {
 

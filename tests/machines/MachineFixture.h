@@ -14,20 +14,20 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "CmdLine.h"
-#include "Cpu.h"
-#include "CrtRenderer.h"
-#include "EmuCalls.h"
-#include "EmuKeys.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "Pal.h"
-#include "Platform.h"
-#include "PngWriter.h"
-#include "ScreenTextReader.h"
-#include "TestHost.h"
-#include "TestPlatformHost.h"
-#include "TestSupport.h"
+#include "core/CmdLine.h"
+#include "core/EmuCalls.h"
+#include "core/EmuKeys.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Platform.h"
+#include "cpu/Cpu.h"
+#include "devices/video/CrtRenderer.h"
+#include "devices/video/ScreenTextReader.h"
+#include "host/Pal.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestPlatformHost.h"
+#include "tests/support/PngWriter.h"
+#include "tests/support/TestSupport.h"
 
 namespace machine_fixture {
 

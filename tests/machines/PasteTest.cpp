@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "FileLoader.h"
-#include "KbdTapper.h"
-#include "LvovScreen.h"
-#include "SysReq.h"
-#include "ZxFixture.h"
+#include "core/FileLoader.h"
+#include "core/KbdTapper.h"
+#include "core/SysReq.h"
+#include "tests/machines/lvov/LvovScreen.h"
+#include "tests/machines/zx/ZxFixture.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // machine's own font, where its configuration says the machine keeps it. Codes outside
 // printable ASCII (Cyrillic, block graphics, the ZX's copyright sign) read '?'.
 
-#include "FileLoader.h"
-#include "MachineFixture.h"
-#include "Memory.h"
-#include "ScreenTextReader.h"
+#include "core/FileLoader.h"
+#include "core/Memory.h"
+#include "devices/video/ScreenTextReader.h"
+#include "tests/machines/MachineFixture.h"
 
 namespace {
 

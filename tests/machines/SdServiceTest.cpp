@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "MachineFixture.h"
+#include "tests/machines/MachineFixture.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "Keyboard.h"
-#include "Memory.h"
-#include "MachineFixture.h"
-#include "TapeRedirector.h"
-#include "WavReader.h"
+#include "core/Keyboard.h"
+#include "core/Memory.h"
+#include "devices/tape/TapeRedirector.h"
+#include "devices/tape/WavReader.h"
+#include "tests/machines/MachineFixture.h"
 
 namespace {
 
@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, TapeRoundTrip, ::testing::ValuesIn(roundTripR
 
 // ---- ZX Spectrum: SAVE through the hook ----
 
-#include "ZxFixture.h"
+#include "tests/machines/zx/ZxFixture.h"
 
 TEST_F(ZxFixture, SaveToAFileThatCannotBeCreatedEndsInBreakNotOk)
 {

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "Cpu.h"
-#include "CpuHook.h"
-#include "ConfigReader.h"
-#include "Emulation.h"
-#include "ObjectFactory.h"
+#include "core/ConfigReader.h"
+#include "core/Emulation.h"
+#include "core/ObjectFactory.h"
+#include "cpu/Cpu.h"
+#include "cpu/CpuHook.h"
 
 class CpmBdosHook : public CpuHook
 {

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "EmuConfig.h"
-#include "EmuWindow.h"
-#include "Emulation.h"
-#include "TestHost.h"
-#include "TestWindow.h"
+#include "core/EmuConfig.h"
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestWindow.h"
 
 struct EmuWindowFixture : ::testing::Test {
     Emulation* emulation = nullptr;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Emulation.h"
-#include "TestHost.h"
+#include "core/Emulation.h"
+#include "host/test/TestHost.h"
 
 struct EmulationFixture : ::testing::Test {
     Emulation* emulation = nullptr;

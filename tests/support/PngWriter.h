@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "EmuPixelData.h"
+#include "core/EmuPixelData.h"
 
 // False when the file cannot be written or the frame has no picture.
 inline bool writePng(const std::string& path, const EmuPixelData& frame)

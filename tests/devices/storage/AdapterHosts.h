@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AtaDrive.h"
-#include "SdCard.h"
+#include "devices/storage/AtaDrive.h"
+#include "devices/storage/SdCard.h"
 
 namespace storagetest {
 

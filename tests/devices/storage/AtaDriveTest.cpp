@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "AdapterHosts.h"
-#include "AtaDrive.h"
-#include "DiskImage.h"
-#include "EmulationFixture.h"
-#include "ObjectFactory.h"
-#include "StorageTestSupport.h"
-#include "TestHost.h"
+#include "core/ObjectFactory.h"
+#include "devices/storage/AtaDrive.h"
+#include "devices/storage/DiskImage.h"
+#include "host/test/TestHost.h"
+#include "tests/devices/storage/AdapterHosts.h"
+#include "tests/devices/storage/StorageTestSupport.h"
+#include "tests/support/EmulationFixture.h"
 
 using namespace storagetest;
 

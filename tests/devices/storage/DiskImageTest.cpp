@@ -8,12 +8,12 @@
 
 #include <memory>
 
-#include "DiskImage.h"
-#include "EmulationFixture.h"
-#include "ObjectFactory.h"
-#include "StorageTestSupport.h"
-#include "TestHost.h"
-#include "TestPlatformHost.h"
+#include "core/ObjectFactory.h"
+#include "devices/storage/DiskImage.h"
+#include "host/test/TestHost.h"
+#include "host/test/TestPlatformHost.h"
+#include "tests/devices/storage/StorageTestSupport.h"
+#include "tests/support/EmulationFixture.h"
 
 using namespace storagetest;
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "DiskImage.h"
-#include "EmulationFixture.h"
-#include "Platform.h"
-#include "StorageTestSupport.h"
-#include "SysReq.h"
-#include "TestHost.h"
+#include "core/Platform.h"
+#include "core/SysReq.h"
+#include "devices/storage/DiskImage.h"
+#include "host/test/TestHost.h"
+#include "tests/devices/storage/StorageTestSupport.h"
+#include "tests/support/EmulationFixture.h"
 
 using namespace storagetest;
 

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "AdapterHosts.h"
-#include "AtaDrive.h"
-#include "DiskImage.h"
-#include "EmulationFixture.h"
-#include "SdCard.h"
-#include "StorageTestSupport.h"
-#include "TestHost.h"
+#include "devices/storage/AtaDrive.h"
+#include "devices/storage/DiskImage.h"
+#include "devices/storage/SdCard.h"
+#include "host/test/TestHost.h"
+#include "tests/devices/storage/AdapterHosts.h"
+#include "tests/devices/storage/StorageTestSupport.h"
+#include "tests/support/EmulationFixture.h"
 
 using namespace storagetest;
 

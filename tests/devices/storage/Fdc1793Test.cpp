@@ -5,14 +5,14 @@
 
 #include <memory>
 
-#include "../DeviceTestSupport.h"
-#include "DiskImage.h"
-#include "Dma8257.h"
-#include "EmulationFixture.h"
-#include "Fdc1793.h"
-#include "ObjectFactory.h"
-#include "StorageTestSupport.h"
-#include "TestHost.h"
+#include "core/ObjectFactory.h"
+#include "devices/io/Dma8257.h"
+#include "devices/storage/DiskImage.h"
+#include "devices/storage/Fdc1793.h"
+#include "host/test/TestHost.h"
+#include "tests/devices/DeviceTestSupport.h"
+#include "tests/devices/storage/StorageTestSupport.h"
+#include "tests/support/EmulationFixture.h"
 
 using namespace storagetest;
 

@@ -5,14 +5,14 @@
 
 #include <memory>
 
-#include "EmulationFixture.h"
-#include "Memory.h"
-#include "ObjectFactory.h"
-#include "Platform.h"
-#include "RamDisk.h"
-#include "StorageTestSupport.h"
-#include "SysReq.h"
-#include "TestHost.h"
+#include "core/Memory.h"
+#include "core/ObjectFactory.h"
+#include "core/Platform.h"
+#include "core/SysReq.h"
+#include "devices/storage/RamDisk.h"
+#include "host/test/TestHost.h"
+#include "tests/devices/storage/StorageTestSupport.h"
+#include "tests/support/EmulationFixture.h"
 
 using namespace storagetest;
 

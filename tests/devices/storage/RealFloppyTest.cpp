@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "DiskImage.h"
-#include "EmulationFixture.h"
-#include "Fdc1793.h"
-#include "ObjectFactory.h"
-#include "TestSupport.h"
+#include "core/ObjectFactory.h"
+#include "devices/storage/DiskImage.h"
+#include "devices/storage/Fdc1793.h"
+#include "tests/support/EmulationFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "AdapterHosts.h"
-#include "EmulationFixture.h"
-#include "SdCard.h"
-#include "StorageTestSupport.h"
-#include "TestHost.h"
+#include "devices/storage/SdCard.h"
+#include "host/test/TestHost.h"
+#include "tests/devices/storage/AdapterHosts.h"
+#include "tests/devices/storage/StorageTestSupport.h"
+#include "tests/support/EmulationFixture.h"
 
 using namespace storagetest;
 

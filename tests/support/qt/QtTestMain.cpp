@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "HostSettings.h"
-#include "Pal.h"
-#include "PalQt.h"
+#include "host/Pal.h"
+#include "host/qt/HostSettings.h"
+#include "host/qt/PalQt.h"
 
 #include <QApplication>
 #include <QByteArray>

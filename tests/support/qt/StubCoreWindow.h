@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "PalWindow.h"
+#include "host/PalWindow.h"
 
 struct StubCoreWindow : PalWindow {
     explicit StubCoreWindow(PalWindowType type, std::string platformObjectName = "test")

@@ -1,0 +1,158 @@
+// General Sound card for the ZX Spectrum: a Z80 of its own with ROM, paged RAM and a
+// periodic interrupt (ordinary configured objects), a command/data mailbox to the host
+// and four 8-bit DACs with 6-bit volumes. These four classes are the card's own logic;
+// the configuration wires the two sides' outputs to each other's inputs.
+//
+//   GsPorts: the host side, in the Spectrum's I/O space
+//     addr   read                                  write
+//     0      data from the card (clears bit 7)     data to the card (sets bit 7)
+//     other  status | 0x7E                         command (sets bit 0)
+//
+//   GsInternalPorts: the card side, port = addr & 0x0F
+//     port   read                                  write
+//     0      0                                     memory page (masked by "pageBits")
+//     1      command                               -
+//     2      data from the host (clears bit 7)     -
+//     3      0                                     data to the host (sets bit 7)
+//     4      status                                -
+//     5      0, clears the command flag            clears the command flag
+//     6-9    0                                     volume of DAC 0-3 (6 bits)
+//     10     0, bit 7 = inverted page bit 1        bit 7 = inverted page bit 1
+//
+//   status: bit 7 data flag, bit 0 command flag
+//
+//   GsSoundMem: a window on the card's RAM at 0x4000; a read of its upper half (0x6000 on
+//     the card's bus) also latches the byte into DAC (addr >> 8) & 3.
+//   GsSoundSource: the four DACs; 0 and 1 left, 2 and 3 right, or all in mono.
+//   GsCardRunner: runs the card's CPU and interrupt lazily (below).
+//
+// Not emulated: port 11 (the command flag from a volume bit), which the firmware does not use.
+
+#ifndef OVRIX_GSCARD_H
+#define OVRIX_GSCARD_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/EmuObjects.h"
+#include "devices/sound/SoundSource.h"
+
+// The card's Z80 polls its ports all the time; stepped alongside the host it costs the
+// scheduler a pass for every few of its instructions. Its devices ("device", the CPU first,
+// then its interrupt: the order in which the scheduler would serve them on a tie) leave the
+// scheduler list and run only when the host side needs the card up to date: when the host
+// reaches the card's ports and when the mixer reads the card's sound, which is every sample.
+// Nothing else on the host side sees the card, so the host meets it in the state it would
+// have stepping alongside: every card event before the present has run, each at its own time.
+class GsCardRunner : public EmuObject
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    void catchUp();
+
+private:
+    std::vector<IActive*> m_devices;
+    bool m_isRunning = false;
+};
+
+class GsPorts : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+    void initConnections() override;
+
+    void writeByte(int addr, uint8_t value) override;
+    uint8_t readByte(int addr) override;
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    uint8_t getStatus() const { return m_status; }
+
+private:
+    GsCardRunner* m_runner = nullptr; // null: the card steps alongside the host
+    uint8_t m_command = 0;
+    uint8_t m_dataToCard = 0;
+    uint8_t m_dataFromCard = 0;
+    uint8_t m_status = 0;
+    EmuOutput* m_dataOutput = nullptr;
+    EmuOutput* m_commandOutput = nullptr;
+    EmuOutput* m_statusOutput = nullptr;
+};
+
+class GsInternalPorts : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+    void initConnections() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    void writeByte(int addr, uint8_t value) override;
+    uint8_t readByte(int addr) override;
+
+    uint8_t getStatus() const { return m_status; }
+    int getPage() const { return m_page; }
+
+private:
+    void sendStatus();
+    void setStatusFromPage();
+
+    uint8_t m_command = 0;
+    uint8_t m_dataToHost = 0;
+    uint8_t m_dataFromHost = 0;
+    uint8_t m_status = 0;
+    int m_page = 0;
+    uint8_t m_pageMask = 15;
+    EmuOutput* m_dataOutput = nullptr;
+    EmuOutput* m_statusOutput = nullptr;
+    EmuOutput* m_pageOutput = nullptr;
+    EmuOutput* m_volumeOutputs[4] = {};
+};
+
+class GsSoundMem : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+    void initConnections() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    void attachMemory(AddressableDevice* memory) { m_memory = memory; }
+    void writeByte(int addr, uint8_t value) override;
+    // Without its memory the window reads as an open bus and latches nothing.
+    uint8_t readByte(int addr) override;
+
+private:
+    AddressableDevice* m_memory = nullptr;
+    EmuOutput* m_sampleOutputs[4] = {};
+};
+
+class GsSoundSource : public MixingSoundSource
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+    void initConnections() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    // Channels outside 0-3 are ignored.
+    void setSample(int channel, uint8_t value);
+    void setVolume(int channel, int volume);
+    void updateStats();
+
+    int calcValue() override { return 0; }
+    uint64_t getSample() override;
+    // The lowest mono sample at 100 % volume: four DACs at 0, full volume.
+    int getMinimumSampleValue() override { return -40957; }
+
+private:
+    GsCardRunner* m_runner = nullptr;
+    uint64_t m_lastSampleTime = 0;
+    uint64_t m_lastUpdateTime = 0;
+    uint8_t m_samples[4] = {};
+    int m_volumes[4] = {};
+    // (sample - 128) x volume x master ticks; 64 bits, since at full throttle a period is long.
+    int64_t m_accumulators[4] = {};
+};
+
+#endif // OVRIX_GSCARD_H

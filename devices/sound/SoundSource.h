@@ -1,0 +1,111 @@
+// Sound sources. Each registers with the mixer "soundMixer" while it exists; it does not
+// produce samples on its own but integrates its output level over emulated time, and the
+// mixer reads the average of the last period with getSample. 0x3FFF is one full-scale
+// channel; a source with several channels may exceed it.
+//
+//   GeneralSoundSource   one-bit beeper (a port bit, the 8080 INTE pin); input "input"
+//   Covox                8-bit DAC; the construction argument shifts its output right
+//
+// Not emulated: any filtering of the real output stages.
+
+#ifndef OVRIX_SOUNDSOURCE_H
+#define OVRIX_SOUNDSOURCE_H
+
+#include <cstdint>
+#include <string>
+
+#include "core/EmuObjects.h"
+
+class SoundMixer;
+
+class SoundSource : public EmuObject
+{
+public:
+    SoundSource();
+    ~SoundSource() override;
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+    // The current level, averaged since the previous call.
+    virtual int calcValue() = 0;
+    // Left level in the low 32 bits, right level in the high 32 bits, both signed.
+    virtual uint64_t getSample();
+    // The level of silence, from which the mixer measures at master volume 7.
+    virtual int getMinimumSampleValue() { return 0; }
+
+    void setVolume(int volume);
+    void setNegative(bool negative);
+    void setMuted(bool muted);
+
+protected:
+    static uint64_t now();
+    // 0 when muted, else the volume in percent, negated for negative polarity.
+    int getAmpFactor() const { return m_ampFactor; }
+    // Left and right levels as getSample hands them over, each cut to 32 bits.
+    static uint64_t packSample(int64_t left, int64_t right)
+    {
+        return uint64_t(uint32_t(int32_t(left))) | (uint64_t(uint32_t(int32_t(right))) << 32);
+    }
+
+private:
+    void updateAmpFactor();
+
+    int m_ampFactor = 100;
+    int m_volume = 100;
+    bool m_isMuted = false;
+    bool m_isNegative = false;
+};
+
+// A source with several channels heard either in stereo or summed: property "mixing",
+// "stereo" (the default) or "mono".
+class MixingSoundSource : public SoundSource
+{
+public:
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+
+protected:
+    bool m_isStereo = true;
+};
+
+class GeneralSoundSource : public SoundSource
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void initConnections() override;
+    int calcValue() override;
+
+    // Nonzero is a high line.
+    void setValue(int level);
+    void updateStats();
+
+private:
+    int m_level = 0;
+    uint64_t m_lastSampleTime = 0;
+    uint64_t m_lastChangeTime = 0;
+    uint64_t m_highTime = 0; // master ticks; 64 bits, since at full throttle a period is long
+};
+
+class Covox : public SoundSource
+{
+public:
+    explicit Covox(int shift = 0);
+    // Argument: the output shift, 0 when missing.
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    int calcValue() override;
+
+    void setValue(int value);
+    void updateStats();
+
+private:
+    int m_shift;
+    int m_value = 0;
+    uint64_t m_lastSampleTime = 0;
+    uint64_t m_lastChangeTime = 0;
+    int64_t m_integral = 0; // value x master ticks since the last sample
+};
+
+#endif // OVRIX_SOUNDSOURCE_H

@@ -1,0 +1,438 @@
+#include "devices/tape/TapeHooks.h"
+
+#include "core/Emulation.h"
+#include "cpu/Cpu.h"
+#include "devices/tape/TapeRedirector.h"
+#include "devices/tape/WavReader.h"
+
+namespace {
+template <class T> EmuObject* createHook(const EmuValuesList& parameters)
+{
+    if (!parameters[0].isInt())
+        return nullptr;
+    return new T(int(uint16_t(parameters[0].asInt())));
+}
+
+uint64_t now()
+{
+    return g_emulation ? g_emulation->getCurClock() : 0;
+}
+
+uint64_t suspendEnd(int ms)
+{
+    if (ms == 0 || !g_emulation)
+        return 0;
+    return now() + uint64_t(int64_t(ms) * g_emulation->getFrequency() / 1000);
+}
+
+bool readInt(const EmuValuesList& values, int& value)
+{
+    if (!values[0].isInt())
+        return false;
+    value = int(values[0].asInt());
+    return true;
+}
+
+// "A" or "C": isC tells which.
+bool readOutReg(const EmuValuesList& values, bool& isC)
+{
+    const std::string& value = values[0].asString();
+    if (value != "A" && value != "C")
+        return false;
+    isC = value == "C";
+    return true;
+}
+} // namespace
+
+// ---- Common checks ----
+
+bool TapeHook::isWavPlaying()
+{
+    return g_emulation && g_emulation->getWavReader() && g_emulation->getWavReader()->isPlaying();
+}
+
+Cpu8080Compatible* TapeHook::usableCpu(bool standAsideForWav, bool openFile)
+{
+    if (!m_isEnabled || !m_tapeRedirector || m_tapeRedirector->isCancelled())
+        return nullptr;
+    if (standAsideForWav && isWavPlaying())
+        return nullptr;
+    if (!checkSignature())
+        return nullptr;
+    auto cpu = dynamic_cast<Cpu8080Compatible*>(m_cpu);
+    if (cpu && openFile && !openOnDemand())
+        return nullptr;
+    return cpu;
+}
+
+bool TapeHook::openOnDemand()
+{
+    if (!m_tapeRedirector->isOpen())
+        m_tapeRedirector->openFile();
+    return !m_tapeRedirector->isCancelled();
+}
+
+void TapeHook::leave(Cpu8080Compatible* cpu, uint16_t leaveAddr)
+{
+    if (leaveAddr)
+        cpu->setPC(leaveAddr);
+    else
+        cpu->ret();
+}
+
+uint8_t TapeHook::getA(Cpu8080Compatible* cpu)
+{
+    return uint8_t(cpu->getAF() >> 8);
+}
+
+void TapeHook::setA(Cpu8080Compatible* cpu, uint8_t a, bool carry)
+{
+    cpu->setAF(uint16_t((a << 8) | (cpu->getAF() & 0xFE) | (carry ? 1 : 0)));
+}
+
+// ---- RK-86 family ----
+
+EmuObject* RkTapeInHook::create(const EmuValuesList& parameters)
+{
+    return createHook<RkTapeInHook>(parameters);
+}
+
+bool RkTapeHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (TapeHook::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "suspendAfterResetForMs")
+        return readInt(values, m_suspendMs);
+    return false;
+}
+
+std::string RkTapeHook::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = TapeHook::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+    if (propertyName == "suspendAfterResetForMs")
+        return std::to_string(m_suspendMs);
+    return "";
+}
+
+void RkTapeHook::reset()
+{
+    m_suspendedUntil = suspendEnd(m_suspendMs);
+}
+
+bool RkTapeHook::isSuspended() const
+{
+    return now() < m_suspendedUntil;
+}
+
+bool RkTapeInHook::hookProc()
+{
+    if (isSuspended())
+        return false;
+    Cpu8080Compatible* cpu = usableCpu(true);
+    if (!cpu)
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+
+    // A file that starts with the sync byte has it consumed.
+    int first = 0;
+    if (tape->getPos() == 0 && tape->peekByte() == 0xE6)
+        first = tape->readByte();
+    // Bit 7 of A: the ROM asks for the sync byte to be searched first.
+    if ((getA(cpu) & 0x80) && first != 0xE6 && tape->getPos() != 0) {
+        static const uint8_t sync = 0xE6;
+        tape->waitForSequence(&sync, 1);
+    }
+    int value = tape->readByte();
+    if (tape->isCancelled())
+        return false;
+    setA(cpu, uint8_t(value), false);
+    cpu->ret();
+    return true;
+}
+
+EmuObject* RkTapeOutHook::create(const EmuValuesList& parameters)
+{
+    return createHook<RkTapeOutHook>(parameters);
+}
+
+bool RkTapeOutHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (RkTapeHook::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "outReg") {
+        bool isC = false;
+        if (!readOutReg(values, isC))
+            return false;
+        m_outFromA = !isC;
+        return true;
+    }
+    return false;
+}
+
+std::string RkTapeOutHook::getPropertyStringValue(const std::string& propertyName)
+{
+    std::string res = RkTapeHook::getPropertyStringValue(propertyName);
+    if (!res.empty())
+        return res;
+    if (propertyName == "outReg")
+        return m_outFromA ? "A" : "C";
+    return "";
+}
+
+bool RkTapeOutHook::hookProc()
+{
+    if (isSuspended())
+        return false;
+    Cpu8080Compatible* cpu = usableCpu(false);
+    if (!cpu)
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+    if (!tape->isOpen()) {
+        tape->openFile();
+        m_syncSeen = false;
+        if (tape->isCancelled())
+            return false;
+    }
+    uint8_t value = m_outFromA ? getA(cpu) : uint8_t(cpu->getBC());
+    // The leader and the first sync byte are the tape's, not the file's.
+    if (m_syncSeen)
+        tape->writeByte(value);
+    else {
+        if (value == 0xE6)
+            m_syncSeen = true;
+        tape->tapeActivity(); // a monitor may take its time over the leader
+    }
+    cpu->ret();
+    return true;
+}
+
+// ---- MSX style ----
+
+EmuObject* MsxTapeInHeaderHook::create(const EmuValuesList& parameters)
+{
+    return createHook<MsxTapeInHeaderHook>(parameters);
+}
+
+bool MsxTapeInHeaderHook::hookProc()
+{
+    Cpu8080Compatible* cpu = usableCpu(true, true);
+    if (!cpu)
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+    bool noData = !tape->isOpen() || tape->isEof();
+    if (tape->isLvt()) {
+        if (tape->getPos() == 0)
+            tape->skipSeq(lvtHeaderSeq, sizeof lvtHeaderSeq);
+    } else if (tape->isTzx())
+        tape->advanceToNextBlock();
+    else
+        tape->waitForSequence(headerSeq, sizeof headerSeq);
+    setA(cpu, getA(cpu), noData);
+    cpu->ret();
+    return true;
+}
+
+EmuObject* MsxTapeInHook::create(const EmuValuesList& parameters)
+{
+    return createHook<MsxTapeInHook>(parameters);
+}
+
+bool MsxTapeInHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (TapeHook::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "ignoreHeaders")
+        return setYesNo(values, m_ignoreHeaders);
+    if (propertyName == "apogeyFix")
+        return setYesNo(values, m_apogeyFix);
+    if (propertyName == "lvovFix")
+        return setYesNo(values, m_lvovFix);
+    return false;
+}
+
+bool MsxTapeInHook::hookProc()
+{
+    Cpu8080Compatible* cpu = usableCpu(true);
+    if (!cpu)
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+    bool noData = !tape->isOpen() || tape->isEof();
+    if (m_apogeyFix && !tape->isTzx() && tape->getPos() == 24)
+        tape->waitForSequence(headerSeq, sizeof headerSeq);
+
+    int value;
+    if (tape->isLvt() && tape->isOpen() && tape->getPos() == 9) {
+        // The file-type byte an LVT file stores once goes out ten times, as from tape.
+        value = tape->readByte();
+        m_lvtRepeat = 10;
+        m_lvtByte = uint8_t(value);
+    } else if (tape->isLvt() && tape->isOpen() && tape->getPos() == 10 && m_lvtRepeat > 0) {
+        if (--m_lvtRepeat != 0)
+            value = m_lvtByte;
+        else
+            value = tape->readByte();
+    } else if (!tape->isTzx() && m_ignoreHeaders)
+        value = tape->readByteSkipSeq(headerSeq, sizeof headerSeq);
+    else
+        value = tape->readByte();
+    if (tape->isCancelled())
+        return false;
+
+    setA(cpu, uint8_t(value), noData);
+    if (m_lvovFix && cpu->getIoAddrSpace())
+        cpu->getIoAddrSpace()->writeByte(0xD2, 0);
+    cpu->ret();
+    return true;
+}
+
+EmuObject* MsxTapeOutHeaderHook::create(const EmuValuesList& parameters)
+{
+    return createHook<MsxTapeOutHeaderHook>(parameters);
+}
+
+bool MsxTapeOutHeaderHook::hookProc()
+{
+    Cpu8080Compatible* cpu = usableCpu(false, true);
+    if (!cpu)
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+    if (tape->isLvt()) {
+        if (getA(cpu) != 0) {
+            // A new file of the set begins.
+            if (tape->getPos() != 0)
+                tape->switchToNextLvt();
+            for (uint8_t b : lvtHeaderSeq)
+                tape->writeByte(b);
+        }
+    } else {
+        while (tape->isOpen() && tape->getPos() % 8 != 0)
+            tape->writeByte(0);
+        for (uint8_t b : headerSeq)
+            tape->writeByte(b);
+    }
+    cpu->ret();
+    return true;
+}
+
+EmuObject* MsxTapeOutHook::create(const EmuValuesList& parameters)
+{
+    return createHook<MsxTapeOutHook>(parameters);
+}
+
+bool MsxTapeOutHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (TapeHook::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "outReg")
+        return readOutReg(values, m_outFromC);
+    if (propertyName == "leaveAddr") {
+        int addr = 0;
+        if (!readInt(values, addr))
+            return false;
+        m_leaveAddr = uint16_t(addr);
+        return true;
+    }
+    return false;
+}
+
+bool MsxTapeOutHook::hookProc()
+{
+    Cpu8080Compatible* cpu = usableCpu(true);
+    if (!cpu || !m_tapeRedirector->isOpen())
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+    uint8_t value = m_outFromC ? uint8_t(cpu->getBC()) : getA(cpu);
+    // After each LVT header the file-type byte is written once and its nine repetitions
+    // are dropped.
+    if (m_byteCounter != 0 && tape->getPos() == 9)
+        m_byteCounter = 0;
+    if (!(tape->isLvt() && m_byteCounter >= 1 && m_byteCounter <= 9))
+        tape->writeByte(value);
+    m_byteCounter++;
+    leave(cpu, m_leaveAddr);
+    return true;
+}
+
+// ---- RFS ----
+
+EmuObject* RfsTapeInHeaderHook::create(const EmuValuesList& parameters)
+{
+    return createHook<RfsTapeInHeaderHook>(parameters);
+}
+
+bool RfsTapeInHeaderHook::hookProc()
+{
+    Cpu8080Compatible* cpu = usableCpu(true, true);
+    if (!cpu)
+        return false;
+    setA(cpu, getA(cpu), false);
+    cpu->ret();
+    return true;
+}
+
+EmuObject* RfsTapeInHook::create(const EmuValuesList& parameters)
+{
+    return createHook<RfsTapeInHook>(parameters);
+}
+
+bool RfsTapeInHook::hookProc()
+{
+    Cpu8080Compatible* cpu = usableCpu(true);
+    if (!cpu)
+        return false;
+    TapeRedirector* tape = m_tapeRedirector;
+    uint8_t value = 0;
+    if (tape->isOpen() && !tape->isEof()) {
+        value = uint8_t(tape->readByte());
+        if (tape->isCancelled())
+            return false;
+    }
+    setA(cpu, value, false);
+    cpu->ret();
+    return true;
+}
+
+EmuObject* RfsTapeOutHeaderHook::create(const EmuValuesList& parameters)
+{
+    return createHook<RfsTapeOutHeaderHook>(parameters);
+}
+
+bool RfsTapeOutHeaderHook::hookProc()
+{
+    Cpu8080Compatible* cpu = usableCpu(false, true);
+    if (!cpu)
+        return false;
+    cpu->ret();
+    return true;
+}
+
+EmuObject* RfsTapeOutHook::create(const EmuValuesList& parameters)
+{
+    return createHook<RfsTapeOutHook>(parameters);
+}
+
+bool RfsTapeOutHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (TapeHook::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "leaveAddr") {
+        int addr = 0;
+        if (!readInt(values, addr))
+            return false;
+        m_leaveAddr = uint16_t(addr);
+        return true;
+    }
+    return false;
+}
+
+bool RfsTapeOutHook::hookProc()
+{
+    Cpu8080Compatible* cpu = usableCpu(true);
+    if (!cpu || !m_tapeRedirector->isOpen())
+        return false;
+    m_tapeRedirector->writeByte(uint8_t(cpu->getBC()));
+    leave(cpu, m_leaveAddr);
+    return true;
+}

@@ -1,0 +1,191 @@
+#include "machines/rk/Mikro80.h"
+
+#include <algorithm>
+
+#include "core/EmuWindow.h"
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "core/Platform.h"
+#include "devices/sound/SoundSource.h"
+#include "devices/tape/WavReader.h"
+
+// ---- Core ----
+
+EmuObject* Mikro80Core::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Mikro80Core;
+}
+
+bool Mikro80Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (PlatformCore::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "crtRenderer") {
+        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
+        if (!renderer)
+            return false;
+        m_crtRenderer = renderer;
+        return true;
+    }
+    return false;
+}
+
+void Mikro80Core::draw()
+{
+    if (!m_window || !m_crtRenderer)
+        return;
+    m_window->drawFrame(m_crtRenderer->getPixelData());
+    m_window->endDraw();
+}
+
+// ---- Screens in RAM ----
+
+bool RamScreenRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (TextCrtRenderer::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "screenMemory") {
+        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
+        if (!ram)
+            return false;
+        m_screenMemory = ram;
+        return true;
+    }
+    return false;
+}
+
+uint8_t RamScreenRenderer::screenByte(int offset) const
+{
+    if (!m_screenMemory || unsigned(offset) >= m_screenMemory->getSize())
+        return 0;
+    return m_screenMemory->getDataPtr()[offset];
+}
+
+void RamScreenRenderer::renderFrame()
+{
+    deferFrame();
+}
+
+EmuPixelData RamScreenRenderer::getPixelData()
+{
+    buildDeferredFrame();
+    return TextCrtRenderer::getPixelData();
+}
+
+void RamScreenRenderer::operate()
+{
+    renderFrame();
+    m_curClock += uint64_t(g_emulation->getFrequency()) * uint64_t(m_framePeriod8MHz) / 8000000;
+    g_emulation->screenUpdateReq();
+}
+
+// ---- Mikro-80 renderer ----
+
+Mikro80Renderer::Mikro80Renderer() : RamScreenRenderer(204800)
+{
+    // The Mikro-80 shows a plain dollar sign and a middle dot at 1E.
+    unicodeTable = defaultAltUnicodeTable;
+    // The alternative drawing is not offered: its 8 x 16 font was never part of the machine.
+    m_isAltRenderAllowed = false;
+    m_frame.aspectRatio = m_prevFrame.aspectRatio = 12.0 / 13.0;
+    prepareFrame(c_cols * 6, c_rows * 10);
+    m_prevFrame = m_frame;
+}
+
+EmuObject* Mikro80Renderer::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Mikro80Renderer;
+}
+
+void Mikro80Renderer::primaryRenderFrame()
+{
+    const int width = c_cols * 6;
+    uint32_t* pixels = prepareFrame(width, c_rows * 10);
+    m_frame.aspectRatio = 12.0 / 13.0;
+    // Copies of the character ROM are found both ways: as dumped, a 1 bit lit, and stored
+    // inverted as the ROM is wired to the video circuit, a 0 bit lit. The space tells which
+    // one this is: its lines are all 0 bits in the first, all 1 bits in the second.
+    const size_t spaceLine = 0x20 * 8;
+    bool zeroLit = spaceLine < m_font.size() && (m_font[spaceLine] & 0x3F) == 0x3F;
+    uint8_t blank = zeroLit ? 0xFF : 0x00;
+    for (int row = 0; row < c_rows; row++) {
+        for (int col = 0; col < c_cols; col++) {
+            // The attribute is latched one character late: a cell shows the inverse bit of
+            // the next attribute byte; the last column never is inverse.
+            bool inverse = col < c_cols - 1 && (screenByte(row * c_cols + col + 1) & 0x80);
+            int chr = screenByte(c_charsOffset + row * c_cols + col) & 0x7F;
+            uint32_t* cell = pixels + row * 10 * width + col * 6;
+            for (int line = 0; line < 10; line++) {
+                uint8_t glyph = 0;
+                if (line < 8) {
+                    size_t index = size_t(chr * 8 + line);
+                    glyph = index < m_font.size() ? m_font[index] : blank;
+                } else {
+                    glyph = blank; // below the glyph: dark, or lit on an inverse cell
+                }
+                for (int x = 0; x < 6; x++) {
+                    bool lit = (((glyph >> (5 - x)) & 1) == 0) == zeroLit;
+                    cell[line * width + x] = lit != inverse ? 0xC0C0C0 : 0x000000;
+                }
+            }
+        }
+    }
+}
+
+void Mikro80Renderer::altRenderFrame()
+{
+    primaryRenderFrame();
+}
+
+const char* Mikro80Renderer::getTextScreen()
+{
+    wchar_t* cells = new wchar_t[c_cols * c_rows];
+    for (int i = 0; i < c_cols * c_rows; i++)
+        cells[i] = wchar_t(unicodeTable[screenByte(c_charsOffset + i) & 0x7F]);
+    return generateTextScreen(cells, c_cols, c_rows);
+}
+
+// ---- Tape ----
+
+EmuObject* Mikro80TapeRegister::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Mikro80TapeRegister;
+}
+
+void Mikro80TapeRegister::init()
+{
+    m_wavReader = dynamic_cast<WavReader*>(EmuObject::findObj("wavReader"));
+}
+
+bool Mikro80TapeRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "tapeSoundSource") {
+        GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
+        if (!source)
+            return false;
+        m_tapeSoundSource = source;
+        return true;
+    }
+    return false;
+}
+
+uint8_t Mikro80TapeRegister::readByte(int addr)
+{
+    (void)addr;
+    return m_wavReader && m_wavReader->getCurValue() ? 1 : 0;
+}
+
+void Mikro80TapeRegister::writeByte(int addr, uint8_t value)
+{
+    (void)addr;
+    bool bit = value & 1;
+    if (m_tapeSoundSource)
+        m_tapeSoundSource->setValue(bit ? 1 : 0);
+    if (m_platform && m_platform->getCore())
+        m_platform->getCore()->tapeOut(bit);
+}

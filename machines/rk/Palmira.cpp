@@ -1,0 +1,117 @@
+#include "machines/rk/Palmira.h"
+
+#include "core/Memory.h"
+
+EmuObject* PalmiraCore::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new PalmiraCore;
+}
+
+// ---- Renderer ----
+
+PalmiraRenderer::PalmiraRenderer()
+{
+    fntCharHeight = 16;
+    fntCharWidth = 8;
+    fntLcMask = 15;
+    // The 8 x 16 glyphs have no counterpart in the alternative font.
+    m_isAltRenderAllowed = false;
+}
+
+EmuObject* PalmiraRenderer::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new PalmiraRenderer;
+}
+
+bool PalmiraRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (Rk86Renderer::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "fontRam") {
+        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
+        if (!ram)
+            return false;
+        m_fontRam = ram;
+        return true;
+    }
+    return false;
+}
+
+std::string PalmiraRenderer::getPropertyStringValue(const std::string& propertyName)
+{
+    if (propertyName == "altRenderer")
+        return "";
+    return Rk86Renderer::getPropertyStringValue(propertyName);
+}
+
+const uint8_t* PalmiraRenderer::getCurFontPtr(bool, bool, bool)
+{
+    if (m_isFontRam) {
+        // Without a font RAM of the full 2 KiB the cells stay dark.
+        if (!m_fontRam || m_fontRam->getSize() < 2048)
+            return nullptr;
+        return m_fontRam->getDataPtr();
+    }
+    if (m_font.size() < 4096)
+        return nullptr;
+    return m_font.data() + (m_fontSelect ? 2048 : 0);
+}
+
+void PalmiraRenderer::setColorMode(Rk86ColorMode mode)
+{
+    // The Palmira has one colour scheme; whatever is asked for, it stays there.
+    (void)mode;
+    Rk86Renderer::setColorMode(Color1);
+    ltenLatch = true;
+}
+
+// ---- Configuration register ----
+
+EmuObject* PalmiraConfigRegister::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new PalmiraConfigRegister;
+}
+
+bool PalmiraConfigRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "crtRenderer") {
+        PalmiraRenderer* renderer = findObjectOfClass<PalmiraRenderer>(values[0].asString(), "PalmiraRenderer");
+        if (!renderer)
+            return false;
+        m_renderer = renderer;
+        return true;
+    }
+    AddrSpaceMapper** mapper = propertyName == "lowerMemMapper"   ? &m_lowerMemMapper
+                               : propertyName == "upperMemMapper" ? &m_upperMemMapper
+                               : propertyName == "fontMemMapper"  ? &m_fontMemMapper
+                                                                  : nullptr;
+    if (mapper) {
+        AddrSpaceMapper* found = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
+        if (!found)
+            return false;
+        *mapper = found;
+        return true;
+    }
+    return false;
+}
+
+void PalmiraConfigRegister::writeByte(int addr, uint8_t value)
+{
+    (void)addr;
+    bool fontRam = value & 0x40;
+    if (m_renderer)
+        m_renderer->setFontRamSelect(fontRam);
+    if (m_fontMemMapper)
+        m_fontMemMapper->setCurPage(fontRam ? 1 : 0);
+    if (m_renderer)
+        m_renderer->setFontSelect((value & 0x0A) ? 1 : 0);
+    if (m_lowerMemMapper)
+        m_lowerMemMapper->setCurPage(value & 0x01);
+    if (m_upperMemMapper)
+        m_upperMemMapper->setCurPage((value & 0x80) ? 0 : 1);
+}

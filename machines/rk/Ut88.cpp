@@ -1,0 +1,183 @@
+#include "machines/rk/Ut88.h"
+
+#include "core/Emulation.h"
+#include "core/Memory.h"
+#include "cpu/Cpu.h"
+
+// ---- Core ----
+
+EmuObject* Ut88Core::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Ut88Core;
+}
+
+// ---- Renderer ----
+
+Ut88Renderer::Ut88Renderer() : RamScreenRenderer(161280)
+{
+    // The UT-88 shows a plain dollar sign and a middle dot at 1E.
+    unicodeTable = defaultAltUnicodeTable;
+    m_isAltRenderAllowed = false;
+    m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
+    prepareFrame(c_cols * 6, c_rows * 10);
+    m_prevFrame = m_frame;
+}
+
+EmuObject* Ut88Renderer::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Ut88Renderer;
+}
+
+bool Ut88Renderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (RamScreenRenderer::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "visibleArea")
+        return setYesNo(values, m_visibleArea);
+    return false;
+}
+
+std::string Ut88Renderer::getPropertyStringValue(const std::string& propertyName)
+{
+    if (propertyName == "visibleArea")
+        return m_visibleArea ? "yes" : "no";
+    if (propertyName == "crtMode")
+        return "64\xC3\x97" "28\xC3\x97" "10@49.60Hz";
+    return RamScreenRenderer::getPropertyStringValue(propertyName);
+}
+
+void Ut88Renderer::toggleCropping()
+{
+    m_visibleArea = !m_visibleArea;
+}
+
+void Ut88Renderer::primaryRenderFrame()
+{
+    // With the visible area on, the frame is the part of the raster a monitor shows, and
+    // the picture sits inside it as it does on the screen.
+    int width = c_cols * 6, height = c_rows * 10, x0 = 0, y0 = 0;
+    double aspect = 81.0 / 88.0;
+    if (m_visibleArea) {
+        width = 417;
+        height = 288;
+        x0 = 1;
+        y0 = 3;
+        aspect = 288.0 * 4 / 3 / 417;
+    }
+    uint32_t* pixels = prepareFrame(width, height);
+    m_frame.aspectRatio = aspect;
+    for (int row = 0; row < c_rows; row++) {
+        for (int col = 0; col < c_cols; col++) {
+            int chr = screenByte(row * c_cols + col) & 0x7F;
+            // The cursor mark in bit 7 shows under the previous cell.
+            bool cursor = col < c_cols - 1 && (screenByte(row * c_cols + col + 1) & 0x80);
+            uint32_t* cell = pixels + (y0 + row * 10) * width + x0 + col * 6;
+            for (int line = 0; line < 8; line++) {
+                size_t index = size_t(chr * 8 + line);
+                uint8_t glyph = index < m_font.size() ? m_font[index] : 0xFF;
+                for (int x = 0; x < 6; x++)
+                    cell[line * width + x] = (glyph >> (5 - x)) & 1 ? 0x000000 : 0xC0C0C0;
+            }
+            if (cursor)
+                for (int x = 0; x < 6; x++)
+                    cell[8 * width + x] = 0xC0C0C0;
+        }
+    }
+}
+
+const char* Ut88Renderer::getTextScreen()
+{
+    wchar_t* cells = new wchar_t[c_cols * c_rows];
+    for (int i = 0; i < c_cols * c_rows; i++)
+        cells[i] = wchar_t(unicodeTable[screenByte(i) & 0x7F]);
+    return generateTextScreen(cells, c_cols, c_rows);
+}
+
+// ---- RAM disk ----
+
+EmuObject* Ut88AddrSpaceMapper::create(const EmuValuesList& parameters)
+{
+    if (!parameters[0].isInt() || parameters[0].asInt() < 0 || parameters[0].asInt() > 256)
+        return nullptr;
+    return new Ut88AddrSpaceMapper(int(parameters[0].asInt()));
+}
+
+bool Ut88AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddrSpaceMapper::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "cpu") {
+        Cpu8080Compatible* cpu = findObjectOfClass<Cpu8080Compatible>(values[0].asString(), "Cpu8080Compatible");
+        if (!cpu)
+            return false;
+        m_cpu = cpu;
+        return true;
+    }
+    return false;
+}
+
+AddressableDevice* Ut88AddrSpaceMapper::deviceFor()
+{
+    if (m_curPage != 0 && m_cpu && m_cpu->checkForStackOperation())
+        return m_pages[m_curPage];
+    return m_pageCount > 0 ? m_pages[0] : nullptr;
+}
+
+void Ut88AddrSpaceMapper::writeByte(int addr, uint8_t value)
+{
+    if (AddressableDevice* device = deviceFor())
+        device->writeByte(addr, value);
+}
+
+uint8_t Ut88AddrSpaceMapper::readByte(int addr)
+{
+    AddressableDevice* device = deviceFor();
+    return device ? device->readByte(addr) : 0xFF;
+}
+
+uint8_t Ut88AddrSpaceMapper::peekByte(int addr)
+{
+    AddressableDevice* device = deviceFor();
+    return device ? device->peekByte(addr) : 0xFF;
+}
+
+EmuObject* Ut88MemPageSelector::create(const EmuValuesList& parameters)
+{
+    (void)parameters;
+    return new Ut88MemPageSelector;
+}
+
+bool Ut88MemPageSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (AddressableDevice::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "mapper") {
+        AddrSpaceMapper* mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
+        if (!mapper)
+            return false;
+        m_mapper = mapper;
+        return true;
+    }
+    if (propertyName == "pages" && values[0].isInt()) {
+        int64_t pages = values[0].asInt();
+        m_pages = pages < 0 ? 0 : pages > 8 ? 8 : int(pages);
+        m_mask = uint8_t((1u << m_pages) - 1);
+        return true;
+    }
+    return false;
+}
+
+void Ut88MemPageSelector::writeByte(int addr, uint8_t value)
+{
+    (void)addr;
+    if (!m_mapper)
+        return;
+    uint8_t selected = uint8_t(~value & m_mask);
+    int page = 0;
+    if (selected)
+        for (page = 1; !(selected & 1); page++)
+            selected >>= 1;
+    m_mapper->setCurPage(page);
+}

@@ -1,0 +1,381 @@
+// The Vector-06C: an 8080 (or a Z80) at 3 MHz, 64 KiB of RAM whose upper half is also
+// the screen (four bit planes of 8 KiB), a boot ROM over the low addresses after power-on,
+// RAM disks that take over stack accesses or windows of the upper 32 KiB, an 8253 and an
+// AY for sound, a WD1793 and IDE.
+//
+//   port   device (the 8255s' address lines are wired inverted)
+//   00-03  main 8255: 00 control, 01 C (tape, modifiers), 02 B (border, 512 mode, keys),
+//          03 A (scroll, keyboard lines)
+//   04-07  second 8255: Covox and printer
+//   08-0B  8253 at 1.5 MHz
+//   0C     palette (VectorColorRegister)
+//   10     RAM disk control (VectorRamDiskSelector)
+//   14-15  AY
+//   18-1B  WD1793, 1C drive and side (VectorFddControlRegister)
+//   50-    IDE (VectorHddRegisters)
+//
+// The raster runs in emulated time at 12 MHz (one pixel tick = 1/12 us) and reads the
+// planes straight from the main memory's buffer; register and screen writes take effect
+// at the beam position a fixed delay after the instruction that makes them.
+
+#ifndef OVRIX_VECTOR_H
+#define OVRIX_VECTOR_H
+
+#include <cstdint>
+#include <string>
+
+#include "core/AddrSpace.h"
+#include "core/EmuKeys.h"
+#include "core/FileLoader.h"
+#include "core/KbdLayout.h"
+#include "core/Keyboard.h"
+#include "core/PlatformCore.h"
+#include "cpu/CpuWaits.h"
+#include "devices/io/Ppi8255.h"
+#include "devices/video/CrtRenderer.h"
+
+class AtaDrive;
+class Covox;
+class Cpu8080Compatible;
+class Fdc1793;
+class GeneralSoundSource;
+class Ram;
+class Rom;
+class VectorRenderer;
+
+class VectorCore : public PlatformCore
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void reset() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void vrtc(bool isActive) override;
+    void inte(bool isActive) override;
+    void draw() override;
+
+    void attachCrtRenderer(VectorRenderer* renderer) { m_crtRenderer = renderer; }
+
+private:
+    void deliverInterrupt();
+
+    VectorRenderer* m_crtRenderer = nullptr;
+    bool m_inte = false;
+    bool m_intRequest = false;
+};
+
+// Offers the processor in-place pages of the main memory (and the boot ROM) wherever no
+// RAM disk is switched in; screen writes stay calls, as they catch the raster up first.
+class VectorAddrSpace : public AddressableDevice, public DirectPageSource
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void reset() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getDebugInfo() override;
+    void writeByte(int addr, uint8_t value) override;
+    uint8_t readByte(int addr) override;
+
+    void attachRamDisk(int n, AddressableDevice* ramDisk);
+    void ramDiskControl(int n, int windowMask, bool stackMode, int windowPage, int stackPage);
+    void eramControl(int bank, int start, int end);
+    void enableBootRom(bool enabled)
+    {
+        if (enabled != m_bootRomOn) {
+            m_bootRomOn = enabled;
+            updatePages();
+        }
+    }
+    uint8_t* const* getDirectReadPages() const override { return m_readPages; }
+    uint8_t* const* getDirectWritePages() const override { return m_writePages; }
+    bool isBootRomEnabled() const { return m_bootRomOn; }
+
+private:
+    struct RamDiskState {
+        AddressableDevice* device = nullptr;
+        int windowMask = 0;
+        bool stackMode = false;
+        int windowPage = 0;
+        int stackPage = 0;
+    };
+    // The RAM disk that serves the access and the address in it, or null for the main
+    // memory (and the boot ROM).
+    AddressableDevice* route(unsigned addr, unsigned& diskAddr);
+    void updateRouting();
+    void updatePages();
+
+    AddressableDevice* m_ram = nullptr;
+    uint8_t* m_ramData = nullptr; // the main memory's buffer when it is a Ram of 64 KiB
+    Rom* m_rom = nullptr;
+    unsigned m_romSize = 0;
+    Cpu8080Compatible* m_cpu = nullptr;
+    VectorRenderer* m_renderer = nullptr;
+    bool m_bootRomOn = true;
+    RamDiskState m_disks[2];
+    bool m_eram = false;
+    int m_eramBank = 0;
+    unsigned m_eramStart = 0xA000;
+    unsigned m_eramEnd = 0xDFFF;
+    bool m_anyRouting = false; // some RAM disk is switched in: every access is routed
+    static constexpr unsigned c_pageCount = 0x10000 >> AddrSpace::c_directPageBits;
+    uint8_t* m_readPages[c_pageCount] = {};
+    uint8_t* m_writePages[c_pageCount] = {};
+};
+
+class VectorRamDiskSelector : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int addr, uint8_t value) override;
+    uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
+
+private:
+    VectorAddrSpace* m_addrSpace = nullptr;
+    int m_diskNum = 0;
+};
+
+class VectorEramSelector : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int addr, uint8_t value) override;
+    uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
+
+private:
+    VectorAddrSpace* m_addrSpace = nullptr;
+};
+
+class VectorColorRegister : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int addr, uint8_t value) override;
+
+private:
+    VectorRenderer* m_renderer = nullptr;
+};
+
+class VectorRenderer : public CrtRenderer, public IActive
+{
+public:
+    static constexpr int c_ticksPerLine = 768;
+    static constexpr int c_linesPerFrame = 312;
+    static constexpr int c_ticksPerFrame = c_ticksPerLine * c_linesPerFrame; // 239616
+    static constexpr int c_firstVisibleLine = 24;
+    static constexpr int c_firstVisibleTick = 124;
+    static constexpr int c_visibleWidth = 626;
+    static constexpr int c_visibleHeight = 288;
+    static constexpr int c_firstPictureLine = 40;
+    static constexpr int c_firstPictureTick = 181;
+    // The frame interrupt falls this many ticks into line 0.
+    static constexpr int c_intPosition = 189;
+    // Beam position after which the scroll register is latched for the frame (line 40,
+    // tick 180).
+    static constexpr int c_scrollLatchPosition = 30900;
+    static constexpr unsigned c_videoMemorySize = 0x10000;
+
+    VectorRenderer();
+    ~VectorRenderer() override;
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+    std::string getDebugInfo() override;
+    void renderFrame() override;
+    void prepareDebugScreen() override;
+    void toggleColorMode() override;
+    void toggleCropping() override;
+    void operate() override;
+
+    void advanceTo(uint64_t clock);
+    void renderLine(int line, int from, int to);
+    void setBorderColor(uint8_t color);
+    void set512pxMode(bool mode);
+    void setLineOffset(uint8_t offset);
+    void setPaletteColor(uint8_t value);
+    // A write of a new value to the video memory (8000-FFFF) at this address.
+    void vidMemWriteNotify(unsigned addr);
+    void setColorMode(bool color);
+    void prepareFrame();
+    // False (and nothing attached) for a memory smaller than the four planes' 64 KiB.
+    bool attachMemory(Ram* ram);
+    void attachCore(PlatformCore* core) { m_core = core; }
+
+    // Master ticks of one pixel tick.
+    uint64_t getTick() const { return m_tick; }
+    uint64_t getFrameStart() const { return m_frameStart; }
+    const uint32_t* getLineBuffer() const { return m_lineBuffer; }
+    uint32_t getPaletteEntry(int index) const { return m_colorPalette[index & 0xF]; }
+    uint8_t getScrollRegister() const { return m_scroll; }
+    uint8_t getBorderColor() const { return m_borderColor; }
+
+    static uint8_t greyLevel(uint8_t value);
+
+private:
+    uint64_t nowPlus(int ticks) const;
+    // The beam position (ticks from the frame's start) at a master clock, -1 before the
+    // frame; the colour the beam sends just before a position.
+    int beamPosition(uint64_t clock) const;
+    uint8_t colorBefore(int pos) const;
+    // The picture depends on something that changes now: the frame is drawn from here on.
+    void stateChanged();
+    void buildFrame();
+
+    uint64_t m_tick = 1;
+    const uint8_t* m_videoMemory = nullptr;
+    uint32_t* m_lineBuffer = nullptr;
+    uint32_t m_colorPalette[16] = {};
+    uint32_t m_greyPalette[16] = {};
+    const uint32_t* m_palette = m_colorPalette;
+    uint8_t m_scroll = 0xFF;
+    uint8_t m_scrollInUse = 0xFF;
+    bool m_scrollLatched = false;
+    uint8_t m_borderColor = 0;
+    bool m_512px = false;
+    bool m_last512px = false;
+    uint8_t m_curColor = 0;
+    bool m_visibleArea = false;
+    bool m_colorMode = true;
+    uint64_t m_frameStart = 0;
+    int m_beamPos = 0;
+    PlatformCore* m_core = nullptr;
+    // Nothing the picture depends on changed through the whole last frame, so the line
+    // buffer already holds this frame: it is drawn again only from the first change on.
+    bool m_skipDrawing = false;
+    bool m_changedThisFrame = true;
+    bool m_changedLastFrame = true;
+};
+
+class VectorKeyboard : public Keyboard
+{
+public:
+    VectorKeyboard();
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void resetKeys() override;
+    void processKey(EmuKey key, bool pressed) override;
+
+    void setLineSelect(uint8_t select) { m_lineSelect = select; }
+    uint8_t getMatrixData();
+    uint8_t getModifierState() const { return m_modifiers; }
+
+private:
+    uint8_t m_lines[8] = {};
+    uint8_t m_modifiers = 0;
+    uint8_t m_lineSelect = 0;
+};
+
+class VectorKbdLayout : public RkKbdLayout
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool processSpecialKeys(PalKeyCode code, bool pressed) override;
+};
+
+class VectorPpi8255Circuit : public Ppi8255Circuit
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    int getPortB() override;
+    int getPortC() override;
+    void setPortA(uint8_t value) override;
+    void setPortB(uint8_t value) override;
+    void setPortC(uint8_t value) override;
+
+private:
+    VectorRenderer* m_renderer = nullptr;
+    VectorKeyboard* m_keyboard = nullptr;
+    GeneralSoundSource* m_tapeSoundSource = nullptr;
+};
+
+class VectorPpi8255Circuit2 : public Ppi8255Circuit
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    int getPortA() override { return 0; }
+    int getPortC() override { return 0x0E; }
+    void setPortA(uint8_t value) override;
+    void setPortC(uint8_t value) override;
+
+private:
+    Covox* m_covox = nullptr;
+    uint8_t m_printerData = 0;
+    bool m_strobe = true;
+};
+
+class VectorCpuWaits : public CpuWaits
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+    int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
+    const uint8_t* getClockStretchTable() const override;
+};
+
+class VectorZ80CpuWaits : public CpuWaits
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+    int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
+    bool usesTag() const override { return false; }
+};
+
+class VectorFddControlRegister : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int addr, uint8_t value) override;
+    uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
+
+private:
+    Fdc1793* m_fdc = nullptr;
+};
+
+class VectorHddRegisters : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int addr, uint8_t value) override;
+    uint8_t readByte(int addr) override;
+
+private:
+    AtaDrive* m_ata = nullptr;
+    uint8_t m_readLatch = 0;
+    uint8_t m_writeLatch = 0;
+};
+
+// Program files:
+//   .fdd          a floppy image: mounted in drive A and booted by the boot ROM
+//   .r0m / .R0M   a memory image loaded at 0000
+//   .bas .BAS .cas .CAS   a BASIC program (with or without its tape header) put behind the
+//                 interpreter that the boot ROM holds at 08C5-428A
+//   anything else a memory image loaded at 0100 (.rom, .com, .vec ...)
+class VectorFileLoader : public FileLoader
+{
+public:
+    VectorFileLoader();
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool loadFile(const std::string& fileName, bool run = false) override;
+
+private:
+    VectorAddrSpace* addrSpace() const;
+    void runClocks(Cpu8080Compatible* cpu, uint64_t clocks);
+};
+
+#endif // OVRIX_VECTOR_H

@@ -1,0 +1,308 @@
+// The ZX Spectrum 48K, 128K and Pentagon, with the Beta-disk interface (TR-DOS), the AY or
+// TurboSound and the General Sound card. Memory, paging and sound are generic objects
+// wired by the configuration; these classes are the machine's own logic.
+//
+//   ZxPorts (the Z80's port space, full 16-bit port address)
+//     port                      read                          write
+//     A0 = 0 (FE)               keys of the rows in A8-A15,   border 0-2, MIC 3, beeper 4
+//                               EAR in bit 6, bits 5, 7 high  ("portFE")
+//     A15 A14 = 01, A1 A0 = 01  -                             paging ("port7FFD"), bit 5
+//     (7FFD)                                                  locks it until a reset
+//     FFFD / BFFD               AY register / -               AY register select / data
+//     B3, BB                    General Sound data / status   data / command
+//     1F 3F 5F 7F, FF           WD1793 registers, system      the same, TR-DOS active only
+//                               register
+//
+// ZxCore: the frame interrupt (RST 38h). ZxKeyboard: the 8 half-rows of 5 keys.
+// ZxKbdLayout: host keys, the ZX shift combinations, F11 reset and F12 reset into TR-DOS.
+// ZxBdiAddrSpace: the CPU's memory space; an opcode fetch from 3D00-3DFF switches the
+// TR-DOS ROM in (while the 48 BASIC ROM is selected), one from 4000 or above out again.
+// ZxRenderer / ZxVidMemAdapter: the raster and the screen RAM in front of it.
+// ZxTapeInHook / ZxTapeOutHook / ZxFileLoader: TAP and TZX files through the ROM's tape
+// routines.
+//
+// Not emulated: memory and I/O contention, the floating bus, the 128K's port 1FFD.
+
+#ifndef OVRIX_ZX_H
+#define OVRIX_ZX_H
+
+#include <cstdint>
+#include <string>
+
+#include "core/AddrSpace.h"
+#include "core/EmuKeys.h"
+#include "core/FileLoader.h"
+#include "core/KbdLayout.h"
+#include "core/Keyboard.h"
+#include "core/PlatformCore.h"
+#include "cpu/CpuHook.h"
+#include "devices/video/CrtRenderer.h"
+
+class CpuZ80;
+class Fdc1793;
+class Ram;
+
+class ZxCore : public PlatformCore
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void initConnections() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void draw() override;
+    // The processor's EI took effect: a frame interrupt still held is accepted now.
+    void inte(bool isActive) override;
+
+    void attachCrtRenderer(CrtRenderer* renderer) { m_crtRenderer = renderer; }
+    void setInt(unsigned level);
+
+private:
+    CrtRenderer* m_crtRenderer = nullptr;
+    bool m_intLevel = false;
+};
+
+class ZxPorts : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void initConnections() override;
+    void reset() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int port, uint8_t value) override;
+    uint8_t readByte(int port) override;
+
+    bool isPagingLocked() const { return m_pagingLocked; }
+
+private:
+    bool betaPortIndex(int port, AddressableDevice*& device, int& index) const;
+
+    uint8_t m_kbdData = 0xFF;
+    AddressableDevice* m_ay = nullptr;
+    AddressableDevice* m_gsPorts = nullptr;
+    AddressableDevice* m_fdc = nullptr;
+    AddressableDevice* m_fddRegister = nullptr;
+    Fdc1793* m_fdcChip = nullptr; // m_fdc, when it is a WD1793
+    bool m_betaActive = false;
+    EmuOutput* m_kbdMatrixMask = nullptr;
+    EmuOutput* m_portFE = nullptr;
+    EmuOutput* m_port7FFD = nullptr;
+    bool m_port7FFDEnabled = true;
+    bool m_pagingLocked = false;
+};
+
+class ZxKeyboard : public Keyboard
+{
+public:
+    ZxKeyboard();
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void initConnections() override;
+    void resetKeys() override;
+    void processKey(EmuKey key, bool pressed) override;
+
+    void setMatrixMask(uint8_t mask);
+
+private:
+    uint8_t m_rows[8] = {};
+    EmuOutput* m_matrixData = nullptr;
+};
+
+class ZxKbdLayout : public KbdLayout
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    EmuKey translateKey(PalKeyCode code) override;
+    EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
+    bool processSpecialKeys(PalKeyCode code, bool pressed) override;
+    bool translateKeyEx(PalKeyCode code, EmuKey& key1, EmuKey& key2) override;
+};
+
+// Offers the processor in-place pages of its memories, except where an opcode fetch must be
+// seen: the 3Dxx page while TR-DOS is off, everything above its ROM while it is on.
+class ZxBdiAddrSpace : public AddrSpace, public DirectPageSource
+{
+public:
+    ZxBdiAddrSpace() : AddrSpace(0xFF) {}
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void initConnections() override;
+    void reset() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    uint8_t readByte(int addr) override;
+
+    bool isTrDosActive() const { return m_trDosActive; }
+    uint8_t* const* getDirectReadPages() const override { return m_bdiReadPages; }
+    uint8_t* const* getDirectWritePages() const override { return m_bdiWritePages; }
+
+protected:
+    void directPagesChanged() override;
+
+private:
+    void setTrDosActive(bool active);
+
+    CpuZ80* m_cpu = nullptr;
+    bool m_trDosActive = false;
+    EmuOutput* m_bdiActive = nullptr;
+    // The ROM page now selected ("romPage" input) and the page of the 48 BASIC
+    // ("basicRomPage"); -1: no ROM paging, every fetch from 3Dxx switches.
+    int m_romPage = 0;
+    int m_basicRomPage = -1;
+    static constexpr unsigned c_pageCount = 0x10000 >> AddrSpace::c_directPageBits;
+    uint8_t* m_bdiReadPages[c_pageCount] = {};
+    uint8_t* m_bdiWritePages[c_pageCount] = {};
+};
+
+// ---- Raster ----
+
+enum class ZxModel { Zx48k = 0, Zx128k = 1, Pentagon = 2 };
+
+class ZxRenderer : public CrtRenderer, public IActive
+{
+public:
+    ZxRenderer();
+    ~ZxRenderer() override;
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    void initConnections() override;
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+    std::string getDebugInfo() override;
+    void renderFrame() override;
+    void toggleColorMode() override { m_color = !m_color; }
+    void toggleCropping() override { m_visibleArea = !m_visibleArea; }
+    void operate() override;
+
+    void setModel(ZxModel model);
+    ZxModel getModel() const { return m_model; }
+    void setBorderColor(unsigned color);
+    void setScreenPage(unsigned page);
+    // A write of a new value to byte `offset` (below 1B00) of screen page `page`.
+    void vidMemWriteNotify(int page, unsigned offset);
+    void advanceTo(uint64_t clock);
+    void drawLine(int line, int from, int to);
+
+    int getTStatesPerLine() const { return m_tStatesPerLine; }
+    int getLinesPerFrame() const { return m_linesPerFrame; }
+    int getTicksPerTState() const { return m_ticksPerTState; }
+    const uint32_t* getRaster() const { return m_raster; }
+    int getRasterPixelsPerLine() const { return m_pixelsPerLine; }
+    uint64_t getFrameStart() const { return m_frameStart; }
+
+    static const uint32_t palette[16];
+
+private:
+    // Brings the raster up to the end of the processor's current instruction.
+    void catchUpToInstructionEnd();
+    // The frame's raster position (as m_rasterPos counts it) that the beam reaches at the
+    // end of the current instruction.
+    int64_t rasterTargetAtInstructionEnd() const;
+    // True when the beam has passed T-states first..last of a line since they were drawn.
+    bool passedUndrawn(int line, int first, int last, int64_t target) const;
+    // Something the picture depends on changes now: the raster is drawn from here on.
+    void stateChanged();
+    void updateTicksPerTState();
+
+    CpuZ80* m_cpu = nullptr;
+    const uint8_t* m_screen[2] = {nullptr, nullptr};
+    int m_screenPage = 0;
+    bool m_visibleArea = false;
+    bool m_color = true;
+    uint8_t m_borderColor = 0;
+    int m_frameCounter = 0;
+    ZxModel m_model = ZxModel::Zx128k;
+    int m_tStatesPerLine = 228;
+    int m_pixelsPerLine = 456;
+    int m_firstPaperLine = 63;
+    int m_linesPerFrame = 311;
+    int m_intRasterPos = 0;
+    int m_firstVisibleLine = 23;
+    EmuOutput* m_intOutput = nullptr;
+    int m_ticksPerTState = 1;
+    uint64_t m_frameStart = 0;
+    int m_rasterPos = 0;
+    bool m_intActive = false;
+    uint32_t* m_raster = nullptr;
+    uint8_t m_pixelByte = 0;
+    uint8_t m_attrByte = 0;
+    bool m_latchStale = false;
+    bool m_skipDrawing = false;
+    bool m_changedThisFrame = true;
+    int m_lastFlashPhase = 0;
+    bool m_rasterDirty = true;
+    bool m_builtVisibleArea = false;
+    int m_identicalBuilds = 0;
+};
+
+class ZxVidMemAdapter : public AddressableDevice
+{
+public:
+    static EmuObject* create(const EmuValuesList& parameters);
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int addr, uint8_t value) override
+    {
+        // Only the bitmap and the attributes are on the screen, and only a new value
+        // changes it.
+        unsigned offset = unsigned(addr) & 0x3FFF;
+        if (m_renderer && offset < 0x1B00 && !(m_data && offset < m_dataSize && m_data[offset] == value))
+            m_renderer->vidMemWriteNotify(m_screenPage, offset);
+        if (m_mem)
+            m_mem->writeByte(addr, value);
+    }
+    uint8_t readByte(int addr) override { return m_mem ? m_mem->readByte(addr) : 0xFF; }
+
+private:
+    AddressableDevice* m_mem = nullptr;
+    // The page's bytes, by the offset in its 16 KiB (null when the RAM masks its address).
+    const uint8_t* m_data = nullptr;
+    unsigned m_dataSize = 0;
+    ZxRenderer* m_renderer = nullptr;
+    int m_screenPage = 0;
+};
+
+// ---- Tape ----
+
+// Inside the ROM's LD-BYTES (0556h), behind its EX AF,AF': IX address, DE length, A' the
+// flag byte, F' carry set for LOAD, clear for VERIFY. Returns with carry set on success.
+class ZxTapeInHook : public CpuHook
+{
+public:
+    explicit ZxTapeInHook(int addr) : CpuHook(addr) {}
+    static EmuObject* create(const EmuValuesList& parameters);
+    bool hookProc() override;
+};
+
+// At the entry of the ROM's SA-BYTES (04C2h): IX address, DE length, A the flag byte.
+class ZxTapeOutHook : public CpuHook
+{
+public:
+    explicit ZxTapeOutHook(int addr) : CpuHook(addr) {}
+    static EmuObject* create(const EmuValuesList& parameters);
+    bool hookProc() override;
+
+private:
+    bool reportFailure(CpuZ80* cpu);
+};
+
+// Resets the machine and types the command that loads from tape, which differs by ROM
+// ("loadCommand"):
+//   keyword   the 48 BASIC's keyword keys: J (LOAD), then Symbol Shift+P twice (""), Enter
+//   letters   BASICs that take keywords letter by letter (OpenSE): L O A D "" Enter
+//   menu      the 128's start-up menu: Enter on its first entry, the Tape Loader
+class ZxFileLoader : public FileLoader
+{
+public:
+    enum class LoadCommand { Keyword, Letters, Menu };
+
+    static EmuObject* create(const EmuValuesList& parameters);
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    std::string getPropertyStringValue(const std::string& propertyName) override;
+    bool loadFile(const std::string& fileName, bool run = false) override;
+
+private:
+    LoadCommand m_loadCommand = LoadCommand::Keyword;
+};
+
+#endif // OVRIX_ZX_H

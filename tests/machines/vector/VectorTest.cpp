@@ -1,0 +1,443 @@
+// The Vector-06C with small programs of the tests in place of its boot ROM: the beam
+// position of border and palette writes, the reset keys, the memory decoder's RAM-disk
+// windows and stack mode and the in-place pages it offers, the keyboard, the wait states
+// and the loader's file kinds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/EmuCalls.h"
+#include "core/FileLoader.h"
+#include "core/Memory.h"
+#include "cpu/Cpu.h"
+#include "cpu/CpuHook.h"
+#include "tests/machines/MachineFixture.h"
+#include <map>
+
+#include "machines/vector/Vector.h"
+
+namespace {
+
+// Records the processor's clock when it reaches an address.
+struct ClockProbe : CpuHook {
+    explicit ClockProbe(int addr) : CpuHook(addr) {}
+    bool hookProc() override
+    {
+        if (!hit) {
+            clock = getCpu()->getClock();
+            hit = true;
+        }
+        return false;
+    }
+    uint64_t clock = 0;
+    bool hit = false;
+};
+
+} // namespace
+
+struct VectorFixture : MachineFixture {
+    // The platform options (the option panel's keys) the next startWith hands to the configuration.
+    std::map<std::string, std::string> options;
+    // A boot ROM image of 32 KiB holding the given bytes at the given addresses.
+    void startWith(const std::vector<std::pair<int, std::vector<uint8_t>>>& code, const std::string& name = "vector")
+    {
+        prepare();
+        if (!options.empty())
+            TestHost::setPlatformDefines("vector", options);
+        std::string rom(0x8000, '\0');
+        for (const auto& block : code)
+            for (size_t i = 0; i < block.second.size(); i++)
+                rom[size_t(block.first) + i] = char(block.second[i]);
+        putFile("vector06c/boot32k.bin", rom);
+        start(name);
+    }
+    VectorRenderer* renderer() { return dynamic_cast<VectorRenderer*>(platform->getRenderer()); }
+    VectorAddrSpace* decoder() { return dynamic_cast<VectorAddrSpace*>(platform->getCpu()->getAddrSpace()); }
+    Cpu8080Compatible* cpu() { return dynamic_cast<Cpu8080Compatible*>(platform->getCpu()); }
+    VectorKeyboard* keyboard() { return dynamic_cast<VectorKeyboard*>(platform->getKeyboard()); }
+    uint64_t frameTicks() { return uint64_t(VectorRenderer::c_ticksPerFrame) * renderer()->getTick(); }
+};
+
+// Start-up shared by the programs: the 8255 with ports A and B out, a stack, then the frame
+// interrupt. The handler at 0038 sets palette entries 1 (red) and 5 (green) by writing the
+// palette while the border shows that index (line 0, all border), turns the border red,
+// waits about 100 lines, turns it green (0057) and writes the palette once more (005B): the
+// beam is then in the picture, whose memory is 0, so entry 0 (black) becomes blue.
+static const std::vector<std::pair<int, std::vector<uint8_t>>> c_beamProgram = {
+    {0x0000, {0xF3, 0x3E, 0x88, 0xD3, 0x00, 0x31, 0x00, 0x80, 0xFB, 0x76, 0xC3, 0x09, 0x00}},
+    {0x0038, {0x3E, 0x01, 0xD3, 0x02, 0x3E, 0x07, 0xD3, 0x0C, 0x3E, 0x05, 0xD3, 0x02, 0x3E, 0x38, 0xD3, 0x0C,
+              0x3E, 0x01, 0xD3, 0x02, 0x11, 0x5A, 0x02, 0x1B, 0x7A, 0xB3, 0xC2, 0x4F, 0x00, 0x3E, 0x05,
+              0xD3, 0x02, 0x3E, 0xC0, 0xD3, 0x0C, 0xC3, 0x5D, 0x00}},
+};
+
+TEST_F(VectorFixture, BorderAndPaletteChangeAtTheBeamPositionOfTheirWrites)
+{
+    startWith(c_beamProgram);
+    ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
+    ClockProbe borderWrite(0x57), paletteWrite(0x5B);
+    cpu()->addHook(&borderWrite);
+    cpu()->addHook(&paletteWrite);
+    // Two frames: the first interrupt may come before the program's EI.
+    while (!paletteWrite.hit)
+        emulation->exec(frameTicks() / 64);
+    uint64_t frameStart = renderer()->getFrameStart();
+    ASSERT_GE(borderWrite.clock, frameStart);
+    uint64_t tick = renderer()->getTick();
+    uint64_t borderPos = (borderWrite.clock - frameStart) / tick + 189 + 48;
+    uint64_t palettePos = (paletteWrite.clock - frameStart) / tick + 189 + 27;
+    // The change lies inside the picture, well after the frame's first lines.
+    ASSERT_GT(borderPos / 768, 60u);
+    // Both inside the picture part of their line.
+    ASSERT_GT(borderPos % 768, 181u);
+    ASSERT_LT(palettePos % 768, 692u);
+    ASSERT_LT(palettePos / 768, 290u);
+    // The frame of the writes is finished at the next frame start.
+    while (renderer()->getFrameStart() == frameStart)
+        emulation->exec(frameTicks() / 64);
+    EmuPixelData frame = renderer()->getPixelData();
+    ASSERT_EQ(frame.width, 626);
+    ASSERT_EQ(frame.height, 288);
+    savePicture("vector-beam.png");
+    const uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+    int wrong = 0;
+    for (int row = 0; row < 288; row++) {
+        int line = row + 24;
+        for (int col = 0; col < 626; col++) {
+            int tick = col + 124;
+            uint64_t q = uint64_t(line) * 768 + uint64_t(tick);
+            bool picture = line >= 40 && line <= 295 && tick >= 181 && tick <= 692;
+            uint32_t expected = picture ? (q < palettePos ? 0x000000 : blue) : (q < borderPos ? red : green);
+            uint32_t got = frame.pixelData[row * 626 + col] & 0xFFFFFF;
+            if (got != expected && wrong++ < 5)
+                ADD_FAILURE() << "line " << line << " tick " << tick << ": " << std::hex << got << " not " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The border entry was not touched by the write in the picture.
+    EXPECT_EQ(renderer()->getPaletteEntry(5), green);
+    EXPECT_EQ(renderer()->getPaletteEntry(0), blue);
+}
+
+TEST_F(VectorFixture, ResetKeysSwitchTheBootRomAfterTheWholeResetAndKeepHeldKeys)
+{
+    startWith(c_beamProgram);
+    run(0.1);
+    keyboard()->processKey(EmuKey::A, true);
+    // A RAM-disk window open before the reset is closed by it.
+    decoder()->ramDiskControl(0, 0xF, true, 1, 2);
+    emuKeyboard(platform->getWindow(), PalKeyCode::F12, true, 0);
+    EXPECT_FALSE(decoder()->isBootRomEnabled());
+    EXPECT_EQ(cpu()->getPC(), 0);
+    EXPECT_EQ(decoder()->getDebugInfo(), "");
+    keyboard()->setLineSelect(0x10);
+    EXPECT_EQ(keyboard()->getMatrixData(), 0xFD) << "A stays down in line 4";
+    emuKeyboard(platform->getWindow(), PalKeyCode::F11, true, 0);
+    EXPECT_TRUE(decoder()->isBootRomEnabled());
+    EXPECT_EQ(cpu()->getPC(), 0);
+    // A release is not a reset.
+    run(0.01);
+    emuKeyboard(platform->getWindow(), PalKeyCode::F11, false, 0);
+    EXPECT_NE(cpu()->getPC(), 0);
+}
+
+TEST_F(VectorFixture, RamDiskWindowsAndStackModeRouteAccesses)
+{
+    startWith(c_beamProgram);
+    VectorAddrSpace* as = decoder();
+    as->enableBootRom(false);
+    Ram* disk = dynamic_cast<Ram*>(EmuObject::findObj("vector.ramDiskMemory"));
+    Ram* ram = dynamic_cast<Ram*>(EmuObject::findObj("vector.ram"));
+    ASSERT_NE(disk, nullptr);
+    ASSERT_NE(ram, nullptr);
+    AddressableDevice* selector = dynamic_cast<AddressableDevice*>(EmuObject::findObj("vector.ramDiskSelector"));
+    ASSERT_NE(selector, nullptr);
+    struct Case {
+        uint8_t control;
+        int addr;
+        bool toDisk;
+        unsigned diskAddr;
+    };
+    const Case cases[] = {
+        {0x40, 0x8000, true, 0x08000},  // bit 6: 8000-9FFF
+        {0x40, 0xA000, false, 0},
+        {0x20, 0xA123, true, 0x0A123},  // bit 5: A000-DFFF
+        {0x20, 0xDFFF, true, 0x0DFFF},
+        {0x20, 0xE000, false, 0},
+        {0x83, 0xE001, true, 0x3E001},  // bit 7: E000-FFFF, page 3
+        {0x83, 0x7FFF, false, 0},       // no window below 8000
+        {0x00, 0x9000, false, 0},
+    };
+    for (const Case& c : cases) {
+        selector->writeByte(0, c.control);
+        std::fill(disk->getDataPtr(), disk->getDataPtr() + disk->getSize(), 0);
+        ram->getDataPtr()[c.addr] = 0;
+        as->writeByte(c.addr, 0x5A);
+        if (c.toDisk) {
+            EXPECT_EQ(disk->getDataPtr()[c.diskAddr], 0x5A) << std::hex << int(c.control) << " " << c.addr;
+            EXPECT_EQ(ram->getDataPtr()[c.addr], 0) << std::hex << int(c.control) << " " << c.addr;
+        } else {
+            EXPECT_EQ(ram->getDataPtr()[c.addr], 0x5A) << std::hex << int(c.control) << " " << c.addr;
+        }
+        EXPECT_EQ(as->readByte(c.addr), 0x5A);
+    }
+    selector->writeByte(0, 0xF5); // all windows on page 1, stack mode on page 1
+    EXPECT_EQ(as->getDebugInfo(), "ED1:++++/1 S1");
+}
+
+// The option panel's keys choose the RAM disks and the sound chips: one EDD and one AY by
+// default.
+TEST_F(VectorFixture, PlatformOptionsChooseTheRamDisksAndTheAy)
+{
+    const struct {
+        std::map<std::string, std::string> options;
+        bool edd1;
+        bool edd2;
+        bool turboSound;
+    } cases[] = {
+        {{}, true, false, false},
+        {{{"CFG_EDD", "NONE"}}, false, false, false},
+        {{{"CFG_EDD", "EDDx2"}, {"CFG_TS", "ON"}}, true, true, true},
+        {{{"CFG_EDD", "EDD"}, {"CFG_TS", "OFF"}}, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.size());
+        options = c.options;
+        startWith({});
+        ASSERT_NE(platform, nullptr) << TestHost::logText();
+        EXPECT_EQ(EmuObject::findObj("vector.ramDisk") != nullptr, c.edd1);
+        EXPECT_EQ(EmuObject::findObj("vector.ramDisk2") != nullptr, c.edd2);
+        EXPECT_EQ(EmuObject::findObj("vector.psg2") != nullptr, c.turboSound);
+        EXPECT_EQ(TestHost::logText().find("rror"), std::string::npos) << TestHost::logText();
+        // The second EDD answers at port 11: its window over C000-DFFF takes a write there.
+        if (c.edd2) {
+            platform->getCpu()->getIoAddrSpace()->writeByte(0x11, 0x20);
+            platform->getCpu()->getAddrSpace()->writeByte(0xC000, 0x5A);
+            auto* disk2 = dynamic_cast<Ram*>(EmuObject::findObj("vector.ramDiskMemory2"));
+            ASSERT_NE(disk2, nullptr);
+            EXPECT_EQ(disk2->getDataPtr()[0xC000], 0x5A);
+        }
+    }
+}
+
+TEST_F(VectorFixture, StackModeTakesPushesButNotPlainWrites)
+{
+    // LXI SP,9000; MVI A,1Ch (stack mode, stack page 3); OUT 10h; LXI H,1234h; PUSH H;
+    // SHLD 8000h; JMP $
+    startWith({{0x0000, {0xF3, 0x31, 0x00, 0x90, 0x3E, 0x1C, 0xD3, 0x10, 0x21, 0x34, 0x12, 0xE5, 0x22, 0x00, 0x80,
+                         0xC3, 0x0F, 0x00}}});
+    run(0.05);
+    Ram* disk = dynamic_cast<Ram*>(EmuObject::findObj("vector.ramDiskMemory"));
+    Ram* ram = dynamic_cast<Ram*>(EmuObject::findObj("vector.ram"));
+    EXPECT_EQ(disk->getDataPtr()[0x3 * 0x10000 + 0x8FFE], 0x34);
+    EXPECT_EQ(disk->getDataPtr()[0x3 * 0x10000 + 0x8FFF], 0x12);
+    EXPECT_EQ(ram->getDataPtr()[0x8FFE], 0);
+    EXPECT_EQ(ram->getDataPtr()[0x8000], 0x34);
+}
+
+TEST_F(VectorFixture, PortBMasksTheBorderAndTwoKeyboardLinesReadTheirOr)
+{
+    startWith(c_beamProgram);
+    renderer()->setBorderColor(0xF5);
+    EXPECT_EQ(renderer()->getBorderColor(), 5);
+    keyboard()->processKey(EmuKey::Tab, true);    // line 0 bit 0
+    keyboard()->processKey(EmuKey::Digit1, true); // line 2 bit 1
+    keyboard()->processKey(EmuKey::Shift, true);
+    keyboard()->setLineSelect(0x05);
+    EXPECT_EQ(keyboard()->getMatrixData(), 0xFC);
+    keyboard()->setLineSelect(0x04);
+    EXPECT_EQ(keyboard()->getMatrixData(), 0xFD);
+    EXPECT_EQ(keyboard()->getModifierState(), 0x20);
+}
+
+TEST_F(VectorFixture, LoaderPlacesFilesByTheirNames)
+{
+    startWith(c_beamProgram);
+    struct Case {
+        const char* name;
+        int at;
+    };
+    const Case cases[] = {
+        {"prog.rom", 0x0100}, {"prog.r0m", 0x0000}, {"PROG.R0M", 0x0000}, {"prog.rom.ROM", 0x0100},
+        {"prog.R0m", 0x0100}, {"prog.Bas", 0x0100}, {"ab", 0x0100},
+    };
+    for (const Case& c : cases) {
+        putFile(c.name, std::string("\x11\x22\x33\x44", 4));
+        ASSERT_TRUE(platform->getLoader()->loadFile(base + c.name, true)) << c.name;
+        EXPECT_EQ(peek(c.at), 0x11) << c.name;
+        EXPECT_EQ(peek(c.at + 3), 0x44) << c.name;
+        EXPECT_FALSE(decoder()->isBootRomEnabled());
+        EXPECT_EQ(cpu()->getPC(), c.at) << c.name;
+    }
+    // Without run: the boot ROM comes back and waits at 00DF.
+    ASSERT_TRUE(platform->getLoader()->loadFile(base + "prog.rom", false));
+    EXPECT_TRUE(decoder()->isBootRomEnabled());
+    EXPECT_EQ(cpu()->getPC(), 0x00DF);
+    EXPECT_FALSE(platform->getLoader()->loadFile(base + "missing.rom", true));
+}
+
+TEST_F(VectorFixture, BasicProgramFollowsItsLinkChainAndSetsTheEndPointers)
+{
+    startWith(c_beamProgram);
+    // A header (D3 x4, a name, E6 and four bytes), two lines, the end link, then junk that
+    // is not copied.
+    std::string file("\xD3\xD3\xD3\xD3NAME\xE6\x00\x00\x00\x00", 13);
+    // 4301: link 4307; 4307: link 430D; 430D: the zero link.
+    std::string program("\x07\x43\x0A\x00\x99\x00\x0D\x43\x14\x00\xAA\x00\x00\x00\xAA\xBB", 16);
+    putFile("prog.bas", file + program);
+    ASSERT_TRUE(platform->getLoader()->loadFile(base + "prog.bas", false));
+    EXPECT_EQ(peek(0x4300), 0);
+    EXPECT_EQ(peek(0x4301), 0x07);
+    EXPECT_EQ(peek(0x430B), 0xAA);
+    int end = peek(0x4045) | peek(0x4046) << 8;
+    EXPECT_EQ(end, 0x430F);
+    EXPECT_NE(peek(0x430F), 0xAA);
+    EXPECT_EQ(peek(0x4047) | peek(0x4048) << 8, end);
+    EXPECT_EQ(peek(0x4049) | peek(0x404A) << 8, end);
+    // A header with too little after its E6 is refused.
+    putFile("short.bas", std::string("\xD3\xD3\xD3\xD3NAMEXXXXX\xE6\x01\x02", 16));
+    EXPECT_FALSE(platform->getLoader()->loadFile(base + "short.bas", false));
+    // A chain that never ends stops below 7EFF.
+    std::string endless(0x4000, '\x01');
+    putFile("long.cas", endless);
+    ASSERT_TRUE(platform->getLoader()->loadFile(base + "long.cas", true));
+    EXPECT_EQ(peek(0x4045) | peek(0x4046) << 8, 0x7EFF);
+    EXPECT_EQ(peek(0x7EFE), 0x01);
+    EXPECT_EQ(peek(0x3DBF), 'R');
+    EXPECT_EQ(peek(0x3DB8), 4);
+}
+
+TEST_F(VectorFixture, FloppyBootRunsItsClocksInSixtyFourBits)
+{
+    startWith(c_beamProgram);
+    putFile("disk.FDD", std::string(819200, '\xE5'));
+    uint64_t before = emulation->getCurClock();
+    ASSERT_TRUE(platform->getLoader()->loadFile(base + "disk.FDD", false));
+    EXPECT_EQ(emuGetPropertyValue("vector.diskA", "fileName"), base + "disk.FDD");
+    // 25 000 000 processor clocks: more master ticks than 32 bits hold.
+    uint64_t ticks = uint64_t(cpu()->getKDiv()) * 25000000u;
+    ASSERT_GT(ticks, uint64_t(UINT32_MAX));
+    EXPECT_GE(emulation->getCurClock() - before + uint64_t(cpu()->getKDiv()) * 24, ticks);
+}
+
+TEST(VectorRendererTest, RefusesAMemorySmallerThanTheScreenItReads)
+{
+    VectorRenderer renderer;
+    Ram small(0x8000), full(0x10000);
+    EXPECT_FALSE(renderer.attachMemory(&small));
+    EXPECT_TRUE(renderer.attachMemory(&full));
+}
+
+TEST(VectorRendererTest, GreyTableMatchesTheWeights)
+{
+    const std::pair<int, int> rows[] = {{0, 0}, {1, 13}, {2, 20}, {4, 42}, {7, 76}, {0x38, 145}, {0xC0, 34}, {255, 255}};
+    for (auto row : rows)
+        EXPECT_EQ(VectorRenderer::greyLevel(uint8_t(row.first)), row.second) << row.first;
+}
+
+TEST(VectorWaitsTest, InstructionsAreStretchedToTheVideoBusCycle)
+{
+    VectorCpuWaits i8080;
+    const std::pair<int, int> i8080Rows[] = {{4, 4}, {5, 8}, {7, 8}, {10, 12}, {11, 16}, {13, 16}, {16, 20}, {17, 24}, {18, 24}};
+    for (auto row : i8080Rows)
+        EXPECT_EQ(row.first + i8080.getCpuWaitStates(0, 0, row.first), row.second) << row.first;
+    // The table the processor's common step stretches by is the call's.
+    const uint8_t* table = i8080.getClockStretchTable();
+    ASSERT_NE(table, nullptr);
+    for (int clocks = 0; clocks <= CpuWaits::c_maxStretchClocks; clocks++)
+        EXPECT_EQ(table[clocks], i8080.getCpuWaitStates(0, 0x00, clocks)) << clocks;
+    VectorZ80CpuWaits z80;
+    struct Row {
+        int opcode;
+        int clocks;
+        int extra;
+    };
+    const Row z80Rows[] = {
+        {0x10, 8, 4},    {0x00, 8, 0},    {0xC5, 11, 5},   {0xFF, 11, 5},   {0xC8, 11, 5}, {0xC8, 5, 3},
+        {0xE1DD, 14, 6}, {0xE1FD, 14, 6}, {0xE5DD, 15, 5}, {0x00E3, 19, 5}, {0x36FD, 19, 5}, {0x35DD, 23, 1},
+        {0x34FD, 23, 1}, {0x00, 23, 5},   {0x00, 4, 0},    {0x00, 6, 2},
+    };
+    for (const Row& row : z80Rows)
+        EXPECT_EQ(z80.getCpuWaitStates(0, row.opcode, row.clocks), row.extra) << std::hex << row.opcode << " " << row.clocks;
+}
+
+// The processor reads and writes the decoder's in-place pages exactly as its calls would, in
+// every mapping: boot ROM in or out, RAM-disk windows, stack mode, and after each change.
+TEST_F(VectorFixture, ProcessorSeesWhatTheDecoderGivesInEveryMapping)
+{
+    startWith(c_beamProgram);
+    VectorAddrSpace* as = decoder();
+    Ram* disk = dynamic_cast<Ram*>(EmuObject::findObj("vector.ramDiskMemory"));
+    Ram* ram = dynamic_cast<Ram*>(EmuObject::findObj("vector.ram"));
+    AddressableDevice* selector = dynamic_cast<AddressableDevice*>(EmuObject::findObj("vector.ramDiskSelector"));
+    ASSERT_TRUE(disk && ram && selector);
+    for (unsigned i = 0; i < ram->getSize(); ++i)
+        ram->getDataPtr()[i] = uint8_t(i * 7 + (i >> 8));
+    for (unsigned i = 0; i < disk->getSize(); ++i)
+        disk->getDataPtr()[i] = uint8_t(i * 11 + (i >> 9) + 1);
+    auto contents = [&] {
+        std::vector<uint8_t> bytes(ram->getDataPtr(), ram->getDataPtr() + ram->getSize());
+        bytes.insert(bytes.end(), disk->getDataPtr(), disk->getDataPtr() + disk->getSize());
+        return bytes;
+    };
+    for (int bootRom = 1; bootRom >= 0; --bootRom) {
+        for (uint8_t control : {0x00, 0x40, 0x20, 0x83, 0x10, 0xF5, 0x00}) {
+            SCOPED_TRACE(std::to_string(bootRom) + " " + std::to_string(control));
+            as->enableBootRom(bootRom != 0);
+            selector->writeByte(0, control);
+            for (int a = 0; a < 0x10000; a += 0x7F)
+                ASSERT_EQ(cpu()->as_input(a), as->readByte(a)) << std::hex << a;
+            for (int a = 0x13; a < 0x10000; a += 0x301) {
+                uint8_t value = uint8_t(a ^ 0xA5);
+                std::vector<uint8_t> before = contents();
+                as->writeByte(a, value);
+                std::vector<uint8_t> byCall = contents();
+                std::copy(before.begin(), before.begin() + long(ram->getSize()), ram->getDataPtr());
+                std::copy(before.begin() + long(ram->getSize()), before.end(), disk->getDataPtr());
+                cpu()->as_output(a, value);
+                ASSERT_TRUE(contents() == byCall) << std::hex << a;
+            }
+        }
+    }
+}
+
+// Screen writes in the middle of the frame: each frame the handler clears two bytes of the
+// first column (plane E000, colour 1 made white), waits until the beam is between their
+// lines and sets both. The byte on line 100, which the beam has passed, is drawn with its
+// old value in that frame; the one on line 250 with its new value. (With the scroll at 0, as
+// after reset, row byte r is on line 40 + (-r AND FF): C4 on line 100, 2E on line 250.)
+TEST_F(VectorFixture, ScreenWritesShowFromTheBeamOnAndNotBehindIt)
+{
+    startWith({{0x0000, {0xF3, 0x3E, 0x88, 0xD3, 0x00, 0x31, 0x00, 0x80, 0xFB, 0x76, 0xC3, 0x09, 0x00}},
+               {0x0038, {0x3E, 0x01, 0xD3, 0x02, 0x3E, 0xFF, 0xD3, 0x0C, 0xAF, 0xD3, 0x02, 0x32, 0xC4, 0xE0,
+                         0x32, 0x2E, 0xE0, 0x11, 0x00, 0x05, 0x1B, 0x7A, 0xB3, 0xC2, 0x4C, 0x00, 0x3E, 0xFF,
+                         0x32, 0xC4, 0xE0, 0x32, 0x2E, 0xE0, 0xFB, 0xC9}}});
+    ClockProbe setWrite(0x54);
+    cpu()->addHook(&setWrite);
+    while (!setWrite.hit)
+        emulation->exec(frameTicks() / 64);
+    uint64_t frameStart = renderer()->getFrameStart();
+    uint64_t line = ((setWrite.clock - frameStart) / renderer()->getTick() + 189) / 768;
+    ASSERT_GT(line, 110u);
+    ASSERT_LT(line, 240u);
+    // A few frames on, each drawn the same way.
+    for (int frames = 0; frames < 3; frames++) {
+        uint64_t start = renderer()->getFrameStart();
+        while (renderer()->getFrameStart() == start)
+            emulation->exec(frameTicks() / 64);
+    }
+    EmuPixelData frame = renderer()->getPixelData();
+    ASSERT_EQ(frame.width, 512);
+    struct Case {
+        int line;
+        uint32_t color;
+    };
+    for (const Case& c : {Case{99, 0x000000u}, Case{100, 0x000000u}, Case{250, 0xFFFFFFu}, Case{251, 0x000000u}})
+        for (int x = 0; x < 20; x++) {
+            uint32_t expected = x < 16 ? c.color : 0x000000u;
+            EXPECT_EQ(frame.pixelData[(c.line - 40) * 512 + x] & 0xFFFFFF, expected) << "line " << c.line << " x " << x;
+        }
+}
