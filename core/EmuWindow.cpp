@@ -551,13 +551,14 @@ void EmuWindow::sysReq(SysReq request)
         break;
     }
     case SysReq::Screenshot: {
-        // Proposed: the machine and the time, in the folder of the last screenshot.
+        // Proposed: the machine and the time, in the folder of the last screenshot of any
+        // machine (not the machine's folder of programs and tapes).
         std::time_t now = std::time(nullptr);
         char stamp[32] = "";
         std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", std::localtime(&now));
         std::string machine = getPlatformObjectName();
         std::string proposed = (machine.empty() ? std::string("screen") : machine) + "_" + stamp + ".png";
-        std::string fileName = palOpenFileDialog("Save screenshot", kScreenshotFilter, true, this, proposed);
+        std::string fileName = palOpenFileDialog("Save screenshot", kScreenshotFilter, true, this, proposed, "screenshots");
         if (!fileName.empty())
             screenshotRequest(fileName);
         break;

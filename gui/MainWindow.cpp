@@ -78,9 +78,16 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(m_paintWidget);
     m_paintWidget->setFocusPolicy(Qt::StrongFocus);
     // The display finds a shader broken while it paints: the message waits for the event loop.
+    // The window then draws as with "Off" chosen, and its menus say so; the stored choice is
+    // kept, for a display that can draw it.
     m_paintWidget->setShaderFailureHandler([this](const QString& message) {
-        QTimer::singleShot(0, this, [message] {
+        QTimer::singleShot(0, this, [this, message] {
             palMsgBox(toUtf8(message + "\n\nThe picture is drawn without the shader."), true);
+            if (emuGetPropertyValue(objectName("window"), "smoothing") == "custom") {
+                setProperty("window", "smoothing", "sharp");
+                setProperty("window", "shader", "none");
+                updateConfig();
+            }
         });
     });
 

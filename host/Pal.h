@@ -49,8 +49,11 @@ std::string palMakeCaseInsensitivePath(const std::string& base, const std::strin
 // Dialogs, messages, clipboard and log
 // A save dialog proposes defaultName (a name without folders) in the folder it remembers,
 // and gives a name typed without an extension the first extension of the chosen filter.
+// The folder is remembered per machine and direction, or under folderKind for files of a
+// kind of their own that every machine shares (screenshots).
 std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write,
-                              PalWindow* window = nullptr, const std::string& defaultName = "");
+                              PalWindow* window = nullptr, const std::string& defaultName = "",
+                              const std::string& folderKind = "");
 void palMsgBox(const std::string& msg, bool critical = false);
 bool palChoosePlatform(std::vector<PlatformInfo>& platforms, int& pos, bool& newWindow,
                        bool setDefault = false, PalWindow* window = nullptr);

@@ -396,11 +396,13 @@ QString palQtAddFilterExtension(const QString& fileName, const QString& selected
 }
 
 std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window,
-                              const std::string& defaultName)
+                              const std::string& defaultName, const std::string& folderKind)
 {
     HostSettings settings;
     settings.beginGroup("dirs");
-    QString prefix = window ? fromUtf8(window->getPlatformObjectName()) + "/" : QString("system/");
+    QString prefix = !folderKind.empty() ? fromUtf8(folderKind) + "/"
+                     : window            ? fromUtf8(window->getPlatformObjectName()) + "/"
+                                         : QString("system/");
     QString dirKey = prefix + (write ? "saveDir" : "openDir");
     QString filterKey = prefix + (write ? "saveFilter" : "openFilter");
     QString lastDir = settings.value(dirKey, "").toString();

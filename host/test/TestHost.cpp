@@ -345,9 +345,10 @@ bool palSetSampleRate(int sampleRate)
 // ---- Dialogs, messages, clipboard and log ----
 
 std::string palOpenFileDialog(const std::string& title, const std::string& filter, bool write, PalWindow* window,
-                              const std::string& defaultName)
+                              const std::string& defaultName, const std::string& folderKind)
 {
     (void)window;
+    (void)folderKind;
     host().fileDialogRequests.push_back({title, filter, write, defaultName});
     if (host().fileDialogAnswers.empty())
         return "";

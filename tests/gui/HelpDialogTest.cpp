@@ -74,4 +74,18 @@ TEST(HelpPages, TellTheKeyMapsAndWhereTheSettingsAre)
     for (const char* page : {"zx/zx48.html", "zx/zx128.html"})
         for (const char* text : {"CAPS SHIFT", "SYMBOL SHIFT", "Extended mode", "BREAK"})
             EXPECT_TRUE(read(page).contains(text)) << page << ": " << text;
+    // The machines whose keyboards differ from the RK-86's tell their own key maps.
+    struct Page {
+        const char* page;
+        const char* texts[2];
+    } own[] = {
+        {"korvet/korvet.html", {"The Korvet's keys", "reset key"}},
+        {"vector/vector.html", {"The Vector-06C's keys", "boot ROM"}},
+        {"pk8000/pk8000.html", {"The PK8000's keys", "RUS/LAT"}},
+        {"lvov/lvov.html", {"The Lvov's keys", "LAT"}},
+        {"bashkiria2m/bashkiria2m.html", {"The Bashkiria-2M's keys", "RUS/LAT"}},
+    };
+    for (const Page& row : own)
+        for (const char* text : row.texts)
+            EXPECT_TRUE(read(row.page).contains(text)) << row.page << ": " << text;
 }

@@ -286,6 +286,42 @@ TEST(MainWindowState, UpdateActionsReadsEveryEntryBackFromTheMachine)
     }
 }
 
+// A shader the display cannot draw (here: no OpenGL at all) is named in a message, and the
+// menus then show what is drawn: no shader, sharp pixels.
+TEST(MainWindowState, AShaderThatFailsLeavesTheMenusOnNoShader)
+{
+    clearSettings();
+    SmallMachine machine;
+    ASSERT_TRUE(machine.start(""));
+    QStringList texts;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&texts] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            texts << box->text();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    answer.start();
+    emuSetPropertyValue("t80.window", "shader", "crt");
+    emuSetPropertyValue("t80.window", "smoothing", "custom");
+    machine.window->updateConfig();
+    QElapsedTimer clock;
+    clock.start();
+    while (texts.isEmpty() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (texts.isEmpty())
+        GTEST_SKIP() << "this display draws shaders";
+    for (clock.start(); clock.elapsed() < 200;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(texts.size(), 1) << "the fall-back itself is no second failure";
+    EXPECT_TRUE(texts[0].contains("crt.glsl")) << texts[0].toStdString();
+    EXPECT_EQ(emuGetPropertyValue("t80.window", "smoothing"), "sharp");
+    EXPECT_TRUE(findAction(machine.window, "Settings|Smoothing / postprocessing|Custom shaders|Off")->isChecked());
+    EXPECT_TRUE(findAction(machine.window, "Settings|Smoothing / postprocessing|Sharp (pixel edges)")->isChecked());
+    EXPECT_FALSE(findAction(machine.window, "Settings|Smoothing / postprocessing|Shader")->isEnabled());
+}
+
 TEST(MainWindowState, PauseAndFullScreenChecksFollowTheCore)
 {
     clearSettings();

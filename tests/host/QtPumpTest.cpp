@@ -289,6 +289,22 @@ TEST_F(QtFileDialog, ASaveProposesANameAddsTheFiltersExtensionAndRemembersTheTyp
         EXPECT_EQ(HostSettings().value("dirs/rk86/saveDir").toString(), QFileInfo(c.expected).absolutePath())
             << c.what;
     }
+
+    // Screenshots keep a folder of their own, shared by every machine, apart from the
+    // machine's folder of programs and tapes.
+    HostSettings().setValue("dirs/screenshots/saveDir", files.path() + "/open");
+    QString shownDir;
+    whenDialogOpens([&](QDialog* dialog) {
+        auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(fileDialog, nullptr);
+        shownDir = fileDialog->directory().absolutePath();
+        fileDialog->findChild<QLineEdit*>("fileNameEdit")->setText(files.path() + "/other/s.png");
+        dialog->accept();
+    });
+    palOpenFileDialog("Save screenshot", "PNG files|*.png", true, &rk86, "rk86_shot.png", "screenshots");
+    EXPECT_EQ(shownDir, files.path() + "/open");
+    EXPECT_EQ(HostSettings().value("dirs/screenshots/saveDir").toString(), files.path() + "/other");
+    EXPECT_EQ(HostSettings().value("dirs/rk86/saveDir").toString(), files.path() + "/save");
 }
 
 TEST(QtFileFilter, ANameSavedWithoutAnExtensionGetsTheChosenFilters)
