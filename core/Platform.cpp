@@ -238,7 +238,74 @@ bool Platform::setProperty(const std::string& propertyName, const EmuValuesList&
         m_fastResetCpuTicks = int(values[0].asInt());
         return true;
     }
+    if (propertyName == "menus")
+        return setMenus(values);
+    if (propertyName == "colorModes")
+        return setColorModes(values);
     return false;
+}
+
+namespace {
+
+const std::pair<const char*, unsigned> c_menuWords[] = {{"copyText", Platform::CopyText},
+                                                        {"printerCapture", Platform::PrinterCapture},
+                                                        {"load", Platform::Load},
+                                                        {"loadRun", Platform::LoadRun}};
+const char* const c_fixedColorModes[] = {"original", "mono", "grayscale"};
+// The main window has three entries for a machine's own colour modes.
+const int c_maxOwnColorModes = 3;
+
+bool isFixedColorMode(const std::string& word)
+{
+    for (const char* fixed : c_fixedColorModes)
+        if (word == fixed)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// "none", or a list of the words of c_menuWords.
+bool Platform::setMenus(const EmuValuesList& values)
+{
+    unsigned menus = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string& word = values[i].asString();
+        if (word == "none" && values.size() == 1)
+            break;
+        unsigned bit = 0;
+        for (const auto& entry : c_menuWords)
+            if (word == entry.first)
+                bit = entry.second;
+        if (!bit)
+            return false;
+        menus |= bit;
+    }
+    m_menus = menus;
+    return true;
+}
+
+// Fixed entries by their word; a machine's own entry as its menu text followed by its mode
+// word: original, mono, "Color (Brennik)", color1
+bool Platform::setColorModes(const EmuValuesList& values)
+{
+    std::vector<ColorMode> modes;
+    int own = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const std::string& item = values[i].asString();
+        if (item.empty())
+            return false;
+        if (isFixedColorMode(item)) {
+            modes.push_back({"", item});
+            continue;
+        }
+        if (i + 1 >= values.size() || values[i + 1].asString().empty() || ++own > c_maxOwnColorModes)
+            return false;
+        modes.push_back({item, values[i + 1].asString()});
+        ++i;
+    }
+    m_colorModes = modes;
+    return true;
 }
 
 std::string Platform::getPropertyStringValue(const std::string& propertyName)
@@ -259,6 +326,23 @@ std::string Platform::getPropertyStringValue(const std::string& propertyName)
         return m_muteTape ? "yes" : "no";
     if (propertyName == "fastReset")
         return m_fastResetCpuTicks == 0 ? "" : (m_fastReset ? "yes" : "no");
+    if (propertyName == "menus") {
+        std::string words;
+        for (const auto& entry : c_menuWords)
+            if (m_menus & entry.second)
+                words += (words.empty() ? "" : ", ") + std::string(entry.first);
+        return words.empty() ? "none" : words;
+    }
+    // As written in the configuration, the texts quoted; "" for no colour menu.
+    if (propertyName == "colorModes") {
+        std::string list;
+        for (const ColorMode& mode : m_colorModes) {
+            if (!list.empty())
+                list += ", ";
+            list += mode.text.empty() ? mode.mode : "\"" + mode.text + "\", " + mode.mode;
+        }
+        return list;
+    }
     return "";
 }
 

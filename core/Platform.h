@@ -83,11 +83,24 @@ public:
     bool getFastReset() const { return m_fastReset; }
     int getFastResetCpuTicks() const { return m_fastResetCpuTicks; }
 
+    // What the main window offers this machine, as its configuration says: the menus of
+    // the "menus" property, and the colour modes of "colorModes" (the fixed entries have
+    // no text; the machine's own ones a menu text and the renderer's mode word).
+    enum Menu : unsigned { CopyText = 1, PrinterCapture = 2, Load = 4, LoadRun = 8 };
+    struct ColorMode {
+        std::string text;
+        std::string mode;
+    };
+    unsigned getMenus() const { return m_menus; }
+    const std::vector<ColorMode>& getColorModes() const { return m_colorModes; }
+
 private:
     void recordTapeOutput();
     void findChildren();
     void reportMissingFiles();
     void fastReset();
+    bool setMenus(const EmuValuesList& values);
+    bool setColorModes(const EmuValuesList& values);
 
     std::string m_baseDir;
     std::vector<EmuObject*> m_children;
@@ -121,6 +134,8 @@ private:
     bool m_muteTape = false;
     bool m_fastReset = false;
     int m_fastResetCpuTicks = 0;
+    unsigned m_menus = Load | LoadRun;
+    std::vector<ColorMode> m_colorModes;
 };
 
 #endif // OVRIX_PLATFORM_H

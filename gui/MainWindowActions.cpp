@@ -725,23 +725,23 @@ void MainWindow::tuneMenu()
         action->setVisible(on);
         action->setEnabled(on);
     };
-    auto setColor = [&](int k, const QString& text, const char* data) {
+    auto setColor = [&](int k, const QString& text, const std::string& mode) {
         m_colorModeActions[k]->setText(text);
-        m_colorModeActions[k]->setData(QString(data));
+        m_colorModeActions[k]->setData(fromUtf8(mode));
         show(m_colorModeActions[k], true);
     };
-    // The third colour entry is offered only where the group names it; without a colour
+    // The third colour entry is offered only where the machine names it; without a colour
     // menu the other entries keep their state.
-    const PlatformMenus& menus = platformMenus(m_platformGroup);
+    PlatformMenus menus = platformMenus(emuGetPropertyValue(m_platformObjectName, "menus"),
+                                        emuGetPropertyValue(m_platformObjectName, "colorModes"));
     show(m_colorModeActions[4], false);
     if (menus.colorMenu) {
         show(m_colorModeActions[0], menus.original);
         show(m_colorModeActions[1], menus.mono);
         show(m_colorModeActions[5], menus.grayscale);
         for (int k = 0; k < 3; ++k) {
-            const PlatformMenus::ColorEntry& entry = menus.colors[k];
-            if (entry.text)
-                setColor(2 + k, tr(entry.text), entry.mode);
+            if (k < int(menus.colors.size()))
+                setColor(2 + k, tr(menus.colors[k].text.c_str()), menus.colors[k].mode);
             else
                 show(m_colorModeActions[2 + k], false);
         }

@@ -1,63 +1,61 @@
 #include "gui/PlatformMenus.h"
 
-#include <cstring>
-
-#include <QtGlobal>
-
 namespace {
 
-// The texts are the main window's to translate.
-#define MENU_TEXT(text) QT_TRANSLATE_NOOP("MainWindow", text)
-
-const PlatformMenus::ColorEntry none = {nullptr, nullptr};
-const PlatformMenus::ColorEntry color = {MENU_TEXT("Color"), "color"};
-
-// Korvet and Bashkiria load from their disks only; the ZX's loader always runs what it loads.
-const PlatformMenus rows[] = {
-    // groups, colour menu, original, mono, grayscale, colour entries,
-    //     copy text, printer capture, load, load and run
-    {"rk86", true, true, true, false,
-     {{MENU_TEXT("Color (Brennik)"), "color1"}, {MENU_TEXT("Color (Dalvesh)"), "color2"},
-      {MENU_TEXT("Color (Apogey)"), "color3"}},
-     true, false, true, true},
-    {"apogey", true, false, true, true, {color, none, none}, true, false, true, true},
-    {"orion", true, false, true, false, {color, none, none}, false, false, true, true},
-    {"bashkiria", true, false, true, false, {color, none, none}, false, false, false, false},
-    {"lvov vector pk8000", true, false, true, false, {color, none, none}, false, true, true, true},
-    {"korvet", true, false, true, false, {color, none, none}, true, true, false, false},
-    {"kr04", true, false, true, false, {color, {MENU_TEXT("Color Module"), "colorModule"}, none},
-     true, false, true, true},
-    {"spec sp580", true, false, true, false, {{MENU_TEXT("4-color"), "4color"}, {MENU_TEXT("8-color"), "8color"}, none},
-     false, false, true, true},
-    {"partner mikrosha mikro80 ut88 palmira", false, false, false, false, {none, none, none},
-     true, false, true, true},
-    {"zx", false, false, false, false, {none, none, none}, false, false, false, true},
-    {nullptr, false, false, false, false, {none, none, none}, false, false, true, true},
-};
-
-#undef MENU_TEXT
-
-bool hasWord(const char* words, const std::string& word)
+// The items of a property's text as the platform writes it: separated by commas, a text in
+// double quotes taken whole.
+std::vector<std::string> listItems(const std::string& text)
 {
-    size_t length = word.size();
-    for (const char* p = words; *p;) {
-        const char* end = std::strchr(p, ' ');
-        size_t size = end ? size_t(end - p) : std::strlen(p);
-        if (size == length && word.compare(0, length, p, size) == 0)
-            return true;
-        if (!end)
+    std::vector<std::string> items;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == ','))
+            ++pos;
+        if (pos >= text.size())
             break;
-        p = end + 1;
+        size_t end;
+        if (text[pos] == '"') {
+            end = text.find('"', pos + 1);
+            if (end == std::string::npos)
+                end = text.size();
+            items.push_back(text.substr(pos + 1, end - pos - 1));
+            pos = end + 1;
+        } else {
+            end = text.find(',', pos);
+            if (end == std::string::npos)
+                end = text.size();
+            size_t last = text.find_last_not_of(' ', end - 1);
+            items.push_back(text.substr(pos, last + 1 - pos));
+            pos = end;
+        }
     }
-    return false;
+    return items;
 }
 
 } // namespace
 
-const PlatformMenus& platformMenus(const std::string& group)
+PlatformMenus platformMenus(const std::string& menus, const std::string& colorModes)
 {
-    for (const PlatformMenus& row : rows)
-        if (!row.groups || (!group.empty() && hasWord(row.groups, group)))
-            return row;
-    return rows[sizeof(rows) / sizeof(rows[0]) - 1];
+    PlatformMenus result;
+    for (const std::string& word : listItems(menus)) {
+        result.copyText |= word == "copyText";
+        result.printerCapture |= word == "printerCapture";
+        result.load |= word == "load";
+        result.loadRun |= word == "loadRun";
+    }
+    std::vector<std::string> items = listItems(colorModes);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == "original")
+            result.original = true;
+        else if (items[i] == "mono")
+            result.mono = true;
+        else if (items[i] == "grayscale")
+            result.grayscale = true;
+        else if (i + 1 < items.size() && result.colors.size() < 3) {
+            result.colors.push_back({items[i], items[i + 1]});
+            ++i;
+        }
+    }
+    result.colorMenu = !items.empty();
+    return result;
 }

@@ -1,35 +1,36 @@
-// Which of the main window's platform-dependent entries a platform group offers: its
-// colour modes, text copy, printer capture and the two load submenus. One row per group
-// (a row may serve several groups); a group without a row gets the last, default row.
+// The menus the main window offers a machine, read from its platform's "menus" and
+// "colorModes" properties, so that a machine's configuration says what it has and a new
+// machine needs no edit here.
 
 #ifndef OVRIX_PLATFORMMENUS_H
 #define OVRIX_PLATFORMMENUS_H
 
 #include <string>
+#include <vector>
 
 struct PlatformMenus {
-    // A colour entry: its menu text and the colour-mode word the renderer takes; a null
-    // text hides the entry.
+    // One of the machine's own colour modes: its menu text and the mode word the renderer
+    // takes.
     struct ColorEntry {
-        const char* text;
-        const char* mode;
+        std::string text;
+        std::string mode;
     };
 
-    const char* groups; // the platform groups of the row, separated by spaces; null: the default
     // Without a colour menu the submenu and its status field are hidden and the entries
     // below are not read.
-    bool colorMenu;
-    bool original;  // "Black && white original"
-    bool mono;      // "Black && white"
-    bool grayscale; // "Grayscale"
-    ColorEntry colors[3];
-    bool copyText;
-    bool printerCapture;
-    bool load;
-    bool loadRun;
+    bool colorMenu = false;
+    bool original = false;  // "Black && white original"
+    bool mono = false;      // "Black && white"
+    bool grayscale = false; // "Grayscale"
+    std::vector<ColorEntry> colors; // at most three
+    bool copyText = false;
+    bool printerCapture = false;
+    bool load = false;
+    bool loadRun = false;
 };
 
-// The row of a platform group ("orion" for "orion.2").
-const PlatformMenus& platformMenus(const std::string& group);
+// menus: the "menus" property ("none" or words such as "copyText, load"); colorModes: the
+// "colorModes" property (fixed words, and quoted texts each followed by a mode word).
+PlatformMenus platformMenus(const std::string& menus, const std::string& colorModes);
 
 #endif // OVRIX_PLATFORMMENUS_H

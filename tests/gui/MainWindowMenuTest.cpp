@@ -99,8 +99,10 @@ TEST_F(MainWindowMenus, MenusHoldTheirEntriesInOrder)
           "Color mode>", "Visible area", "Aspect", "Wide screen (16:9)", "Smoothing / postprocessing>", "Font",
           "Fast Reset", "Mute", "Window size>", "-", "Auto save settings", "-", "-", "Reset settings>"}},
         {"Settings|Keyboard layout", {"Qwerty", "Jcuken", "Smart"}},
+        // The machine's own entries take their texts from its configuration (there is no
+        // machine behind this window).
         {"Settings|Color mode",
-         {"Black && white original", "Black && white", "Color (Brennik)", "Color (Dalvesh)", "Color (Apogey)", "Grayscale"}},
+         {"Black && white original", "Black && white", "Color 1", "Color 2", "Color 3", "Grayscale"}},
         {"Settings|Smoothing / postprocessing",
          {"Nearest", "Sharp (pixel edges)", "Bilinear", "Custom shader", "-", "Desaturate", "-", "Custom shaders>"}},
         {"Settings|Window size",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/CmdLine.h"
+#include "core/ConfigReader.h"
 #include "core/EmuCalls.h"
 #include "core/EmuWindow.h"
 #include "core/Emulation.h"
@@ -721,11 +722,29 @@ TEST(MainWindowState, RecentPlatformsOnlyForCatalogueEntries)
     EXPECT_EQ(machine.emulation->getPlatformList().size(), 1u);
 }
 
-TEST(MainWindowState, TuneMenuPerPlatformGroup)
+// The lines of a machine's configuration that say what the main window offers it, in the
+// file and in the files it includes.
+std::string menuLinesOf(const QString& confFile)
+{
+    QFile file(QString(OVRIX_DATA_DIR) + "/" + confFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return "";
+    std::string lines;
+    while (!file.atEnd()) {
+        QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith("platform.menus") || line.startsWith("platform.colorModes"))
+            lines += line.toStdString() + "\n";
+        else if (line.startsWith("include "))
+            lines += menuLinesOf(line.mid(8).trimmed());
+    }
+    return lines;
+}
+
+TEST(MainWindowState, TuneMenuFollowsTheMachinesConfiguration)
 {
     clearSettings();
     struct TuneRow {
-        const char* name;
+        const char* conf;
         bool colorMenu;
         bool load;
         bool loadRun;
@@ -734,42 +753,48 @@ TEST(MainWindowState, TuneMenuPerPlatformGroup)
         QStringList colorEntries; // the visible ones
     };
     const TuneRow rows[] = {
-        {"rk86", true, true, true, false, true,
+        {"rk86/rk86.conf", true, true, true, false, true,
          {"Black && white original", "Black && white", "Color (Brennik)", "Color (Dalvesh)", "Color (Apogey)"}},
-        {"apogey", true, true, true, false, true, {"Black && white", "Color", "Grayscale"}},
-        {"orion.2", true, true, true, false, false, {"Black && white", "Color"}},
-        {"korvet", true, false, false, true, true, {"Black && white", "Color"}},
-        {"kr04", true, true, true, false, true, {"Black && white", "Color", "Color Module"}},
-        {"spec", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
-        {"zx.128", false, false, true, false, false, {}},
-        {"bashkiria", true, false, false, false, false, {"Black && white", "Color"}},
-        {"zx", false, false, true, false, false, {}},
-        {"lvov", true, true, true, true, false, {"Black && white", "Color"}},
-        {"vector", true, true, true, true, false, {"Black && white", "Color"}},
-        {"pk8000", true, true, true, true, false, {"Black && white", "Color"}},
-        {"sp580", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
-        {"spec.mx", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
-        {"partner", false, true, true, false, true, {}},
-        {"mikrosha", false, true, true, false, true, {}},
-        {"mikro80", false, true, true, false, true, {}},
-        {"ut88", false, true, true, false, true, {}},
-        {"palmira", false, true, true, false, true, {}},
-        {"eureka", false, true, true, false, false, {}},
-        {"vector.z80", true, true, true, true, false, {"Black && white", "Color"}},
+        {"rk86/rk86_16.conf", true, true, true, false, true,
+         {"Black && white original", "Black && white", "Color (Brennik)", "Color (Dalvesh)", "Color (Apogey)"}},
+        {"apogey/apogey.conf", true, true, true, false, true, {"Black && white", "Color", "Grayscale"}},
+        {"orion/orion.conf", true, true, true, false, false, {"Black && white", "Color"}},
+        {"korvet/korvet.conf", true, false, false, true, true, {"Black && white", "Color"}},
+        {"korvet/korvet11.conf", true, false, false, true, true, {"Black && white", "Color"}},
+        {"kr04/kr04.conf", true, true, true, false, true, {"Black && white", "Color", "Color Module"}},
+        {"specialist/specialist.conf", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
+        {"specialist/specialist_m1.conf", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
+        {"zx/zx128.conf", false, false, true, false, false, {}},
+        {"zx/pentagon.conf", false, false, true, false, false, {}},
+        {"bashkiria2m/bashkiria2m.conf", true, false, false, false, false, {"Black && white", "Color"}},
+        {"zx/zx48.conf", false, false, true, false, false, {}},
+        {"zx/zx48_opense.conf", false, false, true, false, false, {}},
+        {"lvov/lvov.conf", true, true, true, true, false, {"Black && white", "Color"}},
+        {"vector/vector.conf", true, true, true, true, false, {"Black && white", "Color"}},
+        {"vector/vector_z80.conf", true, true, true, true, false, {"Black && white", "Color"}},
+        {"pk8000/pk8000.conf", true, true, true, true, false, {"Black && white", "Color"}},
+        {"sp580/sp580.conf", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
+        {"specmx/specmx.conf", true, true, true, false, false, {"Black && white", "4-color", "8-color"}},
+        {"partner/partner.conf", false, true, true, false, true, {}},
+        {"mikrosha/mikrosha.conf", false, true, true, false, true, {}},
+        {"mikro80/mikro80.conf", false, true, true, false, true, {}},
+        {"ut88/ut88.conf", false, true, true, false, true, {}},
+        {"palmira/palmira.conf", false, true, true, false, true, {}},
+        {"eureka/eureka.conf", false, true, true, false, false, {}},
+        // A machine whose configuration says nothing: both load menus, nothing else.
+        {nullptr, false, true, true, false, false, {}},
     };
     for (const TuneRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        StubCoreWindow core(PalWindowType::Emulator, row.name);
-        core.initPalWindow();
-        MainWindow* w = core.getMainWindow();
-        ASSERT_NE(w, nullptr);
+        SCOPED_TRACE(row.conf ? row.conf : "no menu lines");
+        SmallMachine machine;
+        ASSERT_TRUE(machine.start(row.conf ? menuLinesOf(row.conf) : ""));
+        MainWindow* w = machine.window;
         EXPECT_EQ(findAction(w, "Settings|Color mode")->isVisible(), row.colorMenu);
         EXPECT_EQ(!w->m_colorModeLabel->isHidden(), row.colorMenu);
         EXPECT_EQ(findAction(w, "File|Load")->isVisible(), row.load);
         EXPECT_EQ(findAction(w, "File|Load && Run")->isVisible(), row.loadRun);
         EXPECT_EQ(findAction(w, "Settings|Printer capture")->isVisible(), row.printer);
         EXPECT_EQ(findAction(w, "View|Copy text screen")->isVisible(), row.copyText);
-        EXPECT_FALSE(findAction(w, "View|Paste text")->isVisible()); // no text typer behind a stub
         if (row.colorMenu) {
             QStringList visible;
             for (QAction* action : findAction(w, "Settings|Color mode")->menu()->actions())
@@ -777,6 +802,43 @@ TEST(MainWindowState, TuneMenuPerPlatformGroup)
                     visible << action->text();
             EXPECT_EQ(visible, row.colorEntries);
         }
+    }
+}
+
+// The platform takes what its configuration says of the menus and refuses what the window
+// could not show; what it reads back reads in again to the same.
+TEST(MainWindowState, PlatformMenuPropertiesAreCheckedAndReadBack)
+{
+    clearSettings();
+    SmallMachine machine;
+    ASSERT_TRUE(machine.start(""));
+    struct Case {
+        const char* property;
+        const char* value;
+        bool taken;
+        const char* readBack;
+    } cases[] = {
+        {"menus", "copyText, load", true, "copyText, load"},
+        {"menus", "loadRun, printerCapture", true, "printerCapture, loadRun"},
+        {"menus", "none", true, "none"},
+        {"menus", "load, paste", false, "none"},
+        {"colorModes", "mono, \"Color\", color", true, "mono, \"Color\", color"},
+        {"colorModes", "original, \"A\", a, \"B\", b, \"C\", c", true, "original, \"A\", a, \"B\", b, \"C\", c"},
+        {"colorModes", "\"A\", a, \"B\", b, \"C\", c, \"D\", d", false, "original, \"A\", a, \"B\", b, \"C\", c"},
+        {"colorModes", "mono, \"Color\"", false, "original, \"A\", a, \"B\", b, \"C\", c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " = " + c.value);
+        EmuValuesList values;
+        ConfigReader reader("");
+        reader.fillValuesList(c.value, &values);
+        EXPECT_EQ(machine.platform->setProperty(c.property, values), c.taken);
+        std::string back = machine.platform->getPropertyStringValue(c.property);
+        EXPECT_EQ(back, c.readBack);
+        EmuValuesList again;
+        reader.fillValuesList(back, &again);
+        EXPECT_TRUE(machine.platform->setProperty(c.property, again));
+        EXPECT_EQ(machine.platform->getPropertyStringValue(c.property), back);
     }
 }
 
