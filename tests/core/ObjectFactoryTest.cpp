@@ -119,7 +119,9 @@ TEST_F(ConfigFileFixture, AddMakesTheClassByItsCreateOrByNew)
     EXPECT_NE(dynamic_cast<PlainPart*>(plain.get()), nullptr) << "no create: new";
     EXPECT_EQ(factory->createObject("ArgumentPart", EmuValuesList()), nullptr) << "its create refuses";
     std::unique_ptr<EmuObject> made(factory->createObject("ArgumentPart", EmuValuesList("1")));
-    EXPECT_EQ(typeid(*made), typeid(ArgumentPart));
+    ASSERT_NE(made, nullptr);
+    EmuObject& madeObject = *made;
+    EXPECT_EQ(typeid(madeObject), typeid(ArgumentPart));
 
     TestHost::clearLog();
     EXPECT_EQ(factory->createObject("InheritsCreate", EmuValuesList("1")), nullptr)
@@ -149,7 +151,8 @@ TEST_F(ConfigFileFixture, EveryRegisteredNameMakesTheClassOfItsName)
             continue;
         made++;
         auto other = otherClass.find(name);
-        EXPECT_EQ(demangled(typeid(*obj)), other == otherClass.end() ? name : other->second);
+        EmuObject& object = *obj;
+        EXPECT_EQ(demangled(typeid(object)), other == otherClass.end() ? name : other->second);
     }
     EXPECT_GT(made, 150) << "most classes take no arguments";
 }
