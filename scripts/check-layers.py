@@ -112,6 +112,9 @@ def check(root):
                 continue
             theirs = layer_of(target)
             if theirs is None:
+                if own_layer < CORE_LAYERS:
+                    errors.append(f"{path}:{number}: includes {target}, which is in no layer (a new folder "
+                                  "takes a row in LAYERS of scripts/check-layers.py)")
                 continue
             their_layer, their_folder = theirs
             if their_layer > own_layer:
@@ -143,6 +146,9 @@ SELF_TEST_CASES = [
      {"devices/io/P.h": '#include "devices/sound/S.h"', "devices/sound/S.h": "",
       "devices/sound/S.cpp": '#include "devices/io/P.h"'},
      ["folders include each other round a circle: devices/io -> devices/sound -> devices/io"]),
+    ("an include of a folder in no layer fails",
+     {"core/A.cpp": '#include "engine/E.h"', "engine/E.h": ""},
+     ["core/A.cpp:1: includes engine/E.h, which is in no layer"]),
     ("an include not named from the top of the tree fails",
      {"cpu/B.cpp": '#include "B.h"', "cpu/B.h": ""},
      ['cpu/B.cpp:1: "B.h" does not name a file from the top of the tree']),
