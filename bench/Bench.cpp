@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ObjectFactory.h"
+#include "machines/MachineClasses.h"
 #include "tests/support/CpmStandIn.h"
 
 int runMachine(const std::vector<std::string>& args);
@@ -97,6 +99,7 @@ const Mode modes[] = {
 
 int main(int argc, char** argv)
 {
+    registerAllClasses(*ObjectFactory::get());
     if (argc < 2)
         return usage();
     std::vector<std::string> args(argv + 2, argv + argc);

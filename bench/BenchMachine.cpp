@@ -42,7 +42,7 @@
 #include "core/Platform.h"
 #include "devices/tape/TapeRedirector.h"
 #include "devices/tape/WavReader.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 #include "host/Pal.h"
 #include "host/test/TestHost.h"
 #include "tests/support/PngWriter.h"

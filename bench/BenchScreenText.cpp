@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Platform.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 #include "devices/video/ScreenTextReader.h"
 
 std::string benchScreenText(Platform* platform)

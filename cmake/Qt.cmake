@@ -79,7 +79,7 @@ foreach(source ${OVRIX_CORE_SOURCES})
 endforeach()
 
 if(OVRIX_HAVE_EMUMAIN)
-    add_executable(ovrixqt core/main.cpp $<TARGET_OBJECTS:ovrix_qt>)
+    add_executable(ovrixqt app/main.cpp $<TARGET_OBJECTS:ovrix_qt>)
     target_link_libraries(ovrixqt PRIVATE ovrix_core ${OVRIX_QT_LIBS} OpenGL::GL)
     add_dependencies(ovrixqt ovrix_data)
 else()

@@ -2,7 +2,7 @@
 
 #include "core/AddrSpace.h"
 #include "core/Emulation.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "host/Pal.h"
 
 // ---- Register ----

@@ -4,7 +4,6 @@
 #include "core/EmuWindow.h"
 #include "core/Emulation.h"
 #include "core/Platform.h"
-#include "cpu/DebugWindow.h"
 
 namespace {
 EmuWindow* coreWindow(PalWindow* wnd)
@@ -94,14 +93,4 @@ Platform* emuGetPlatform(PalWindow* wnd)
 {
     EmuWindow* window = coreWindow(wnd);
     return window ? window->getPlatform() : nullptr;
-}
-
-DebugWindow* emuGetDebugger(PalWindow* wnd)
-{
-    if (!g_emulation)
-        return nullptr;
-    if (auto* debugger = dynamic_cast<DebugWindow*>(coreWindow(wnd)))
-        return debugger;
-    Platform* platform = emuGetPlatform(wnd);
-    return platform ? platform->getDebugWindow() : nullptr;
 }

@@ -9,7 +9,6 @@
 
 #include "core/PlatformInfo.h"
 
-class DebugWindow;
 class PalWindow;
 class Platform;
 enum class PalKeyCode;
@@ -32,6 +31,5 @@ bool emuSetPropertyValue(const std::string& objName, const std::string& propName
 std::string emuGetPropertyValue(const std::string& objName, const std::string& propName);
 
 Platform* emuGetPlatform(PalWindow* wnd);
-DebugWindow* emuGetDebugger(PalWindow* wnd);
 
 #endif // OVRIX_EMUCALLS_H

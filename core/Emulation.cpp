@@ -5,9 +5,7 @@
 
 #include "core/EmuConfig.h"
 #include "core/Platform.h"
-#include "devices/io/PrnWriter.h"
-#include "devices/sound/SoundMixer.h"
-#include "devices/tape/WavReader.h"
+#include "core/PlatformParts.h"
 #include "host/Pal.h"
 
 Emulation* g_emulation = nullptr;
@@ -24,7 +22,7 @@ Emulation::~Emulation()
     deleteAllPlatforms();
     delete m_config;
     m_config = nullptr;
-    delete m_wavReader;
+    PlatformParts::get().deleteWavReader(m_wavReader);
     m_wavReader = nullptr;
 
     // What the index still holds: "prnWriter" and the objects of the main configuration.
@@ -59,9 +57,9 @@ bool Emulation::setFrequency(int64_t freq)
     return true;
 }
 
-SoundMixer* Emulation::mixer() const
+MixerControls* Emulation::mixer() const
 {
-    return dynamic_cast<SoundMixer*>(m_soundMixer);
+    return dynamic_cast<MixerControls*>(m_soundMixer);
 }
 
 bool Emulation::setProperty(const std::string& propertyName, const EmuValuesList& values)

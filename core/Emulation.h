@@ -19,7 +19,7 @@ class EmuConfig;
 class EmuWindow;
 class Platform;
 class PrnWriter;
-class SoundMixer;
+class MixerControls;
 class WavReader;
 enum class PalKeyCode;
 enum class SysReq : int;
@@ -179,7 +179,7 @@ private:
     void deleteAllPlatforms();
     void choosePlatformRequest(EmuWindow* window, Platform* platform);
     void chooseConfigurationRequest(EmuWindow* window, Platform* platform);
-    SoundMixer* mixer() const;
+    MixerControls* mixer() const;
     void informSoundMixer(uint64_t freq);
     // Serves devices until the target time; true when it stopped for a debug request.
     template <bool t_forced> bool runScheduler(uint64_t target);

@@ -14,11 +14,8 @@
 #include "core/FileLoader.h"
 #include "core/Platform.h"
 #include "core/SysReq.h"
-#include "cpu/Cpu.h"
-#include "devices/io/PrnWriter.h"
-#include "devices/sound/SoundMixer.h"
-#include "devices/storage/DiskImage.h"
-#include "devices/tape/WavReader.h"
+#include "core/Cpu.h"
+#include "core/PlatformParts.h"
 #include "host/Pal.h"
 
 Emulation::Emulation(CmdLine& cmdLine) : m_cmdLine(&cmdLine)
@@ -29,13 +26,8 @@ Emulation::Emulation(CmdLine& cmdLine) : m_cmdLine(&cmdLine)
 
     m_config = new EmuConfig;
     m_config->setName("config");
-    m_soundMixer = new SoundMixer;
-    m_soundMixer->setName("soundMixer");
-    m_ownsSoundMixer = true;
-    m_wavReader = new WavReader;
-    m_wavReader->setName("wavReader");
-    m_prnWriter = new PrnWriter;
-    m_prnWriter->setName("prnWriter");
+    PlatformParts::get().createRootObjects(m_soundMixer, m_wavReader, m_prnWriter);
+    m_ownsSoundMixer = m_soundMixer != nullptr;
 
     ConfigReader reader("ovrix.conf");
     if (!reader.processConfigFile(this)) {
@@ -318,7 +310,7 @@ void Emulation::processCmdLine()
 
     // A disk image named as the file to run goes into drive A, as with --disk-a: the
     // machine boots or is told to read it as its own firmware does.
-    DiskImage* diskA = target->getDisk(0);
+    EmuObject* diskA = PlatformParts::get().diskObject(target->getDisk(0));
     if (!fileName.empty() && diskA && filterNamesExtension(diskA->getPropertyStringValue("filter"), fileName)) {
         if (!emuSetPropertyValue(diskA->getName(), "fileName", fileName))
             palMsgBox("Can't open disk image " + fileName, true);
@@ -358,7 +350,7 @@ void Emulation::sysReq(EmuWindow* window, SysReq request)
         return;
     case SysReq::LoadWav:
         if (m_wavReader)
-            m_wavReader->chooseAndLoadFile();
+            PlatformParts::get().chooseWavFile(m_wavReader);
         return;
     case SysReq::ChoosePlatform:
         choosePlatformRequest(window, platform);
@@ -394,20 +386,16 @@ void Emulation::sysReq(EmuWindow* window, SysReq request)
             mixer()->toggleMute();
         return;
     case SysReq::PrinterCapture:
-        if (m_prnWriter) {
-            if (m_prnWriter->isCapturing())
-                m_prnWriter->stopPrinting();
-            else
-                m_prnWriter->startPrinting();
-        }
+        if (m_prnWriter)
+            PlatformParts::get().togglePrinterCapture(m_prnWriter);
         return;
     case SysReq::PrinterCaptureOn:
         if (m_prnWriter)
-            m_prnWriter->startPrinting();
+            PlatformParts::get().setPrinterCapture(m_prnWriter, true);
         return;
     case SysReq::PrinterCaptureOff:
         if (m_prnWriter)
-            m_prnWriter->stopPrinting();
+            PlatformParts::get().setPrinterCapture(m_prnWriter, false);
         return;
     case SysReq::SpeedUp:
         speedUp();

@@ -5,8 +5,8 @@
 #include "core/EmuWindow.h"
 #include "core/Emulation.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
-#include "devices/tape/TapeRedirector.h"
+#include "core/Cpu.h"
+#include "core/PlatformParts.h"
 #include "host/Pal.h"
 #include "host/PalFile.h"
 
@@ -27,7 +27,7 @@ bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesLis
         return true;
     }
     if (propertyName == "tapeRedirector") {
-        auto tr = findObjectOfClass<TapeRedirector>(values[0].asString(), "TapeRedirector");
+        auto tr = PlatformParts::get().findTapeRedirector(values[0].asString());
         if (!tr)
             return false;
         attachTapeRedirector(tr);
@@ -147,11 +147,7 @@ bool FileLoader::continueOnTape(const std::string& fileName, int64_t pos)
 {
     if (!m_allowMultiblock || !m_tapeRedirector)
         return false;
-    m_tapeRedirector->assignFile(fileName, "r");
-    m_tapeRedirector->openFile();
-    m_tapeRedirector->assignFile("", "r");
-    if (pos >= 0)
-        m_tapeRedirector->setFilePos(uint32_t(pos));
+    PlatformParts::get().continueOnTape(m_tapeRedirector, fileName, pos);
     return true;
 }
 

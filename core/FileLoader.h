@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "devices/tape/TapeFileParser.h"
-
 #include "core/EmuObjects.h"
 
 class TapeRedirector;

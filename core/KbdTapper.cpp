@@ -4,7 +4,7 @@
 #include "core/Emulation.h"
 #include "core/Keyboard.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "host/Pal.h"
 
 namespace {

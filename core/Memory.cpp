@@ -5,7 +5,6 @@
 
 #include "core/AddrSpace.h"
 #include "core/Emulation.h"
-#include "cpu/Cpu8080.h"
 #include "host/Pal.h"
 #include "host/PalFile.h"
 
@@ -173,21 +172,4 @@ EmuObject* NullSpace::create(const EmuValuesList& parameters)
     if (!parameters[0].isInt())
         return nullptr;
     return new NullSpace(uint8_t(parameters[0].asInt() & 0xFF));
-}
-
-// ---- Cpu8080StatusWordSpace ----
-
-EmuObject* Cpu8080StatusWordSpace::create(const EmuValuesList& parameters)
-{
-    // Anything but an 8080 has no status word to read: refuse the line.
-    auto* cpu = findObjectOfClass<Cpu8080>(parameters[0].asString(), "Cpu8080");
-    if (!cpu)
-        return nullptr;
-    return new Cpu8080StatusWordSpace(cpu);
-}
-
-uint8_t Cpu8080StatusWordSpace::readByte(int addr)
-{
-    (void)addr;
-    return m_cpu->getStatusWord();
 }

@@ -4,9 +4,6 @@
 //   Ram          byte at addr (masked), tags it    stores, tags it
 //   Rom          image byte at addr (masked)       ignored
 //   NullSpace    one constant byte                 ignored
-//   Cpu8080StatusWordSpace
-//                the 8080's status word of the     ignored
-//                machine cycle in progress
 //
 // Addresses outside a memory's size read 0xFF; writes there are dropped.
 
@@ -17,8 +14,6 @@
 #include <string>
 
 #include "core/EmuObjects.h"
-
-class Cpu8080;
 
 // A whole file a machine needs (a font, a ROM-disk image), under the program's folder, read
 // only when it is no larger than maxSize. A larger one is the wrong file: it is logged as
@@ -119,23 +114,6 @@ public:
 
 private:
     uint8_t m_value;
-};
-
-class Cpu8080StatusWordSpace : public AddressableDevice
-{
-public:
-    explicit Cpu8080StatusWordSpace(Cpu8080* cpu) : m_cpu(cpu) {}
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    void writeByte(int addr, uint8_t value) override
-    {
-        (void)addr;
-        (void)value;
-    }
-    uint8_t readByte(int addr) override;
-
-private:
-    Cpu8080* m_cpu;
 };
 
 #endif // OVRIX_MEMORY_H

@@ -10,12 +10,9 @@
 #include "core/Keyboard.h"
 #include "core/PlatformCore.h"
 #include "core/SysReq.h"
-#include "cpu/Cpu.h"
-#include "cpu/DebugWindow.h"
-#include "devices/storage/DiskImage.h"
-#include "devices/storage/RamDisk.h"
-#include "devices/tape/TapeRedirector.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/Cpu.h"
+#include "core/CrtRenderer.h"
+#include "core/PlatformParts.h"
 #include "host/Pal.h"
 
 namespace {
@@ -91,7 +88,7 @@ Platform::~Platform()
     shutdown();
     // The debugger goes first: its breakpoints leave a processor that still exists, and
     // nothing of it is left to look at a machine that is gone.
-    delete m_debugWindow;
+    PlatformParts::get().deleteDebugger(m_debugWindow);
     m_debugWindow = nullptr;
     // Nothing may keep pointing into this machine once it is gone: a debug request of its
     // processor would otherwise stop every later scheduler run, and the active platform
@@ -120,27 +117,7 @@ void Platform::findChildren()
             else if (!m_renderer2)
                 m_renderer2 = renderer;
         }
-        if (auto disk = dynamic_cast<DiskImage*>(child)) {
-            // Placed by label; of two images with one label the later one wins.
-            const std::string label = disk->getLabel();
-            if (label == "A")
-                m_diskA = disk;
-            else if (label == "B")
-                m_diskB = disk;
-            else if (label == "C")
-                m_diskC = disk;
-            else if (label == "D")
-                m_diskD = disk;
-            else if (label == "HDD")
-                m_hdd = disk;
-        }
-        if (auto ramDisk = dynamic_cast<RamDisk*>(child)) {
-            // "EDD2" is the second disk; any other label the first (the later one wins).
-            if (ramDisk->getLabel() == "EDD2")
-                m_ramDisk2 = ramDisk;
-            else
-                m_ramDisk = ramDisk;
-        }
+        PlatformParts::get().sortChild(*this, child);
         if (!m_loader)
             m_loader = dynamic_cast<FileLoader*>(child);
         if (!m_configTabId)
@@ -159,6 +136,30 @@ void Platform::findChildren()
     }
     if (m_kbdLayout && m_keyboard)
         m_kbdLayout->setKeyboard(m_keyboard);
+}
+
+void Platform::attachDisk(DiskImage* disk, const std::string& label)
+{
+    // Placed by label; of two images with one label the later one wins.
+    if (label == "A")
+        m_diskA = disk;
+    else if (label == "B")
+        m_diskB = disk;
+    else if (label == "C")
+        m_diskC = disk;
+    else if (label == "D")
+        m_diskD = disk;
+    else if (label == "HDD")
+        m_hdd = disk;
+}
+
+void Platform::attachRamDisk(RamDisk* ramDisk, const std::string& label)
+{
+    // "EDD2" is the second disk; any other label the first (the later one wins).
+    if (label == "EDD2")
+        m_ramDisk2 = ramDisk;
+    else
+        m_ramDisk = ramDisk;
 }
 
 DiskImage* Platform::getDisk(int index) const
@@ -351,7 +352,7 @@ void Platform::draw()
     if (m_core)
         m_core->draw();
     if (m_debugWindow)
-        m_debugWindow->draw();
+        PlatformParts::get().drawDebugger(m_debugWindow);
 }
 
 void Platform::processKey(PalKeyCode key, bool pressed, unsigned unicodeKey)
@@ -384,7 +385,7 @@ bool Platform::loadFile(const std::string& fileName, bool run)
 void Platform::updateDebugger()
 {
     if (m_debugWindow)
-        m_debugWindow->update();
+        PlatformParts::get().updateDebugger(m_debugWindow);
 }
 
 void Platform::updateScreenOnce()
@@ -425,12 +426,7 @@ void Platform::showDebugger()
             g_emulation->debugRequest(nullptr);
         return;
     }
-    if (!m_debugWindow) {
-        m_debugWindow = new DebugWindow(this);
-        m_debugWindow->init();
-        m_debugWindow->setCaption("Debug: " + (m_window ? m_window->getCaption() : std::string()));
-    }
-    m_debugWindow->startDebug();
+    PlatformParts::get().startDebugger(*this, m_debugWindow);
 }
 
 void Platform::fastReset()
@@ -445,25 +441,13 @@ void Platform::fastReset()
 
 TapeRedirector* Platform::getTapeOutRedirector() const
 {
-    return g_emulation ? dynamic_cast<TapeRedirector*>(g_emulation->findObject(getName() + ".tapeOutFile")) : nullptr;
+    return PlatformParts::get().tapeOutput(*this);
 }
 
 // Starts recording the tape output to a file the user chooses, or stops a recording.
 void Platform::recordTapeOutput()
 {
-    TapeRedirector* tape = getTapeOutRedirector();
-    if (!tape)
-        return;
-    if (tape->getWavWriter()) {
-        tape->closeFile();
-        return;
-    }
-    std::string fileName = palOpenFileDialog("Save wave file", "Wav Files (*.wav)|*.wav;*.WAV|CSW Files (*.csw)|*.csw;*.CSW",
-                                             true, m_window);
-    if (g_emulation)
-        g_emulation->restoreFocus();
-    if (!fileName.empty())
-        tape->startRecording(fileName);
+    PlatformParts::get().recordTapeOutput(*this);
 }
 
 void Platform::sysReq(SysReq request)
@@ -504,7 +488,7 @@ void Platform::sysReq(SysReq request)
                           : request == SysReq::DiskD ? m_diskD
                                                      : m_hdd;
         if (disk)
-            disk->chooseFile();
+            PlatformParts::get().chooseDiskFile(disk);
         break;
     }
     case SysReq::EddLoad:
@@ -519,11 +503,12 @@ void Platform::sysReq(SysReq request)
         RamDisk* ramDisk = first == int(SysReq::Edd2Load) ? m_ramDisk2 : m_ramDisk;
         if (!ramDisk)
             break;
+        using Action = PlatformParts::RamDiskAction;
         switch (int(request) - first) {
-        case 0: ramDisk->loadFromFile(); break;
-        case 1: ramDisk->saveToFile(); break;
-        case 2: ramDisk->openFile(); break;
-        default: ramDisk->saveFileAs(); break;
+        case 0: PlatformParts::get().ramDiskRequest(ramDisk, Action::Load); break;
+        case 1: PlatformParts::get().ramDiskRequest(ramDisk, Action::Save); break;
+        case 2: PlatformParts::get().ramDiskRequest(ramDisk, Action::Open); break;
+        default: PlatformParts::get().ramDiskRequest(ramDisk, Action::SaveAs); break;
         }
         break;
     }

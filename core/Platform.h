@@ -68,6 +68,9 @@ public:
     FileLoader* getLoader() const { return m_loader; }
     // index 0-3: the floppy disks "A" to "D", 4: the hard disk; null where there is none.
     DiskImage* getDisk(int index) const;
+    // Called by the parts' sorting (PlatformParts::sortChild) while the platform starts.
+    void attachDisk(DiskImage* disk, const std::string& label);
+    void attachRamDisk(RamDisk* ramDisk, const std::string& label);
     Keyboard* getKeyboard() const { return m_keyboard; }
     RamDisk* getRamDisk() const { return m_ramDisk; }
     RamDisk* getRamDisk2() const { return m_ramDisk2; }

@@ -1,7 +1,7 @@
 #include "cpu/Cpu8080.h"
 
 #include "core/Emulation.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 
 namespace {
 

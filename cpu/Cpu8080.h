@@ -18,7 +18,7 @@
 #ifndef OVRIX_CPU8080_H
 #define OVRIX_CPU8080_H
 
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 
 class Cpu8080 : public Cpu8080Compatible
 {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/Emulation.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 
 namespace {
 

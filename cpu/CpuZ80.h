@@ -32,7 +32,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 
 class CpuZ80 : public Cpu8080Compatible
 {

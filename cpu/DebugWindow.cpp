@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/EmuCalls.h"
 #include "core/Emulation.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/Disasm8080.h"
 #include "cpu/DisasmZ80.h"
 #include "host/Pal.h"
@@ -527,4 +528,15 @@ void DebugWindow::draw()
     m_redraw = false;
     drawFrame(m_frame);
     endDraw();
+}
+
+DebugWindow* emuGetDebugger(PalWindow* wnd)
+{
+    if (!g_emulation)
+        return nullptr;
+    // A null pointer stays null.
+    if (auto* debugger = dynamic_cast<DebugWindow*>(static_cast<EmuWindow*>(wnd)))
+        return debugger;
+    Platform* platform = emuGetPlatform(wnd);
+    return platform ? platform->getDebugWindow() : nullptr;
 }

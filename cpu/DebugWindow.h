@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/EmuWindow.h"
-#include "cpu/CpuHook.h"
+#include "core/CpuHook.h"
 #include "cpu/DisasmZ80.h"
 
 class Cpu8080Compatible;
@@ -324,5 +324,9 @@ private:
     int m_cursorY = 0;
     bool m_blinkPhase = false;
 };
+
+// The debugger a host window shows: the window itself when it is a debugger, else its
+// platform's debugger (null when it has none).
+DebugWindow* emuGetDebugger(PalWindow* wnd);
 
 #endif // OVRIX_DEBUGWINDOW_H

@@ -4,7 +4,7 @@
 #include "cpu/DebugWindow.h"
 
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "host/Pal.h"
 
 //                                      code          registers    flags        stack

@@ -3,7 +3,7 @@
 #include "cpu/DebugWindow.h"
 
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 
 namespace {
 // The bit of F behind each row of the flags section: C, Z, P(V), S, AC(H), N.

@@ -2,7 +2,7 @@
 
 #include "cpu/DebugWindow.h"
 
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/CpuZ80.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/tape/TapeRedirector.h"
 #include "fuzz/FuzzSupport.h"
 

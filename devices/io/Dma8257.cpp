@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <typeinfo>
 
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "host/Pal.h"
 
 namespace {

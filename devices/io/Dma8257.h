@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/EmuObjects.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 
 class Dma8257 : public AddressableDevice
 {

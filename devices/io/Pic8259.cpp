@@ -1,6 +1,6 @@
 #include "devices/io/Pic8259.h"
 
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 
 EmuObject* Pic8259::create(const EmuValuesList& parameters)
 {

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "core/EmuObjects.h"
+#include "core/PlatformParts.h"
 
 class SoundSource;
 
-class SoundMixer : public ActiveDevice
+class SoundMixer : public ActiveDevice, public MixerControls
 {
 public:
     SoundMixer();
@@ -34,10 +35,10 @@ public:
     void addSoundSource(SoundSource* source);
     void removeSoundSource(SoundSource* source);
 
-    void toggleMute() { m_isMuted = !m_isMuted; }
+    void toggleMute() override { m_isMuted = !m_isMuted; }
     bool isMuted() const { return m_isMuted; }
-    void setVolume(int volume);
-    int getVolume() const { return m_volume; }
+    void setVolume(int volume) override;
+    int getVolume() const override { return m_volume; }
 
     int64_t getTicksPerSample() const { return m_ticksPerSample; }
     int getSampleRate() const { return m_sampleRate; }

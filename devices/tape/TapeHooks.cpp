@@ -1,7 +1,7 @@
 #include "devices/tape/TapeHooks.h"
 
 #include "core/Emulation.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/tape/TapeRedirector.h"
 #include "devices/tape/WavReader.h"
 
@@ -45,6 +45,26 @@ bool readOutReg(const EmuValuesList& values, bool& isC)
 } // namespace
 
 // ---- Common checks ----
+
+bool TapeHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (CpuHook::setProperty(propertyName, values))
+        return true;
+    if (propertyName == "tapeRedirector") {
+        // An empty name takes the redirector away; any other must name one.
+        const std::string& objName = values[0].asString();
+        if (objName.empty()) {
+            m_tapeRedirector = nullptr;
+            return true;
+        }
+        auto* tapeRedirector = findObjectOfClass<TapeRedirector>(objName, "TapeRedirector");
+        if (!tapeRedirector)
+            return false;
+        m_tapeRedirector = tapeRedirector;
+        return true;
+    }
+    return false;
+}
 
 bool TapeHook::isWavPlaying()
 {

@@ -17,16 +17,21 @@
 #include <cstdint>
 #include <string>
 
-#include "cpu/CpuHook.h"
+#include "core/CpuHook.h"
 #include "devices/tape/TapeFileParser.h"
 
 class Cpu8080Compatible;
+class TapeRedirector;
 
 // What every tape hook checks before it takes a routine over.
 class TapeHook : public CpuHook
 {
 public:
     explicit TapeHook(int addr) : CpuHook(addr) {}
+
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+
+    TapeRedirector* getTapeRedirector() const { return m_tapeRedirector; }
 
     // The MSX CAS tape header, at file positions that are multiples of 8, and the header
     // of every LVT file (TapeFileParser.h).
@@ -46,6 +51,8 @@ protected:
     static void leave(Cpu8080Compatible* cpu, uint16_t leaveAddr);
     void setA(Cpu8080Compatible* cpu, uint8_t a, bool carry);
     uint8_t getA(Cpu8080Compatible* cpu);
+
+    TapeRedirector* m_tapeRedirector = nullptr;
 };
 
 // The RK hooks may stand aside for a while after a reset, so that the ROM runs its own

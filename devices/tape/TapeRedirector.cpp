@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/CloseFileHook.h"
+#include "devices/tape/CloseFileHook.h"
 #include "core/EmuWindow.h"
 #include "core/Emulation.h"
 #include "core/Platform.h"

@@ -7,7 +7,7 @@
 #include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/PlatformCore.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/io/Dma8257.h"
 #include "host/Pal.h"
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 class Crt8275;
 struct Crt8275Symbol;

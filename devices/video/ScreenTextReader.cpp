@@ -1,7 +1,7 @@
 #include "devices/video/ScreenTextReader.h"
 
 #include "core/EmuPixelData.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 EmuObject* ScreenTextReader::create(const EmuValuesList& parameters)
 {

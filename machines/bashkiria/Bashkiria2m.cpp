@@ -8,7 +8,7 @@
 #include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/io/Pic8259.h"
 #include "devices/io/PrnWriter.h"
 #include "devices/storage/Fdc1793.h"

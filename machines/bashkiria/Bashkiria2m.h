@@ -25,7 +25,7 @@
 #include "core/PlatformCore.h"
 #include "devices/io/Pit8253.h"
 #include "devices/io/Ppi8255.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 class AddrSpaceMapper;
 class Fdc1793;

@@ -22,9 +22,9 @@
 #include "core/KbdLayout.h"
 #include "core/Keyboard.h"
 #include "core/PlatformCore.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 #include "devices/io/Ppi8255.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 class AddrSpaceMapper;
 class GeneralSoundSource;

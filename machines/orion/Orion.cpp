@@ -8,7 +8,7 @@
 #include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/sound/SoundSource.h"
 #include "devices/storage/Fdc1793.h"
 #include "host/Pal.h"

@@ -23,7 +23,7 @@
 #include "core/EmuObjects.h"
 #include "core/FileLoader.h"
 #include "core/PlatformCore.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 class AddrSpaceMapper;
 class Fdc1793;

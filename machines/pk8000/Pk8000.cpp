@@ -5,7 +5,7 @@
 
 #include "core/EmuWindow.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 
 // ---- Core ----
 

@@ -26,9 +26,9 @@
 #include "core/Keyboard.h"
 #include "core/Memory.h"
 #include "core/PlatformCore.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 #include "devices/io/Ppi8255.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 class AddrSpaceMapper;
 class Fdc1793;

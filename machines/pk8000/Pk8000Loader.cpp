@@ -6,7 +6,8 @@
 
 #include "core/Emulation.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
+#include "devices/tape/TapeFileParser.h"
 #include "machines/pk8000/Pk8000.h"
 
 // ---- Program loader ----

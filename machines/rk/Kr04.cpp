@@ -3,7 +3,7 @@
 #include "core/EmuWindow.h"
 #include "core/Emulation.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/video/Crt8275.h"
 
 // ---- Core ----

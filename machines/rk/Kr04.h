@@ -15,7 +15,7 @@
 #include "core/AddrSpace.h"
 #include "core/FileLoader.h"
 #include "core/PlatformCore.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 #include "devices/io/Pit8253.h"
 #include "devices/video/Crt8275Renderer.h"
 #include "machines/rk/Rk86.h"

@@ -15,7 +15,7 @@
 
 #include "core/EmuObjects.h"
 #include "core/PlatformCore.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 class GeneralSoundSource;
 class Ram;

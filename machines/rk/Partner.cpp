@@ -3,7 +3,7 @@
 #include "core/EmuWindow.h"
 #include "core/Emulation.h"
 #include "core/Memory.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/io/Dma8257.h"
 #include "devices/sound/SoundSource.h"
 #include "devices/storage/Fdc1793.h"

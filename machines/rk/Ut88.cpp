@@ -2,7 +2,7 @@
 
 #include "core/Emulation.h"
 #include "core/Memory.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 
 // ---- Core ----
 

@@ -15,7 +15,7 @@
 #include "core/AddrSpace.h"
 #include "core/EmuObjects.h"
 #include "core/PlatformCore.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 #include "machines/rk/Mikro80.h"
 
 class Cpu8080Compatible;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 #include "machines/specialist/Specialist.h"
 #include "machines/specialist/SpecialistMx.h"
 

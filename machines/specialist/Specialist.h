@@ -23,7 +23,7 @@
 #include "core/Memory.h"
 #include "core/PlatformCore.h"
 #include "devices/io/Ppi8255.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 class GeneralSoundSource;
 class SpecMxPit8253SoundSource;

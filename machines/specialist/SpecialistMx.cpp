@@ -8,7 +8,7 @@
 #include "core/AddrSpace.h"
 #include "core/Emulation.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/storage/Fdc1793.h"
 #include "host/Pal.h"
 #include "machines/specialist/Specialist.h"

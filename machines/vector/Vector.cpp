@@ -6,7 +6,7 @@
 #include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "host/Pal.h"
 
 // ---- Core ----

@@ -30,9 +30,9 @@
 #include "core/KbdLayout.h"
 #include "core/Keyboard.h"
 #include "core/PlatformCore.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 #include "devices/io/Ppi8255.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 class AtaDrive;
 class Covox;

@@ -6,7 +6,7 @@
 #include "core/EmuCalls.h"
 #include "core/Emulation.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/io/PrnWriter.h"
 #include "devices/sound/SoundSource.h"
 #include "devices/storage/AtaDrive.h"

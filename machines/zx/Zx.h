@@ -35,8 +35,8 @@
 #include "core/KbdLayout.h"
 #include "core/Keyboard.h"
 #include "core/PlatformCore.h"
-#include "cpu/CpuHook.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
+#include "devices/tape/TapeHooks.h"
 
 class CpuZ80;
 class Fdc1793;
@@ -266,19 +266,19 @@ private:
 
 // Inside the ROM's LD-BYTES (0556h), behind its EX AF,AF': IX address, DE length, A' the
 // flag byte, F' carry set for LOAD, clear for VERIFY. Returns with carry set on success.
-class ZxTapeInHook : public CpuHook
+class ZxTapeInHook : public TapeHook
 {
 public:
-    explicit ZxTapeInHook(int addr) : CpuHook(addr) {}
+    explicit ZxTapeInHook(int addr) : TapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
     bool hookProc() override;
 };
 
 // At the entry of the ROM's SA-BYTES (04C2h): IX address, DE length, A the flag byte.
-class ZxTapeOutHook : public CpuHook
+class ZxTapeOutHook : public TapeHook
 {
 public:
-    explicit ZxTapeOutHook(int addr) : CpuHook(addr) {}
+    explicit ZxTapeOutHook(int addr) : TapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
     bool hookProc() override;
 

@@ -296,7 +296,7 @@ TEST_F(ConfigFileFixture, EveryLinkPropertyOfTheMachineClassesIsChecked)
         SCOPED_TRACE(c.line);
         newParent();
         TestHost::clearLog();
-        readConfig(std::string("Cpu8080 cpu\nRam ram = 0x100\nAddrSpaceMapper mapper = 2\nRet8080Hook hook = 0x100\n"
+        readConfig(std::string("Cpu8080 cpu\nRam ram = 0x100\nAddrSpaceMapper mapper = 2\nRkTapeInHook hook = 0x100\n"
                                "RkFileLoader loader\nRkKbdLayout kbdLayout\nConfigTab tab = Test\n") +
                    c.line + "\n");
         std::string property = std::string(c.line).substr(0, std::string(c.line).find(' '));

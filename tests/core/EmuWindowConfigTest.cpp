@@ -5,7 +5,7 @@
 #include "core/EmuWindow.h"
 #include "core/Platform.h"
 #include "core/SysReq.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 #include "host/test/TestWindow.h"
 
 using namespace configtest;

@@ -7,6 +7,7 @@
 
 #include "core/Emulation.h"
 #include "core/FileLoader.h"
+#include "devices/tape/TapeFileParser.h"
 #include "host/Pal.h"
 #include "host/test/TestHost.h"
 #include "host/test/TestPlatformHost.h"

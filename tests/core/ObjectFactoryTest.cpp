@@ -1,5 +1,10 @@
 #include "tests/core/ConfigTestSupport.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <map>
+#include <memory>
+#include <set>
 #include <typeinfo>
 
 using namespace configtest;
@@ -80,4 +85,74 @@ TEST_F(ConfigFileFixture, AliasNamesCreateTheSameClass)
         delete alias;
         delete original;
     }
+}
+
+namespace {
+
+// add<T>: T::create where the class has one, new T otherwise, and never an object of a
+// base class whose create T inherits.
+struct PlainPart : EmuObject {};
+struct ArgumentPart : EmuObject {
+    static EmuObject* create(const EmuValuesList& values) { return values[0].isInt() ? new ArgumentPart : nullptr; }
+};
+struct InheritsCreate : ArgumentPart {};
+
+std::string demangled(const std::type_info& type)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string result = status == 0 && name ? name : type.name();
+    std::free(name);
+    return result;
+}
+
+} // namespace
+
+TEST_F(ConfigFileFixture, AddMakesTheClassByItsCreateOrByNew)
+{
+    ObjectFactory* factory = ObjectFactory::get();
+    factory->add<PlainPart>("PlainPart");
+    factory->add<ArgumentPart>("ArgumentPart");
+    factory->add<InheritsCreate>("InheritsCreate");
+
+    std::unique_ptr<EmuObject> plain(factory->createObject("PlainPart", EmuValuesList()));
+    EXPECT_NE(dynamic_cast<PlainPart*>(plain.get()), nullptr) << "no create: new";
+    EXPECT_EQ(factory->createObject("ArgumentPart", EmuValuesList()), nullptr) << "its create refuses";
+    std::unique_ptr<EmuObject> made(factory->createObject("ArgumentPart", EmuValuesList("1")));
+    ASSERT_NE(made, nullptr);
+    EmuObject& madeObject = *made;
+    EXPECT_EQ(typeid(madeObject), typeid(ArgumentPart));
+
+    TestHost::clearLog();
+    EXPECT_EQ(factory->createObject("InheritsCreate", EmuValuesList("1")), nullptr)
+        << "a base's create would make the base";
+    ASSERT_EQ(TestHost::logLines().size(), 1u);
+    EXPECT_NE(TestHost::logLines()[0].find("ObjectFactory: the create function for"), std::string::npos);
+}
+
+TEST_F(ConfigFileFixture, EveryRegisteredNameMakesTheClassOfItsName)
+{
+    // The names a configuration may use, each with the class of the same name except these.
+    const std::map<std::string, std::string> otherClass = {
+        {"ConfigTab", "EmuConfigTab"},     {"ConfigRadioSelector", "EmuConfigRadioSelector"},
+        {"RkKeybLayout", "RkKbdLayout"},   {"Kr04Keyboard", "KrKeyboard"},
+        {"Kr04KbdLayout", "KrKbdLayout"},
+    };
+    const std::set<std::string> testClasses = {"TestRegister", "TestSizedRegister", "TestLinkUser", "TestAlias",
+                                               "PlainPart",    "ArgumentPart",      "InheritsCreate"};
+    int made = 0;
+    for (const std::string& name : ObjectFactory::get()->names()) {
+        if (testClasses.count(name))
+            continue;
+        SCOPED_TRACE(name);
+        // A class that needs arguments refuses an empty line; the rest are made as they are.
+        std::unique_ptr<EmuObject> obj(ObjectFactory::get()->createObject(name, EmuValuesList()));
+        if (!obj)
+            continue;
+        made++;
+        auto other = otherClass.find(name);
+        EmuObject& object = *obj;
+        EXPECT_EQ(demangled(typeid(object)), other == otherClass.end() ? name : other->second);
+    }
+    EXPECT_GT(made, 150) << "most classes take no arguments";
 }

@@ -23,10 +23,13 @@
 #include "core/Platform.h"
 #include "core/PlatformCore.h"
 #include "core/SysReq.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/DebugWindow.h"
+#include "devices/io/PrnWriter.h"
+#include "devices/sound/SoundMixer.h"
 #include "devices/tape/TapeRedirector.h"
-#include "devices/video/CrtRenderer.h"
+#include "devices/tape/WavReader.h"
+#include "core/CrtRenderer.h"
 #include "host/Pal.h"
 #include "host/test/TestHost.h"
 #include "host/test/TestPlatformHost.h"
@@ -668,6 +671,42 @@ TEST_F(PlatformFixture, MainFileObjectsGoBeforeTheMixer)
     EXPECT_EQ(ShutdownProbe::deleted, 1);
     EXPECT_TRUE(ShutdownProbe::mixerAliveAtDeletion);
     EXPECT_EQ(g_emulation, nullptr);
+}
+
+TEST_F(PlatformFixture, TheRootsGlobalObjectsServeItsRequests)
+{
+    writeMainConf("emulation.runPlatform = test80\nprnWriter.fileName = " + base + "printer.txt\n");
+    start();
+    Platform* p = first();
+    ASSERT_NE(p, nullptr);
+    auto* mixer = dynamic_cast<SoundMixer*>(emulation->findObject("soundMixer"));
+    auto* printer = dynamic_cast<PrnWriter*>(emulation->findObject("prnWriter"));
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(emulation->getPrnWriter(), printer);
+    EXPECT_EQ(emulation->getWavReader(), dynamic_cast<WavReader*>(emulation->findObject("wavReader")));
+    EXPECT_NE(emulation->getWavReader(), nullptr);
+
+    EmuWindow* w = p->getWindow();
+    struct Step {
+        SysReq request;
+        bool capturing;
+    };
+    const Step printerSteps[] = {
+        {SysReq::PrinterCapture, true}, {SysReq::PrinterCapture, false}, {SysReq::PrinterCaptureOn, true},
+        {SysReq::PrinterCaptureOn, true}, {SysReq::PrinterCaptureOff, false},
+    };
+    for (const Step& step : printerSteps) {
+        emuSysReq(w, step.request);
+        EXPECT_EQ(printer->isCapturing(), step.capturing) << int(step.request);
+    }
+
+    EXPECT_FALSE(mixer->isMuted());
+    emuSysReq(w, SysReq::Mute);
+    EXPECT_TRUE(mixer->isMuted());
+    EXPECT_TRUE(emuSetPropertyValue("emulation", "volume", "3"));
+    EXPECT_EQ(mixer->getVolume(), 3);
+    EXPECT_EQ(emuGetPropertyValue("emulation", "volume"), "3");
 }
 
 TEST_F(PlatformFixture, PlatformRequests)

@@ -18,7 +18,7 @@
 #include "core/Emulation.h"
 #include "core/Memory.h"
 #include "cpu/Cpu8080.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 #include "host/test/TestHost.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cpu/CpuHook.h"
+#include "core/CpuHook.h"
 #include "host/test/TestHost.h"
 #include "tests/cpu/Cpu8080Fixture.h"
 
@@ -131,8 +131,7 @@ TEST_F(CpuHooks, EnabledTakesYesAndNoOnly)
     EXPECT_EQ(hook.getPropertyStringValue("enabled"), "no");
     EXPECT_TRUE(hook.setProperty("enabled", EmuValuesList("maybe")));
     EXPECT_EQ(hook.getPropertyStringValue("enabled"), "no") << "accepted, and nothing changes";
-    EXPECT_FALSE(hook.setProperty("tapeRedirector", EmuValuesList("nosuch")));
-    EXPECT_EQ(hook.getTapeRedirector(), nullptr);
+    EXPECT_FALSE(hook.setProperty("tapeRedirector", EmuValuesList("nosuch"))) << "a tape hook's property only";
     EXPECT_FALSE(hook.setProperty("nosuch", EmuValuesList("1")));
 
     // A disabled hook declines: the instruction at its address runs.

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 #include "host/test/TestHost.h"
 #include "tests/cpu/Cpu8080Fixture.h"
 

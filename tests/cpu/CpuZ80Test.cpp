@@ -13,7 +13,7 @@
 #include "core/AddrSpace.h"
 #include "core/Memory.h"
 #include "core/PlatformCore.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 #include "cpu/CpuZ80.h"
 #include "tests/support/EmulationFixture.h"
 

@@ -13,7 +13,7 @@
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "core/SysReq.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/CpuZ80.h"
 #include "cpu/DebugWindow.h"
 #include "cpu/DisasmZ80.h"

@@ -10,7 +10,7 @@
 
 #include "core/EmuObjects.h"
 #include "core/Emulation.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/io/Dma8257.h"
 #include "devices/video/Crt8275.h"
 

@@ -8,7 +8,7 @@
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "core/SysReq.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/DebugWindow.h"
 #include "gui/MainWindow.h"
 

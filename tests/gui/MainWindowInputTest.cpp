@@ -7,7 +7,7 @@
 #include "core/EmuWindow.h"
 #include "core/Emulation.h"
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "gui/MainWindow.h"
 #include "host/PalWindow.h"
 #include "host/qt/PaintWidget.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/SysReq.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/DebugWindow.h"
 #include "tests/machines/MachineFixture.h"
 #include "tests/machines/zx/ZxFixture.h"

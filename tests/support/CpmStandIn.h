@@ -18,8 +18,8 @@
 #include "core/ConfigReader.h"
 #include "core/Emulation.h"
 #include "core/ObjectFactory.h"
-#include "cpu/Cpu.h"
-#include "cpu/CpuHook.h"
+#include "core/Cpu.h"
+#include "core/CpuHook.h"
 
 class CpmBdosHook : public CpuHook
 {

@@ -69,6 +69,17 @@ private:
 
 } // namespace
 
+TEST_F(HookFixture, TapeRedirectorPropertyNamesARedirectorOrNone)
+{
+    RkTapeInHook h(0xF806);
+    EXPECT_TRUE(h.setProperty("tapeRedirector", EmuValuesList("tape")));
+    EXPECT_EQ(h.getTapeRedirector(), tape);
+    EXPECT_FALSE(h.setProperty("tapeRedirector", EmuValuesList("nosuch")));
+    EXPECT_EQ(h.getTapeRedirector(), tape) << "a refused name keeps the redirector";
+    EXPECT_TRUE(h.setProperty("tapeRedirector", EmuValuesList("")));
+    EXPECT_EQ(h.getTapeRedirector(), nullptr);
+}
+
 TEST_F(HookFixture, RkInputConsumesALeadingSyncByteAndSearchesSyncOnRequest)
 {
     tape->assignFile(file("p.rk", {0xE6, 0x12, 0x34, 0x00, 0x00, 0xE6, 0x77, 0x88}), "r");

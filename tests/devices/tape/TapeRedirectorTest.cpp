@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/CloseFileHook.h"
+#include "devices/tape/CloseFileHook.h"
 #include "core/FileLoader.h"
+#include "devices/tape/TapeFileParser.h"
 #include "devices/tape/TapeRedirector.h"
 #include "devices/tape/WavReader.h"
 #include "host/test/TestHost.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devices/video/Crt8275Renderer.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 #include "host/test/TestHost.h"
 #include "tests/devices/DeviceTestSupport.h"
 #include "tests/support/EmulationFixture.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/Memory.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "machines/bashkiria/Bashkiria2m.h"
 #include "tests/support/EmulationFixture.h"
 

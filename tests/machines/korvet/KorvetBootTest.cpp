@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "machines/korvet/Korvet.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/Memory.h"
 #include "cpu/Cpu8080.h"
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 #include "tests/machines/MachineFixture.h"
 
 // The screen of a running Lvov as text. The ROM draws 6 x 9 cells in software; the text

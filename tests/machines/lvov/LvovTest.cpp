@@ -8,7 +8,7 @@
 
 #include "core/AddrSpace.h"
 #include "core/Memory.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/Cpu8080.h"
 #include "devices/io/PrnWriter.h"
 #include "devices/tape/TapeRedirector.h"

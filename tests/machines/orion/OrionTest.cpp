@@ -8,7 +8,7 @@
 
 #include "core/AddrSpace.h"
 #include "core/Memory.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "devices/storage/Fdc1793.h"
 #include "machines/orion/Orion.h"
 #include "tests/support/EmulationFixture.h"

@@ -8,7 +8,7 @@
 
 #include "core/EmuWindow.h"
 #include "core/SysReq.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/DebugWindow.h"
 #include "cpu/Disasm8080.h"
 #include "devices/video/Crt8275.h"

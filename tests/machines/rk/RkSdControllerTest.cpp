@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "host/test/TestHost.h"
 #include "machines/rk/RkSdController.h"
 #include "tests/support/EmulationFixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Platform.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "host/test/TestHost.h"
 #include "machines/specialist/Specialist.h"
 #include "tests/support/EmulationFixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/FileLoader.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "cpu/CpuZ80.h"
 #include "tests/machines/MachineFixture.h"
 

@@ -13,8 +13,8 @@
 #include "core/EmuCalls.h"
 #include "core/FileLoader.h"
 #include "core/Memory.h"
-#include "cpu/Cpu.h"
-#include "cpu/CpuHook.h"
+#include "core/Cpu.h"
+#include "core/CpuHook.h"
 #include "tests/machines/MachineFixture.h"
 #include <map>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/ConfigReader.h"
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 #include "tests/support/EmulationFixture.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/TestSupport.h"

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ObjectFactory.h"
 #include "host/Pal.h"
 #include "host/qt/HostSettings.h"
 #include "host/qt/PalQt.h"
+#include "machines/MachineClasses.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", userConfigDir.path().toLocal8Bit());
     if (!palInit(argc, argv))
         return 1;
+    registerAllClasses(*ObjectFactory::get());
     ::testing::UnitTest::GetInstance()->listeners().Append(new LeaveAsFound);
     int result = RUN_ALL_TESTS();
     palQuit();

@@ -1,10 +1,8 @@
-#include "cpu/CpuHook.h"
+#include "core/CpuHook.h"
 
 #include <cctype>
 
-#include "cpu/Cpu.h"
-
-#include "devices/tape/TapeRedirector.h"
+#include "core/Cpu.h"
 
 CpuHook::CpuHook(int addr) : m_addr(addr)
 {
@@ -30,19 +28,6 @@ bool CpuHook::setProperty(const std::string& propertyName, const EmuValuesList& 
             m_isEnabled = true;
         else if (text == "no")
             m_isEnabled = false;
-        return true;
-    }
-    if (propertyName == "tapeRedirector") {
-        // An empty name takes the redirector away; any other must name one.
-        const std::string& objName = values[0].asString();
-        if (objName.empty()) {
-            m_tapeRedirector = nullptr;
-            return true;
-        }
-        auto* tapeRedirector = findObjectOfClass<TapeRedirector>(objName, "TapeRedirector");
-        if (!tapeRedirector)
-            return false;
-        m_tapeRedirector = tapeRedirector;
         return true;
     }
     if (propertyName == "signature") {

@@ -1,12 +1,12 @@
-#include "cpu/Cpu.h"
+#include "core/Cpu.h"
 
 #include <algorithm>
 #include <typeinfo>
 
 #include "core/Emulation.h"
 #include "core/PlatformCore.h"
-#include "cpu/CpuHook.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuHook.h"
+#include "core/CpuWaits.h"
 #include "host/Pal.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/EmuObjects.h"
-#include "cpu/CpuHook.h"
+#include "core/CpuHook.h"
 
 class TapeRedirector;
 

@@ -1,4 +1,4 @@
-#include "devices/video/CrtRenderer.h"
+#include "core/CrtRenderer.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include "core/Emulation.h"
 #include "core/Memory.h"
 #include "cpu/Cpu8080.h"
+#include "cpu/Cpu8080StatusWordSpace.h"
 
 // A read of the status-word space answers with the status of the machine cycle that
 // performs it: machines decode it to tell stack and opcode reads from data reads.

@@ -12,7 +12,6 @@
 #include "core/EmuObjects.h"
 
 class Cpu;
-class TapeRedirector;
 
 class CpuHook : public EmuObject
 {
@@ -38,7 +37,6 @@ public:
     Cpu* getCpu() const { return m_cpu; }
     bool isEnabled() const { return m_isEnabled; }
     void setEnabled(bool enabled) { m_isEnabled = enabled; }
-    TapeRedirector* getTapeRedirector() const { return m_tapeRedirector; }
     const std::vector<uint8_t>& getSignature() const { return m_signature; }
 
     // Appends the bytes of a hexadecimal text, two digits a byte.
@@ -50,7 +48,6 @@ protected:
     Cpu* m_cpu = nullptr;
     int m_addr;
     bool m_isEnabled = true;
-    TapeRedirector* m_tapeRedirector = nullptr;
     std::vector<uint8_t> m_signature;
     bool m_hasSignature = false;
 };

@@ -16,7 +16,7 @@
 
 #include "core/AddrSpace.h"
 #include "core/EmuObjects.h"
-#include "cpu/CpuWaits.h"
+#include "core/CpuWaits.h"
 
 // For the few helpers of the instruction step that must not stay calls.
 #if defined(__GNUC__)

@@ -1,4 +1,4 @@
-#include "core/CloseFileHook.h"
+#include "devices/tape/CloseFileHook.h"
 
 #include "core/Emulation.h"
 #include "devices/tape/TapeRedirector.h"
