@@ -194,8 +194,9 @@ public:
     void toggleCropping() override;
     void operate() override;
 
+    // Brings the raster up to the beam at a master clock: the lines the beam has left are
+    // drawn (or kept, where they come out as they are in the line buffer).
     void advanceTo(uint64_t clock);
-    void renderLine(int line, int from, int to);
     void setBorderColor(uint8_t color);
     void set512pxMode(bool mode);
     void setLineOffset(uint8_t offset);
@@ -219,37 +220,87 @@ public:
     static uint8_t greyLevel(uint8_t value);
 
 private:
+    static constexpr int c_maxLineEvents = 32;
+    static constexpr uint8_t c_borderEvent = 16;
+    static constexpr uint8_t c_modeEvent = 17;
+    static constexpr uint8_t c_noRecipe = 0xFF; // an event count no line has
+
+    // A change of what the raster sends, at a tick of the line the beam is on.
+    struct RasterEvent {
+        uint16_t tick;
+        uint8_t kind;  // a palette entry 0-15, c_borderEvent or c_modeEvent
+        uint8_t value; // the palette byte, the border colour or the 512-pixel mode
+    };
+    // All that one line's pixels are made of: the palette bytes, border and mode at its
+    // start, the changes on the way, and the screen row its picture shows with the count
+    // of writes to that row. Two lines of equal recipes have equal pixels.
+    struct LineRecipe {
+        uint8_t palette[16];
+        uint8_t border;
+        uint8_t mode512;
+        uint8_t row;
+        uint8_t eventCount;
+        uint32_t rowWrites;
+        RasterEvent events[c_maxLineEvents];
+    };
+
     uint64_t nowPlus(int ticks) const;
     // The beam position (ticks from the frame's start) at a master clock, -1 before the
     // frame; the colour the beam sends just before a position.
     int beamPosition(uint64_t clock) const;
     uint8_t colorBefore(int pos) const;
-    // The picture depends on something that changes now: the frame is drawn from here on.
+    // The picture depends on something outside the recipes that changes now: every line
+    // is drawn again.
     void stateChanged();
     void buildFrame();
+    // The line the beam is on: its recipe starts from the registers as they are now.
+    void restartPendingLine();
+    void addEvent(uint8_t kind, uint8_t value);
+    // The line the beam is on is over: drawn to its end unless the line buffer holds it.
+    void finishPendingLine();
+    // The line the beam is on is drawn up to the beam (before a change the part already
+    // passed must not show).
+    void drawPendingToBeam();
+    void drawPending(int to);
+    void renderLine(int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
 
     uint64_t m_tick = 1;
     const uint8_t* m_videoMemory = nullptr;
     uint32_t* m_lineBuffer = nullptr;
+    // The registers as the processor last wrote them.
+    uint8_t m_paletteBytes[16] = {};
     uint32_t m_colorPalette[16] = {};
     uint32_t m_greyPalette[16] = {};
-    const uint32_t* m_palette = m_colorPalette;
+    const uint32_t* m_colors = nullptr; // palette byte to pixel in the colour mode shown
     uint8_t m_scroll = 0xFF;
     uint8_t m_scrollInUse = 0xFF;
     bool m_scrollLatched = false;
     uint8_t m_borderColor = 0;
     bool m_512px = false;
     bool m_last512px = false;
-    uint8_t m_curColor = 0;
     bool m_visibleArea = false;
     bool m_colorMode = true;
     uint64_t m_frameStart = 0;
     int m_beamPos = 0;
     PlatformCore* m_core = nullptr;
-    // Nothing the picture depends on changed through the whole last frame, so the line
-    // buffer already holds this frame: it is drawn again only from the first change on.
-    bool m_skipDrawing = false;
-    bool m_changedThisFrame = true;
+    // The line the beam is on: the lines before it are drawn, it is drawn up to
+    // m_pendingFrom, and its recipe collects the changes the beam meets on it.
+    int m_pendingLine = 0;
+    int m_pendingFrom = 0;
+    LineRecipe m_pending = {};
+    // The recipe each line of the line buffer was drawn from (event count c_noRecipe where
+    // it was drawn in parts or never).
+    LineRecipe m_drawn[c_linesPerFrame] = {};
+    // Writes of new values to each screen row (its byte in every column of every plane).
+    uint32_t m_rowWrites[256] = {};
+    // The frame buffers are brought up to date only where the line buffer changed: each
+    // row of the line buffer keeps the build count at its last drawing, each frame buffer
+    // the count at its last building (0 for none).
+    uint64_t m_buildCount = 1;
+    uint64_t m_rowDrawnAt[c_visibleHeight] = {};
+    uint64_t m_frameBuiltAt = 0;
+    uint64_t m_prevFrameBuiltAt = 0;
+    bool m_drawnThisFrame = true;
     bool m_changedLastFrame = true;
 };
 

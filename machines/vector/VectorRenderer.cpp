@@ -1,5 +1,5 @@
-// The Vector-06C raster, drawn in emulated time tick by tick at 12 MHz. A line is 768
-// ticks (64 us), a frame 312 lines. The beam position counts ticks from the frame
+// The Vector-06C raster at 12 MHz pixel ticks. A line is 768 ticks (64 us), a frame 312
+// lines. The beam position counts ticks from the frame
 // interrupt, which falls 189 ticks into line 0. Lines 24-311, ticks 124-749 are visible;
 // the picture is lines 40-295, ticks 181-692: 32 columns of 16 ticks, each a byte of every
 // plane (8000 bit 3 of the colour, A000 bit 2, C000 bit 1, E000 bit 0) shown as 8 pixels of
@@ -8,9 +8,16 @@
 //
 // The palette register writes the entry of the colour the beam is sending at that moment,
 // which is why programs set the border to an index and write the palette on the border.
+//
+// A line is drawn once the beam has left it, from its recipe: the registers at its start,
+// the palette, border and mode writes at their ticks on it, and its screen row. Where the
+// recipe is the one the line buffer's row was drawn from, the row is kept as it is, so a
+// still picture (however many palette writes make it) costs no drawing. A screen write to
+// a byte the beam has passed on the line it is on draws that line up to the beam first.
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/Emulation.h"
@@ -84,6 +91,25 @@ uint32_t colorOf(uint8_t v)
     return (r << 16) | (g << 8) | b;
 }
 
+// The pixel of every palette byte, in colour and in grey.
+struct PixelTables {
+    uint32_t color[256];
+    uint32_t grey[256];
+    PixelTables()
+    {
+        for (int v = 0; v < 256; v++) {
+            color[v] = colorOf(uint8_t(v));
+            grey[v] = uint32_t(greyTable().level[v]) * 0x010101;
+        }
+    }
+};
+
+const PixelTables& pixelTables()
+{
+    static const PixelTables tables;
+    return tables;
+}
+
 } // namespace
 
 uint8_t VectorRenderer::greyLevel(uint8_t value)
@@ -104,6 +130,10 @@ VectorRenderer::VectorRenderer()
     m_prevFrame.width = c_pictureWidth;
     m_prevFrame.height = c_pictureHeight;
     m_prevFrame.aspectRatio = c_croppedAspect;
+    m_colors = pixelTables().color;
+    for (LineRecipe& recipe : m_drawn)
+        recipe.eventCount = c_noRecipe;
+    restartPendingLine();
     // The first operate runs at once and starts the first frame.
     m_curClock = g_emulation ? g_emulation->getCurClock() : 0;
     m_frameStart = m_curClock;
@@ -185,8 +215,9 @@ uint64_t VectorRenderer::nowPlus(int ticks) const
 
 void VectorRenderer::stateChanged()
 {
-    m_changedThisFrame = true;
-    m_skipDrawing = false;
+    for (LineRecipe& recipe : m_drawn)
+        recipe.eventCount = c_noRecipe;
+    m_drawnThisFrame = true;
 }
 
 int VectorRenderer::beamPosition(uint64_t clock) const
@@ -223,46 +254,106 @@ void VectorRenderer::advanceTo(uint64_t clock)
         m_scrollInUse = m_scroll;
         m_scrollLatched = true;
     }
-    if (m_skipDrawing) {
-        // The line buffer already holds this picture; only the colour under the beam is
-        // needed (for palette writes).
-        m_curColor = colorBefore(pos);
+    if (pos <= m_beamPos)
         return;
-    }
-    if (pos <= m_beamPos) {
-        int line = pos / c_ticksPerLine;
-        if (line < c_firstPictureLine || line > c_lastPictureLine)
-            m_curColor = m_borderColor;
-        return;
-    }
-    int firstLine = m_beamPos / c_ticksPerLine;
-    int lastLine = pos / c_ticksPerLine;
-    for (int line = firstLine; line <= lastLine; line++) {
-        int from = line == firstLine ? m_beamPos % c_ticksPerLine : 0;
-        int to = line == lastLine ? pos % c_ticksPerLine : c_ticksPerLine;
-        if (line < c_firstVisibleLine) {
-            m_curColor = m_borderColor;
-            continue;
-        }
-        if (to > from)
-            renderLine(line, from, to);
-    }
+    int line = pos / c_ticksPerLine;
+    while (m_pendingLine < line)
+        finishPendingLine();
     m_beamPos = pos;
 }
 
-void VectorRenderer::renderLine(int line, int from, int to)
+void VectorRenderer::restartPendingLine()
 {
-    if (line < c_firstVisibleLine || line >= c_linesPerFrame) {
-        m_curColor = m_borderColor;
-        return;
+    std::memcpy(m_pending.palette, m_paletteBytes, sizeof(m_paletteBytes));
+    m_pending.border = m_borderColor;
+    m_pending.mode512 = m_512px;
+    m_pending.eventCount = 0;
+}
+
+void VectorRenderer::addEvent(uint8_t kind, uint8_t value)
+{
+    if (m_pending.eventCount == c_maxLineEvents)
+        drawPendingToBeam();
+    int tick = m_beamPos - m_pendingLine * c_ticksPerLine;
+    m_pending.events[m_pending.eventCount++] = RasterEvent{uint16_t(tick), kind, value};
+}
+
+void VectorRenderer::finishPendingLine()
+{
+    int line = m_pendingLine;
+    if (line >= c_firstVisibleLine && line < c_linesPerFrame) {
+        if (line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory) {
+            m_pending.row = uint8_t(m_scrollInUse - (line - c_firstPictureLine));
+            m_pending.rowWrites = m_rowWrites[m_pending.row];
+        } else {
+            m_pending.row = 0;
+            m_pending.rowWrites = 0;
+        }
+        LineRecipe& drawn = m_drawn[line];
+        size_t size = offsetof(LineRecipe, events) + m_pending.eventCount * sizeof(RasterEvent);
+        if (m_pendingFrom > 0 || drawn.eventCount != m_pending.eventCount || std::memcmp(&drawn, &m_pending, size) != 0) {
+            drawPending(c_ticksPerLine);
+            std::memcpy(&drawn, &m_pending, size);
+            // A line drawn in parts may hold memory older than its recipe says.
+            if (m_pendingFrom > 0)
+                drawn.eventCount = c_noRecipe;
+        }
     }
+    m_pendingLine = line + 1;
+    m_pendingFrom = 0;
+    restartPendingLine();
+}
+
+void VectorRenderer::drawPendingToBeam()
+{
+    int line = m_pendingLine;
+    int tick = m_beamPos - line * c_ticksPerLine;
+    if (line >= c_firstVisibleLine && line < c_linesPerFrame && tick > m_pendingFrom) {
+        drawPending(tick);
+        m_pendingFrom = tick;
+    }
+    // Every change so far is at the beam or behind it: the rest of the line starts from
+    // the registers.
+    restartPendingLine();
+}
+
+void VectorRenderer::drawPending(int to)
+{
+    const int line = m_pendingLine;
+    uint32_t pal[16];
+    for (int i = 0; i < 16; i++)
+        pal[i] = m_colors[m_pending.palette[i]];
+    uint8_t border = m_pending.border;
+    bool mode512 = m_pending.mode512 != 0;
+    int p = m_pendingFrom;
+    for (int i = 0; i < m_pending.eventCount; i++) {
+        const RasterEvent& event = m_pending.events[i];
+        int stop = std::min<int>(event.tick, to);
+        if (stop > p) {
+            renderLine(line, p, stop, pal, border, mode512);
+            p = stop;
+        }
+        if (event.kind < 16)
+            pal[event.kind] = m_colors[event.value];
+        else if (event.kind == c_borderEvent)
+            border = event.value;
+        else
+            mode512 = event.value != 0;
+    }
+    if (to > p)
+        renderLine(line, p, to, pal, border, mode512);
+    m_rowDrawnAt[line - c_firstVisibleLine] = m_buildCount;
+    m_drawnThisFrame = true;
+}
+
+void VectorRenderer::renderLine(int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512)
+{
     from = std::max(from, c_firstVisibleTick);
     int end = std::min(to, c_lastVisibleTick + 1);
     uint32_t* row = m_lineBuffer + size_t(line - c_firstVisibleLine) * c_visibleWidth - c_firstVisibleTick;
-    const uint32_t* pal = m_palette;
     // The border's pixels on even and odd ticks (different in the 512-pixel mode).
-    const uint32_t borderEven = m_512px ? pal[m_borderColor & 3] : pal[m_borderColor];
-    const uint32_t borderOdd = m_512px ? pal[m_borderColor & 0xC] : pal[m_borderColor];
+    const uint32_t borderEven = mode512 ? pal[border & 3] : pal[border];
+    const uint32_t borderOdd = mode512 ? pal[border & 0xC] : pal[border];
     // Ticks first..last-1 of the border; one colour (all but the 512-pixel mode) is a plain fill.
     auto fillBorder = [row, borderEven, borderOdd](int first, int last) {
         if (first >= last)
@@ -277,7 +368,6 @@ void VectorRenderer::renderLine(int line, int from, int to)
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
     if (!pictureLine) {
         fillBorder(from, end);
-        m_curColor = m_borderColor;
         return;
     }
     const int pictureEnd = c_firstPictureTick + c_pictureWidth;
@@ -290,7 +380,6 @@ void VectorRenderer::renderLine(int line, int from, int to)
         unsigned r = (m_scrollInUse - (line - c_firstPictureLine)) & 0xFF;
         int stop = std::min(end, pictureEnd);
         const uint32_t* spread = planeSpread().nibbles;
-        uint8_t color = m_curColor;
         while (p < stop) {
             int i = p - c_firstPictureTick;
             int column = i >> 4;
@@ -305,7 +394,7 @@ void VectorRenderer::renderLine(int line, int from, int to)
             bool whole = p == columnStart && columnEnd == columnStart + 16;
             uint32_t partial[16];
             uint32_t* out = whole ? row + columnStart : partial;
-            if (m_512px) {
+            if (mode512) {
                 for (int k = 0; k < 8; k++) {
                     unsigned c = (colors >> (28 - 4 * k)) & 0xF;
                     out[2 * k] = pal[c & 3];
@@ -321,63 +410,60 @@ void VectorRenderer::renderLine(int line, int from, int to)
             if (!whole)
                 std::memcpy(row + p, partial + (p - columnStart), size_t(columnEnd - p) * sizeof(uint32_t));
             p = columnEnd;
-            color = uint8_t(colors >> (28 - 4 * (((p - 1 - columnStart) >> 1) & 7)) & 0xF);
         }
-        m_curColor = color;
     }
     fillBorder(p, end);
-    // The colour under the beam: the last picture pixel while the beam is inside the
-    // picture, else the border.
-    if (to <= c_firstPictureTick || to > pictureEnd)
-        m_curColor = m_borderColor;
 }
 
 void VectorRenderer::setPaletteColor(uint8_t value)
 {
     uint64_t t = nowPlus(27);
-    uint32_t color = colorOf(value);
-    uint32_t grey = uint32_t(greyLevel(value)) * 0x010101;
-    // A write of the value the entry holds changes nothing: the raster is not drawn up to
-    // the beam for it (programs write the palette in tight loops).
+    // The entry written is the colour the beam sends where the write lands (or, as the
+    // raster does not go back, where it has been brought to).
     int pos = beamPosition(t);
-    uint8_t under = pos < 0 ? m_curColor : colorBefore(pos);
-    if (m_colorPalette[under] == color && m_greyPalette[under] == grey)
+    uint8_t under = pos < 0 ? 0 : colorBefore(std::max(pos, m_beamPos));
+    // A write of the value the entry holds changes nothing (programs write the palette in
+    // tight loops).
+    if (m_paletteBytes[under] == value)
         return;
     advanceTo(t);
-    if (m_skipDrawing) {
-        stateChanged();
-        advanceTo(t);
-    }
-    stateChanged();
-    m_colorPalette[m_curColor] = color;
-    m_greyPalette[m_curColor] = grey;
+    addEvent(under, value);
+    m_paletteBytes[under] = value;
+    m_colorPalette[under] = pixelTables().color[value];
+    m_greyPalette[under] = pixelTables().grey[value];
 }
 
 void VectorRenderer::set512pxMode(bool mode)
 {
     if (mode == m_512px)
         return;
-    stateChanged();
     advanceTo(nowPlus(34));
+    addEvent(c_modeEvent, mode);
     m_512px = mode;
 }
 
 void VectorRenderer::vidMemWriteNotify(unsigned addr)
 {
-    stateChanged();
-    // The write lands 40 ticks on. Only a byte that the beam has passed since the raster
-    // was last drawn must be drawn with its old value first; anywhere else the write shows
-    // (or has shown) as it would, so the drawing waits and is done in longer spans.
+    if (addr < 0x8000)
+        return;
+    // The write lands 40 ticks on. Only a byte that the beam has passed on the line it is
+    // on must be drawn with its old value first; anywhere else the write shows (or has
+    // shown) as it would, and the lines that show its row are drawn again.
     uint64_t t = nowPlus(40);
     int pos = beamPosition(t);
-    if (pos <= m_beamPos || addr < 0x8000)
-        return;
-    uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
-    unsigned offset = addr & 0x1FFF;
-    int line = c_firstPictureLine + int((scroll - offset) & 0xFF);
-    int start = line * c_ticksPerLine + c_firstPictureTick + int(offset >> 8) * 16;
-    if (start < pos && start + 16 > m_beamPos)
-        advanceTo(t);
+    int drawnTo = m_pendingLine * c_ticksPerLine + m_pendingFrom;
+    if (pos > drawnTo) {
+        uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
+        unsigned offset = addr & 0x1FFF;
+        int line = c_firstPictureLine + int((scroll - offset) & 0xFF);
+        int start = line * c_ticksPerLine + c_firstPictureTick + int(offset >> 8) * 16;
+        if (start < pos && start + 16 > drawnTo) {
+            advanceTo(t);
+            drawPendingToBeam();
+        }
+    }
+    // Counted after the drawing above, which showed the old value.
+    ++m_rowWrites[addr & 0xFF];
 }
 
 void VectorRenderer::setBorderColor(uint8_t color)
@@ -385,8 +471,8 @@ void VectorRenderer::setBorderColor(uint8_t color)
     color &= 0xF;
     if (color == m_borderColor)
         return;
-    stateChanged();
     advanceTo(nowPlus(48));
+    addEvent(c_borderEvent, color);
     m_borderColor = color;
 }
 
@@ -394,7 +480,7 @@ void VectorRenderer::setLineOffset(uint8_t offset)
 {
     if (offset == m_scroll)
         return;
-    stateChanged();
+    // Only the latch at the picture's start reads it.
     advanceTo(nowPlus(48));
     m_scroll = offset;
 }
@@ -403,9 +489,10 @@ void VectorRenderer::setColorMode(bool color)
 {
     if (color == m_colorMode)
         return;
-    m_colorMode = color;
-    m_palette = color ? m_colorPalette : m_greyPalette;
     // What is drawn already keeps its colours; the next frames show the new palette.
+    drawPendingToBeam();
+    m_colorMode = color;
+    m_colors = color ? pixelTables().color : pixelTables().grey;
     stateChanged();
 }
 
@@ -417,7 +504,10 @@ void VectorRenderer::toggleColorMode()
 void VectorRenderer::toggleCropping()
 {
     m_visibleArea = !m_visibleArea;
-    stateChanged();
+    // The line buffer holds the whole visible area either way; both frames are built anew.
+    m_frameBuiltAt = 0;
+    m_prevFrameBuiltAt = 0;
+    m_drawnThisFrame = true;
     prepareFrame();
 }
 
@@ -436,16 +526,24 @@ void VectorRenderer::prepareFrame()
 
 void VectorRenderer::buildFrame()
 {
+    const uint32_t* shown = m_frame.pixels.data();
     swapBuffers();
+    if (m_frame.pixels.data() != shown)
+        std::swap(m_frameBuiltAt, m_prevFrameBuiltAt);
     int width = m_visibleArea ? c_visibleWidth : c_pictureWidth;
     int height = m_visibleArea ? c_visibleHeight : c_pictureHeight;
-    if (m_frame.pixels.size() < size_t(width) * size_t(height))
+    if (m_frame.pixels.size() < size_t(width) * size_t(height)) {
         m_frame.pixels.resize(size_t(width) * size_t(height));
+        m_frameBuiltAt = 0;
+    }
     const int firstRow = m_visibleArea ? 0 : c_firstPictureLine - c_firstVisibleLine;
     const int firstColumn = m_visibleArea ? 0 : c_firstPictureTick - c_firstVisibleTick;
+    // Only the rows drawn since this buffer was last built are copied.
     for (int y = 0; y < height; y++)
-        std::memcpy(m_frame.pixels.data() + size_t(y) * size_t(width),
-                    m_lineBuffer + size_t(firstRow + y) * c_visibleWidth + firstColumn, size_t(width) * 4);
+        if (m_rowDrawnAt[firstRow + y] > m_frameBuiltAt)
+            std::memcpy(m_frame.pixels.data() + size_t(y) * size_t(width),
+                        m_lineBuffer + size_t(firstRow + y) * c_visibleWidth + firstColumn, size_t(width) * 4);
+    m_frameBuiltAt = m_buildCount++;
     prepareFrame();
 }
 
@@ -458,6 +556,7 @@ void VectorRenderer::prepareDebugScreen()
 {
     if (g_emulation)
         advanceTo(g_emulation->getCurClock());
+    drawPendingToBeam();
     m_isForcedUpdate = true;
     renderFrame();
 }
@@ -465,22 +564,26 @@ void VectorRenderer::prepareDebugScreen()
 void VectorRenderer::operate()
 {
     advanceTo(m_curClock);
-    bool changed = m_changedThisFrame;
+    // The beam is at the frame's last tick: its last lines are over.
+    while (m_pendingLine < c_linesPerFrame)
+        finishPendingLine();
+    bool changed = m_drawnThisFrame;
     m_frameStart = m_curClock;
     m_beamPos = 0;
+    m_pendingLine = 0;
+    m_pendingFrom = 0;
+    restartPendingLine();
     m_scrollLatched = false;
     m_curClock += uint64_t(c_ticksPerFrame) * m_tick;
-    // A frame the same as the last one needs no copy: the window still holds it. A change
-    // behind the beam shows only in the frame after it, so that one is copied too.
+    // A frame the same as the last one needs no copy: the window still holds it. The one
+    // after a change is copied too, so that the previous frame holds it as well.
     if (changed || m_changedLastFrame)
         renderFrame();
     m_changedLastFrame = changed;
-    m_skipDrawing = !changed;
-    m_changedThisFrame = false;
+    m_drawnThisFrame = false;
     if (m_core)
         m_core->vrtc(true);
     else if (g_emulation)
         g_emulation->screenUpdateReq();
-    m_curColor = 0;
     m_last512px = m_512px;
 }
