@@ -212,7 +212,6 @@ public:
     // Master ticks of one pixel tick.
     uint64_t getTick() const { return m_tick; }
     uint64_t getFrameStart() const { return m_frameStart; }
-    const uint32_t* getLineBuffer() const { return m_lineBuffer; }
     uint32_t getPaletteEntry(int index) const { return m_colorPalette[index & 0xF]; }
     uint8_t getScrollRegister() const { return m_scroll; }
     uint8_t getBorderColor() const { return m_borderColor; }
@@ -261,8 +260,9 @@ private:
     // The line the beam is on is drawn up to the beam (before a change the part already
     // passed must not show).
     void drawPendingToBeam();
-    void drawPending(int to);
-    void renderLine(int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
+    void drawPending(int to, int slot);
+    void invalidateFrameRows();
+    void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
 
     uint64_t m_tick = 1;
     const uint8_t* m_videoMemory = nullptr;
@@ -288,18 +288,23 @@ private:
     int m_pendingLine = 0;
     int m_pendingFrom = 0;
     LineRecipe m_pending = {};
-    // The recipe each line of the line buffer was drawn from (event count c_noRecipe where
-    // it was drawn in parts or never).
-    LineRecipe m_drawn[c_linesPerFrame] = {};
+    // The line buffer holds every visible line twice, in two slots: a line is shown from
+    // one, and one that comes out as either slot's recipe (a still picture, or the two
+    // pictures of one that flickers between them) is not drawn. A new one is drawn into
+    // the slot not shown. Each slot's recipe has the event count c_noRecipe where it was
+    // drawn in parts or never.
+    LineRecipe m_drawn[2][c_linesPerFrame] = {};
+    uint8_t m_shownSlot[c_linesPerFrame] = {};
     // Writes of new values to each screen row (its byte in every column of every plane).
     uint32_t m_rowWrites[256] = {};
-    // The frame buffers are brought up to date only where the line buffer changed: each
-    // row of the line buffer keeps the build count at its last drawing, each frame buffer
-    // the count at its last building (0 for none).
-    uint64_t m_buildCount = 1;
-    uint64_t m_rowDrawnAt[c_visibleHeight] = {};
-    uint64_t m_frameBuiltAt = 0;
-    uint64_t m_prevFrameBuiltAt = 0;
+    // Each drawing of a slot's row gets a new number; each frame buffer row keeps the
+    // number of the drawing it was copied from (c_unknownDrawing where it is not known), so
+    // that a frame is built by copying only the rows that differ.
+    static constexpr uint64_t c_unknownDrawing = UINT64_MAX;
+    uint64_t m_drawings = 0;
+    uint64_t m_slotDrawing[2][c_visibleHeight] = {};
+    uint64_t m_frameRowDrawing[c_visibleHeight] = {};
+    uint64_t m_prevFrameRowDrawing[c_visibleHeight] = {};
     bool m_drawnThisFrame = true;
     bool m_changedLastFrame = true;
 };

@@ -10,10 +10,11 @@
 // which is why programs set the border to an index and write the palette on the border.
 //
 // A line is drawn once the beam has left it, from its recipe: the registers at its start,
-// the palette, border and mode writes at their ticks on it, and its screen row. Where the
-// recipe is the one the line buffer's row was drawn from, the row is kept as it is, so a
-// still picture (however many palette writes make it) costs no drawing. A screen write to
-// a byte the beam has passed on the line it is on draws that line up to the beam first.
+// the palette, border and mode writes at their ticks on it, and its screen row. The line
+// buffer holds each line in two slots; where the recipe is one a slot was drawn from, that
+// slot is shown as it is, so a still picture, or one that flickers between two (however
+// many palette writes make them), costs no drawing. A screen write to a byte the beam has
+// passed on the line it is on draws that line up to the beam first.
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,7 @@ uint8_t VectorRenderer::greyLevel(uint8_t value)
 
 VectorRenderer::VectorRenderer()
 {
-    m_lineBuffer = new uint32_t[size_t(c_visibleWidth) * c_visibleHeight]();
+    m_lineBuffer = new uint32_t[2 * size_t(c_visibleWidth) * c_visibleHeight]();
     if (g_emulation)
         m_tick = uint64_t(std::max<int64_t>(1, g_emulation->getFrequency() / 12000000));
     m_frame.width = c_pictureWidth;
@@ -131,8 +132,8 @@ VectorRenderer::VectorRenderer()
     m_prevFrame.height = c_pictureHeight;
     m_prevFrame.aspectRatio = c_croppedAspect;
     m_colors = pixelTables().color;
-    for (LineRecipe& recipe : m_drawn)
-        recipe.eventCount = c_noRecipe;
+    stateChanged();
+    invalidateFrameRows();
     restartPendingLine();
     // The first operate runs at once and starts the first frame.
     m_curClock = g_emulation ? g_emulation->getCurClock() : 0;
@@ -215,9 +216,16 @@ uint64_t VectorRenderer::nowPlus(int ticks) const
 
 void VectorRenderer::stateChanged()
 {
-    for (LineRecipe& recipe : m_drawn)
-        recipe.eventCount = c_noRecipe;
+    for (auto& slot : m_drawn)
+        for (LineRecipe& recipe : slot)
+            recipe.eventCount = c_noRecipe;
     m_drawnThisFrame = true;
+}
+
+void VectorRenderer::invalidateFrameRows()
+{
+    std::fill(std::begin(m_frameRowDrawing), std::end(m_frameRowDrawing), c_unknownDrawing);
+    std::fill(std::begin(m_prevFrameRowDrawing), std::end(m_prevFrameRowDrawing), c_unknownDrawing);
 }
 
 int VectorRenderer::beamPosition(uint64_t clock) const
@@ -289,14 +297,24 @@ void VectorRenderer::finishPendingLine()
             m_pending.row = 0;
             m_pending.rowWrites = 0;
         }
-        LineRecipe& drawn = m_drawn[line];
         size_t size = offsetof(LineRecipe, events) + m_pending.eventCount * sizeof(RasterEvent);
-        if (m_pendingFrom > 0 || drawn.eventCount != m_pending.eventCount || std::memcmp(&drawn, &m_pending, size) != 0) {
-            drawPending(c_ticksPerLine);
-            std::memcpy(&drawn, &m_pending, size);
-            // A line drawn in parts may hold memory older than its recipe says.
-            if (m_pendingFrom > 0)
-                drawn.eventCount = c_noRecipe;
+        auto sameAs = [this, size](const LineRecipe& drawn) {
+            return drawn.eventCount == m_pending.eventCount && std::memcmp(&drawn, &m_pending, size) == 0;
+        };
+        int slot = m_shownSlot[line];
+        if (m_pendingFrom > 0) {
+            // Drawn in parts into the shown slot; a line so drawn may hold memory older
+            // than its recipe says.
+            drawPending(c_ticksPerLine, slot);
+            m_drawn[slot][line].eventCount = c_noRecipe;
+        } else if (!sameAs(m_drawn[slot][line])) {
+            slot ^= 1;
+            m_shownSlot[line] = uint8_t(slot);
+            m_drawnThisFrame = true;
+            if (!sameAs(m_drawn[slot][line])) {
+                drawPending(c_ticksPerLine, slot);
+                std::memcpy(&m_drawn[slot][line], &m_pending, size);
+            }
         }
     }
     m_pendingLine = line + 1;
@@ -309,7 +327,19 @@ void VectorRenderer::drawPendingToBeam()
     int line = m_pendingLine;
     int tick = m_beamPos - line * c_ticksPerLine;
     if (line >= c_firstVisibleLine && line < c_linesPerFrame && tick > m_pendingFrom) {
-        drawPending(tick);
+        if (m_pendingFrom == 0) {
+            // The first part goes to the slot not shown, over a copy of the line as it was
+            // shown (what a frame built now shows past the beam).
+            int shown = m_shownSlot[line];
+            int slot = shown ^ 1;
+            size_t row = size_t(line - c_firstVisibleLine);
+            std::memcpy(m_lineBuffer + (size_t(slot) * c_visibleHeight + row) * c_visibleWidth,
+                        m_lineBuffer + (size_t(shown) * c_visibleHeight + row) * c_visibleWidth,
+                        c_visibleWidth * sizeof(uint32_t));
+            m_drawn[slot][line].eventCount = c_noRecipe;
+            m_shownSlot[line] = uint8_t(slot);
+        }
+        drawPending(tick, m_shownSlot[line]);
         m_pendingFrom = tick;
     }
     // Every change so far is at the beam or behind it: the rest of the line starts from
@@ -317,9 +347,10 @@ void VectorRenderer::drawPendingToBeam()
     restartPendingLine();
 }
 
-void VectorRenderer::drawPending(int to)
+void VectorRenderer::drawPending(int to, int slot)
 {
     const int line = m_pendingLine;
+    uint32_t* row = m_lineBuffer + (size_t(slot) * c_visibleHeight + size_t(line - c_firstVisibleLine)) * c_visibleWidth;
     uint32_t pal[16];
     for (int i = 0; i < 16; i++)
         pal[i] = m_colors[m_pending.palette[i]];
@@ -330,7 +361,7 @@ void VectorRenderer::drawPending(int to)
         const RasterEvent& event = m_pending.events[i];
         int stop = std::min<int>(event.tick, to);
         if (stop > p) {
-            renderLine(line, p, stop, pal, border, mode512);
+            renderLine(row, line, p, stop, pal, border, mode512);
             p = stop;
         }
         if (event.kind < 16)
@@ -341,16 +372,17 @@ void VectorRenderer::drawPending(int to)
             mode512 = event.value != 0;
     }
     if (to > p)
-        renderLine(line, p, to, pal, border, mode512);
-    m_rowDrawnAt[line - c_firstVisibleLine] = m_buildCount;
+        renderLine(row, line, p, to, pal, border, mode512);
+    m_slotDrawing[slot][line - c_firstVisibleLine] = ++m_drawings;
     m_drawnThisFrame = true;
 }
 
-void VectorRenderer::renderLine(int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512)
+void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border,
+                                bool mode512)
 {
     from = std::max(from, c_firstVisibleTick);
     int end = std::min(to, c_lastVisibleTick + 1);
-    uint32_t* row = m_lineBuffer + size_t(line - c_firstVisibleLine) * c_visibleWidth - c_firstVisibleTick;
+    uint32_t* row = rowPixels - c_firstVisibleTick;
     // The border's pixels on even and odd ticks (different in the 512-pixel mode).
     const uint32_t borderEven = mode512 ? pal[border & 3] : pal[border];
     const uint32_t borderOdd = mode512 ? pal[border & 0xC] : pal[border];
@@ -505,8 +537,7 @@ void VectorRenderer::toggleCropping()
 {
     m_visibleArea = !m_visibleArea;
     // The line buffer holds the whole visible area either way; both frames are built anew.
-    m_frameBuiltAt = 0;
-    m_prevFrameBuiltAt = 0;
+    invalidateFrameRows();
     m_drawnThisFrame = true;
     prepareFrame();
 }
@@ -529,21 +560,26 @@ void VectorRenderer::buildFrame()
     const uint32_t* shown = m_frame.pixels.data();
     swapBuffers();
     if (m_frame.pixels.data() != shown)
-        std::swap(m_frameBuiltAt, m_prevFrameBuiltAt);
+        std::swap(m_frameRowDrawing, m_prevFrameRowDrawing);
     int width = m_visibleArea ? c_visibleWidth : c_pictureWidth;
     int height = m_visibleArea ? c_visibleHeight : c_pictureHeight;
     if (m_frame.pixels.size() < size_t(width) * size_t(height)) {
         m_frame.pixels.resize(size_t(width) * size_t(height));
-        m_frameBuiltAt = 0;
+        std::fill(std::begin(m_frameRowDrawing), std::end(m_frameRowDrawing), c_unknownDrawing);
     }
     const int firstRow = m_visibleArea ? 0 : c_firstPictureLine - c_firstVisibleLine;
     const int firstColumn = m_visibleArea ? 0 : c_firstPictureTick - c_firstVisibleTick;
-    // Only the rows drawn since this buffer was last built are copied.
-    for (int y = 0; y < height; y++)
-        if (m_rowDrawnAt[firstRow + y] > m_frameBuiltAt)
-            std::memcpy(m_frame.pixels.data() + size_t(y) * size_t(width),
-                        m_lineBuffer + size_t(firstRow + y) * c_visibleWidth + firstColumn, size_t(width) * 4);
-    m_frameBuiltAt = m_buildCount++;
+    for (int y = 0; y < height; y++) {
+        int row = firstRow + y;
+        int slot = m_shownSlot[row + c_firstVisibleLine];
+        uint64_t drawing = m_slotDrawing[slot][row];
+        if (m_frameRowDrawing[row] == drawing)
+            continue;
+        std::memcpy(m_frame.pixels.data() + size_t(y) * size_t(width),
+                    m_lineBuffer + (size_t(slot) * c_visibleHeight + size_t(row)) * c_visibleWidth + firstColumn,
+                    size_t(width) * 4);
+        m_frameRowDrawing[row] = drawing;
+    }
     prepareFrame();
 }
 
