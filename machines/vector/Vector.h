@@ -305,6 +305,11 @@ private:
     uint64_t m_slotDrawing[2][c_visibleHeight] = {};
     uint64_t m_frameRowDrawing[c_visibleHeight] = {};
     uint64_t m_prevFrameRowDrawing[c_visibleHeight] = {};
+    // Two pixels (four ticks) of every byte of a column's colours (two nibbles), made for
+    // the ticks of the sixteen colours in the key; worth making for this many columns.
+    static constexpr int c_minColumnsForPairTable = 8;
+    uint64_t m_pairTableKey[16] = {};
+    uint64_t m_pairTable[256][2] = {};
     bool m_drawnThisFrame = true;
     bool m_changedLastFrame = true;
 };

@@ -382,6 +382,8 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
 {
     from = std::max(from, c_firstVisibleTick);
     int end = std::min(to, c_lastVisibleTick + 1);
+    if (from >= end)
+        return;
     uint32_t* row = rowPixels - c_firstVisibleTick;
     // The border's pixels on even and odd ticks (different in the 512-pixel mode).
     const uint32_t borderEven = mode512 ? pal[border & 3] : pal[border];
@@ -398,53 +400,79 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
             row[p] = (p & 1) ? borderOdd : borderEven;
     };
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
-    if (!pictureLine) {
+    const int pictureEnd = c_firstPictureTick + c_pictureWidth;
+    if (!pictureLine || end <= c_firstPictureTick || from >= pictureEnd) {
         fillBorder(from, end);
         return;
     }
-    const int pictureEnd = c_firstPictureTick + c_pictureWidth;
-    int p = from;
-    if (p < c_firstPictureTick) {
-        fillBorder(p, std::min(end, c_firstPictureTick));
-        p = std::max(p, std::min(end, c_firstPictureTick));
+    fillBorder(from, c_firstPictureTick);
+    // Each colour as the two ticks of its pixel, the first in the low half: the same
+    // pixel twice, or in the 512-pixel mode the colour's bits 0-1 and then its bits 2-3.
+    uint64_t pixelTicks[16];
+    for (int c = 0; c < 16; c++) {
+        uint32_t first = mode512 ? pal[c & 3] : pal[c];
+        uint32_t second = mode512 ? pal[c & 0xC] : pal[c];
+        pixelTicks[c] = uint64_t(first) | uint64_t(second) << 32;
     }
-    if (p < end && p < pictureEnd) {
-        unsigned r = (m_scrollInUse - (line - c_firstPictureLine)) & 0xFF;
-        int stop = std::min(end, pictureEnd);
-        const uint32_t* spread = planeSpread().nibbles;
-        while (p < stop) {
-            int i = p - c_firstPictureTick;
-            int column = i >> 4;
-            unsigned offset = unsigned(column) * 256 + r;
-            // The column's eight colours, the leftmost in the top nibble.
-            uint32_t colors = spread[m_videoMemory[0x8000 + offset]] << 3 | spread[m_videoMemory[0xA000 + offset]] << 2 |
-                              spread[m_videoMemory[0xC000 + offset]] << 1 | spread[m_videoMemory[0xE000 + offset]];
-            int columnStart = c_firstPictureTick + column * 16;
-            int columnEnd = std::min(stop, columnStart + 16);
-            // A whole column is drawn in place; a part of one is drawn whole aside and the
-            // part copied.
-            bool whole = p == columnStart && columnEnd == columnStart + 16;
-            uint32_t partial[16];
-            uint32_t* out = whole ? row + columnStart : partial;
-            if (mode512) {
-                for (int k = 0; k < 8; k++) {
-                    unsigned c = (colors >> (28 - 4 * k)) & 0xF;
-                    out[2 * k] = pal[c & 3];
-                    out[2 * k + 1] = pal[c & 0xC];
-                }
-            } else {
-                for (int k = 0; k < 8; k++) {
-                    uint32_t pixel = pal[(colors >> (28 - 4 * k)) & 0xF];
-                    out[2 * k] = pixel;
-                    out[2 * k + 1] = pixel;
-                }
+    const uint32_t* spread = planeSpread().nibbles;
+    const uint8_t* plane = m_videoMemory + 0x8000 + ((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
+    // The 16 ticks of a column: its eight colours (the leftmost in the top nibble) a pixel
+    // (two ticks) a store.
+    auto drawColumn = [spread, plane, &pixelTicks](int column, uint32_t* out) {
+        const uint8_t* bytes = plane + column * 256;
+        uint32_t colors = spread[bytes[0]] << 3 | spread[bytes[0x2000]] << 2 | spread[bytes[0x4000]] << 1 |
+                          spread[bytes[0x6000]];
+        for (int k = 0; k < 8; k++)
+            std::memcpy(out + 2 * k, &pixelTicks[(colors >> (28 - 4 * k)) & 0xF], sizeof(uint64_t));
+    };
+    int p = std::max(from, c_firstPictureTick);
+    int stop = std::min(end, pictureEnd);
+    // A part of a column at either end is drawn whole aside and the part copied.
+    auto drawPart = [&](int first, int last) {
+        int column = (first - c_firstPictureTick) >> 4;
+        int columnStart = c_firstPictureTick + column * 16;
+        uint32_t whole[16];
+        drawColumn(column, whole);
+        std::memcpy(row + first, whole + (first - columnStart), size_t(last - first) * sizeof(uint32_t));
+    };
+    int firstWhole = c_firstPictureTick + ((p - c_firstPictureTick + 15) & ~15);
+    int lastWhole = c_firstPictureTick + ((stop - c_firstPictureTick) & ~15);
+    if (firstWhole > lastWhole) {
+        drawPart(p, stop);
+    } else {
+        if (p < firstWhole)
+            drawPart(p, firstWhole);
+        // Longer runs of whole columns go two pixels a store, from a table of the pixel
+        // pairs kept for the palette it was made for (most pictures keep one for a while).
+        bool pairsReady = std::memcmp(m_pairTableKey, pixelTicks, sizeof(pixelTicks)) == 0;
+        if (!pairsReady && lastWhole - firstWhole >= 16 * c_minColumnsForPairTable) {
+            std::memcpy(m_pairTableKey, pixelTicks, sizeof(pixelTicks));
+            for (int pair = 0; pair < 256; pair++) {
+                m_pairTable[pair][0] = pixelTicks[pair >> 4];
+                m_pairTable[pair][1] = pixelTicks[pair & 0xF];
             }
-            if (!whole)
-                std::memcpy(row + p, partial + (p - columnStart), size_t(columnEnd - p) * sizeof(uint32_t));
-            p = columnEnd;
+            pairsReady = true;
         }
+        if (pairsReady) {
+            const uint64_t(*pairs)[2] = m_pairTable;
+            for (int t = firstWhole; t < lastWhole; t += 16) {
+                const uint8_t* bytes = plane + ((t - c_firstPictureTick) >> 4) * 256;
+                uint32_t colors = spread[bytes[0]] << 3 | spread[bytes[0x2000]] << 2 | spread[bytes[0x4000]] << 1 |
+                                  spread[bytes[0x6000]];
+                uint32_t* out = row + t;
+                std::memcpy(out, pairs[colors >> 24], 2 * sizeof(uint64_t));
+                std::memcpy(out + 4, pairs[(colors >> 16) & 0xFF], 2 * sizeof(uint64_t));
+                std::memcpy(out + 8, pairs[(colors >> 8) & 0xFF], 2 * sizeof(uint64_t));
+                std::memcpy(out + 12, pairs[colors & 0xFF], 2 * sizeof(uint64_t));
+            }
+        } else {
+            for (int t = firstWhole; t < lastWhole; t += 16)
+                drawColumn((t - c_firstPictureTick) >> 4, row + t);
+        }
+        if (lastWhole < stop)
+            drawPart(lastWhole, stop);
     }
-    fillBorder(p, end);
+    fillBorder(pictureEnd, end);
 }
 
 void VectorRenderer::setPaletteColor(uint8_t value)
