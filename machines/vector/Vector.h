@@ -248,6 +248,7 @@ private:
     // frame; the colour the beam sends just before a position.
     int beamPosition(uint64_t clock) const;
     uint8_t colorBefore(int pos) const;
+    void advanceToPosition(int pos);
     // The picture depends on something outside the recipes that changes now: every line
     // is drawn again.
     void stateChanged();
@@ -265,6 +266,8 @@ private:
     void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
 
     uint64_t m_tick = 1;
+    uint64_t m_tickMultiplier = 0; // 0: the beam position divides
+    int m_tickShift = 0;
     const uint8_t* m_videoMemory = nullptr;
     uint32_t* m_lineBuffer = nullptr;
     // The registers as the processor last wrote them.

@@ -123,6 +123,16 @@ VectorRenderer::VectorRenderer()
     m_lineBuffer = new uint32_t[2 * size_t(c_visibleWidth) * c_visibleHeight]();
     if (g_emulation)
         m_tick = uint64_t(std::max<int64_t>(1, g_emulation->getFrequency() / 12000000));
+    // The beam position divides the clocks since the frame's start (fewer than 2^18 ticks)
+    // by the tick; a multiplier m = ceil(2^k / tick) with k = 18 + 2 * (bits of the tick)
+    // gives the exact quotient of every such count, within 64 bits for ticks below 2^13.
+    if (m_tick < 8192) {
+        int bits = 0;
+        while ((uint64_t(1) << bits) <= m_tick)
+            bits++;
+        m_tickShift = 18 + 2 * bits;
+        m_tickMultiplier = ((uint64_t(1) << m_tickShift) + m_tick - 1) / m_tick;
+    }
     m_frame.width = c_pictureWidth;
     m_frame.height = c_pictureHeight;
     m_frame.aspectRatio = c_croppedAspect;
@@ -232,8 +242,12 @@ int VectorRenderer::beamPosition(uint64_t clock) const
 {
     if (clock <= m_frameStart)
         return -1;
-    uint64_t elapsed = (clock - m_frameStart) / m_tick + uint64_t(c_intPosition);
-    return int(std::min<uint64_t>(elapsed, uint64_t(c_ticksPerFrame - 1)));
+    uint64_t clocks = clock - m_frameStart;
+    if (clocks >= uint64_t(c_ticksPerFrame) * m_tick)
+        return c_ticksPerFrame - 1;
+    uint64_t ticks = m_tickMultiplier ? (clocks * m_tickMultiplier) >> m_tickShift : clocks / m_tick;
+    int elapsed = int(ticks) + c_intPosition;
+    return std::min(elapsed, c_ticksPerFrame - 1);
 }
 
 uint8_t VectorRenderer::colorBefore(int pos) const
@@ -255,7 +269,11 @@ uint8_t VectorRenderer::colorBefore(int pos) const
 
 void VectorRenderer::advanceTo(uint64_t clock)
 {
-    int pos = beamPosition(clock);
+    advanceToPosition(beamPosition(clock));
+}
+
+void VectorRenderer::advanceToPosition(int pos)
+{
     if (pos < 0)
         return;
     if (!m_scrollLatched && pos > c_scrollLatchPosition) {
@@ -486,7 +504,7 @@ void VectorRenderer::setPaletteColor(uint8_t value)
     // tight loops).
     if (m_paletteBytes[under] == value)
         return;
-    advanceTo(t);
+    advanceToPosition(pos);
     addEvent(under, value);
     m_paletteBytes[under] = value;
     m_colorPalette[under] = pixelTables().color[value];
