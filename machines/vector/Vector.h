@@ -189,6 +189,8 @@ public:
     std::string getPropertyStringValue(const std::string& propertyName) override;
     std::string getDebugInfo() override;
     void renderFrame() override;
+    // The last finished frame, built (from the line buffer) only now that it is taken.
+    EmuPixelData getPixelData() override;
     void prepareDebugScreen() override;
     void toggleColorMode() override;
     void toggleCropping() override;
@@ -252,7 +254,9 @@ private:
     // The picture depends on something outside the recipes that changes now: every line
     // is drawn again.
     void stateChanged();
-    void buildFrame();
+    // The frame from the lines each line's slot gives, the previous frame from prevSlots.
+    void buildFrame(const uint8_t* slots, const uint8_t* prevSlots);
+    void copyRows(FrameBuffer& buffer, uint64_t* rowDrawing, const uint8_t* slots);
     // The line the beam is on: its recipe starts from the registers as they are now.
     void restartPendingLine();
     void addEvent(uint8_t kind, uint8_t value);
@@ -262,6 +266,7 @@ private:
     // passed must not show).
     void drawPendingToBeam();
     void drawPending(int to, int slot);
+    int freeSlot(int line) const;
     void invalidateFrameRows();
     void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
 
@@ -291,13 +296,17 @@ private:
     int m_pendingLine = 0;
     int m_pendingFrom = 0;
     LineRecipe m_pending = {};
-    // The line buffer holds every visible line twice, in two slots: a line is shown from
-    // one, and one that comes out as either slot's recipe (a still picture, or the two
-    // pictures of one that flickers between them) is not drawn. A new one is drawn into
-    // the slot not shown. Each slot's recipe has the event count c_noRecipe where it was
-    // drawn in parts or never.
-    LineRecipe m_drawn[2][c_linesPerFrame] = {};
+    // The line buffer holds every visible line three times, in slots: a line is shown
+    // from one, and one that comes out as a slot's recipe (a still picture, or the two
+    // pictures of one that flickers between them) is not drawn. A new one is drawn into a
+    // slot that neither of the last two finished frames shows, so that both can be built
+    // at any time before the next frame ends. Each slot's recipe has the event count
+    // c_noRecipe where it was drawn in parts or never.
+    static constexpr int c_slots = 3;
+    LineRecipe m_drawn[c_slots][c_linesPerFrame] = {};
     uint8_t m_shownSlot[c_linesPerFrame] = {};
+    uint8_t m_finishedSlots[2][c_linesPerFrame] = {}; // the last finished frame, the one before
+    bool m_frameDue = true;
     // Writes of new values to each screen row (its byte in every column of every plane).
     uint32_t m_rowWrites[256] = {};
     // Each drawing of a slot's row gets a new number; each frame buffer row keeps the
@@ -305,7 +314,7 @@ private:
     // that a frame is built by copying only the rows that differ.
     static constexpr uint64_t c_unknownDrawing = UINT64_MAX;
     uint64_t m_drawings = 0;
-    uint64_t m_slotDrawing[2][c_visibleHeight] = {};
+    uint64_t m_slotDrawing[c_slots][c_visibleHeight] = {};
     uint64_t m_frameRowDrawing[c_visibleHeight] = {};
     uint64_t m_prevFrameRowDrawing[c_visibleHeight] = {};
     // Two pixels (four ticks) of every byte of a column's colours (two nibbles), made for

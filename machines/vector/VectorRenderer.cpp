@@ -11,10 +11,12 @@
 //
 // A line is drawn once the beam has left it, from its recipe: the registers at its start,
 // the palette, border and mode writes at their ticks on it, and its screen row. The line
-// buffer holds each line in two slots; where the recipe is one a slot was drawn from, that
-// slot is shown as it is, so a still picture, or one that flickers between two (however
-// many palette writes make them), costs no drawing. A screen write to a byte the beam has
-// passed on the line it is on draws that line up to the beam first.
+// buffer holds each line in three slots; where the recipe is one a slot was drawn from,
+// that slot is shown as it is, so a still picture, or one that flickers between two
+// (however many palette writes make them), costs no drawing. A screen write to a byte the
+// beam has passed on the line it is on draws that line up to the beam first. A finished
+// frame is copied out of the slots only when it is taken, and only the rows that differ
+// from what the frame buffer holds.
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +122,7 @@ uint8_t VectorRenderer::greyLevel(uint8_t value)
 
 VectorRenderer::VectorRenderer()
 {
-    m_lineBuffer = new uint32_t[2 * size_t(c_visibleWidth) * c_visibleHeight]();
+    m_lineBuffer = new uint32_t[c_slots * size_t(c_visibleWidth) * c_visibleHeight]();
     if (g_emulation)
         m_tick = uint64_t(std::max<int64_t>(1, g_emulation->getFrequency() / 12000000));
     // The beam position divides the clocks since the frame's start (fewer than 2^18 ticks)
@@ -326,13 +328,17 @@ void VectorRenderer::finishPendingLine()
             drawPending(c_ticksPerLine, slot);
             m_drawn[slot][line].eventCount = c_noRecipe;
         } else if (!sameAs(m_drawn[slot][line])) {
-            slot ^= 1;
-            m_shownSlot[line] = uint8_t(slot);
-            m_drawnThisFrame = true;
-            if (!sameAs(m_drawn[slot][line])) {
-                drawPending(c_ticksPerLine, slot);
-                std::memcpy(&m_drawn[slot][line], &m_pending, size);
+            int match = -1;
+            for (int other = 0; other < c_slots && match < 0; other++)
+                if (other != slot && sameAs(m_drawn[other][line]))
+                    match = other;
+            if (match < 0) {
+                match = freeSlot(line);
+                drawPending(c_ticksPerLine, match);
+                std::memcpy(&m_drawn[match][line], &m_pending, size);
             }
+            m_shownSlot[line] = uint8_t(match);
+            m_drawnThisFrame = true;
         }
     }
     m_pendingLine = line + 1;
@@ -346,10 +352,10 @@ void VectorRenderer::drawPendingToBeam()
     int tick = m_beamPos - line * c_ticksPerLine;
     if (line >= c_firstVisibleLine && line < c_linesPerFrame && tick > m_pendingFrom) {
         if (m_pendingFrom == 0) {
-            // The first part goes to the slot not shown, over a copy of the line as it was
-            // shown (what a frame built now shows past the beam).
+            // The first part goes to a free slot, over a copy of the line as it was shown
+            // (what a frame built now shows past the beam).
             int shown = m_shownSlot[line];
-            int slot = shown ^ 1;
+            int slot = freeSlot(line);
             size_t row = size_t(line - c_firstVisibleLine);
             std::memcpy(m_lineBuffer + (size_t(slot) * c_visibleHeight + row) * c_visibleWidth,
                         m_lineBuffer + (size_t(shown) * c_visibleHeight + row) * c_visibleWidth,
@@ -363,6 +369,14 @@ void VectorRenderer::drawPendingToBeam()
     // Every change so far is at the beam or behind it: the rest of the line starts from
     // the registers.
     restartPendingLine();
+}
+
+int VectorRenderer::freeSlot(int line) const
+{
+    int slot = 0;
+    while (slot == m_finishedSlots[0][line] || slot == m_finishedSlots[1][line])
+        slot++;
+    return slot;
 }
 
 void VectorRenderer::drawPending(int to, int slot)
@@ -585,6 +599,7 @@ void VectorRenderer::toggleCropping()
     // The line buffer holds the whole visible area either way; both frames are built anew.
     invalidateFrameRows();
     m_drawnThisFrame = true;
+    m_frameDue = true;
     prepareFrame();
 }
 
@@ -601,37 +616,60 @@ void VectorRenderer::prepareFrame()
     }
 }
 
-void VectorRenderer::buildFrame()
+void VectorRenderer::copyRows(FrameBuffer& buffer, uint64_t* rowDrawing, const uint8_t* slots)
 {
-    const uint32_t* shown = m_frame.pixels.data();
-    swapBuffers();
-    if (m_frame.pixels.data() != shown)
-        std::swap(m_frameRowDrawing, m_prevFrameRowDrawing);
     int width = m_visibleArea ? c_visibleWidth : c_pictureWidth;
     int height = m_visibleArea ? c_visibleHeight : c_pictureHeight;
-    if (m_frame.pixels.size() < size_t(width) * size_t(height)) {
-        m_frame.pixels.resize(size_t(width) * size_t(height));
-        std::fill(std::begin(m_frameRowDrawing), std::end(m_frameRowDrawing), c_unknownDrawing);
+    if (buffer.pixels.size() < size_t(width) * size_t(height)) {
+        buffer.pixels.resize(size_t(width) * size_t(height));
+        std::fill(rowDrawing, rowDrawing + c_visibleHeight, c_unknownDrawing);
     }
+    buffer.width = width;
+    buffer.height = height;
     const int firstRow = m_visibleArea ? 0 : c_firstPictureLine - c_firstVisibleLine;
     const int firstColumn = m_visibleArea ? 0 : c_firstPictureTick - c_firstVisibleTick;
     for (int y = 0; y < height; y++) {
         int row = firstRow + y;
-        int slot = m_shownSlot[row + c_firstVisibleLine];
+        int slot = slots[row + c_firstVisibleLine];
         uint64_t drawing = m_slotDrawing[slot][row];
-        if (m_frameRowDrawing[row] == drawing)
+        if (rowDrawing[row] == drawing)
             continue;
-        std::memcpy(m_frame.pixels.data() + size_t(y) * size_t(width),
+        std::memcpy(buffer.pixels.data() + size_t(y) * size_t(width),
                     m_lineBuffer + (size_t(slot) * c_visibleHeight + size_t(row)) * c_visibleWidth + firstColumn,
                     size_t(width) * 4);
-        m_frameRowDrawing[row] = drawing;
+        rowDrawing[row] = drawing;
     }
+}
+
+void VectorRenderer::buildFrame(const uint8_t* slots, const uint8_t* prevSlots)
+{
+    const uint32_t* shown = m_frame.pixels.data();
+    swapBuffers();
+    bool swapped = m_frame.pixels.data() != shown;
+    if (swapped)
+        std::swap(m_frameRowDrawing, m_prevFrameRowDrawing);
+    copyRows(m_frame, m_frameRowDrawing, slots);
+    // The previous frame is the one finished before, whichever the window took last.
+    if (swapped)
+        copyRows(m_prevFrame, m_prevFrameRowDrawing, prevSlots);
     prepareFrame();
 }
 
 void VectorRenderer::renderFrame()
 {
-    buildFrame();
+    // The raster as it stands (for the debugger): the lines the beam has drawn in this
+    // frame, the last finished frame's below. It stays shown until a frame finishes.
+    m_frameDue = false;
+    buildFrame(m_shownSlot, m_finishedSlots[0]);
+}
+
+EmuPixelData VectorRenderer::getPixelData()
+{
+    if (m_frameDue) {
+        m_frameDue = false;
+        buildFrame(m_finishedSlots[0], m_finishedSlots[1]);
+    }
+    return CrtRenderer::getPixelData();
 }
 
 void VectorRenderer::prepareDebugScreen()
@@ -657,10 +695,12 @@ void VectorRenderer::operate()
     restartPendingLine();
     m_scrollLatched = false;
     m_curClock += uint64_t(c_ticksPerFrame) * m_tick;
-    // A frame the same as the last one needs no copy: the window still holds it. The one
-    // after a change is copied too, so that the previous frame holds it as well.
+    std::memcpy(m_finishedSlots[1], m_finishedSlots[0], sizeof(m_shownSlot));
+    std::memcpy(m_finishedSlots[0], m_shownSlot, sizeof(m_shownSlot));
+    // A frame the same as the last one is not built again: the window still holds it. The
+    // one after a change is, so that the previous frame holds the change as well.
     if (changed || m_changedLastFrame)
-        renderFrame();
+        m_frameDue = true;
     m_changedLastFrame = changed;
     m_drawnThisFrame = false;
     if (m_core)

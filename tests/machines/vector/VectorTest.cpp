@@ -491,7 +491,8 @@ std::vector<uint32_t> rasterModel(const std::vector<uint8_t>& memory, uint8_t sc
 //         MVI A,05; ORA B; OUT 02; MOV A,B; ORI 0F; STA E2FF; EI; JMP 0028
 //   0100  the two tables of sixteen palette bytes
 // Once both pictures have been drawn the frames are made of lines kept from before; every
-// one must still be the raster's picture of its frame, pixel for pixel.
+// one must still be the raster's picture of its frame, pixel for pixel, and so must the
+// previous frame handed out with it.
 TEST_F(VectorFixture, PicturesShownInTurnMatchTheRasterTickByTickInBothModes)
 {
     const std::vector<uint8_t> tables = {
@@ -505,14 +506,13 @@ TEST_F(VectorFixture, PicturesShownInTurnMatchTheRasterTickByTickInBothModes)
                          0x3E, 0x05, 0xB0, 0xD3, 0x02, 0x78, 0xF6, 0x0F, 0x32, 0xFF, 0xE2, 0xFB, 0xC3, 0x28, 0x00}},
                {0x0100, tables}});
     ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
-    auto nextFrame = [this]() {
+    auto waitFrame = [this]() {
         uint64_t start = renderer()->getFrameStart();
         while (renderer()->getFrameStart() == start)
             emulation->exec(frameTicks() / 64);
-        return renderer()->getPixelData();
     };
     for (int frames = 0; frames < 3; frames++)
-        nextFrame();
+        waitFrame();
     std::vector<uint8_t> memory(0x10000);
     for (int addr = 0x8000; addr < 0x10000; addr++)
         memory[size_t(addr)] = decoder()->readByte(addr);
@@ -526,18 +526,29 @@ TEST_F(VectorFixture, PicturesShownInTurnMatchTheRasterTickByTickInBothModes)
         models[picture] = rasterModel(memory, 0xFF, palette, 5, picture == 1);
     }
     ASSERT_NE(models[0], models[1]);
+    auto pixelsOff = [&models](const uint32_t* pixels, int picture) {
+        int wrong = 0;
+        for (size_t i = 0; i < models[picture].size(); i++)
+            wrong += (pixels[i] & 0xFFFFFF) != models[picture][i];
+        return wrong;
+    };
+    // Every frame taken, then every other one: the previous frame handed out with each (for
+    // the window's field mixing) is the one finished before it, the other picture, however
+    // many frames the window let pass.
     int lastPicture = -1;
-    for (int frames = 0; frames < 6; frames++) {
-        EmuPixelData frame = nextFrame();
+    for (int frames = 0; frames < 9; frames++) {
+        waitFrame();
+        if (frames >= 6)
+            waitFrame();
+        EmuPixelData frame = renderer()->getPixelData();
         ASSERT_EQ(frame.width, 626);
         ASSERT_EQ(frame.height, 288);
-        int wrong[2] = {0, 0};
-        for (int picture = 0; picture < 2; picture++)
-            for (size_t i = 0; i < models[picture].size(); i++)
-                wrong[picture] += (frame.pixelData[i] & 0xFFFFFF) != models[picture][i];
-        int picture = wrong[0] == 0 ? 0 : 1;
-        EXPECT_EQ(wrong[picture], 0) << "frame " << frames << ": " << wrong[0] << " and " << wrong[1] << " pixels off";
-        if (lastPicture >= 0) {
+        ASSERT_EQ(frame.prevWidth, 626);
+        ASSERT_EQ(frame.prevHeight, 288);
+        int picture = pixelsOff(frame.pixelData, 0) == 0 ? 0 : 1;
+        EXPECT_EQ(pixelsOff(frame.pixelData, picture), 0) << "frame " << frames;
+        EXPECT_EQ(pixelsOff(frame.prevPixelData, 1 - picture), 0) << "frame " << frames << ", previous";
+        if (lastPicture >= 0 && frames < 6) {
             EXPECT_NE(picture, lastPicture) << "frame " << frames;
         }
         lastPicture = picture;
