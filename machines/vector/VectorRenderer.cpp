@@ -318,8 +318,18 @@ void VectorRenderer::finishPendingLine()
             m_pending.rowWrites = 0;
         }
         size_t size = offsetof(LineRecipe, events) + m_pending.eventCount * sizeof(RasterEvent);
-        auto sameAs = [this, size](const LineRecipe& drawn) {
-            return drawn.eventCount == m_pending.eventCount && std::memcmp(&drawn, &m_pending, size) == 0;
+        // Most lines have no changes on them: their recipes are compared as three words.
+        static_assert(offsetof(LineRecipe, events) == 3 * sizeof(uint64_t), "a recipe's start is three words");
+        auto sameAs = [this](const LineRecipe& drawn) {
+            if (drawn.eventCount != m_pending.eventCount)
+                return false;
+            uint64_t a[3], b[3];
+            std::memcpy(a, &drawn, sizeof(a));
+            std::memcpy(b, &m_pending, sizeof(b));
+            if (((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) != 0)
+                return false;
+            return m_pending.eventCount == 0 ||
+                   std::memcmp(drawn.events, m_pending.events, m_pending.eventCount * sizeof(RasterEvent)) == 0;
         };
         int slot = m_shownSlot[line];
         if (m_pendingFrom > 0) {
