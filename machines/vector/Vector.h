@@ -268,6 +268,7 @@ private:
     void drawPending(int to, int slot);
     int freeSlot(int line) const;
     void invalidateFrameRows();
+    const uint32_t* screenRowColors(unsigned row);
     void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
 
     uint64_t m_tick = 1;
@@ -309,6 +310,11 @@ private:
     bool m_frameDue = true;
     // Writes of new values to each screen row (its byte in every column of every plane).
     uint32_t m_rowWrites[256] = {};
+    // Each screen row's 32 columns of eight colours (a nibble each, the leftmost pixel in
+    // the top one), as made at a count of writes to the row (twice the count plus one; 0
+    // for never).
+    uint32_t m_rowColors[256][32] = {};
+    uint64_t m_rowColorsMadeAt[256] = {};
     // Each drawing of a slot's row gets a new number; each frame buffer row keeps the
     // number of the drawing it was copied from (c_unknownDrawing where it is not known), so
     // that a frame is built by copying only the rows that differ.

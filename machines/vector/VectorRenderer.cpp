@@ -228,6 +228,7 @@ uint64_t VectorRenderer::nowPlus(int ticks) const
 
 void VectorRenderer::stateChanged()
 {
+    std::fill(std::begin(m_rowColorsMadeAt), std::end(m_rowColorsMadeAt), 0);
     for (auto& slot : m_drawn)
         for (LineRecipe& recipe : slot)
             recipe.eventCount = c_noRecipe;
@@ -456,14 +457,11 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
         uint32_t second = mode512 ? pal[c & 0xC] : pal[c];
         pixelTicks[c] = uint64_t(first) | uint64_t(second) << 32;
     }
-    const uint32_t* spread = planeSpread().nibbles;
-    const uint8_t* plane = m_videoMemory + 0x8000 + ((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
+    const uint32_t* rowColors = screenRowColors((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
     // The 16 ticks of a column: its eight colours (the leftmost in the top nibble) a pixel
     // (two ticks) a store.
-    auto drawColumn = [spread, plane, &pixelTicks](int column, uint32_t* out) {
-        const uint8_t* bytes = plane + column * 256;
-        uint32_t colors = spread[bytes[0]] << 3 | spread[bytes[0x2000]] << 2 | spread[bytes[0x4000]] << 1 |
-                          spread[bytes[0x6000]];
+    auto drawColumn = [rowColors, &pixelTicks](int column, uint32_t* out) {
+        uint32_t colors = rowColors[column];
         for (int k = 0; k < 8; k++)
             std::memcpy(out + 2 * k, &pixelTicks[(colors >> (28 - 4 * k)) & 0xF], sizeof(uint64_t));
     };
@@ -498,9 +496,7 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
         if (pairsReady) {
             const uint64_t(*pairs)[2] = m_pairTable;
             for (int t = firstWhole; t < lastWhole; t += 16) {
-                const uint8_t* bytes = plane + ((t - c_firstPictureTick) >> 4) * 256;
-                uint32_t colors = spread[bytes[0]] << 3 | spread[bytes[0x2000]] << 2 | spread[bytes[0x4000]] << 1 |
-                                  spread[bytes[0x6000]];
+                uint32_t colors = rowColors[(t - c_firstPictureTick) >> 4];
                 uint32_t* out = row + t;
                 std::memcpy(out, pairs[colors >> 24], 2 * sizeof(uint64_t));
                 std::memcpy(out + 4, pairs[(colors >> 16) & 0xFF], 2 * sizeof(uint64_t));
@@ -515,6 +511,21 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
             drawPart(lastWhole, stop);
     }
     fillBorder(pictureEnd, end);
+}
+
+const uint32_t* VectorRenderer::screenRowColors(unsigned row)
+{
+    uint32_t* colors = m_rowColors[row];
+    uint64_t made = uint64_t(m_rowWrites[row]) << 1 | 1;
+    if (m_rowColorsMadeAt[row] == made)
+        return colors;
+    const uint32_t* spread = planeSpread().nibbles;
+    const uint8_t* bytes = m_videoMemory + 0x8000 + row;
+    for (int column = 0; column < 32; column++, bytes += 256)
+        colors[column] = spread[bytes[0]] << 3 | spread[bytes[0x2000]] << 2 | spread[bytes[0x4000]] << 1 |
+                         spread[bytes[0x6000]];
+    m_rowColorsMadeAt[row] = made;
+    return colors;
 }
 
 void VectorRenderer::setPaletteColor(uint8_t value)
