@@ -249,7 +249,7 @@ private:
     // The beam position (ticks from the frame's start) at a master clock, -1 before the
     // frame; the colour the beam sends just before a position.
     int beamPosition(uint64_t clock) const;
-    uint8_t colorBefore(int pos) const;
+    uint8_t colorBefore(int pos);
     void advanceToPosition(int pos);
     // The picture depends on something outside the recipes that changes now: every line
     // is drawn again.

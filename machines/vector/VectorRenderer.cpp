@@ -253,7 +253,7 @@ int VectorRenderer::beamPosition(uint64_t clock) const
     return std::min(elapsed, c_ticksPerFrame - 1);
 }
 
-uint8_t VectorRenderer::colorBefore(int pos) const
+uint8_t VectorRenderer::colorBefore(int pos)
 {
     // As the raster leaves it: the last picture pixel inside the picture, else the border.
     int last = pos - 1;
@@ -264,10 +264,8 @@ uint8_t VectorRenderer::colorBefore(int pos) const
         return m_borderColor;
     uint8_t scroll = m_scrollLatched || pos <= c_scrollLatchPosition ? m_scrollInUse : m_scroll;
     int i = tick - c_firstPictureTick;
-    unsigned offset = unsigned(i >> 4) * 256 + ((scroll - (line - c_firstPictureLine)) & 0xFF);
-    int bit = 7 - ((i >> 1) & 7);
-    return uint8_t(((m_videoMemory[0x8000 + offset] >> bit) & 1) << 3 | ((m_videoMemory[0xA000 + offset] >> bit) & 1) << 2 |
-                   ((m_videoMemory[0xC000 + offset] >> bit) & 1) << 1 | ((m_videoMemory[0xE000 + offset] >> bit) & 1));
+    uint32_t colors = screenRowColors((scroll - (line - c_firstPictureLine)) & 0xFF)[i >> 4];
+    return uint8_t((colors >> (28 - 4 * ((i >> 1) & 7))) & 0xF);
 }
 
 void VectorRenderer::advanceTo(uint64_t clock)
