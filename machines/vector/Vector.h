@@ -280,7 +280,10 @@ private:
     uint8_t m_paletteBytes[16] = {};
     uint32_t m_colorPalette[16] = {};
     uint32_t m_greyPalette[16] = {};
-    const uint32_t* m_colors = nullptr; // palette byte to pixel in the colour mode shown
+    // Palette byte to pixel in colour and in grey (shared tables), and in the mode shown.
+    const uint32_t* m_colorTable = nullptr;
+    const uint32_t* m_greyTable = nullptr;
+    const uint32_t* m_colors = nullptr;
     uint8_t m_scroll = 0xFF;
     uint8_t m_scrollInUse = 0xFF;
     bool m_scrollLatched = false;

@@ -143,7 +143,9 @@ VectorRenderer::VectorRenderer()
     m_prevFrame.width = c_pictureWidth;
     m_prevFrame.height = c_pictureHeight;
     m_prevFrame.aspectRatio = c_croppedAspect;
-    m_colors = pixelTables().color;
+    m_colorTable = pixelTables().color;
+    m_greyTable = pixelTables().grey;
+    m_colors = m_colorTable;
     stateChanged();
     invalidateFrameRows();
     restartPendingLine();
@@ -540,8 +542,8 @@ void VectorRenderer::setPaletteColor(uint8_t value)
     advanceToPosition(pos);
     addEvent(under, value);
     m_paletteBytes[under] = value;
-    m_colorPalette[under] = pixelTables().color[value];
-    m_greyPalette[under] = pixelTables().grey[value];
+    m_colorPalette[under] = m_colorTable[value];
+    m_greyPalette[under] = m_greyTable[value];
 }
 
 void VectorRenderer::set512pxMode(bool mode)
@@ -603,7 +605,7 @@ void VectorRenderer::setColorMode(bool color)
     // What is drawn already keeps its colours; the next frames show the new palette.
     drawPendingToBeam();
     m_colorMode = color;
-    m_colors = color ? pixelTables().color : pixelTables().grey;
+    m_colors = color ? m_colorTable : m_greyTable;
     stateChanged();
 }
 
