@@ -268,7 +268,13 @@ private:
     void drawPending(int to, int slot);
     int freeSlot(int line) const;
     void invalidateFrameRows();
-    const uint32_t* screenRowColors(unsigned row);
+    const uint32_t* screenRowColors(unsigned row)
+    {
+        if (m_rowColorsMadeAt[row] == (uint64_t(m_rowWrites[row]) << 1 | 1))
+            return m_rowColors[row];
+        return makeScreenRowColors(row);
+    }
+    const uint32_t* makeScreenRowColors(unsigned row);
     void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
 
     uint64_t m_tick = 1;

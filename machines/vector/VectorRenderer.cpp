@@ -513,12 +513,10 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
     fillBorder(pictureEnd, end);
 }
 
-const uint32_t* VectorRenderer::screenRowColors(unsigned row)
+const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
 {
     uint32_t* colors = m_rowColors[row];
     uint64_t made = uint64_t(m_rowWrites[row]) << 1 | 1;
-    if (m_rowColorsMadeAt[row] == made)
-        return colors;
     const uint32_t* spread = planeSpread().nibbles;
     const uint8_t* bytes = m_videoMemory + 0x8000 + row;
     for (int column = 0; column < 32; column++, bytes += 256)
