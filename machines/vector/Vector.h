@@ -65,7 +65,8 @@ private:
 };
 
 // Offers the processor in-place pages of the main memory (and the boot ROM) wherever no
-// RAM disk is switched in; screen writes stay calls, as they catch the raster up first.
+// RAM disk is switched in; screen writes stay calls, as the raster counts them by screen
+// row and catches up first where one lands behind the beam.
 class VectorAddrSpace : public AddressableDevice, public DirectPageSource
 {
 public:
@@ -318,6 +319,8 @@ private:
     uint8_t m_finishedSlots[2][c_linesPerFrame] = {}; // the last finished frame, the one before
     bool m_frameDue = true;
     // Writes of new values to each screen row (its byte in every column of every plane).
+    // The count wraps after 2^32 writes to one row (hours of emulated time): only a line
+    // kept unshown through all of them could then pass for the row as it is.
     uint32_t m_rowWrites[256] = {};
     // Each screen row's 32 columns of eight colours (a nibble each, the leftmost pixel in
     // the top one), as made at a count of writes to the row (twice the count plus one; 0
@@ -337,6 +340,7 @@ private:
     static constexpr int c_minColumnsForPairTable = 8;
     uint64_t m_pairTableKey[16] = {};
     uint64_t m_pairTable[256][2] = {};
+    // Some line of this frame (or the last) was drawn or shown from another slot.
     bool m_drawnThisFrame = true;
     bool m_changedLastFrame = true;
 };

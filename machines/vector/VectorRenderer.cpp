@@ -1,6 +1,6 @@
 // The Vector-06C raster at 12 MHz pixel ticks. A line is 768 ticks (64 us), a frame 312
-// lines. The beam position counts ticks from the frame
-// interrupt, which falls 189 ticks into line 0. Lines 24-311, ticks 124-749 are visible;
+// lines. The beam position counts ticks from the frame interrupt, which falls 189 ticks
+// into line 0. Lines 24-311, ticks 124-749 are visible;
 // the picture is lines 40-295, ticks 181-692: 32 columns of 16 ticks, each a byte of every
 // plane (8000 bit 3 of the colour, A000 bit 2, C000 bit 1, E000 bit 0) shown as 8 pixels of
 // 2 ticks in the 256-pixel mode, or as 16 pixels of one tick in the 512-pixel mode (even
