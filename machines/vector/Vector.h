@@ -65,7 +65,8 @@ private:
 };
 
 // Offers the processor in-place pages of the main memory (and the boot ROM) wherever no
-// RAM disk is switched in; screen writes stay calls, as they catch the raster up first.
+// RAM disk is switched in; screen writes stay calls, as the raster counts them by screen
+// row and catches up first where one lands behind the beam.
 class VectorAddrSpace : public AddressableDevice, public DirectPageSource
 {
 public:
@@ -189,13 +190,16 @@ public:
     std::string getPropertyStringValue(const std::string& propertyName) override;
     std::string getDebugInfo() override;
     void renderFrame() override;
+    // The last finished frame, built (from the line buffer) only now that it is taken.
+    EmuPixelData getPixelData() override;
     void prepareDebugScreen() override;
     void toggleColorMode() override;
     void toggleCropping() override;
     void operate() override;
 
+    // Brings the raster up to the beam at a master clock: the lines the beam has left are
+    // drawn (or kept, where they come out as they are in the line buffer).
     void advanceTo(uint64_t clock);
-    void renderLine(int line, int from, int to);
     void setBorderColor(uint8_t color);
     void set512pxMode(bool mode);
     void setLineOffset(uint8_t offset);
@@ -211,7 +215,6 @@ public:
     // Master ticks of one pixel tick.
     uint64_t getTick() const { return m_tick; }
     uint64_t getFrameStart() const { return m_frameStart; }
-    const uint32_t* getLineBuffer() const { return m_lineBuffer; }
     uint32_t getPaletteEntry(int index) const { return m_colorPalette[index & 0xF]; }
     uint8_t getScrollRegister() const { return m_scroll; }
     uint8_t getBorderColor() const { return m_borderColor; }
@@ -219,37 +222,126 @@ public:
     static uint8_t greyLevel(uint8_t value);
 
 private:
+    static constexpr int c_maxLineEvents = 32;
+    static constexpr uint8_t c_borderEvent = 16;
+    static constexpr uint8_t c_modeEvent = 17;
+    static constexpr uint8_t c_noRecipe = 0xFF; // an event count no line has
+
+    // A change of what the raster sends, at a tick of the line the beam is on.
+    struct RasterEvent {
+        uint16_t tick;
+        uint8_t kind;  // a palette entry 0-15, c_borderEvent or c_modeEvent
+        uint8_t value; // the palette byte, the border colour or the 512-pixel mode
+    };
+    // All that one line's pixels are made of: the palette bytes, border and mode at its
+    // start, the changes on the way, and the screen row its picture shows with the count
+    // of writes to that row. Two lines of equal recipes have equal pixels.
+    struct LineRecipe {
+        uint8_t palette[16];
+        uint8_t border;
+        uint8_t mode512;
+        uint8_t row;
+        uint8_t eventCount;
+        uint32_t rowWrites;
+        RasterEvent events[c_maxLineEvents];
+    };
+
     uint64_t nowPlus(int ticks) const;
     // The beam position (ticks from the frame's start) at a master clock, -1 before the
     // frame; the colour the beam sends just before a position.
     int beamPosition(uint64_t clock) const;
-    uint8_t colorBefore(int pos) const;
-    // The picture depends on something that changes now: the frame is drawn from here on.
+    uint8_t colorBefore(int pos);
+    void advanceToPosition(int pos);
+    // The picture depends on something outside the recipes that changes now: every line
+    // is drawn again.
     void stateChanged();
-    void buildFrame();
+    // The frame from the lines each line's slot gives, the previous frame from prevSlots.
+    void buildFrame(const uint8_t* slots, const uint8_t* prevSlots);
+    void copyRows(FrameBuffer& buffer, uint64_t* rowDrawing, const uint8_t* slots);
+    // The line the beam is on: its recipe starts from the registers as they are now.
+    void restartPendingLine();
+    void addEvent(uint8_t kind, uint8_t value);
+    // The line the beam is on is over: drawn to its end unless the line buffer holds it.
+    void finishPendingLine();
+    // The line the beam is on is drawn up to the beam (before a change the part already
+    // passed must not show).
+    void drawPendingToBeam();
+    void drawPending(int to, int slot);
+    int freeSlot(int line) const;
+    void invalidateFrameRows();
+    const uint32_t* screenRowColors(unsigned row)
+    {
+        if (m_rowColorsMadeAt[row] == (uint64_t(m_rowWrites[row]) << 1 | 1))
+            return m_rowColors[row];
+        return makeScreenRowColors(row);
+    }
+    const uint32_t* makeScreenRowColors(unsigned row);
+    void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
 
     uint64_t m_tick = 1;
+    uint64_t m_tickMultiplier = 0; // 0: the beam position divides
+    int m_tickShift = 0;
     const uint8_t* m_videoMemory = nullptr;
     uint32_t* m_lineBuffer = nullptr;
+    // The registers as the processor last wrote them.
+    uint8_t m_paletteBytes[16] = {};
     uint32_t m_colorPalette[16] = {};
     uint32_t m_greyPalette[16] = {};
-    const uint32_t* m_palette = m_colorPalette;
+    // Palette byte to pixel in colour and in grey (shared tables), and in the mode shown.
+    const uint32_t* m_colorTable = nullptr;
+    const uint32_t* m_greyTable = nullptr;
+    const uint32_t* m_colors = nullptr;
     uint8_t m_scroll = 0xFF;
     uint8_t m_scrollInUse = 0xFF;
     bool m_scrollLatched = false;
     uint8_t m_borderColor = 0;
     bool m_512px = false;
     bool m_last512px = false;
-    uint8_t m_curColor = 0;
     bool m_visibleArea = false;
     bool m_colorMode = true;
     uint64_t m_frameStart = 0;
     int m_beamPos = 0;
     PlatformCore* m_core = nullptr;
-    // Nothing the picture depends on changed through the whole last frame, so the line
-    // buffer already holds this frame: it is drawn again only from the first change on.
-    bool m_skipDrawing = false;
-    bool m_changedThisFrame = true;
+    // The line the beam is on: the lines before it are drawn, it is drawn up to
+    // m_pendingFrom, and its recipe collects the changes the beam meets on it.
+    int m_pendingLine = 0;
+    int m_pendingFrom = 0;
+    LineRecipe m_pending = {};
+    // The line buffer holds every visible line three times, in slots: a line is shown
+    // from one, and one that comes out as a slot's recipe (a still picture, or the two
+    // pictures of one that flickers between them) is not drawn. A new one is drawn into a
+    // slot that neither of the last two finished frames shows, so that both can be built
+    // at any time before the next frame ends. Each slot's recipe has the event count
+    // c_noRecipe where it was drawn in parts or never.
+    static constexpr int c_slots = 3;
+    LineRecipe m_drawn[c_slots][c_linesPerFrame] = {};
+    uint8_t m_shownSlot[c_linesPerFrame] = {};
+    uint8_t m_finishedSlots[2][c_linesPerFrame] = {}; // the last finished frame, the one before
+    bool m_frameDue = true;
+    // Writes of new values to each screen row (its byte in every column of every plane).
+    // The count wraps after 2^32 writes to one row (hours of emulated time): only a line
+    // kept unshown through all of them could then pass for the row as it is.
+    uint32_t m_rowWrites[256] = {};
+    // Each screen row's 32 columns of eight colours (a nibble each, the leftmost pixel in
+    // the top one), as made at a count of writes to the row (twice the count plus one; 0
+    // for never).
+    uint32_t m_rowColors[256][32] = {};
+    uint64_t m_rowColorsMadeAt[256] = {};
+    // Each drawing of a slot's row gets a new number; each frame buffer row keeps the
+    // number of the drawing it was copied from (c_unknownDrawing where it is not known), so
+    // that a frame is built by copying only the rows that differ.
+    static constexpr uint64_t c_unknownDrawing = UINT64_MAX;
+    uint64_t m_drawings = 0;
+    uint64_t m_slotDrawing[c_slots][c_visibleHeight] = {};
+    uint64_t m_frameRowDrawing[c_visibleHeight] = {};
+    uint64_t m_prevFrameRowDrawing[c_visibleHeight] = {};
+    // Two pixels (four ticks) of every byte of a column's colours (two nibbles), made for
+    // the ticks of the sixteen colours in the key; worth making for this many columns.
+    static constexpr int c_minColumnsForPairTable = 8;
+    uint64_t m_pairTableKey[16] = {};
+    uint64_t m_pairTable[256][2] = {};
+    // Some line of this frame (or the last) was drawn or shown from another slot.
+    bool m_drawnThisFrame = true;
     bool m_changedLastFrame = true;
 };
 

@@ -1,6 +1,6 @@
-// The Vector-06C raster, drawn in emulated time tick by tick at 12 MHz. A line is 768
-// ticks (64 us), a frame 312 lines. The beam position counts ticks from the frame
-// interrupt, which falls 189 ticks into line 0. Lines 24-311, ticks 124-749 are visible;
+// The Vector-06C raster at 12 MHz pixel ticks. A line is 768 ticks (64 us), a frame 312
+// lines. The beam position counts ticks from the frame interrupt, which falls 189 ticks
+// into line 0. Lines 24-311, ticks 124-749 are visible;
 // the picture is lines 40-295, ticks 181-692: 32 columns of 16 ticks, each a byte of every
 // plane (8000 bit 3 of the colour, A000 bit 2, C000 bit 1, E000 bit 0) shown as 8 pixels of
 // 2 ticks in the 256-pixel mode, or as 16 pixels of one tick in the 512-pixel mode (even
@@ -8,9 +8,19 @@
 //
 // The palette register writes the entry of the colour the beam is sending at that moment,
 // which is why programs set the border to an index and write the palette on the border.
+//
+// A line is drawn once the beam has left it, from its recipe: the registers at its start,
+// the palette, border and mode writes at their ticks on it, and its screen row. The line
+// buffer holds each line in three slots; where the recipe is one a slot was drawn from,
+// that slot is shown as it is, so a still picture, or one that flickers between two
+// (however many palette writes make them), costs no drawing. A screen write to a byte the
+// beam has passed on the line it is on draws that line up to the beam first. A finished
+// frame is copied out of the slots only when it is taken, and only the rows that differ
+// from what the frame buffer holds.
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/Emulation.h"
@@ -84,6 +94,25 @@ uint32_t colorOf(uint8_t v)
     return (r << 16) | (g << 8) | b;
 }
 
+// The pixel of every palette byte, in colour and in grey.
+struct PixelTables {
+    uint32_t color[256];
+    uint32_t grey[256];
+    PixelTables()
+    {
+        for (int v = 0; v < 256; v++) {
+            color[v] = colorOf(uint8_t(v));
+            grey[v] = uint32_t(greyTable().level[v]) * 0x010101;
+        }
+    }
+};
+
+const PixelTables& pixelTables()
+{
+    static const PixelTables tables;
+    return tables;
+}
+
 } // namespace
 
 uint8_t VectorRenderer::greyLevel(uint8_t value)
@@ -93,9 +122,19 @@ uint8_t VectorRenderer::greyLevel(uint8_t value)
 
 VectorRenderer::VectorRenderer()
 {
-    m_lineBuffer = new uint32_t[size_t(c_visibleWidth) * c_visibleHeight]();
+    m_lineBuffer = new uint32_t[c_slots * size_t(c_visibleWidth) * c_visibleHeight]();
     if (g_emulation)
         m_tick = uint64_t(std::max<int64_t>(1, g_emulation->getFrequency() / 12000000));
+    // The beam position divides the clocks since the frame's start (fewer than 2^18 ticks)
+    // by the tick; a multiplier m = ceil(2^k / tick) with k = 18 + 2 * (bits of the tick)
+    // gives the exact quotient of every such count, within 64 bits for ticks below 2^13.
+    if (m_tick < 8192) {
+        int bits = 0;
+        while ((uint64_t(1) << bits) <= m_tick)
+            bits++;
+        m_tickShift = 18 + 2 * bits;
+        m_tickMultiplier = ((uint64_t(1) << m_tickShift) + m_tick - 1) / m_tick;
+    }
     m_frame.width = c_pictureWidth;
     m_frame.height = c_pictureHeight;
     m_frame.aspectRatio = c_croppedAspect;
@@ -104,6 +143,12 @@ VectorRenderer::VectorRenderer()
     m_prevFrame.width = c_pictureWidth;
     m_prevFrame.height = c_pictureHeight;
     m_prevFrame.aspectRatio = c_croppedAspect;
+    m_colorTable = pixelTables().color;
+    m_greyTable = pixelTables().grey;
+    m_colors = m_colorTable;
+    stateChanged();
+    invalidateFrameRows();
+    restartPendingLine();
     // The first operate runs at once and starts the first frame.
     m_curClock = g_emulation ? g_emulation->getCurClock() : 0;
     m_frameStart = m_curClock;
@@ -185,19 +230,32 @@ uint64_t VectorRenderer::nowPlus(int ticks) const
 
 void VectorRenderer::stateChanged()
 {
-    m_changedThisFrame = true;
-    m_skipDrawing = false;
+    std::fill(std::begin(m_rowColorsMadeAt), std::end(m_rowColorsMadeAt), 0);
+    for (auto& slot : m_drawn)
+        for (LineRecipe& recipe : slot)
+            recipe.eventCount = c_noRecipe;
+    m_drawnThisFrame = true;
+}
+
+void VectorRenderer::invalidateFrameRows()
+{
+    std::fill(std::begin(m_frameRowDrawing), std::end(m_frameRowDrawing), c_unknownDrawing);
+    std::fill(std::begin(m_prevFrameRowDrawing), std::end(m_prevFrameRowDrawing), c_unknownDrawing);
 }
 
 int VectorRenderer::beamPosition(uint64_t clock) const
 {
     if (clock <= m_frameStart)
         return -1;
-    uint64_t elapsed = (clock - m_frameStart) / m_tick + uint64_t(c_intPosition);
-    return int(std::min<uint64_t>(elapsed, uint64_t(c_ticksPerFrame - 1)));
+    uint64_t clocks = clock - m_frameStart;
+    if (clocks >= uint64_t(c_ticksPerFrame) * m_tick)
+        return c_ticksPerFrame - 1;
+    uint64_t ticks = m_tickMultiplier ? (clocks * m_tickMultiplier) >> m_tickShift : clocks / m_tick;
+    int elapsed = int(ticks) + c_intPosition;
+    return std::min(elapsed, c_ticksPerFrame - 1);
 }
 
-uint8_t VectorRenderer::colorBefore(int pos) const
+uint8_t VectorRenderer::colorBefore(int pos)
 {
     // As the raster leaves it: the last picture pixel inside the picture, else the border.
     int last = pos - 1;
@@ -208,61 +266,171 @@ uint8_t VectorRenderer::colorBefore(int pos) const
         return m_borderColor;
     uint8_t scroll = m_scrollLatched || pos <= c_scrollLatchPosition ? m_scrollInUse : m_scroll;
     int i = tick - c_firstPictureTick;
-    unsigned offset = unsigned(i >> 4) * 256 + ((scroll - (line - c_firstPictureLine)) & 0xFF);
-    int bit = 7 - ((i >> 1) & 7);
-    return uint8_t(((m_videoMemory[0x8000 + offset] >> bit) & 1) << 3 | ((m_videoMemory[0xA000 + offset] >> bit) & 1) << 2 |
-                   ((m_videoMemory[0xC000 + offset] >> bit) & 1) << 1 | ((m_videoMemory[0xE000 + offset] >> bit) & 1));
+    uint32_t colors = screenRowColors((scroll - (line - c_firstPictureLine)) & 0xFF)[i >> 4];
+    return uint8_t((colors >> (28 - 4 * ((i >> 1) & 7))) & 0xF);
 }
 
 void VectorRenderer::advanceTo(uint64_t clock)
 {
-    int pos = beamPosition(clock);
+    advanceToPosition(beamPosition(clock));
+}
+
+void VectorRenderer::advanceToPosition(int pos)
+{
     if (pos < 0)
         return;
     if (!m_scrollLatched && pos > c_scrollLatchPosition) {
         m_scrollInUse = m_scroll;
         m_scrollLatched = true;
     }
-    if (m_skipDrawing) {
-        // The line buffer already holds this picture; only the colour under the beam is
-        // needed (for palette writes).
-        m_curColor = colorBefore(pos);
+    if (pos <= m_beamPos)
         return;
-    }
-    if (pos <= m_beamPos) {
-        int line = pos / c_ticksPerLine;
-        if (line < c_firstPictureLine || line > c_lastPictureLine)
-            m_curColor = m_borderColor;
-        return;
-    }
-    int firstLine = m_beamPos / c_ticksPerLine;
-    int lastLine = pos / c_ticksPerLine;
-    for (int line = firstLine; line <= lastLine; line++) {
-        int from = line == firstLine ? m_beamPos % c_ticksPerLine : 0;
-        int to = line == lastLine ? pos % c_ticksPerLine : c_ticksPerLine;
-        if (line < c_firstVisibleLine) {
-            m_curColor = m_borderColor;
-            continue;
-        }
-        if (to > from)
-            renderLine(line, from, to);
-    }
+    int line = pos / c_ticksPerLine;
+    while (m_pendingLine < line)
+        finishPendingLine();
     m_beamPos = pos;
 }
 
-void VectorRenderer::renderLine(int line, int from, int to)
+void VectorRenderer::restartPendingLine()
 {
-    if (line < c_firstVisibleLine || line >= c_linesPerFrame) {
-        m_curColor = m_borderColor;
-        return;
+    std::memcpy(m_pending.palette, m_paletteBytes, sizeof(m_paletteBytes));
+    m_pending.border = m_borderColor;
+    m_pending.mode512 = m_512px;
+    m_pending.eventCount = 0;
+}
+
+void VectorRenderer::addEvent(uint8_t kind, uint8_t value)
+{
+    if (m_pending.eventCount == c_maxLineEvents)
+        drawPendingToBeam();
+    int tick = m_beamPos - m_pendingLine * c_ticksPerLine;
+    m_pending.events[m_pending.eventCount++] = RasterEvent{uint16_t(tick), kind, value};
+}
+
+void VectorRenderer::finishPendingLine()
+{
+    int line = m_pendingLine;
+    if (line >= c_firstVisibleLine && line < c_linesPerFrame) {
+        if (line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory) {
+            m_pending.row = uint8_t(m_scrollInUse - (line - c_firstPictureLine));
+            m_pending.rowWrites = m_rowWrites[m_pending.row];
+        } else {
+            m_pending.row = 0;
+            m_pending.rowWrites = 0;
+        }
+        size_t size = offsetof(LineRecipe, events) + m_pending.eventCount * sizeof(RasterEvent);
+        // Most lines have no changes on them: their recipes are compared as three words.
+        static_assert(offsetof(LineRecipe, events) == 3 * sizeof(uint64_t), "a recipe's start is three words");
+        auto sameAs = [this](const LineRecipe& drawn) {
+            if (drawn.eventCount != m_pending.eventCount)
+                return false;
+            uint64_t a[3], b[3];
+            std::memcpy(a, &drawn, sizeof(a));
+            std::memcpy(b, &m_pending, sizeof(b));
+            if (((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) != 0)
+                return false;
+            return m_pending.eventCount == 0 ||
+                   std::memcmp(drawn.events, m_pending.events, m_pending.eventCount * sizeof(RasterEvent)) == 0;
+        };
+        int slot = m_shownSlot[line];
+        if (m_pendingFrom > 0) {
+            // Drawn in parts into the shown slot; a line so drawn may hold memory older
+            // than its recipe says.
+            drawPending(c_ticksPerLine, slot);
+            m_drawn[slot][line].eventCount = c_noRecipe;
+        } else if (!sameAs(m_drawn[slot][line])) {
+            int match = -1;
+            for (int other = 0; other < c_slots && match < 0; other++)
+                if (other != slot && sameAs(m_drawn[other][line]))
+                    match = other;
+            if (match < 0) {
+                match = freeSlot(line);
+                drawPending(c_ticksPerLine, match);
+                std::memcpy(&m_drawn[match][line], &m_pending, size);
+            }
+            m_shownSlot[line] = uint8_t(match);
+            m_drawnThisFrame = true;
+        }
     }
+    m_pendingLine = line + 1;
+    m_pendingFrom = 0;
+    restartPendingLine();
+}
+
+void VectorRenderer::drawPendingToBeam()
+{
+    int line = m_pendingLine;
+    int tick = m_beamPos - line * c_ticksPerLine;
+    if (line >= c_firstVisibleLine && line < c_linesPerFrame && tick > m_pendingFrom) {
+        if (m_pendingFrom == 0) {
+            // The first part goes to a free slot, over a copy of the line as it was shown
+            // (what a frame built now shows past the beam).
+            int shown = m_shownSlot[line];
+            int slot = freeSlot(line);
+            size_t row = size_t(line - c_firstVisibleLine);
+            std::memcpy(m_lineBuffer + (size_t(slot) * c_visibleHeight + row) * c_visibleWidth,
+                        m_lineBuffer + (size_t(shown) * c_visibleHeight + row) * c_visibleWidth,
+                        c_visibleWidth * sizeof(uint32_t));
+            m_drawn[slot][line].eventCount = c_noRecipe;
+            m_shownSlot[line] = uint8_t(slot);
+        }
+        drawPending(tick, m_shownSlot[line]);
+        m_pendingFrom = tick;
+    }
+    // Every change so far is at the beam or behind it: the rest of the line starts from
+    // the registers.
+    restartPendingLine();
+}
+
+int VectorRenderer::freeSlot(int line) const
+{
+    int slot = 0;
+    while (slot == m_finishedSlots[0][line] || slot == m_finishedSlots[1][line])
+        slot++;
+    return slot;
+}
+
+void VectorRenderer::drawPending(int to, int slot)
+{
+    const int line = m_pendingLine;
+    uint32_t* row = m_lineBuffer + (size_t(slot) * c_visibleHeight + size_t(line - c_firstVisibleLine)) * c_visibleWidth;
+    uint32_t pal[16];
+    for (int i = 0; i < 16; i++)
+        pal[i] = m_colors[m_pending.palette[i]];
+    uint8_t border = m_pending.border;
+    bool mode512 = m_pending.mode512 != 0;
+    int p = m_pendingFrom;
+    for (int i = 0; i < m_pending.eventCount; i++) {
+        const RasterEvent& event = m_pending.events[i];
+        int stop = std::min<int>(event.tick, to);
+        if (stop > p) {
+            renderLine(row, line, p, stop, pal, border, mode512);
+            p = stop;
+        }
+        if (event.kind < 16)
+            pal[event.kind] = m_colors[event.value];
+        else if (event.kind == c_borderEvent)
+            border = event.value;
+        else
+            mode512 = event.value != 0;
+    }
+    if (to > p)
+        renderLine(row, line, p, to, pal, border, mode512);
+    m_slotDrawing[slot][line - c_firstVisibleLine] = ++m_drawings;
+    m_drawnThisFrame = true;
+}
+
+void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border,
+                                bool mode512)
+{
     from = std::max(from, c_firstVisibleTick);
     int end = std::min(to, c_lastVisibleTick + 1);
-    uint32_t* row = m_lineBuffer + size_t(line - c_firstVisibleLine) * c_visibleWidth - c_firstVisibleTick;
-    const uint32_t* pal = m_palette;
+    if (from >= end)
+        return;
+    uint32_t* row = rowPixels - c_firstVisibleTick;
     // The border's pixels on even and odd ticks (different in the 512-pixel mode).
-    const uint32_t borderEven = m_512px ? pal[m_borderColor & 3] : pal[m_borderColor];
-    const uint32_t borderOdd = m_512px ? pal[m_borderColor & 0xC] : pal[m_borderColor];
+    const uint32_t borderEven = mode512 ? pal[border & 3] : pal[border];
+    const uint32_t borderOdd = mode512 ? pal[border & 0xC] : pal[border];
     // Ticks first..last-1 of the border; one colour (all but the 512-pixel mode) is a plain fill.
     auto fillBorder = [row, borderEven, borderOdd](int first, int last) {
         if (first >= last)
@@ -275,109 +443,138 @@ void VectorRenderer::renderLine(int line, int from, int to)
             row[p] = (p & 1) ? borderOdd : borderEven;
     };
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
-    if (!pictureLine) {
+    const int pictureEnd = c_firstPictureTick + c_pictureWidth;
+    if (!pictureLine || end <= c_firstPictureTick || from >= pictureEnd) {
         fillBorder(from, end);
-        m_curColor = m_borderColor;
         return;
     }
-    const int pictureEnd = c_firstPictureTick + c_pictureWidth;
-    int p = from;
-    if (p < c_firstPictureTick) {
-        fillBorder(p, std::min(end, c_firstPictureTick));
-        p = std::max(p, std::min(end, c_firstPictureTick));
+    fillBorder(from, c_firstPictureTick);
+    // Each colour as the two ticks of its pixel, the first in the low half: the same
+    // pixel twice, or in the 512-pixel mode the colour's bits 0-1 and then its bits 2-3.
+    uint64_t pixelTicks[16];
+    for (int c = 0; c < 16; c++) {
+        uint32_t first = mode512 ? pal[c & 3] : pal[c];
+        uint32_t second = mode512 ? pal[c & 0xC] : pal[c];
+        pixelTicks[c] = uint64_t(first) | uint64_t(second) << 32;
     }
-    if (p < end && p < pictureEnd) {
-        unsigned r = (m_scrollInUse - (line - c_firstPictureLine)) & 0xFF;
-        int stop = std::min(end, pictureEnd);
-        const uint32_t* spread = planeSpread().nibbles;
-        uint8_t color = m_curColor;
-        while (p < stop) {
-            int i = p - c_firstPictureTick;
-            int column = i >> 4;
-            unsigned offset = unsigned(column) * 256 + r;
-            // The column's eight colours, the leftmost in the top nibble.
-            uint32_t colors = spread[m_videoMemory[0x8000 + offset]] << 3 | spread[m_videoMemory[0xA000 + offset]] << 2 |
-                              spread[m_videoMemory[0xC000 + offset]] << 1 | spread[m_videoMemory[0xE000 + offset]];
-            int columnStart = c_firstPictureTick + column * 16;
-            int columnEnd = std::min(stop, columnStart + 16);
-            // A whole column is drawn in place; a part of one is drawn whole aside and the
-            // part copied.
-            bool whole = p == columnStart && columnEnd == columnStart + 16;
-            uint32_t partial[16];
-            uint32_t* out = whole ? row + columnStart : partial;
-            if (m_512px) {
-                for (int k = 0; k < 8; k++) {
-                    unsigned c = (colors >> (28 - 4 * k)) & 0xF;
-                    out[2 * k] = pal[c & 3];
-                    out[2 * k + 1] = pal[c & 0xC];
-                }
-            } else {
-                for (int k = 0; k < 8; k++) {
-                    uint32_t pixel = pal[(colors >> (28 - 4 * k)) & 0xF];
-                    out[2 * k] = pixel;
-                    out[2 * k + 1] = pixel;
-                }
+    const uint32_t* rowColors = screenRowColors((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
+    // The 16 ticks of a column: its eight colours (the leftmost in the top nibble) a pixel
+    // (two ticks) a store.
+    auto drawColumn = [rowColors, &pixelTicks](int column, uint32_t* out) {
+        uint32_t colors = rowColors[column];
+        for (int k = 0; k < 8; k++)
+            std::memcpy(out + 2 * k, &pixelTicks[(colors >> (28 - 4 * k)) & 0xF], sizeof(uint64_t));
+    };
+    int p = std::max(from, c_firstPictureTick);
+    int stop = std::min(end, pictureEnd);
+    // A part of a column at either end is drawn whole aside and the part copied.
+    auto drawPart = [&](int first, int last) {
+        int column = (first - c_firstPictureTick) >> 4;
+        int columnStart = c_firstPictureTick + column * 16;
+        uint32_t whole[16];
+        drawColumn(column, whole);
+        std::memcpy(row + first, whole + (first - columnStart), size_t(last - first) * sizeof(uint32_t));
+    };
+    int firstWhole = c_firstPictureTick + ((p - c_firstPictureTick + 15) & ~15);
+    int lastWhole = c_firstPictureTick + ((stop - c_firstPictureTick) & ~15);
+    if (firstWhole > lastWhole) {
+        drawPart(p, stop);
+    } else {
+        if (p < firstWhole)
+            drawPart(p, firstWhole);
+        // Longer runs of whole columns go two pixels a store, from a table of the pixel
+        // pairs kept for the palette it was made for (most pictures keep one for a while).
+        bool pairsReady = std::memcmp(m_pairTableKey, pixelTicks, sizeof(pixelTicks)) == 0;
+        if (!pairsReady && lastWhole - firstWhole >= 16 * c_minColumnsForPairTable) {
+            std::memcpy(m_pairTableKey, pixelTicks, sizeof(pixelTicks));
+            for (int pair = 0; pair < 256; pair++) {
+                m_pairTable[pair][0] = pixelTicks[pair >> 4];
+                m_pairTable[pair][1] = pixelTicks[pair & 0xF];
             }
-            if (!whole)
-                std::memcpy(row + p, partial + (p - columnStart), size_t(columnEnd - p) * sizeof(uint32_t));
-            p = columnEnd;
-            color = uint8_t(colors >> (28 - 4 * (((p - 1 - columnStart) >> 1) & 7)) & 0xF);
+            pairsReady = true;
         }
-        m_curColor = color;
+        if (pairsReady) {
+            const uint64_t(*pairs)[2] = m_pairTable;
+            for (int t = firstWhole; t < lastWhole; t += 16) {
+                uint32_t colors = rowColors[(t - c_firstPictureTick) >> 4];
+                uint32_t* out = row + t;
+                std::memcpy(out, pairs[colors >> 24], 2 * sizeof(uint64_t));
+                std::memcpy(out + 4, pairs[(colors >> 16) & 0xFF], 2 * sizeof(uint64_t));
+                std::memcpy(out + 8, pairs[(colors >> 8) & 0xFF], 2 * sizeof(uint64_t));
+                std::memcpy(out + 12, pairs[colors & 0xFF], 2 * sizeof(uint64_t));
+            }
+        } else {
+            for (int t = firstWhole; t < lastWhole; t += 16)
+                drawColumn((t - c_firstPictureTick) >> 4, row + t);
+        }
+        if (lastWhole < stop)
+            drawPart(lastWhole, stop);
     }
-    fillBorder(p, end);
-    // The colour under the beam: the last picture pixel while the beam is inside the
-    // picture, else the border.
-    if (to <= c_firstPictureTick || to > pictureEnd)
-        m_curColor = m_borderColor;
+    fillBorder(pictureEnd, end);
+}
+
+const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
+{
+    uint32_t* colors = m_rowColors[row];
+    uint64_t made = uint64_t(m_rowWrites[row]) << 1 | 1;
+    const uint32_t* spread = planeSpread().nibbles;
+    const uint8_t* bytes = m_videoMemory + 0x8000 + row;
+    for (int column = 0; column < 32; column++, bytes += 256)
+        colors[column] = spread[bytes[0]] << 3 | spread[bytes[0x2000]] << 2 | spread[bytes[0x4000]] << 1 |
+                         spread[bytes[0x6000]];
+    m_rowColorsMadeAt[row] = made;
+    return colors;
 }
 
 void VectorRenderer::setPaletteColor(uint8_t value)
 {
     uint64_t t = nowPlus(27);
-    uint32_t color = colorOf(value);
-    uint32_t grey = uint32_t(greyLevel(value)) * 0x010101;
-    // A write of the value the entry holds changes nothing: the raster is not drawn up to
-    // the beam for it (programs write the palette in tight loops).
+    // The entry written is the colour the beam sends where the write lands (or, as the
+    // raster does not go back, where it has been brought to).
     int pos = beamPosition(t);
-    uint8_t under = pos < 0 ? m_curColor : colorBefore(pos);
-    if (m_colorPalette[under] == color && m_greyPalette[under] == grey)
+    uint8_t under = pos < 0 ? 0 : colorBefore(std::max(pos, m_beamPos));
+    // A write of the value the entry holds changes nothing (programs write the palette in
+    // tight loops).
+    if (m_paletteBytes[under] == value)
         return;
-    advanceTo(t);
-    if (m_skipDrawing) {
-        stateChanged();
-        advanceTo(t);
-    }
-    stateChanged();
-    m_colorPalette[m_curColor] = color;
-    m_greyPalette[m_curColor] = grey;
+    advanceToPosition(pos);
+    addEvent(under, value);
+    m_paletteBytes[under] = value;
+    m_colorPalette[under] = m_colorTable[value];
+    m_greyPalette[under] = m_greyTable[value];
 }
 
 void VectorRenderer::set512pxMode(bool mode)
 {
     if (mode == m_512px)
         return;
-    stateChanged();
     advanceTo(nowPlus(34));
+    addEvent(c_modeEvent, mode);
     m_512px = mode;
 }
 
 void VectorRenderer::vidMemWriteNotify(unsigned addr)
 {
-    stateChanged();
-    // The write lands 40 ticks on. Only a byte that the beam has passed since the raster
-    // was last drawn must be drawn with its old value first; anywhere else the write shows
-    // (or has shown) as it would, so the drawing waits and is done in longer spans.
+    if (addr < 0x8000)
+        return;
+    // The write lands 40 ticks on. Only a byte that the beam has passed on the line it is
+    // on must be drawn with its old value first; anywhere else the write shows (or has
+    // shown) as it would, and the lines that show its row are drawn again.
     uint64_t t = nowPlus(40);
     int pos = beamPosition(t);
-    if (pos <= m_beamPos || addr < 0x8000)
-        return;
-    uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
-    unsigned offset = addr & 0x1FFF;
-    int line = c_firstPictureLine + int((scroll - offset) & 0xFF);
-    int start = line * c_ticksPerLine + c_firstPictureTick + int(offset >> 8) * 16;
-    if (start < pos && start + 16 > m_beamPos)
-        advanceTo(t);
+    int drawnTo = m_pendingLine * c_ticksPerLine + m_pendingFrom;
+    if (pos > drawnTo) {
+        uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
+        unsigned offset = addr & 0x1FFF;
+        int line = c_firstPictureLine + int((scroll - offset) & 0xFF);
+        int start = line * c_ticksPerLine + c_firstPictureTick + int(offset >> 8) * 16;
+        if (start < pos && start + 16 > drawnTo) {
+            advanceTo(t);
+            drawPendingToBeam();
+        }
+    }
+    // Counted after the drawing above, which showed the old value.
+    ++m_rowWrites[addr & 0xFF];
 }
 
 void VectorRenderer::setBorderColor(uint8_t color)
@@ -385,8 +582,8 @@ void VectorRenderer::setBorderColor(uint8_t color)
     color &= 0xF;
     if (color == m_borderColor)
         return;
-    stateChanged();
     advanceTo(nowPlus(48));
+    addEvent(c_borderEvent, color);
     m_borderColor = color;
 }
 
@@ -394,7 +591,7 @@ void VectorRenderer::setLineOffset(uint8_t offset)
 {
     if (offset == m_scroll)
         return;
-    stateChanged();
+    // Only the latch at the picture's start reads it.
     advanceTo(nowPlus(48));
     m_scroll = offset;
 }
@@ -403,9 +600,10 @@ void VectorRenderer::setColorMode(bool color)
 {
     if (color == m_colorMode)
         return;
-    m_colorMode = color;
-    m_palette = color ? m_colorPalette : m_greyPalette;
     // What is drawn already keeps its colours; the next frames show the new palette.
+    drawPendingToBeam();
+    m_colorMode = color;
+    m_colors = color ? m_colorTable : m_greyTable;
     stateChanged();
 }
 
@@ -417,7 +615,10 @@ void VectorRenderer::toggleColorMode()
 void VectorRenderer::toggleCropping()
 {
     m_visibleArea = !m_visibleArea;
-    stateChanged();
+    // The line buffer holds the whole visible area either way; both frames are built anew.
+    invalidateFrameRows();
+    m_drawnThisFrame = true;
+    m_frameDue = true;
     prepareFrame();
 }
 
@@ -434,30 +635,67 @@ void VectorRenderer::prepareFrame()
     }
 }
 
-void VectorRenderer::buildFrame()
+void VectorRenderer::copyRows(FrameBuffer& buffer, uint64_t* rowDrawing, const uint8_t* slots)
 {
-    swapBuffers();
     int width = m_visibleArea ? c_visibleWidth : c_pictureWidth;
     int height = m_visibleArea ? c_visibleHeight : c_pictureHeight;
-    if (m_frame.pixels.size() < size_t(width) * size_t(height))
-        m_frame.pixels.resize(size_t(width) * size_t(height));
+    if (buffer.pixels.size() < size_t(width) * size_t(height)) {
+        buffer.pixels.resize(size_t(width) * size_t(height));
+        std::fill(rowDrawing, rowDrawing + c_visibleHeight, c_unknownDrawing);
+    }
+    buffer.width = width;
+    buffer.height = height;
     const int firstRow = m_visibleArea ? 0 : c_firstPictureLine - c_firstVisibleLine;
     const int firstColumn = m_visibleArea ? 0 : c_firstPictureTick - c_firstVisibleTick;
-    for (int y = 0; y < height; y++)
-        std::memcpy(m_frame.pixels.data() + size_t(y) * size_t(width),
-                    m_lineBuffer + size_t(firstRow + y) * c_visibleWidth + firstColumn, size_t(width) * 4);
+    for (int y = 0; y < height; y++) {
+        int row = firstRow + y;
+        int slot = slots[row + c_firstVisibleLine];
+        uint64_t drawing = m_slotDrawing[slot][row];
+        if (rowDrawing[row] == drawing)
+            continue;
+        std::memcpy(buffer.pixels.data() + size_t(y) * size_t(width),
+                    m_lineBuffer + (size_t(slot) * c_visibleHeight + size_t(row)) * c_visibleWidth + firstColumn,
+                    size_t(width) * 4);
+        rowDrawing[row] = drawing;
+    }
+}
+
+void VectorRenderer::buildFrame(const uint8_t* slots, const uint8_t* prevSlots)
+{
+    const uint32_t* shown = m_frame.pixels.data();
+    swapBuffers();
+    bool swapped = m_frame.pixels.data() != shown;
+    if (swapped)
+        std::swap(m_frameRowDrawing, m_prevFrameRowDrawing);
+    copyRows(m_frame, m_frameRowDrawing, slots);
+    // The previous frame is the one finished before, whichever the window took last.
+    if (swapped)
+        copyRows(m_prevFrame, m_prevFrameRowDrawing, prevSlots);
     prepareFrame();
 }
 
 void VectorRenderer::renderFrame()
 {
-    buildFrame();
+    // The raster as it stands (for the debugger): the lines the beam has drawn in this
+    // frame, the last finished frame's below. It stays shown until a frame finishes.
+    m_frameDue = false;
+    buildFrame(m_shownSlot, m_finishedSlots[0]);
+}
+
+EmuPixelData VectorRenderer::getPixelData()
+{
+    if (m_frameDue) {
+        m_frameDue = false;
+        buildFrame(m_finishedSlots[0], m_finishedSlots[1]);
+    }
+    return CrtRenderer::getPixelData();
 }
 
 void VectorRenderer::prepareDebugScreen()
 {
     if (g_emulation)
         advanceTo(g_emulation->getCurClock());
+    drawPendingToBeam();
     m_isForcedUpdate = true;
     renderFrame();
 }
@@ -465,22 +703,28 @@ void VectorRenderer::prepareDebugScreen()
 void VectorRenderer::operate()
 {
     advanceTo(m_curClock);
-    bool changed = m_changedThisFrame;
+    // The beam is at the frame's last tick: its last lines are over.
+    while (m_pendingLine < c_linesPerFrame)
+        finishPendingLine();
+    bool changed = m_drawnThisFrame;
     m_frameStart = m_curClock;
     m_beamPos = 0;
+    m_pendingLine = 0;
+    m_pendingFrom = 0;
+    restartPendingLine();
     m_scrollLatched = false;
     m_curClock += uint64_t(c_ticksPerFrame) * m_tick;
-    // A frame the same as the last one needs no copy: the window still holds it. A change
-    // behind the beam shows only in the frame after it, so that one is copied too.
+    std::memcpy(m_finishedSlots[1], m_finishedSlots[0], sizeof(m_shownSlot));
+    std::memcpy(m_finishedSlots[0], m_shownSlot, sizeof(m_shownSlot));
+    // A frame the same as the last one is not built again: the window still holds it. The
+    // one after a change is, so that the previous frame holds the change as well.
     if (changed || m_changedLastFrame)
-        renderFrame();
+        m_frameDue = true;
     m_changedLastFrame = changed;
-    m_skipDrawing = !changed;
-    m_changedThisFrame = false;
+    m_drawnThisFrame = false;
     if (m_core)
         m_core->vrtc(true);
     else if (g_emulation)
         g_emulation->screenUpdateReq();
-    m_curColor = 0;
     m_last512px = m_512px;
 }

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/FileLoader.h"
 #include "core/Cpu.h"
 #include "cpu/CpuZ80.h"
+#include "machines/vector/Vector.h"
 #include "tests/machines/MachineFixture.h"
 
 namespace {
@@ -154,5 +156,43 @@ TEST_F(VectorBootFixture, TimerTestProgramsShowTheirReadings)
         savePicture(std::string("vector-") + program.first + ".png");
         EXPECT_EQ(frameChecksum(frame()), program.second) << program.first;
         TearDown();
+    }
+}
+
+// The raster keeps lines from earlier frames wherever they come out the same; the frames
+// they make must be the frames of lines all drawn afresh. Each program runs twice from
+// power-on, the second time with every kept line thrown away at each frame's start (the
+// colour mode switched off and on again): lenna's palette writes along every line in two
+// pictures shown in turn, bazis's screen writes and new scroll every frame, BASIC 2.6's
+// still screen under its register writes on the invisible lines.
+TEST_F(VectorBootFixture, FramesOfKeptLinesEqualFramesDrawnAfresh)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "vector06c/boot32k.bin");
+    for (const char* name : {"lenna", "bazis", "bas261"}) {
+        std::string path = testDataFile(std::string("vector06c/") + name + ".rom");
+        if (path.empty())
+            continue;
+        std::vector<uint32_t> checksums[2];
+        for (int afresh = 0; afresh < 2; afresh++) {
+            boot(rom);
+            ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
+            ASSERT_TRUE(platform->getLoader()->loadFile(path, true)) << name;
+            run(3.0);
+            auto* renderer = dynamic_cast<VectorRenderer*>(platform->getRenderer());
+            ASSERT_NE(renderer, nullptr);
+            uint64_t frameTicks = uint64_t(VectorRenderer::c_ticksPerFrame) * renderer->getTick();
+            for (int frames = 0; frames < 16; frames++) {
+                uint64_t start = renderer->getFrameStart();
+                while (renderer->getFrameStart() == start)
+                    emulation->exec(frameTicks / 64);
+                checksums[afresh].push_back(frameChecksum(frame()));
+                if (afresh) {
+                    ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "colorMode", "mono"));
+                    ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "colorMode", "color"));
+                }
+            }
+            TearDown();
+        }
+        EXPECT_EQ(checksums[0], checksums[1]) << name;
     }
 }

@@ -441,3 +441,117 @@ TEST_F(VectorFixture, ScreenWritesShowFromTheBeamOnAndNotBehindIt)
             EXPECT_EQ(frame.pixelData[(c.line - 40) * 512 + x] & 0xFFFFFF, expected) << "line " << c.line << " x " << x;
         }
 }
+
+namespace {
+
+uint32_t paletteColor(uint8_t value)
+{
+    auto level3 = [](unsigned x) { return (x << 5) | (x << 2) | (x >> 1); };
+    return level3(value & 7) << 16 | level3((value >> 3) & 7) << 8 | ((value >> 6) & 3) * 0x55;
+}
+
+// The visible area as the raster sends it, tick by tick, for a frame with one palette,
+// border and mode throughout: the reference the drawn frames are held to.
+std::vector<uint32_t> rasterModel(const std::vector<uint8_t>& memory, uint8_t scroll, const uint32_t* palette,
+                                  uint8_t border, bool mode512)
+{
+    std::vector<uint32_t> pixels;
+    for (int line = 24; line < 312; line++)
+        for (int tick = 124; tick < 750; tick++) {
+            bool even = tick % 2 == 0;
+            uint32_t pixel = mode512 ? palette[even ? border & 3 : border & 0xC] : palette[border];
+            if (line >= 40 && line <= 295 && tick >= 181 && tick <= 692) {
+                int i = tick - 181;
+                unsigned offset = unsigned(i / 16) * 256 + ((scroll - (line - 40)) & 0xFF);
+                int bit = 7 - (i / 2) % 8;
+                int color = 0;
+                for (int plane = 0; plane < 4; plane++)
+                    color |= ((memory[0x8000 + 0x2000 * plane + offset] >> bit) & 1) << (3 - plane);
+                pixel = mode512 ? palette[i % 2 == 0 ? color & 3 : color & 0xC] : palette[color];
+            }
+            pixels.push_back(pixel);
+        }
+    return pixels;
+}
+
+} // namespace
+
+// Two pictures shown in turn, one in each mode: at each frame interrupt the handler writes
+// all sixteen palette entries on the border (border index k, then entry k) from one of two
+// tables, turns the 512-pixel mode on every other frame, sets the border to 5 and writes a
+// byte of row FF that differs between the two (0F or 1F at E2FF, line 40). The screen holds
+// a few bytes in the first two columns of row FF and one in the last column of row 80.
+//   0000  DI; MVI A,88; OUT 00; LXI SP,8000; MVI A,FF; OUT 03 (scroll FF)
+//         LXI H,E0FF; MVI M,F0; LXI H,C0FF; MVI M,3C; LXI H,A1FF; MVI M,AA
+//         LXI H,81FF; MVI M,55; LXI H,9F80; MVI M,C3; MVI D,0; EI
+//   0028  HLT; JMP 0028
+//   0038  MOV A,D; XRI 10; MOV D,A; MOV B,A; LXI H,0100; JZ 0045; MVI L,10
+//   0045  MVI C,0
+//   0047  MOV A,C; ORA B; OUT 02; MOV A,M; OUT 0C; INX H; INR C; MOV A,C; CPI 10; JNZ 0047
+//         MVI A,05; ORA B; OUT 02; MOV A,B; ORI 0F; STA E2FF; EI; JMP 0028
+//   0100  the two tables of sixteen palette bytes
+// Once both pictures have been drawn the frames are made of lines kept from before; every
+// one must still be the raster's picture of its frame, pixel for pixel, and so must the
+// previous frame handed out with it.
+TEST_F(VectorFixture, PicturesShownInTurnMatchTheRasterTickByTickInBothModes)
+{
+    const std::vector<uint8_t> tables = {
+        0x00, 0x07, 0x38, 0xC0, 0x3F, 0xC7, 0xF8, 0xFF, 0x52, 0x25, 0x9A, 0x49, 0xA4, 0x12, 0x6D, 0xB6,
+        0xFF, 0xC0, 0x07, 0x38, 0xF8, 0x3F, 0xC7, 0x00, 0xB6, 0x6D, 0x12, 0xA4, 0x49, 0x9A, 0x25, 0x52};
+    startWith({{0x0000, {0xF3, 0x3E, 0x88, 0xD3, 0x00, 0x31, 0x00, 0x80, 0x3E, 0xFF, 0xD3, 0x03, 0x21, 0xFF, 0xE0,
+                         0x36, 0xF0, 0x21, 0xFF, 0xC0, 0x36, 0x3C, 0x21, 0xFF, 0xA1, 0x36, 0xAA, 0x21, 0xFF, 0x81,
+                         0x36, 0x55, 0x21, 0x80, 0x9F, 0x36, 0xC3, 0x16, 0x00, 0xFB, 0x76, 0xC3, 0x28, 0x00}},
+               {0x0038, {0x7A, 0xEE, 0x10, 0x57, 0x47, 0x21, 0x00, 0x01, 0xCA, 0x45, 0x00, 0x2E, 0x10, 0x0E, 0x00,
+                         0x79, 0xB0, 0xD3, 0x02, 0x7E, 0xD3, 0x0C, 0x23, 0x0C, 0x79, 0xFE, 0x10, 0xC2, 0x47, 0x00,
+                         0x3E, 0x05, 0xB0, 0xD3, 0x02, 0x78, 0xF6, 0x0F, 0x32, 0xFF, 0xE2, 0xFB, 0xC3, 0x28, 0x00}},
+               {0x0100, tables}});
+    ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
+    auto waitFrame = [this]() {
+        uint64_t start = renderer()->getFrameStart();
+        while (renderer()->getFrameStart() == start)
+            emulation->exec(frameTicks() / 64);
+    };
+    for (int frames = 0; frames < 3; frames++)
+        waitFrame();
+    std::vector<uint8_t> memory(0x10000);
+    for (int addr = 0x8000; addr < 0x10000; addr++)
+        memory[size_t(addr)] = decoder()->readByte(addr);
+    // Picture 0: the first table, 256 pixels, 0F at E2FF; picture 1: the second, 512, 1F.
+    std::vector<uint32_t> models[2];
+    for (int picture = 0; picture < 2; picture++) {
+        uint32_t palette[16];
+        for (int k = 0; k < 16; k++)
+            palette[k] = paletteColor(tables[size_t(picture * 16 + k)]);
+        memory[0xE2FF] = picture ? 0x1F : 0x0F;
+        models[picture] = rasterModel(memory, 0xFF, palette, 5, picture == 1);
+    }
+    ASSERT_NE(models[0], models[1]);
+    auto pixelsOff = [&models](const uint32_t* pixels, int picture) {
+        int wrong = 0;
+        for (size_t i = 0; i < models[picture].size(); i++)
+            wrong += (pixels[i] & 0xFFFFFF) != models[picture][i];
+        return wrong;
+    };
+    // Every frame taken, then every other one: the previous frame handed out with each (for
+    // the window's field mixing) is the one finished before it, the other picture, however
+    // many frames the window let pass.
+    int lastPicture = -1;
+    for (int frames = 0; frames < 9; frames++) {
+        waitFrame();
+        if (frames >= 6)
+            waitFrame();
+        EmuPixelData frame = renderer()->getPixelData();
+        ASSERT_EQ(frame.width, 626);
+        ASSERT_EQ(frame.height, 288);
+        ASSERT_EQ(frame.prevWidth, 626);
+        ASSERT_EQ(frame.prevHeight, 288);
+        int picture = pixelsOff(frame.pixelData, 0) == 0 ? 0 : 1;
+        EXPECT_EQ(pixelsOff(frame.pixelData, picture), 0) << "frame " << frames;
+        EXPECT_EQ(pixelsOff(frame.prevPixelData, 1 - picture), 0) << "frame " << frames << ", previous";
+        if (lastPicture >= 0 && frames < 6) {
+            EXPECT_NE(picture, lastPicture) << "frame " << frames;
+        }
+        lastPicture = picture;
+    }
+    savePicture("vector-two-pictures.png");
+}
