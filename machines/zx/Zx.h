@@ -203,6 +203,7 @@ private:
     // Something the picture depends on changes now: the raster is drawn from here on.
     void stateChanged();
     void updateTicksPerTState();
+    uint32_t* frameToOverwrite(int width, int height);
 
     CpuZ80* m_cpu = nullptr;
     const uint8_t* m_screen[2] = {nullptr, nullptr};
@@ -210,6 +211,10 @@ private:
     bool m_visibleArea = false;
     bool m_color = true;
     uint8_t m_borderColor = 0;
+    // The colour all of the raster's shown border holds, -1 when not one; whether the
+    // border kept its colour through the frame so far.
+    int m_rasterBorder = -1;
+    bool m_borderSteady = false;
     int m_frameCounter = 0;
     ZxModel m_model = ZxModel::Zx128k;
     int m_tStatesPerLine = 228;
