@@ -31,10 +31,13 @@ bool GsCardRunner::setProperty(const std::string& propertyName, const EmuValuesL
             return false;
         if (g_emulation)
             g_emulation->unregisterActiveDevice(device);
-        if (m_devices.empty())
+        if (m_devices.empty()) {
             m_cpu = dynamic_cast<CpuZ80*>(device);
-        else if (!dynamic_cast<PeriodicInt8080*>(device))
-            m_othersAreInterrupts = false;
+        } else {
+            auto* interrupt = dynamic_cast<PeriodicInt8080*>(device);
+            if (!interrupt || !m_cpu || interrupt->getCpu() != m_cpu)
+                m_othersAreInterrupts = false;
+        }
         m_devices.push_back(device);
         return true;
     }
@@ -62,11 +65,10 @@ void GsCardRunner::catchUpForSound()
     m_isRunning = true;
     uint64_t present = g_emulation->getCurClock();
     // An idle card's DACs hold still: the CPU may wait at the loop's head for less than a
-    // turn, and the host's next access to the ports runs that part.
-    uint64_t until = present;
-    if (m_cpu && m_othersAreInterrupts && skipIdleTurns(present))
-        until = m_cpu->getClock();
-    catchUpTo(until);
+    // turn, and its interrupts (lost on it while IFF1 is off) may wait too; the host's
+    // next access to the ports runs them.
+    if (!(m_cpu && m_othersAreInterrupts && skipIdleTurns(present)))
+        catchUpTo(present);
     m_isRunning = false;
 }
 
@@ -112,9 +114,11 @@ int GsCardRunner::idleLoopHead(int& offset)
         }
         m_lastLoopHead = -1;
     }
+    // The byte at PC tells which instruction of the loop it would be, if any.
+    uint8_t opcode = memory->peekByte(pc);
     for (const auto& step : c_idleLoopSteps) {
         uint16_t head = uint16_t(pc - step.byteOffset);
-        if (isLoopAt(head)) {
+        if (opcode == c_idleLoopPattern[step.byteOffset] && isLoopAt(head)) {
             m_lastLoopHead = head;
             m_hasTurnEnd = false;
             offset = step.tStateOffset;
@@ -450,6 +454,14 @@ uint64_t GsSoundSource::getSample()
 {
     if (m_runner)
         m_runner->catchUpForSound();
+    // DACs at their middle level or at volume 0 all through the period, as an idle card's
+    // are, give silence.
+    auto isSilent = [this](int i) { return m_samples[i] == 128 || m_volumes[i] == 0; };
+    if (isSilent(0) && isSilent(1) && isSilent(2) && isSilent(3) &&
+        !(m_accumulators[0] | m_accumulators[1] | m_accumulators[2] | m_accumulators[3])) {
+        m_lastUpdateTime = m_lastSampleTime = emulationTime();
+        return packSample(0, 0);
+    }
     updateStats();
     uint64_t now = emulationTime();
     uint64_t span = now - m_lastSampleTime;

@@ -70,8 +70,8 @@ public:
 
     // Brings the card up to the present.
     void catchUp();
-    // The same for the card's sound alone: an idle card may stay less than a turn of its
-    // loop behind.
+    // The same for the card's sound alone: an idle card's CPU may stay less than a turn of
+    // its loop behind, and its interrupts (no-ops there) further.
     void catchUpForSound();
 
     // Turns of the idle loop added without running them, since the start.
@@ -87,7 +87,7 @@ private:
 
     std::vector<IActive*> m_devices;
     CpuZ80* m_cpu = nullptr;           // the first device, when it is a Z80
-    bool m_othersAreInterrupts = true; // every other device is a periodic interrupt
+    bool m_othersAreInterrupts = true; // every other device is a periodic interrupt of the CPU
     bool m_isRunning = false;
     AddressableDevice* m_portsSeen = nullptr;
     GsInternalPorts* m_cardPorts = nullptr; // the CPU's port space, when it is the card's
