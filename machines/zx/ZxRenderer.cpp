@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/Emulation.h"
 #include "core/Memory.h"
@@ -99,6 +100,9 @@ void ZxRenderer::setModel(ZxModel model)
     m_changedThisFrame = true;
     m_borderSteady = false;
     m_rasterBorder = -1;
+    std::fill(std::begin(m_drawnCells), std::end(m_drawnCells), 0u);
+    for (BufferBuild& buffer : m_bufferBuilds)
+        buffer = BufferBuild();
 }
 
 bool ZxRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
@@ -275,8 +279,10 @@ void ZxRenderer::drawLine(int line, int from, int to)
     int paperEnd = paperLine ? 256 : 0;
     if (endPixel > paperEnd) {
         int borderStart = std::max(firstPixel, paperEnd);
-        if (m_rasterBorder != m_borderColor)
+        if (m_rasterBorder != m_borderColor && borderStart < endPixel) {
             std::fill(row + borderStart, row + endPixel, border);
+            m_lineBuilds[line] = m_buildNo;
+        }
         endPixel = borderStart;
     }
     if (firstPixel < endPixel) {
@@ -294,19 +300,28 @@ void ZxRenderer::drawLine(int line, int from, int to)
                 pixelByte = screen ? screen[lineOffset + unsigned(cell)] : 0;
                 attrByte = screen ? screen[attrOffset + unsigned(cell)] : 0;
             }
-            uint32_t ink = palette[(attrByte & 7) | ((attrByte >> 3) & 8)];
-            uint32_t paper = palette[(attrByte >> 3) & 15];
+            unsigned inkIndex = (attrByte & 7) | ((attrByte >> 3) & 8);
+            unsigned paperIndex = (attrByte >> 3) & 15;
             if ((attrByte & 0x80) && flashPhase)
-                std::swap(ink, paper);
+                std::swap(inkIndex, paperIndex);
+            int first = std::max(firstPixel - cell * 8, 0);
+            int end = std::min(endPixel - cell * 8, 8);
+            // A whole cell drawn as it was last time is in the raster already.
+            uint32_t& drawn = m_drawnCells[y * 32 + cell];
+            uint32_t look = first == 0 && end == 8 ? 0x10000u | pixelByte | inkIndex << 8 | paperIndex << 12 : 0u;
+            if (look && drawn == look)
+                continue;
+            drawn = look;
+            m_lineBuilds[line] = m_buildNo;
+            const uint32_t ink = palette[inkIndex];
+            const uint32_t paper = palette[paperIndex];
             const uint32_t difference = ink ^ paper;
             // A copy the raster's stores cannot alias: the loops below then run in vector
             // registers.
             uint32_t masks[8];
             std::memcpy(masks, c_pixelMasks.masks[pixelByte], sizeof(masks));
             uint32_t* pixels = row + cell * 8;
-            int first = std::max(firstPixel - cell * 8, 0);
-            int end = std::min(endPixel - cell * 8, 8);
-            if (first == 0 && end == 8) {
+            if (look) {
                 for (int n = 0; n < 8; n++)
                     pixels[n] = paper ^ (difference & masks[n]);
             } else {
@@ -344,20 +359,38 @@ void ZxRenderer::renderFrame()
         m_frameCounter = (m_frameCounter + 1) & 31;
         return;
     }
+    // The buffer to fill holds an older build (two frames back, as a rule): only the rows
+    // whose raster lines were drawn since then are copied again.
+    uint32_t* frame = m_visibleArea ? frameToOverwrite(c_visibleWidth, c_visibleHeight) : frameToOverwrite(256, 192);
+    BufferBuild* held = nullptr;
+    for (BufferBuild& buffer : m_bufferBuilds)
+        if (buffer.pixels == frame && buffer.visibleArea == m_visibleArea)
+            held = &buffer;
+    const int64_t heldBuild = held ? held->build : -1;
+    if (!held) {
+        held = &m_bufferBuilds[m_bufferBuilds[0].build > m_bufferBuilds[1].build ? 1 : 0];
+        *held = {frame, m_visibleArea, -1};
+    }
+    auto drawnSince = [&](int line) { return m_lineBuilds[line] > heldBuild; };
     if (m_visibleArea) {
-        uint32_t* frame = frameToOverwrite(c_visibleWidth, c_visibleHeight);
         m_frame.aspectRatio = 384.0 / 365.0;
         for (int i = 0; i < c_visibleHeight; i++) {
-            const uint32_t* src = m_raster + size_t(m_firstVisibleLine + i) * size_t(m_pixelsPerLine) - c_leftBorder;
-            std::memcpy(frame + size_t(i) * c_visibleWidth, src, c_visibleWidth * sizeof(uint32_t));
+            int line = m_firstVisibleLine + i;
+            if (heldBuild < 0 || drawnSince(line) || drawnSince(line - 1)) {
+                const uint32_t* src = m_raster + size_t(line) * size_t(m_pixelsPerLine) - c_leftBorder;
+                std::memcpy(frame + size_t(i) * c_visibleWidth, src, c_visibleWidth * sizeof(uint32_t));
+            }
         }
     } else {
-        uint32_t* frame = frameToOverwrite(256, 192);
         m_frame.aspectRatio = 81.0 / 77.0;
-        for (int i = 0; i < 192; i++)
-            std::memcpy(frame + size_t(i) * 256, m_raster + size_t(m_firstPaperLine + i) * size_t(m_pixelsPerLine),
-                        256 * sizeof(uint32_t));
+        for (int i = 0; i < 192; i++) {
+            int line = m_firstPaperLine + i;
+            if (heldBuild < 0 || drawnSince(line))
+                std::memcpy(frame + size_t(i) * 256, m_raster + size_t(line) * size_t(m_pixelsPerLine),
+                            256 * sizeof(uint32_t));
+        }
     }
+    held->build = m_buildNo++;
     m_frameCounter = (m_frameCounter + 1) & 31;
 }
 

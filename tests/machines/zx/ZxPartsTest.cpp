@@ -385,6 +385,61 @@ TEST_F(ZxPartsFixture, ScreenWritesShowFromTheBeamOnAndNotBehindIt)
     }
 }
 
+// The frame and the one before it, as the window takes them, when only a few cells change:
+// a byte written in one frame shows in the next build and, a build later, in both buffers,
+// in the cropped and the full picture alike.
+TEST_F(ZxPartsFixture, BothFrameBuffersHoldTheirFramesWhenFewCellsChange)
+{
+    emulation->setFrequency(14000000); // 4 ticks a T-state
+    struct Ticker : ActiveDevice {
+        void operate() override { m_curClock += 4; }
+    } ticker;
+    ticker.syncronize();
+    for (bool visibleArea : {false, true}) {
+        RasterRig rig = rasterRig(*this, "48k");
+        rig.renderer->setName("raster");
+        auto* screen = own(new Ram(0x4000));
+        screen->setName("screen");
+        std::fill(screen->getDataPtr() + 0x1800, screen->getDataPtr() + 0x1B00, uint8_t(0x38)); // black on white
+        ASSERT_TRUE(rig.renderer->setProperty("screenMemory", EmuValuesList("screen", "0")));
+        ASSERT_TRUE(rig.renderer->setProperty("visibleArea", EmuValuesList(visibleArea ? "yes" : "no")));
+        auto* adapter = own(new ZxVidMemAdapter);
+        ASSERT_TRUE(adapter->setProperty("mem", EmuValuesList("screen")));
+        ASSERT_TRUE(adapter->setProperty("renderer", EmuValuesList("raster")));
+        rig.renderer->syncronize();
+        uint64_t frameTicks = uint64_t(224) * 312 * 4;
+        auto runFrames = [&](int frames) { emulation->exec(frameTicks * uint64_t(frames)); };
+        runFrames(3);
+        emulation->exec(400); // 100 T-states into a frame: the beam is above the paper
+        // Paper line 0, cell 0 (the byte at 4000h) and cell 31 of paper line 191 (57FFh).
+        int x0 = visibleArea ? 50 : 0, y0 = visibleArea ? 40 : 0; // the 48K shows 50 pixels, 40 lines of border
+        auto pixelAt = [&](const uint32_t* pixels, int width, int x, int y) { return pixels[y * width + x]; };
+        auto check = [&](const char* when, uint32_t expectedNow, uint32_t expectedBefore) {
+            EmuPixelData data = rig.renderer->getPixelData();
+            ASSERT_EQ(data.width, visibleArea ? 365 : 256) << when;
+            ASSERT_EQ(data.prevWidth, data.width) << when;
+            for (int corner = 0; corner < 2; corner++) {
+                int x = x0 + corner * 255, y = y0 + corner * 191;
+                EXPECT_EQ(pixelAt(data.pixelData, data.width, x, y), expectedNow) << when << " corner " << corner;
+                EXPECT_EQ(pixelAt(data.prevPixelData, data.prevWidth, x, y), expectedBefore) << when << " corner " << corner;
+            }
+        };
+        check("white", ZxRenderer::palette[7], ZxRenderer::palette[7]);
+        adapter->writeByte(0x0000, 0x80);
+        adapter->writeByte(0x17FF, 0x01);
+        runFrames(1);
+        check("written", ZxRenderer::palette[0], ZxRenderer::palette[7]);
+        runFrames(1);
+        check("a frame later", ZxRenderer::palette[0], ZxRenderer::palette[0]);
+        runFrames(2);
+        check("steady", ZxRenderer::palette[0], ZxRenderer::palette[0]);
+        for (int i = 0; i < 4; i++) {
+            delete owned.back();
+            owned.pop_back();
+        }
+    }
+}
+
 TEST_F(ZxPartsFixture, BorderTakesOnlyItsThreeBitsAndScreenPagesMustHoldAScreen)
 {
     emulation->setFrequency(14000000);
