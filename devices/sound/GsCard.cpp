@@ -153,9 +153,11 @@ bool GsCardRunner::skipIdleTurns(uint64_t present)
         return m_hasTurnEnd && m_cpu->getPC() == m_lastLoopHead && m_cpu->getAF() == m_turnEndAF &&
                m_cpu->getWZ() == m_turnEndWZ && m_cpu->getQ() == m_turnEndQ;
     };
-    // Left at the loop's head by the last skip and not run since.
-    bool idle = m_idleClock == m_cpu->getClock() && isAtTurnEnd() && turnsRepeat();
     uint64_t clock = m_cpu->getClock();
+    if (clock > present)
+        return false;
+    // Left at the loop's head by the last skip and not run since.
+    bool idle = m_idleClock == clock && isAtTurnEnd() && turnsRepeat();
     if (!idle) {
         int offset = 0;
         int head = idleLoopHead(offset);
