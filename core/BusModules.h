@@ -156,6 +156,7 @@ public:
     void operate() override;
 
     uint32_t getPeriod() const { return m_period; }
+    Cpu8080Compatible* getCpu() const { return m_cpu; }
     bool isActive() const { return m_active; }
 
 private:

@@ -65,6 +65,7 @@ public:
     void enableHooks() { m_hooksDisabled = false; }
     bool hooksDisabled() const { return m_hooksDisabled; }
     void setStepReq() { m_stepReq = true; }
+    bool isStepRequested() const { return m_stepReq; }
     void setDebugOnHalt(bool on) { m_debugOnHalt = on; }
     void setDebugOnIllegalCmd(bool on) { m_debugOnIllegalCmd = on; }
 

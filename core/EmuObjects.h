@@ -186,9 +186,10 @@ public:
     IActive& operator=(const IActive&) = delete;
 
     virtual void operate() = 0;
-    // A row of steps in one call, for the lazy catch-up: operate() again while the clock
-    // stays at or below lastClock, no clock epoch passes and *debugRequest stays null;
-    // now takes each step's start clock, and a step that takes no time is charged a tick.
+    // A row of steps in one call, for the scheduler and the lazy catch-up: operate() again
+    // while the clock stays at or below lastClock, no clock epoch passes and *debugRequest
+    // stays null; now takes each step's start clock, and a step that takes no time is
+    // charged a tick.
     // False where the device has no such path (the caller then steps it itself).
     virtual bool operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
     {

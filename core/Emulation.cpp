@@ -304,6 +304,21 @@ template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
         // per event.
         const unsigned clockEpoch = IActive::s_clockEpoch;
         uint64_t now = m_curClock;
+        // A device with a path of its own runs the steps that start before the target in one
+        // call (a processor's instructions, without the virtual call and this loop around
+        // each); the step that starts at or past the target is served below, as it would
+        // be here. Not for a device behind the present: its steps do not move time.
+        if (m_isBatching && nextClock >= now && nextClock < target && nextClock < lastClockServed) {
+            static Cpu* const noDebugRequest = nullptr;
+            uint64_t lastClock = std::min(lastClockServed, target - 1);
+            if (next->operateUntil(lastClock, m_curClock, t_forced ? &noDebugRequest : &m_debugReqCpu)) {
+                now = m_curClock;
+                lastServedClock = now;
+                nextClock = next->m_curClock;
+                if (clockEpoch != IActive::s_clockEpoch || !(nextClock > lastServedClock && nextClock <= lastClockServed))
+                    continue;
+            }
+        }
         do {
             // A device may be behind (woken with an old clock): it catches up, time stays.
             if (nextClock > now)

@@ -1,6 +1,8 @@
 #include "devices/sound/GsCard.h"
 
+#include "core/BusModules.h"
 #include "core/Emulation.h"
+#include "cpu/CpuZ80.h"
 
 namespace {
 
@@ -29,6 +31,13 @@ bool GsCardRunner::setProperty(const std::string& propertyName, const EmuValuesL
             return false;
         if (g_emulation)
             g_emulation->unregisterActiveDevice(device);
+        if (m_devices.empty()) {
+            m_cpu = dynamic_cast<CpuZ80*>(device);
+        } else {
+            auto* interrupt = dynamic_cast<PeriodicInt8080*>(device);
+            if (!interrupt || !m_cpu || interrupt->getCpu() != m_cpu)
+                m_othersAreInterrupts = false;
+        }
         m_devices.push_back(device);
         return true;
     }
@@ -42,8 +51,151 @@ void GsCardRunner::catchUp()
     if (m_isRunning || !g_emulation || m_devices.empty())
         return;
     m_isRunning = true;
-    g_emulation->catchUp(m_devices.data(), int(m_devices.size()), g_emulation->getCurClock());
+    uint64_t present = g_emulation->getCurClock();
+    if (m_cpu && m_othersAreInterrupts)
+        skipIdleTurns(present);
+    catchUpTo(present);
     m_isRunning = false;
+}
+
+void GsCardRunner::catchUpForSound()
+{
+    if (m_isRunning || !g_emulation || m_devices.empty())
+        return;
+    m_isRunning = true;
+    uint64_t present = g_emulation->getCurClock();
+    // An idle card's DACs hold still: the CPU may wait at the loop's head for less than a
+    // turn, and its interrupts (lost on it while IFF1 is off) may wait too; the host's
+    // next access to the ports runs them.
+    if (!(m_cpu && m_othersAreInterrupts && skipIdleTurns(present)))
+        catchUpTo(present);
+    m_isRunning = false;
+}
+
+void GsCardRunner::catchUpTo(uint64_t clock)
+{
+    g_emulation->catchUp(m_devices.data(), int(m_devices.size()), clock);
+}
+
+namespace {
+
+// The idle loop's bytes, -1 for any (the JR C displacement, the flag's address), and where
+// each of its instructions starts, in bytes and in T-states.
+const int c_idleLoopBytes = 11;
+const int c_idleLoopTStates = 51;
+const int c_idleLoopPattern[c_idleLoopBytes] = {0xDB, 0x04, 0x0F, 0x38, -1, 0x3A, -1, -1, 0xB7, 0x28, 0xF5};
+const struct {
+    int byteOffset, tStateOffset;
+} c_idleLoopSteps[] = {{0, 0}, {2, 11}, {3, 15}, {5, 22}, {8, 35}, {9, 39}};
+
+} // namespace
+
+int GsCardRunner::idleLoopHead(int& offset)
+{
+    AddressableDevice* memory = m_cpu->getAddrSpace();
+    if (!memory)
+        return -1;
+    auto isLoopAt = [memory](uint16_t head) {
+        for (int i = 0; i < c_idleLoopBytes; i++)
+            if (c_idleLoopPattern[i] >= 0 && memory->peekByte(uint16_t(head + i)) != c_idleLoopPattern[i])
+                return false;
+        return true;
+    };
+    uint16_t pc = m_cpu->getPC();
+    // The loop found last time is looked at first: most often it is the only one.
+    if (m_lastLoopHead >= 0 && uint16_t(pc - m_lastLoopHead) < c_idleLoopBytes) {
+        if (isLoopAt(uint16_t(m_lastLoopHead))) {
+            for (const auto& step : c_idleLoopSteps)
+                if (step.byteOffset == uint16_t(pc - m_lastLoopHead)) {
+                    offset = step.tStateOffset;
+                    return m_lastLoopHead;
+                }
+            return -1;
+        }
+        m_lastLoopHead = -1;
+    }
+    // The byte at PC tells which instruction of the loop it would be, if any.
+    uint8_t opcode = memory->peekByte(pc);
+    for (const auto& step : c_idleLoopSteps) {
+        uint16_t head = uint16_t(pc - step.byteOffset);
+        if (opcode == c_idleLoopPattern[step.byteOffset] && isLoopAt(head)) {
+            m_lastLoopHead = head;
+            m_hasTurnEnd = false;
+            offset = step.tStateOffset;
+            return head;
+        }
+    }
+    return -1;
+}
+
+bool GsCardRunner::skipIdleTurns(uint64_t present)
+{
+    // IFF1 off: the interrupts of the card are lost on its CPU until an EI, which the loop
+    // has not. No step of the debugger may be lost either.
+    if ((m_cpu->getIFF() & 1) || m_cpu->isHalted() || m_cpu->isStepRequested() || g_emulation->getDebugRequest())
+        return false;
+    if (m_cpu->getIoAddrSpace() != m_portsSeen) {
+        m_portsSeen = m_cpu->getIoAddrSpace();
+        m_cardPorts = dynamic_cast<GsInternalPorts*>(m_portsSeen);
+    }
+    AddressableDevice* memory = m_cpu->getAddrSpace();
+    if (!m_cardPorts || !memory)
+        return false;
+    const uint64_t turnTicks = uint64_t(c_idleLoopTStates) * uint64_t(m_cpu->getKDiv());
+    // A turn goes the same way as the last while no command has come and the flag stays 0.
+    auto turnsRepeat = [&]() {
+        for (int i = 0; i < c_idleLoopBytes; i++)
+            if (m_cpu->hooksAt(uint16_t(m_lastLoopHead + i)))
+                return false;
+        return !(m_cardPorts->getStatus() & 0x01) && memory->peekByte(m_idleFlagAddr) == 0;
+    };
+    auto isAtTurnEnd = [&]() {
+        return m_hasTurnEnd && m_cpu->getPC() == m_lastLoopHead && m_cpu->getAF() == m_turnEndAF &&
+               m_cpu->getWZ() == m_turnEndWZ && m_cpu->getQ() == m_turnEndQ;
+    };
+    uint64_t clock = m_cpu->getClock();
+    if (clock > present)
+        return false;
+    // Left at the loop's head by the last skip and not run since.
+    bool idle = m_idleClock == clock && isAtTurnEnd() && turnsRepeat();
+    if (!idle) {
+        int offset = 0;
+        int head = idleLoopHead(offset);
+        if (head < 0)
+            return false;
+        m_idleFlagAddr = uint16_t(memory->peekByte(uint16_t(head + 6)) | memory->peekByte(uint16_t(head + 7)) << 8);
+        if (!turnsRepeat())
+            return false;
+        auto runTo = [&](uint64_t target) {
+            if (m_cpu->getClock() < target)
+                catchUpTo(target);
+            // A command that came, or a timing that differs, ends the skip.
+            return m_cpu->getClock() == target && m_cpu->getPC() == head && !(m_cpu->getIFF() & 1);
+        };
+        // To the loop's head first.
+        clock += uint64_t((c_idleLoopTStates - offset) % c_idleLoopTStates) * uint64_t(m_cpu->getKDiv());
+        if (clock + turnTicks > present || !runTo(clock) || !turnsRepeat())
+            return false;
+        // A turn leaves A, F, MEMPTR and Q as every later turn does: from any other state
+        // one turn runs as usual first, and its end is noted.
+        if (!isAtTurnEnd()) {
+            clock += turnTicks;
+            if (clock + turnTicks > present || !runTo(clock))
+                return false;
+            m_hasTurnEnd = true;
+            m_turnEndAF = m_cpu->getAF();
+            m_turnEndWZ = m_cpu->getWZ();
+            m_turnEndQ = m_cpu->getQ();
+        }
+    }
+    // Every instruction of the turns skipped starts before the present.
+    uint64_t turns = (present - clock) / turnTicks;
+    uint8_t r = m_cpu->getR();
+    m_cpu->setR(uint8_t((r & 0x80) | ((r + 6 * turns) & 0x7F)));
+    m_idleClock = clock + turns * turnTicks;
+    m_cpu->setClock(m_idleClock);
+    m_skippedTurns += turns;
+    return true;
 }
 
 // ---- GsPorts ----
@@ -234,6 +386,11 @@ void GsSoundMem::writeByte(int addr, uint8_t value)
         m_memory->writeByte(addr, value);
 }
 
+uint8_t GsSoundMem::peekByte(int addr)
+{
+    return m_memory ? m_memory->peekByte(addr) : 0xFF;
+}
+
 uint8_t GsSoundMem::readByte(int addr)
 {
     if (!m_memory)
@@ -298,7 +455,15 @@ void GsSoundSource::setVolume(int channel, int volume)
 uint64_t GsSoundSource::getSample()
 {
     if (m_runner)
-        m_runner->catchUp();
+        m_runner->catchUpForSound();
+    // DACs at their middle level or at volume 0 all through the period, as an idle card's
+    // are, give silence.
+    auto isSilent = [this](int i) { return m_samples[i] == 128 || m_volumes[i] == 0; };
+    if (isSilent(0) && isSilent(1) && isSilent(2) && isSilent(3) &&
+        !(m_accumulators[0] | m_accumulators[1] | m_accumulators[2] | m_accumulators[3])) {
+        m_lastUpdateTime = m_lastSampleTime = emulationTime();
+        return packSample(0, 0);
+    }
     updateStats();
     uint64_t now = emulationTime();
     uint64_t span = now - m_lastSampleTime;

@@ -38,6 +38,9 @@
 #include "core/EmuObjects.h"
 #include "devices/sound/SoundSource.h"
 
+class CpuZ80;
+class GsInternalPorts;
+
 // The card's Z80 polls its ports all the time; stepped alongside the host it costs the
 // scheduler a pass for every few of its instructions. Its devices ("device", the CPU first,
 // then its interrupt: the order in which the scheduler would serve them on a tie) leave the
@@ -45,17 +48,58 @@
 // reaches the card's ports and when the mixer reads the card's sound, which is every sample.
 // Nothing else on the host side sees the card, so the host meets it in the state it would
 // have stepping alongside: every card event before the present has run, each at its own time.
+//
+// Most of the time the firmware sits in its command loop with nothing to do and its
+// interrupts off:
+//   026E  IN A,(4)      poll the status: a command?
+//         RRCA
+//         JR C,command
+//         LD A,(4084)   a module loaded?
+//         OR A
+//         JR Z,026E     51 T-states a turn
+// With no command flag and a zero byte there, a turn changes nothing but R (six M1 cycles)
+// and the clock, and nothing else on the card can reach its CPU while IFF1 is off: the
+// runner brings the CPU to the loop's head, runs one turn as usual, then adds the rest of
+// the whole turns before the present at once. The loop is found by its bytes at the PC
+// (any firmware with the same loop), never while a hook (a breakpoint) sits on it.
 class GsCardRunner : public EmuObject
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
 
+    // Brings the card up to the present.
     void catchUp();
+    // The same for the card's sound alone: an idle card's CPU may stay less than a turn of
+    // its loop behind, and its interrupts (no-ops there) further.
+    void catchUpForSound();
+
+    // Turns of the idle loop added without running them, since the start.
+    uint64_t getSkippedTurns() const { return m_skippedTurns; }
 
 private:
+    void catchUpTo(uint64_t clock);
+    // True when the CPU is left idle at the loop's head, less than a turn before present.
+    bool skipIdleTurns(uint64_t present);
+    // The head of the idle loop the CPU is in, or -1; offset is the position of the
+    // CPU's next instruction in the turn, in T-states.
+    int idleLoopHead(int& offset);
+
     std::vector<IActive*> m_devices;
+    CpuZ80* m_cpu = nullptr;           // the first device, when it is a Z80
+    bool m_othersAreInterrupts = true; // every other device is a periodic interrupt of the CPU
     bool m_isRunning = false;
+    AddressableDevice* m_portsSeen = nullptr;
+    GsInternalPorts* m_cardPorts = nullptr; // the CPU's port space, when it is the card's
+    int m_lastLoopHead = -1;
+    // The state a turn of the loop at m_lastLoopHead leaves, once one has been run.
+    bool m_hasTurnEnd = false;
+    uint16_t m_turnEndAF = 0;
+    uint16_t m_turnEndWZ = 0;
+    uint8_t m_turnEndQ = 0;
+    uint16_t m_idleFlagAddr = 0;
+    uint64_t m_idleClock = ~uint64_t(0); // the CPU's clock as the last skip left it
+    uint64_t m_skippedTurns = 0;
 };
 
 class GsPorts : public AddressableDevice
@@ -122,6 +166,8 @@ public:
     void writeByte(int addr, uint8_t value) override;
     // Without its memory the window reads as an open bus and latches nothing.
     uint8_t readByte(int addr) override;
+    // A look at the memory that latches nothing.
+    uint8_t peekByte(int addr) override;
 
 private:
     AddressableDevice* m_memory = nullptr;

@@ -203,6 +203,7 @@ private:
     // Something the picture depends on changes now: the raster is drawn from here on.
     void stateChanged();
     void updateTicksPerTState();
+    uint32_t* frameToOverwrite(int width, int height);
 
     CpuZ80* m_cpu = nullptr;
     const uint8_t* m_screen[2] = {nullptr, nullptr};
@@ -210,6 +211,23 @@ private:
     bool m_visibleArea = false;
     bool m_color = true;
     uint8_t m_borderColor = 0;
+    // The colour all of the raster's shown border holds, -1 when not one; whether the
+    // border kept its colour through the frame so far.
+    int m_rasterBorder = -1;
+    bool m_borderSteady = false;
+    // Of each paper cell (32 a line) the bitmap byte and colours it was last drawn whole
+    // in (bit 16 set), or 0.
+    uint32_t m_drawnCells[192 * 32] = {};
+    // Builds of the frame are numbered; each raster line notes the build it was last drawn
+    // for, and each of the two frame buffers (by its pixels) the build it holds.
+    int64_t m_buildNo = 0;
+    int64_t m_lineBuilds[320] = {};
+    struct BufferBuild {
+        const uint32_t* pixels = nullptr;
+        bool visibleArea = false;
+        int64_t build = -1;
+    };
+    BufferBuild m_bufferBuilds[2];
     int m_frameCounter = 0;
     ZxModel m_model = ZxModel::Zx128k;
     int m_tStatesPerLine = 228;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/Emulation.h"
 #include "core/Memory.h"
@@ -97,6 +98,11 @@ void ZxRenderer::setModel(ZxModel model)
     m_firstVisibleLine = timing.firstVisibleLine;
     m_rasterPos = m_intRasterPos;
     m_changedThisFrame = true;
+    m_borderSteady = false;
+    m_rasterBorder = -1;
+    std::fill(std::begin(m_drawnCells), std::end(m_drawnCells), 0u);
+    for (BufferBuild& buffer : m_bufferBuilds)
+        buffer = BufferBuild();
 }
 
 bool ZxRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
@@ -190,6 +196,10 @@ void ZxRenderer::operate()
     // change on.
     m_skipDrawing = !m_changedThisFrame && (m_frameCounter & 0x10) == m_lastFlashPhase;
     m_changedThisFrame = false;
+    // A frame that kept one border colour throughout left all of its border in that colour
+    // (drawn then, or already so): the next frame leaves it as it is while the colour stays.
+    m_rasterBorder = m_borderSteady ? m_borderColor : -1;
+    m_borderSteady = true;
     m_lastFlashPhase = m_frameCounter & 0x10;
     m_frameStart = m_curClock;
     m_rasterPos = m_intRasterPos;
@@ -216,15 +226,41 @@ void ZxRenderer::advanceTo(uint64_t clock)
         return;
     }
     m_rasterDirty = true;
+    // Only what a frame shows is drawn: of raster line L the start (to the right border's
+    // end) when L is a shown line, and the end (the left border of the line below) when
+    // L + 1 is. Neither part holds paper between them.
+    const int shownEnd = c_visibleWidth - c_leftBorder;
+    const int leftBorderStart = m_tStatesPerLine - (c_leftBorder + 7) / 8 * 4;
     while (m_rasterPos < target) {
         int pos = m_rasterPos % frameLength;
         int line = pos / m_tStatesPerLine;
         int from = pos % m_tStatesPerLine;
         int to = int(std::min<int64_t>(m_tStatesPerLine - 1, from + (target - m_rasterPos) - 1));
-        drawLine(line, from, to);
         m_rasterPos += to - from + 1;
+        int shownLine = line - m_firstVisibleLine;
+        if (shownLine >= 0 && shownLine < c_visibleHeight && from < (shownEnd + 7) / 8 * 4)
+            drawLine(line, from, std::min(to, (shownEnd + 7) / 8 * 4 - 1));
+        if (shownLine >= -1 && shownLine < c_visibleHeight - 1 && to >= leftBorderStart)
+            drawLine(line, std::max(from, leftBorderStart), to);
     }
 }
+
+namespace {
+
+// The eight pixels of a bitmap byte as masks, bit 7 first: a cell is paper ^ ((ink ^ paper)
+// & mask), which the compiler does in vector registers.
+struct PixelMasks {
+    uint32_t masks[256][8];
+    PixelMasks()
+    {
+        for (int byte = 0; byte < 256; byte++)
+            for (int n = 0; n < 8; n++)
+                masks[byte][n] = (byte & (0x80 >> n)) ? ~0u : 0u;
+    }
+};
+const PixelMasks c_pixelMasks;
+
+} // namespace
 
 void ZxRenderer::drawLine(int line, int from, int to)
 {
@@ -234,48 +270,68 @@ void ZxRenderer::drawLine(int line, int from, int to)
     int y = line - m_firstPaperLine;
     bool paperLine = y >= 0 && y < 192;
     const uint8_t* screen = m_screen[m_screenPage];
+    // The Pentagon's raster changes at any T-state (two pixels each), the others' at a
+    // cell's (8 pixels) only.
     bool tStateExact = m_model == ZxModel::Pentagon;
-    int firstCell = from / 4;
-    int lastCell = to / 4;
-    // The latched bytes and the state in locals: the stores to the raster could otherwise
-    // alias the byte members and reload them for every pixel.
-    uint8_t pixelByte = m_pixelByte;
-    uint8_t attrByte = m_attrByte;
+    int firstPixel = tStateExact ? from * 2 : from / 4 * 8;
+    int endPixel = tStateExact ? to * 2 + 2 : to / 4 * 8 + 8;
     const uint32_t border = palette[m_borderColor];
-    const bool flashPhase = (m_frameCounter & 0x10) != 0;
-    const bool latchStale = m_latchStale;
-    // Most calls cover whole cells: eight stores of a fixed count, which the compiler unrolls.
-    auto fillCell = [](uint32_t* pixels, int firstPixel, int lastPixel, auto pixelOf) {
-        if (firstPixel == 0 && lastPixel == 7) {
-            for (int n = 0; n < 8; n++)
-                pixels[n] = pixelOf(n);
-        } else {
-            for (int n = firstPixel; n <= lastPixel; n++)
-                pixels[n] = pixelOf(n);
+    int paperEnd = paperLine ? 256 : 0;
+    if (endPixel > paperEnd) {
+        int borderStart = std::max(firstPixel, paperEnd);
+        if (m_rasterBorder != m_borderColor && borderStart < endPixel) {
+            std::fill(row + borderStart, row + endPixel, border);
+            m_lineBuilds[line] = m_buildNo;
         }
-    };
-    for (int cell = firstCell; cell <= lastCell; cell++) {
-        int firstPixel = tStateExact && cell == firstCell ? (from % 4) * 2 : 0;
-        int lastPixel = tStateExact && cell == lastCell ? (to % 4) * 2 + 1 : 7;
-        uint32_t* pixels = row + cell * 8;
-        if (!paperLine || cell > 31) {
-            fillCell(pixels, firstPixel, lastPixel, [border](int) { return border; });
-            continue;
-        }
-        // A cell begun by an earlier call keeps the bytes the beam latched then.
-        if (!(cell == firstCell && (from % 4) != 0 && !latchStale)) {
-            unsigned offset = unsigned(((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2)) + unsigned(cell);
-            pixelByte = screen ? screen[offset] : 0;
-            attrByte = screen ? screen[0x1800 + (y >> 3) * 32 + cell] : 0;
-        }
-        uint32_t ink = palette[(attrByte & 7) | ((attrByte >> 3) & 8)];
-        uint32_t paper = palette[(attrByte >> 3) & 15];
-        if ((attrByte & 0x80) && flashPhase)
-            std::swap(ink, paper);
-        fillCell(pixels, firstPixel, lastPixel, [pixelByte, ink, paper](int n) { return (pixelByte & (0x80 >> n)) ? ink : paper; });
+        endPixel = borderStart;
     }
-    m_pixelByte = pixelByte;
-    m_attrByte = attrByte;
+    if (firstPixel < endPixel) {
+        // The latched bytes and the state in locals: the stores to the raster could
+        // otherwise alias the byte members and reload them for every pixel.
+        uint8_t pixelByte = m_pixelByte;
+        uint8_t attrByte = m_attrByte;
+        const bool flashPhase = (m_frameCounter & 0x10) != 0;
+        const unsigned lineOffset = unsigned(((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2));
+        const unsigned attrOffset = 0x1800 + unsigned(y >> 3) * 32;
+        int lastCell = (endPixel - 1) / 8;
+        for (int cell = firstPixel / 8; cell <= lastCell; cell++) {
+            // A cell begun by an earlier call keeps the bytes the beam latched then.
+            if (!(cell == from / 4 && (from % 4) != 0 && !m_latchStale)) {
+                pixelByte = screen ? screen[lineOffset + unsigned(cell)] : 0;
+                attrByte = screen ? screen[attrOffset + unsigned(cell)] : 0;
+            }
+            unsigned inkIndex = (attrByte & 7) | ((attrByte >> 3) & 8);
+            unsigned paperIndex = (attrByte >> 3) & 15;
+            if ((attrByte & 0x80) && flashPhase)
+                std::swap(inkIndex, paperIndex);
+            int first = std::max(firstPixel - cell * 8, 0);
+            int end = std::min(endPixel - cell * 8, 8);
+            // A whole cell drawn as it was last time is in the raster already.
+            uint32_t& drawn = m_drawnCells[y * 32 + cell];
+            uint32_t look = first == 0 && end == 8 ? 0x10000u | pixelByte | inkIndex << 8 | paperIndex << 12 : 0u;
+            if (look && drawn == look)
+                continue;
+            drawn = look;
+            m_lineBuilds[line] = m_buildNo;
+            const uint32_t ink = palette[inkIndex];
+            const uint32_t paper = palette[paperIndex];
+            const uint32_t difference = ink ^ paper;
+            // A copy the raster's stores cannot alias: the loops below then run in vector
+            // registers.
+            uint32_t masks[8];
+            std::memcpy(masks, c_pixelMasks.masks[pixelByte], sizeof(masks));
+            uint32_t* pixels = row + cell * 8;
+            if (look) {
+                for (int n = 0; n < 8; n++)
+                    pixels[n] = paper ^ (difference & masks[n]);
+            } else {
+                for (int n = first; n < end; n++)
+                    pixels[n] = paper ^ (difference & masks[n]);
+            }
+        }
+        m_pixelByte = pixelByte;
+        m_attrByte = attrByte;
+    }
     m_latchStale = false;
 }
 
@@ -303,21 +359,50 @@ void ZxRenderer::renderFrame()
         m_frameCounter = (m_frameCounter + 1) & 31;
         return;
     }
+    // The buffer to fill holds an older build (two frames back, as a rule): only the rows
+    // whose raster lines were drawn since then are copied again.
+    uint32_t* frame = m_visibleArea ? frameToOverwrite(c_visibleWidth, c_visibleHeight) : frameToOverwrite(256, 192);
+    BufferBuild* held = nullptr;
+    for (BufferBuild& buffer : m_bufferBuilds)
+        if (buffer.pixels == frame && buffer.visibleArea == m_visibleArea)
+            held = &buffer;
+    const int64_t heldBuild = held ? held->build : -1;
+    if (!held) {
+        held = &m_bufferBuilds[m_bufferBuilds[0].build > m_bufferBuilds[1].build ? 1 : 0];
+        *held = {frame, m_visibleArea, -1};
+    }
+    auto drawnSince = [&](int line) { return m_lineBuilds[line] > heldBuild; };
     if (m_visibleArea) {
-        uint32_t* frame = prepareFrame(c_visibleWidth, c_visibleHeight);
         m_frame.aspectRatio = 384.0 / 365.0;
         for (int i = 0; i < c_visibleHeight; i++) {
-            const uint32_t* src = m_raster + size_t(m_firstVisibleLine + i) * size_t(m_pixelsPerLine) - c_leftBorder;
-            std::memcpy(frame + size_t(i) * c_visibleWidth, src, c_visibleWidth * sizeof(uint32_t));
+            int line = m_firstVisibleLine + i;
+            if (heldBuild < 0 || drawnSince(line) || drawnSince(line - 1)) {
+                const uint32_t* src = m_raster + size_t(line) * size_t(m_pixelsPerLine) - c_leftBorder;
+                std::memcpy(frame + size_t(i) * c_visibleWidth, src, c_visibleWidth * sizeof(uint32_t));
+            }
         }
     } else {
-        uint32_t* frame = prepareFrame(256, 192);
         m_frame.aspectRatio = 81.0 / 77.0;
-        for (int i = 0; i < 192; i++)
-            std::memcpy(frame + size_t(i) * 256, m_raster + size_t(m_firstPaperLine + i) * size_t(m_pixelsPerLine),
-                        256 * sizeof(uint32_t));
+        for (int i = 0; i < 192; i++) {
+            int line = m_firstPaperLine + i;
+            if (heldBuild < 0 || drawnSince(line))
+                std::memcpy(frame + size_t(i) * 256, m_raster + size_t(line) * size_t(m_pixelsPerLine),
+                            256 * sizeof(uint32_t));
+        }
     }
+    held->build = m_buildNo++;
     m_frameCounter = (m_frameCounter + 1) & 31;
+}
+
+uint32_t* ZxRenderer::frameToOverwrite(int width, int height)
+{
+    // As prepareFrame, without clearing pixels that are all copied over.
+    size_t size = size_t(width) * size_t(height);
+    if (m_frame.pixels.size() < size)
+        m_frame.pixels.resize(size);
+    m_frame.width = width;
+    m_frame.height = height;
+    return m_frame.pixels.data();
 }
 
 void ZxRenderer::catchUpToInstructionEnd()
@@ -332,8 +417,11 @@ void ZxRenderer::catchUpToInstructionEnd()
 void ZxRenderer::setBorderColor(unsigned color)
 {
     catchUpToInstructionEnd();
-    if (m_borderColor != uint8_t(color & 7))
+    if (m_borderColor != uint8_t(color & 7)) {
         stateChanged();
+        m_borderSteady = false;
+        m_rasterBorder = -1;
+    }
     m_borderColor = uint8_t(color & 7);
 }
 

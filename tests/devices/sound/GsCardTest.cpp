@@ -139,6 +139,7 @@ TEST_F(GsFixture, SoundWindowLatchesSamplesOnlyFromItsUpperHalf)
     rig.window.readByte(0x2300);                  // DAC 3 too
     rig.dacs.getSample();
     EXPECT_EQ(rig.window.readByte(0x1F00), 0x00); // below the upper half: nothing latched
+    EXPECT_EQ(rig.window.peekByte(0x3300), 0xFF);  // a look latches nothing either
     emulation->exec(1200);
     EXPECT_EQ(rig.dacs.getSample(), 0u);
     rig.window.writeByte(0x2000, 0x12); // writes go to the memory alone

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/BusModules.h"
 #include "core/Emulation.h"
 #include "core/Memory.h"
+#include "cpu/CpuHook.h"
 #include "cpu/CpuZ80.h"
 #include "devices/sound/GsCard.h"
 #include "tests/devices/sound/SoundTestSupport.h"
@@ -224,17 +226,56 @@ struct PollingHost : IActive {
     }
 };
 
+// The card's processor as a host access finds it: every register, the interrupt state,
+// MEMPTR and its clock.
+struct CardState {
+    std::vector<uint64_t> values;
+    bool operator==(const CardState& other) const { return values == other.values; }
+};
+
+CardState cardState(GsCardRig& rig)
+{
+    rig.host->readByte(1); // the status: brings a lazy card up to date, changes nothing
+    CpuZ80* cpu = rig.cpu;
+    return {{cpu->getAF(), cpu->getBC(), cpu->getDE(), cpu->getHL(), cpu->getAF2(), cpu->getBC2(), cpu->getDE2(),
+             cpu->getHL2(), cpu->getIX(), cpu->getIY(), cpu->getSP(), cpu->getPC(), cpu->getWZ(), cpu->getQ(),
+             cpu->getR(), cpu->getI(), uint64_t(cpu->getIFF()), uint64_t(cpu->getIM()), cpu->getClock()}};
+}
+
+std::ostream& operator<<(std::ostream& out, const CardState& state)
+{
+    for (uint64_t value : state.values)
+        out << std::hex << value << ' ';
+    return out;
+}
+
+// Counts the turns of the firmware's idle loop (its head, 026E in this firmware).
+struct TurnCounter : CpuHook {
+    int turns = 0;
+    TurnCounter() : CpuHook(0x026E) {}
+    bool hookProc() override
+    {
+        ++turns;
+        return false;
+    }
+};
+
 // The same session with the card stepped alongside the host and run lazily: the host gets
-// the same answers at the same moments, and the mixer the same samples, one for one.
+// the same answers at the same moments, and the mixer the same samples, one for one. Run
+// lazily the card skips the turns of its idle loop between the commands and after them
+// (its interrupts are off there), except where a hook sits on the loop; the card's
+// processor ends in the same state all the same.
 TEST_F(GsFirmwareFixture, TheLazyCardGivesTheHostAndTheMixerWhatTheSteppedOneDoes)
 {
     OVRIX_REQUIRE_TESTDATA(romFile, "zx/gs105a.rom");
     struct Session {
         std::vector<uint64_t> hostLog;
         std::vector<int> left, right;
-        uint16_t pc = 0;
+        CardState card;
+        uint64_t skippedTurns = 0;
+        int hookedTurns = 0;
     };
-    auto session = [&](bool lazily) {
+    auto session = [&](bool lazily, bool hooked) {
         Session result;
         PollingHost host;
         // 23h the number of pages (answered in the data port), then a channel, its volume
@@ -242,26 +283,55 @@ TEST_F(GsFirmwareFixture, TheLazyCardGivesTheHostAndTheMixerWhatTheSteppedOneDoe
         host.steps = {{0x00, 0x23}, {0x00, 0x04}, {0x3F, 0x05}, {0xFF, 0x06}, {0x00, 0x06},
                       {0x02, 0x04}, {0x20, 0x05}, {0x80, 0x06}, {0x40, 0x06}, {0x00, 0x23}};
         GsCardRig rig(romFile);
+        TurnCounter counter;
         host.ports = rig.host;
         if (lazily)
             rig.runLazily();
-        rig.run(4.05);
+        rig.run(4.0);
+        GsCardRunner* runner = dynamic_cast<GsCardRunner*>(g_emulation->findObject("gsRunner"));
+        uint64_t skippedBefore = runner ? runner->getSkippedTurns() : 0;
+        if (hooked) {
+            cardState(rig); // the hook from the present on
+            rig.cpu->addHook(&counter);
+        }
+        rig.run(0.05);
         result.hostLog = host.log;
         result.left = channel(false);
         result.right = channel(true);
-        result.pc = rig.cpu->getPC();
+        result.card = cardState(rig);
+        if (runner)
+            result.skippedTurns = runner->getSkippedTurns() - skippedBefore;
+        result.hookedTurns = counter.turns;
+        rig.cpu->removeHook(&counter);
         return result;
     };
-    Session stepped = session(false);
-    TearDown();
-    SetUp();
-    Session lazy = session(true);
-    EXPECT_EQ(stepped.hostLog.size(), 12u) << "every command taken, both answers read";
-    EXPECT_EQ(lazy.hostLog, stepped.hostLog);
-    EXPECT_EQ(lazy.pc, stepped.pc);
-    ASSERT_EQ(lazy.left.size(), stepped.left.size());
-    EXPECT_TRUE(lazy.left == stepped.left);
-    EXPECT_TRUE(lazy.right == stepped.right);
-    // The session heard something: the comparison is not of two silences.
-    EXPECT_NE(std::count(stepped.left.begin(), stepped.left.end(), stepped.left.front()), int(stepped.left.size()));
+    struct Case {
+        const char* name;
+        bool hooked;
+    };
+    for (const Case& c : {Case{"plain", false}, Case{"a hook on the loop", true}}) {
+        SCOPED_TRACE(c.name);
+        Session stepped = session(false, c.hooked);
+        TearDown();
+        SetUp();
+        Session lazy = session(true, c.hooked);
+        TearDown();
+        SetUp();
+        EXPECT_EQ(stepped.hostLog.size(), 12u) << "every command taken, both answers read";
+        EXPECT_EQ(lazy.hostLog, stepped.hostLog);
+        EXPECT_EQ(lazy.card, stepped.card);
+        EXPECT_EQ(lazy.hookedTurns, stepped.hookedTurns);
+        ASSERT_EQ(lazy.left.size(), stepped.left.size());
+        EXPECT_TRUE(lazy.left == stepped.left);
+        EXPECT_TRUE(lazy.right == stepped.right);
+        // The session heard something: the comparison is not of two silences.
+        EXPECT_NE(std::count(stepped.left.begin(), stepped.left.end(), stepped.left.front()), int(stepped.left.size()));
+        // 50 ms at 51 T-states a turn are 11764 turns, most of them idle.
+        if (c.hooked) {
+            EXPECT_GT(stepped.hookedTurns, 10000);
+            EXPECT_EQ(lazy.skippedTurns, 0u);
+        } else {
+            EXPECT_GT(lazy.skippedTurns, 10000u);
+        }
+    }
 }

@@ -255,7 +255,7 @@ TEST_F(ZxPartsFixture, BorderChangeLandsOnItsCellOrOnThePentagonsTState)
         rig.renderer->syncronize();
         emulation->exec(4); // the frame starts
         rig.renderer->setBorderColor(1);
-        const int line = 10, tState = 102;
+        const int line = 40, tState = 102; // a shown line of the border
         uint64_t at = rig.renderer->getFrameStart() +
                       uint64_t(line * rig.renderer->getTStatesPerLine() + tState - c.rasterAtInterrupt) * 4;
         emulation->exec(at - emulation->getCurClock());
@@ -264,6 +264,66 @@ TEST_F(ZxPartsFixture, BorderChangeLandsOnItsCellOrOnThePentagonsTState)
         const uint32_t* row = rig.renderer->getRaster() + line * rig.renderer->getRasterPixelsPerLine();
         for (int x = 190; x < 216; x++)
             EXPECT_EQ(row[x], ZxRenderer::palette[x < c.firstNewPixel ? 1 : 2]) << c.mode << " pixel " << x;
+        delete owned.back();
+        owned.pop_back();
+        delete owned.back();
+        owned.pop_back();
+    }
+}
+
+// A border that keeps its colour through a frame is not drawn again in the next: the raster
+// must hold every shown border pixel in the right colour all the same, frame after frame,
+// around a change in the middle of one.
+TEST_F(ZxPartsFixture, AnUnchangedBorderIsLeftAsDrawnAndAChangedOneDrawnAgain)
+{
+    emulation->setFrequency(14000000); // 4 ticks a T-state
+    struct Ticker : ActiveDevice {
+        void operate() override { m_curClock += 4; }
+    } ticker;
+    ticker.syncronize();
+    struct Case {
+        const char* mode;
+        int rasterAtInterrupt;
+    } cases[] = {{"48k", 0}, {"128k", 0}, {"pentagon", 156}};
+    for (const Case& c : cases) {
+        RasterRig rig = rasterRig(*this, c.mode);
+        rig.renderer->syncronize();
+        int tpl = rig.renderer->getTStatesPerLine();
+        int width = rig.renderer->getRasterPixelsPerLine();
+        uint64_t frameTicks = uint64_t(tpl) * uint64_t(rig.renderer->getLinesPerFrame()) * 4;
+        emulation->exec(4); // the first frame starts
+        rig.renderer->setBorderColor(1);
+        // Shown border pixels: above the paper, both sides of a paper line, below it.
+        struct Point {
+            int line, x;
+        } points[] = {{40, 100}, {40, width - 20}, {150, 300}, {150, width - 40}, {290, 10}};
+        auto expectBorder = [&](int frame, int changeLine, unsigned before, unsigned after) {
+            const uint32_t* raster = rig.renderer->getRaster();
+            for (const Point& p : points) {
+                unsigned color = p.line < changeLine ? before : after;
+                EXPECT_EQ(raster[p.line * width + p.x], ZxRenderer::palette[color])
+                    << c.mode << " frame " << frame << " line " << p.line << " x " << p.x;
+            }
+        };
+        // Two frames in colour 1; in the third the colour becomes 2 at line 100; two more.
+        uint64_t frameStart = rig.renderer->getFrameStart();
+        for (int frame = 0; frame < 5; frame++) {
+            if (frame == 2) {
+                uint64_t at = frameStart + uint64_t(100 * tpl - c.rasterAtInterrupt) * 4;
+                emulation->exec(at - emulation->getCurClock());
+                rig.renderer->setBorderColor(2);
+            }
+            // The end of the frame, before the next one draws.
+            emulation->exec(frameStart + frameTicks + 4 - emulation->getCurClock());
+            ASSERT_NE(rig.renderer->getFrameStart(), frameStart) << c.mode;
+            frameStart = rig.renderer->getFrameStart();
+            if (frame < 2)
+                expectBorder(frame, 0, 1, 1);
+            else if (frame == 2)
+                expectBorder(frame, 100, 1, 2);
+            else
+                expectBorder(frame, 0, 2, 2);
+        }
         delete owned.back();
         owned.pop_back();
         delete owned.back();
@@ -318,6 +378,61 @@ TEST_F(ZxPartsFixture, ScreenWritesShowFromTheBeamOnAndNotBehindIt)
             EXPECT_EQ(raster[(c.firstPaperLine + 150) * width + x], ZxRenderer::palette[inCell ? 0 : 7])
                 << c.mode << " line 150 x " << x;
         }
+        for (int i = 0; i < 4; i++) {
+            delete owned.back();
+            owned.pop_back();
+        }
+    }
+}
+
+// The frame and the one before it, as the window takes them, when only a few cells change:
+// a byte written in one frame shows in the next build and, a build later, in both buffers,
+// in the cropped and the full picture alike.
+TEST_F(ZxPartsFixture, BothFrameBuffersHoldTheirFramesWhenFewCellsChange)
+{
+    emulation->setFrequency(14000000); // 4 ticks a T-state
+    struct Ticker : ActiveDevice {
+        void operate() override { m_curClock += 4; }
+    } ticker;
+    ticker.syncronize();
+    for (bool visibleArea : {false, true}) {
+        RasterRig rig = rasterRig(*this, "48k");
+        rig.renderer->setName("raster");
+        auto* screen = own(new Ram(0x4000));
+        screen->setName("screen");
+        std::fill(screen->getDataPtr() + 0x1800, screen->getDataPtr() + 0x1B00, uint8_t(0x38)); // black on white
+        ASSERT_TRUE(rig.renderer->setProperty("screenMemory", EmuValuesList("screen", "0")));
+        ASSERT_TRUE(rig.renderer->setProperty("visibleArea", EmuValuesList(visibleArea ? "yes" : "no")));
+        auto* adapter = own(new ZxVidMemAdapter);
+        ASSERT_TRUE(adapter->setProperty("mem", EmuValuesList("screen")));
+        ASSERT_TRUE(adapter->setProperty("renderer", EmuValuesList("raster")));
+        rig.renderer->syncronize();
+        uint64_t frameTicks = uint64_t(224) * 312 * 4;
+        auto runFrames = [&](int frames) { emulation->exec(frameTicks * uint64_t(frames)); };
+        runFrames(3);
+        emulation->exec(400); // 100 T-states into a frame: the beam is above the paper
+        // Paper line 0, cell 0 (the byte at 4000h) and cell 31 of paper line 191 (57FFh).
+        int x0 = visibleArea ? 50 : 0, y0 = visibleArea ? 40 : 0; // the 48K shows 50 pixels, 40 lines of border
+        auto pixelAt = [&](const uint32_t* pixels, int width, int x, int y) { return pixels[y * width + x]; };
+        auto check = [&](const char* when, uint32_t expectedNow, uint32_t expectedBefore) {
+            EmuPixelData data = rig.renderer->getPixelData();
+            ASSERT_EQ(data.width, visibleArea ? 365 : 256) << when;
+            ASSERT_EQ(data.prevWidth, data.width) << when;
+            for (int corner = 0; corner < 2; corner++) {
+                int x = x0 + corner * 255, y = y0 + corner * 191;
+                EXPECT_EQ(pixelAt(data.pixelData, data.width, x, y), expectedNow) << when << " corner " << corner;
+                EXPECT_EQ(pixelAt(data.prevPixelData, data.prevWidth, x, y), expectedBefore) << when << " corner " << corner;
+            }
+        };
+        check("white", ZxRenderer::palette[7], ZxRenderer::palette[7]);
+        adapter->writeByte(0x0000, 0x80);
+        adapter->writeByte(0x17FF, 0x01);
+        runFrames(1);
+        check("written", ZxRenderer::palette[0], ZxRenderer::palette[7]);
+        runFrames(1);
+        check("a frame later", ZxRenderer::palette[0], ZxRenderer::palette[0]);
+        runFrames(2);
+        check("steady", ZxRenderer::palette[0], ZxRenderer::palette[0]);
         for (int i = 0; i < 4; i++) {
             delete owned.back();
             owned.pop_back();
