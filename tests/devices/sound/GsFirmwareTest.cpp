@@ -8,9 +8,9 @@
 
 #include "core/AddrSpace.h"
 #include "core/BusModules.h"
+#include "core/CpuHook.h"
 #include "core/Emulation.h"
 #include "core/Memory.h"
-#include "cpu/CpuHook.h"
 #include "cpu/CpuZ80.h"
 #include "devices/sound/GsCard.h"
 #include "tests/devices/sound/SoundTestSupport.h"
