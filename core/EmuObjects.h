@@ -229,7 +229,7 @@ protected:
     bool m_isSuspended = false;
 
 private:
-    friend class Emulation;
+    friend class Scheduler;
     static inline unsigned s_clockEpoch = 0;
 };
 

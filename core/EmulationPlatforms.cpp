@@ -147,8 +147,8 @@ void Emulation::platformDeleted(Platform* platform)
     m_platformList.remove(platform);
     if (m_activePlatform == platform)
         m_activePlatform = nullptr;
-    if (m_debugReqCpu && platform->ownsObject(m_debugReqCpu))
-        m_debugReqCpu = nullptr;
+    if (getDebugRequest() && platform->ownsObject(getDebugRequest()))
+        debugRequest(nullptr);
 }
 
 Platform* Emulation::platformByWindow(const EmuWindow* window) const
