@@ -29,24 +29,12 @@ Emulation::~Emulation()
 
     // What the index still holds: "prnWriter" and the objects of the main configuration.
     // The mixer goes last, as any of them may still have a sound source registered with
-    // it. The index is re-read after each deletion: an object may delete others it owns.
+    // it.
     EmuObject* ownMixer = m_ownsSoundMixer ? m_soundMixer : nullptr;
-    m_deletingObjects = true;
-    for (size_t i = 0; i < m_objects.size();) {
-        EmuObject* obj = m_objects[i];
-        if (!obj || obj == this || obj == ownMixer) {
-            ++i;
-            continue;
-        }
-        delete obj; // its destructor takes it off the index
-    }
+    deleteObjectsExcept(this, ownMixer);
     m_prnWriter = nullptr;
     m_soundMixer = nullptr;
     delete ownMixer;
-
-    m_objects.clear();
-    m_objectPositions.clear();
-    m_objectsByName.clear();
     g_emulation = nullptr;
 }
 
@@ -135,68 +123,6 @@ std::string Emulation::getPropertyStringValue(const std::string& propertyName)
     if (propertyName == "debugResetKeys")
         return yesNo(m_debugResetKeys);
     return "";
-}
-
-void Emulation::addObject(EmuObject* obj)
-{
-    if (!m_objectPositions.emplace(obj, m_objects.size()).second)
-        return;
-    m_objects.push_back(obj);
-    indexName(obj, obj->name());
-}
-
-void Emulation::removeObject(EmuObject* obj)
-{
-    auto it = m_objectPositions.find(obj);
-    if (it == m_objectPositions.end())
-        return;
-    unindexName(obj, obj->name());
-    m_objects[it->second] = nullptr;
-    m_objectPositions.erase(it);
-    // Compacted when half is holes, so that removing every object costs linear time.
-    if (++m_removedObjects * 2 > m_objects.size() && m_objects.size() > 64 && !m_deletingObjects) {
-        m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), nullptr), m_objects.end());
-        for (size_t i = 0; i < m_objects.size(); i++)
-            m_objectPositions[m_objects[i]] = i;
-        m_removedObjects = 0;
-    }
-}
-
-void Emulation::indexName(EmuObject* obj, const std::string& name)
-{
-    if (name.empty())
-        return;
-    // Kept in the order the objects were added: the first of a name is the one found.
-    std::vector<EmuObject*>& named = m_objectsByName[name];
-    size_t position = m_objectPositions[obj];
-    auto at = std::find_if(named.begin(), named.end(),
-                           [&](EmuObject* other) { return m_objectPositions[other] > position; });
-    named.insert(at, obj);
-}
-
-void Emulation::unindexName(EmuObject* obj, const std::string& name)
-{
-    auto it = m_objectsByName.find(name);
-    if (it == m_objectsByName.end())
-        return;
-    std::vector<EmuObject*>& named = it->second;
-    named.erase(std::remove(named.begin(), named.end(), obj), named.end());
-    if (named.empty())
-        m_objectsByName.erase(it);
-}
-
-void Emulation::objectRenamed(EmuObject* obj, const std::string& oldName, const std::string& newName)
-{
-    if (m_objectPositions.count(obj) == 0)
-        return;
-    unindexName(obj, oldName);
-    indexName(obj, newName);
-}
-
-EmuObject* Emulation::findObject(const std::string& objName) const
-{
-    auto it = m_objectsByName.find(objName);
-    return it == m_objectsByName.end() ? nullptr : it->second.front();
 }
 
 bool Emulation::showDebuggerFor(Cpu* cpu)

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <list>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/EmuObjects.h"
+#include "core/ObjectIndex.h"
 #include "core/Scheduler.h"
 
 class Cpu;
@@ -25,7 +25,7 @@ class WavReader;
 enum class PalKeyCode;
 enum class SysReq : int;
 
-class Emulation : public ParentObject, public Scheduler
+class Emulation : public ParentObject, public Scheduler, public ObjectIndex
 {
 public:
     // A bare root for tests: no global objects, no "ovrix.conf".
@@ -50,15 +50,6 @@ public:
     };
     void reportMissingFile(const std::string& fullName, int expectedSize, int foundSize);
     std::vector<MissingFile> takeMissingFiles();
-
-    // Object index
-    void addObject(EmuObject* obj);
-    void removeObject(EmuObject* obj);
-    // The first object added of those with the name (a configuration of n objects is built
-    // in time linear in n: the index is kept by name).
-    EmuObject* findObject(const std::string& objName) const;
-    // EmuObject::setName tells the index before the name changes.
-    void objectRenamed(EmuObject* obj, const std::string& oldName, const std::string& newName);
 
     uint64_t getEffectiveFrequency() const { return m_effectiveFrequency; }
     int getSampleRate() const { return m_sampleRate; }
@@ -165,17 +156,8 @@ private:
     int m_maxFps = 0;
     bool m_vsync = true;
     int m_sampleRate = 48000;
-    // Every object in the order added; a removed one leaves a null until the vector is
-    // compacted. Each object's position, and the named ones by name in the order added.
     // Frames handed to the window a second at full throttle, at most: a display's refresh.
     static constexpr int c_fullThrottleMaxFps = 60;
-    std::vector<EmuObject*> m_objects;
-    std::unordered_map<const EmuObject*, size_t> m_objectPositions;
-    std::unordered_map<std::string, std::vector<EmuObject*>> m_objectsByName;
-    size_t m_removedObjects = 0;
-    bool m_deletingObjects = false; // no compaction while the destructor walks the vector
-    void indexName(EmuObject* obj, const std::string& name);
-    void unindexName(EmuObject* obj, const std::string& name);
     std::list<Platform*> m_platformList;
     EmuObject* m_soundMixer = nullptr;
     CmdLine* m_cmdLine = nullptr;
