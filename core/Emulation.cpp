@@ -15,6 +15,7 @@ Emulation* g_emulation = nullptr;
 Emulation::Emulation(CmdLine* cmdLine) : m_cmdLine(cmdLine)
 {
     g_emulation = this;
+    EmuContext::install(this, this, this);
     addObject(this);
     setName("emulation");
 }
@@ -36,6 +37,7 @@ Emulation::~Emulation()
     m_soundMixer = nullptr;
     delete ownMixer;
     g_emulation = nullptr;
+    EmuContext::install(nullptr, nullptr, nullptr);
 }
 
 bool Emulation::setFrequency(int64_t freq)

@@ -24,6 +24,7 @@
 Emulation::Emulation(CmdLine& cmdLine) : m_cmdLine(&cmdLine)
 {
     g_emulation = this;
+    EmuContext::install(this, this, this);
     setName("emulation");
     addObject(this);
 
