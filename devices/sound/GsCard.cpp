@@ -1,12 +1,11 @@
 #include "devices/sound/GsCard.h"
 
-#include "core/Emulation.h"
 
 namespace {
 
 uint64_t emulationTime()
 {
-    return g_emulation ? g_emulation->getCurClock() : 0;
+    return EmuObject::masterClock();
 }
 
 } // namespace
@@ -27,8 +26,8 @@ bool GsCardRunner::setProperty(const std::string& propertyName, const EmuValuesL
         IActive* device = findObjectOfClass<IActive>(values[0].asString(), "IActive");
         if (!device)
             return false;
-        if (g_emulation)
-            g_emulation->unregisterActiveDevice(device);
+        if (scheduler())
+            scheduler()->unregisterActiveDevice(device);
         m_devices.push_back(device);
         return true;
     }
@@ -39,10 +38,10 @@ void GsCardRunner::catchUp()
 {
     // The card's own writes reach the host side's inputs, never its ports: no nesting, but
     // a guard costs nothing.
-    if (m_isRunning || !g_emulation || m_devices.empty())
+    if (m_isRunning || !scheduler() || m_devices.empty())
         return;
     m_isRunning = true;
-    g_emulation->catchUp(m_devices.data(), int(m_devices.size()), g_emulation->getCurClock());
+    scheduler()->catchUp(m_devices.data(), int(m_devices.size()), scheduler()->getCurClock());
     m_isRunning = false;
 }
 
