@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "cpu/Cpu.h"
@@ -94,8 +93,8 @@ uint8_t VectorRenderer::greyLevel(uint8_t value)
 VectorRenderer::VectorRenderer()
 {
     m_lineBuffer = new uint32_t[size_t(c_visibleWidth) * c_visibleHeight]();
-    if (g_emulation)
-        m_tick = uint64_t(std::max<int64_t>(1, g_emulation->getFrequency() / 12000000));
+    if (scheduler())
+        m_tick = uint64_t(std::max<int64_t>(1, masterFrequency() / 12000000));
     m_frame.width = c_pictureWidth;
     m_frame.height = c_pictureHeight;
     m_frame.aspectRatio = c_croppedAspect;
@@ -105,7 +104,7 @@ VectorRenderer::VectorRenderer()
     m_prevFrame.height = c_pictureHeight;
     m_prevFrame.aspectRatio = c_croppedAspect;
     // The first operate runs at once and starts the first frame.
-    m_curClock = g_emulation ? g_emulation->getCurClock() : 0;
+    m_curClock = masterClock();
     m_frameStart = m_curClock;
 }
 
@@ -179,7 +178,7 @@ std::string VectorRenderer::getDebugInfo()
 
 uint64_t VectorRenderer::nowPlus(int ticks) const
 {
-    uint64_t now = g_emulation ? g_emulation->getCurClock() : 0;
+    uint64_t now = masterClock();
     return now + uint64_t(ticks) * m_tick;
 }
 
@@ -456,8 +455,8 @@ void VectorRenderer::renderFrame()
 
 void VectorRenderer::prepareDebugScreen()
 {
-    if (g_emulation)
-        advanceTo(g_emulation->getCurClock());
+    if (scheduler())
+        advanceTo(masterClock());
     m_isForcedUpdate = true;
     renderFrame();
 }
@@ -479,8 +478,8 @@ void VectorRenderer::operate()
     m_changedThisFrame = false;
     if (m_core)
         m_core->vrtc(true);
-    else if (g_emulation)
-        g_emulation->screenUpdateReq();
+    else
+        requestScreenUpdate();
     m_curColor = 0;
     m_last512px = m_512px;
 }
