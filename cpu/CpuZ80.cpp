@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/Emulation.h"
 #include "cpu/CpuWaits.h"
 
 namespace {
