@@ -180,6 +180,8 @@ private:
     double m_avgNn = 1.0;
 };
 
+// The program's one root, for the host's entry points and the program's start. Objects
+// reach theirs through EmuContext, which the root installs.
 extern Emulation* g_emulation;
 
 #endif // OVRIX_EMULATION_H
