@@ -1,7 +1,6 @@
 #include "core/BusModules.h"
 
 #include "core/AddrSpace.h"
-#include "core/Emulation.h"
 #include "core/Cpu.h"
 #include "host/Pal.h"
 
@@ -185,7 +184,7 @@ EmuObject* PeriodicInt8080::create(const EmuValuesList& parameters)
     if (!cpu)
         return nullptr;
     int64_t frequency = parameters[2].asInt();
-    int64_t master = g_emulation ? g_emulation->getFrequency() : 0;
+    int64_t master = masterFrequency();
     // A period of 0 would hold the scheduler at one instant for ever.
     if (frequency <= 0 || frequency > master || master / frequency > UINT32_MAX) {
         emuLog << "PeriodicInt8080: frequency \"" << parameters[2].asString()

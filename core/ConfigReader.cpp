@@ -2,7 +2,6 @@
 
 #include <list>
 
-#include "core/Emulation.h"
 #include "core/ObjectFactory.h"
 #include "host/Pal.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <typeinfo>
 
-#include "core/Emulation.h"
 #include "core/PlatformCore.h"
 #include "core/CpuHook.h"
 #include "core/CpuWaits.h"
@@ -32,8 +31,7 @@ Cpu::~Cpu()
     AddrSpace::detachDirectPageUser(&m_directReadPages);
     detachAllHooks();
     // A request from a processor that no longer exists would stop every run for good.
-    if (g_emulation && g_emulation->getDebugRequest() == this)
-        g_emulation->debugRequest(nullptr);
+    withdrawDebugRequestOf(this);
 }
 
 bool Cpu::setFrequency(int64_t freq)
@@ -245,8 +243,7 @@ void Cpu::coreInte(bool isActive)
 
 void Cpu::postDebugRequest()
 {
-    if (g_emulation)
-        g_emulation->debugRequest(this);
+    requestDebugger(this);
 }
 
 // ---- Cpu8080Compatible ----

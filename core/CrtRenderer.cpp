@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "host/Pal.h"
 
@@ -27,7 +26,7 @@ bool CrtRenderer::setProperty(const std::string& propertyName, const EmuValuesLi
 
 void CrtRenderer::swapBuffers()
 {
-    if (!m_isForcedUpdate && g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest()))
+    if (!m_isForcedUpdate && isEmulationHeld())
         return;
     m_isForcedUpdate = false;
     std::swap(m_frame.pixels, m_prevFrame.pixels);
@@ -79,7 +78,7 @@ void CrtRenderer::prepareDebugScreen()
 
 void CrtRenderer::updateScreenOnce()
 {
-    if (g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest()))
+    if (isEmulationHeld())
         ++m_frameNo;
 }
 
@@ -212,7 +211,7 @@ void TextCrtRenderer::renderFrame()
 
 void TextCrtRenderer::deferFrame()
 {
-    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
+    bool isHeld = isEmulationHeld();
     if (isHeld && !m_isForcedUpdate) {
         TextCrtRenderer::renderFrame();
         return;
@@ -258,8 +257,7 @@ bool TextCrtRenderer::loadFont(const std::string& fileName, int requiredSize, st
         else
             emuLog << fullName << ": font file too short: expected at least " << requiredSize << " bytes, found "
                    << size << "\n";
-        if (g_emulation)
-            g_emulation->reportMissingFile(fullName, requiredSize, data ? size : -1);
+        noteMissingFile(fullName, requiredSize, data ? size : -1);
         delete[] data;
         return false;
     }
@@ -343,7 +341,7 @@ std::string BitmapCrtRenderer::getPropertyStringValue(const std::string& propert
 
 void BitmapCrtRenderer::renderFrame()
 {
-    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
+    bool isHeld = isEmulationHeld();
     if (isHeld && !m_isForcedUpdate) {
         buildFrame();
         return;

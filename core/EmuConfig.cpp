@@ -1,6 +1,5 @@
 #include "core/EmuConfig.h"
 
-#include "core/Emulation.h"
 #include "host/Pal.h"
 
 bool EmuConfig::setProperty(const std::string& propertyName, const EmuValuesList& values)

@@ -1,6 +1,8 @@
 #include "core/EmuObjects.h"
 
 #include "core/Emulation.h"
+#include "core/ObjectIndex.h"
+#include "core/PlatformParts.h"
 #include "host/Pal.h"
 
 int AddressableDevice::m_lastTag = 0;
@@ -13,8 +15,8 @@ EmuInput::~EmuInput()
 
 EmuObject::EmuObject()
 {
-    if (g_emulation)
-        g_emulation->addObject(this);
+    if (ObjectIndex* index = EmuContext::index())
+        index->addObject(this);
 }
 
 EmuObject::~EmuObject()
@@ -23,20 +25,23 @@ EmuObject::~EmuObject()
         delete output.second;
     for (auto& input : m_inputs)
         delete input.second;
-    if (g_emulation && static_cast<EmuObject*>(g_emulation) != this)
-        g_emulation->removeObject(this);
+    // The root is the index itself: its own entry goes with it.
+    ObjectIndex* index = EmuContext::index();
+    if (index && static_cast<EmuObject*>(EmuContext::root()) != this)
+        index->removeObject(this);
 }
 
 void EmuObject::setName(const std::string& name)
 {
-    if (g_emulation && name != m_name)
-        g_emulation->objectRenamed(this, m_name, name);
+    ObjectIndex* index = EmuContext::index();
+    if (index && name != m_name)
+        index->objectRenamed(this, m_name, name);
     m_name = name;
 }
 
 bool EmuObject::setFrequency(int64_t freq)
 {
-    int64_t master = g_emulation ? g_emulation->getFrequency() : 0;
+    int64_t master = masterFrequency();
     if (freq <= 0 || master <= 0)
         return false;
     int64_t kDiv = (master + freq / 2) / freq;
@@ -76,7 +81,76 @@ std::string EmuObject::getPropertyStringValue(const std::string& propertyName)
 
 EmuObject* EmuObject::findObj(const std::string& objName)
 {
-    return g_emulation ? g_emulation->findObject(objName) : nullptr;
+    ObjectIndex* index = EmuContext::index();
+    return index ? index->findObject(objName) : nullptr;
+}
+
+void EmuObject::runUnpaused(uint64_t ticks)
+{
+    if (Scheduler* s = EmuContext::scheduler())
+        s->execUnpaused(ticks);
+}
+
+void EmuObject::requestDebugger(Cpu* cpu)
+{
+    if (Scheduler* s = EmuContext::scheduler())
+        s->debugRequest(cpu);
+}
+
+void EmuObject::withdrawDebugRequestOf(const Cpu* cpu)
+{
+    Scheduler* s = EmuContext::scheduler();
+    if (s && s->getDebugRequest() == cpu)
+        s->debugRequest(nullptr);
+}
+
+void EmuObject::requestScreenUpdate()
+{
+    if (Emulation* root = EmuContext::root())
+        root->screenUpdateReq();
+}
+
+void EmuObject::restoreWindowFocus()
+{
+    if (Emulation* root = EmuContext::root())
+        root->restoreFocus();
+}
+
+void EmuObject::noteMissingFile(const std::string& fullName, int expectedSize, int foundSize)
+{
+    if (Emulation* root = EmuContext::root())
+        root->reportMissingFile(fullName, expectedSize, foundSize);
+}
+
+void EmuObject::speedUpTemporarily(unsigned factor)
+{
+    if (Emulation* root = EmuContext::root())
+        root->setTemporarySpeedUpFactor(factor);
+}
+
+WavReader* EmuObject::wavReader()
+{
+    Emulation* root = EmuContext::root();
+    return root ? root->getWavReader() : nullptr;
+}
+
+bool EmuObject::isWavPlaying()
+{
+    WavReader* reader = wavReader();
+    return reader && PlatformParts::get().isWavPlaying(reader);
+}
+
+bool EmuObject::wavTapeLevel()
+{
+    WavReader* reader = wavReader();
+    return reader && PlatformParts::get().wavLevel(reader);
+}
+
+void EmuObject::sendToPrinter(uint8_t byte)
+{
+    Emulation* root = EmuContext::root();
+    if (PrnWriter* printer = root ? root->getPrnWriter() : nullptr)
+        PlatformParts::get().printByte(printer, byte);
 }
 
 EmuInput* EmuObject::registerInput(const std::string& inputName, EmuInputCallback* callback)
@@ -169,22 +243,22 @@ bool AddressableDevice::setProperty(const std::string& propertyName, const EmuVa
 
 IActive::IActive()
 {
-    if (g_emulation) {
-        m_curClock = g_emulation->getCurClock();
-        g_emulation->registerActiveDevice(this);
+    if (Scheduler* scheduler = EmuContext::scheduler()) {
+        m_curClock = scheduler->getCurClock();
+        scheduler->registerActiveDevice(this);
     }
 }
 
 IActive::~IActive()
 {
-    if (g_emulation)
-        g_emulation->unregisterActiveDevice(this);
+    if (Scheduler* scheduler = EmuContext::scheduler())
+        scheduler->unregisterActiveDevice(this);
 }
 
 void IActive::syncronize()
 {
-    if (g_emulation)
-        m_curClock = g_emulation->getCurClock();
+    if (Scheduler* scheduler = EmuContext::scheduler())
+        m_curClock = scheduler->getCurClock();
     ++s_clockEpoch;
 }
 

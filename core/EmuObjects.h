@@ -11,9 +11,58 @@
 #include <vector>
 
 #include "core/Parameters.h"
+#include "core/Scheduler.h"
 
-class Platform;
+class Cpu;
+class Emulation;
 class EmuObject;
+class ObjectIndex;
+class Platform;
+class WavReader;
+
+// What objects reach beyond themselves: the index that finds them by name, the scheduler
+// that clocks them, and the program's root with its global objects (the tape reader, the
+// printer, the windows' focus, the list of files a machine misses). The root installs
+// itself as all three while it lives; a test of a chip installs a scheduler and an index of
+// its own and no root. Where one is absent an object works on its own: at time 0, found by
+// no name, its requests to the root dropped.
+class EmuContext
+{
+public:
+    static ObjectIndex* index() { return s_index; }
+    static Scheduler* scheduler() { return s_scheduler; }
+    static Emulation* root() { return s_root; }
+    static void install(ObjectIndex* index, Scheduler* scheduler, Emulation* root)
+    {
+        s_index = index;
+        s_scheduler = scheduler;
+        s_root = root;
+    }
+
+private:
+    static inline ObjectIndex* s_index = nullptr;
+    static inline Scheduler* s_scheduler = nullptr;
+    static inline Emulation* s_root = nullptr;
+};
+
+// Installs a context for its lifetime and puts the one before back after.
+class EmuContextScope
+{
+public:
+    EmuContextScope(ObjectIndex* index, Scheduler* scheduler, Emulation* root = nullptr)
+        : m_index(EmuContext::index()), m_scheduler(EmuContext::scheduler()), m_root(EmuContext::root())
+    {
+        EmuContext::install(index, scheduler, root);
+    }
+    ~EmuContextScope() { EmuContext::install(m_index, m_scheduler, m_root); }
+    EmuContextScope(const EmuContextScope&) = delete;
+    EmuContextScope& operator=(const EmuContextScope&) = delete;
+
+private:
+    ObjectIndex* m_index;
+    Scheduler* m_scheduler;
+    Emulation* m_root;
+};
 
 // ---- Signal connections ----
 
@@ -111,6 +160,51 @@ public:
 
     static EmuObject* findObj(const std::string& objName);
 
+    // The context, reached through the object (static: one context is installed at a time).
+    static Scheduler* scheduler() { return EmuContext::scheduler(); }
+    static ObjectIndex* objectIndex() { return EmuContext::index(); }
+    // The present of the master clock and the master ticks a second; 0 without a scheduler.
+    static uint64_t masterClock()
+    {
+        Scheduler* s = EmuContext::scheduler();
+        return s ? s->getCurClock() : 0;
+    }
+    static int64_t masterFrequency()
+    {
+        Scheduler* s = EmuContext::scheduler();
+        return s ? s->getFrequency() : 0;
+    }
+    // Paused by the user or stopped for the debugger: a picture drawn now is kept.
+    static bool isEmulationHeld()
+    {
+        Scheduler* s = EmuContext::scheduler();
+        return s && s->isHeld();
+    }
+    // Runs ticks master ticks also while paused and past a debug request (a loader driving
+    // the machine); the pause is as the user left it. Nothing without a scheduler.
+    static void runUnpaused(uint64_t ticks);
+    // A processor's request to stop for its debugger (null withdraws the pending one), and
+    // the withdrawal of the pending request where it is cpu's.
+    static void requestDebugger(Cpu* cpu);
+    static void withdrawDebugRequestOf(const Cpu* cpu);
+
+    // Requests to the root and its global objects; without a root they are dropped and the
+    // queries answer null or false.
+    static void requestScreenUpdate();
+    // The main window takes the keyboard back (after a file dialog).
+    static void restoreWindowFocus();
+    // A data file that could not be read whole, under the full name it was looked for.
+    // foundSize -1: no file at all.
+    static void noteMissingFile(const std::string& fullName, int expectedSize, int foundSize);
+    // The speed-up while a recording or typed text plays; 0 ends it.
+    static void speedUpTemporarily(unsigned factor);
+    // The recording played into the tape input, and its level now.
+    static WavReader* wavReader();
+    static bool isWavPlaying();
+    static bool wavTapeLevel();
+    // A byte to the printer: the strobe's edge of a machine's printer port.
+    static void sendToPrinter(uint8_t byte);
+
     EmuInput* registerInput(const std::string& inputName, EmuInputCallback* callback);
     EmuInput* registerIndexedInput(const std::string& inputName, EmuIndexedInputCallback* callback);
     EmuOutput* registerOutput(const std::string& outputName);
@@ -174,8 +268,6 @@ protected:
     static int m_lastTag;
 };
 
-class Cpu;
-
 // Something the scheduler clocks: it holds the master-tick time of its next event.
 class IActive
 {
@@ -230,7 +322,7 @@ protected:
     bool m_isSuspended = false;
 
 private:
-    friend class Emulation;
+    friend class Scheduler;
     static inline unsigned s_clockEpoch = 0;
 };
 

@@ -104,7 +104,7 @@ EmuWindow::EmuWindow() : m_toLinear(srgbTables().toLinear), m_toSrgb(srgbTables(
     m_windowType = PalWindowType::Emulator;
     m_params.style = PalWindowStyle::Fixed;
     m_params.smoothing = SmoothingType::Sharp;
-    m_params.vsync = g_emulation ? g_emulation->getVsync() : false;
+    m_params.vsync = EmuContext::root() ? EmuContext::root()->getVsync() : false;
     m_params.visible = false;
     m_params.width = m_defaultWindowWidth;
     m_params.height = m_defaultWindowHeight;

@@ -13,6 +13,7 @@ Emulation* g_emulation = nullptr;
 Emulation::Emulation(CmdLine* cmdLine) : m_cmdLine(cmdLine)
 {
     g_emulation = this;
+    EmuContext::install(this, this, this);
     addObject(this);
     setName("emulation");
 }
@@ -27,32 +28,21 @@ Emulation::~Emulation()
 
     // What the index still holds: "prnWriter" and the objects of the main configuration.
     // The mixer goes last, as any of them may still have a sound source registered with
-    // it. The index is re-read after each deletion: an object may delete others it owns.
+    // it.
     EmuObject* ownMixer = m_ownsSoundMixer ? m_soundMixer : nullptr;
-    m_deletingObjects = true;
-    for (size_t i = 0; i < m_objects.size();) {
-        EmuObject* obj = m_objects[i];
-        if (!obj || obj == this || obj == ownMixer) {
-            ++i;
-            continue;
-        }
-        delete obj; // its destructor takes it off the index
-    }
+    deleteObjectsExcept(this, ownMixer);
     m_prnWriter = nullptr;
     m_soundMixer = nullptr;
     delete ownMixer;
-
-    m_objects.clear();
-    m_objectPositions.clear();
-    m_objectsByName.clear();
     g_emulation = nullptr;
+    EmuContext::install(nullptr, nullptr, nullptr);
 }
 
 bool Emulation::setFrequency(int64_t freq)
 {
     if (freq <= 0)
         return false;
-    m_frequency = freq;
+    setMasterFrequency(freq);
     updateFrequency();
     return true;
 }
@@ -135,254 +125,13 @@ std::string Emulation::getPropertyStringValue(const std::string& propertyName)
     return "";
 }
 
-void Emulation::addObject(EmuObject* obj)
+bool Emulation::showDebuggerFor(Cpu* cpu)
 {
-    if (!m_objectPositions.emplace(obj, m_objects.size()).second)
-        return;
-    m_objects.push_back(obj);
-    indexName(obj, obj->name());
-}
-
-void Emulation::removeObject(EmuObject* obj)
-{
-    auto it = m_objectPositions.find(obj);
-    if (it == m_objectPositions.end())
-        return;
-    unindexName(obj, obj->name());
-    m_objects[it->second] = nullptr;
-    m_objectPositions.erase(it);
-    // Compacted when half is holes, so that removing every object costs linear time.
-    if (++m_removedObjects * 2 > m_objects.size() && m_objects.size() > 64 && !m_deletingObjects) {
-        m_objects.erase(std::remove(m_objects.begin(), m_objects.end(), nullptr), m_objects.end());
-        for (size_t i = 0; i < m_objects.size(); i++)
-            m_objectPositions[m_objects[i]] = i;
-        m_removedObjects = 0;
-    }
-}
-
-void Emulation::indexName(EmuObject* obj, const std::string& name)
-{
-    if (name.empty())
-        return;
-    // Kept in the order the objects were added: the first of a name is the one found.
-    std::vector<EmuObject*>& named = m_objectsByName[name];
-    size_t position = m_objectPositions[obj];
-    auto at = std::find_if(named.begin(), named.end(),
-                           [&](EmuObject* other) { return m_objectPositions[other] > position; });
-    named.insert(at, obj);
-}
-
-void Emulation::unindexName(EmuObject* obj, const std::string& name)
-{
-    auto it = m_objectsByName.find(name);
-    if (it == m_objectsByName.end())
-        return;
-    std::vector<EmuObject*>& named = it->second;
-    named.erase(std::remove(named.begin(), named.end(), obj), named.end());
-    if (named.empty())
-        m_objectsByName.erase(it);
-}
-
-void Emulation::objectRenamed(EmuObject* obj, const std::string& oldName, const std::string& newName)
-{
-    if (m_objectPositions.count(obj) == 0)
-        return;
-    unindexName(obj, oldName);
-    indexName(obj, newName);
-}
-
-EmuObject* Emulation::findObject(const std::string& objName) const
-{
-    auto it = m_objectsByName.find(objName);
-    return it == m_objectsByName.end() ? nullptr : it->second.front();
-}
-
-// ---- Scheduler ----
-
-void Emulation::registerActiveDevice(IActive* device)
-{
-    m_activeDevicesList.push_back(device);
-    m_nActiveDevices = int(m_activeDevicesList.size());
-    ++m_listVersion;
-    ++IActive::s_clockEpoch;
-}
-
-void Emulation::unregisterActiveDevice(IActive* device)
-{
-    m_activeDevicesList.erase(std::remove(m_activeDevicesList.begin(), m_activeDevicesList.end(), device),
-                              m_activeDevicesList.end());
-    m_nActiveDevices = int(m_activeDevicesList.size());
-    ++m_listVersion;
-    ++IActive::s_clockEpoch;
-}
-
-bool Emulation::isServedBefore(const IActive* a, const IActive* b) const
-{
-    for (const IActive* device : m_activeDevicesList) {
-        if (device == b)
-            return false;
-        if (device == a)
-            return std::find(m_activeDevicesList.begin(), m_activeDevicesList.end(), b) != m_activeDevicesList.end();
-    }
-    return false;
-}
-
-void Emulation::exec(uint64_t ticks, bool forced)
-{
-    if (m_isPaused)
-        return;
-
-    uint64_t target = m_curClock + ticks - m_overshoot;
-    bool stoppedForDebugger = forced ? runScheduler<true>(target) : runScheduler<false>(target);
-    if (stoppedForDebugger) {
-        showDebuggerForRequest();
-        return;
-    }
-    m_overshoot = m_curClock - target;
-
-    if (m_debugReqCpu && !forced)
-        showDebuggerForRequest();
-}
-
-// The innermost loop of the program: one pass per event of every device.
-//
-// A pass picks the device with the earliest clock (the earlier registered on a tie) and
-// also notes the last clock at which that device would still be picked over all the
-// others. While its next event stays within that limit it is served again without a new
-// scan, as long as nothing a scan would see has changed: the list of devices, a debug
-// request, a clock moved back, a device woken or suspended (the clock epoch). A clock
-// that another device only moves forward cannot change the choice.
-template <bool t_forced> bool Emulation::runScheduler(uint64_t target)
-{
-    IActive* lastServed = nullptr;
-    uint64_t lastServedClock = 0;
-    unsigned listVersion = m_listVersion;
-    while (m_curClock < target) {
-        if (!t_forced && m_debugReqCpu)
-            return true;
-
-        // Devices may join or leave the list inside operate(): read it afresh every pass.
-        IActive* const* device = m_activeDevicesList.data();
-        IActive* const* end = device + m_nActiveDevices;
-        IActive* next = nullptr;
-        uint64_t nextClock = UINT64_MAX; // a device parked at the maximum is never picked
-        uint64_t lastClockServed = 0;    // last clock at which next still goes first
-        for (; device != end; ++device) {
-            if ((*device)->m_isSuspended)
-                continue;
-            uint64_t clock = (*device)->m_curClock;
-            if (clock < nextClock) {
-                // Every device seen so far is earlier in the list and wins a tie.
-                lastClockServed = nextClock - 1;
-                next = *device;
-                nextClock = clock;
-            } else if (clock < lastClockServed) {
-                // Later in the list: next goes first up to and including this clock.
-                lastClockServed = clock;
-            }
-        }
-        if (!next) {
-            // Nothing to serve: the time passes idle.
-            m_curClock = target;
-            break;
-        }
-
-        // A step that left the device's clock where it was would have it served at the
-        // same instant forever and freeze the program: such a step costs one tick. (The
-        // list version tells a new device at a freed address from the one served.)
-        if (next == lastServed && nextClock <= lastServedClock && listVersion == m_listVersion) {
-            next->m_curClock = m_curClock + 1;
-            lastServed = nullptr;
-            continue;
-        }
-
-        lastServed = next;
-        listVersion = m_listVersion;
-        if (!m_isBatching)
-            lastClockServed = nextClock;
-        // Joining, leaving, suspending and debug requests move the epoch on too: one test
-        // per event.
-        const unsigned clockEpoch = IActive::s_clockEpoch;
-        uint64_t now = m_curClock;
-        // A device with a path of its own runs the steps that start before the target in one
-        // call (a processor's instructions, without the virtual call and this loop around
-        // each); the step that starts at or past the target is served below, as it would
-        // be here. Not for a device behind the present: its steps do not move time.
-        if (m_isBatching && nextClock >= now && nextClock < target && nextClock < lastClockServed) {
-            static Cpu* const noDebugRequest = nullptr;
-            uint64_t lastClock = std::min(lastClockServed, target - 1);
-            if (next->operateUntil(lastClock, m_curClock, t_forced ? &noDebugRequest : &m_debugReqCpu)) {
-                now = m_curClock;
-                lastServedClock = now;
-                nextClock = next->m_curClock;
-                if (clockEpoch != IActive::s_clockEpoch || !(nextClock > lastServedClock && nextClock <= lastClockServed))
-                    continue;
-            }
-        }
-        do {
-            // A device may be behind (woken with an old clock): it catches up, time stays.
-            if (nextClock > now)
-                now = nextClock;
-            m_curClock = now;
-            lastServedClock = nextClock;
-            next->operate();
-            if (now >= target || clockEpoch != IActive::s_clockEpoch)
-                break;
-            nextClock = next->m_curClock;
-            // A step that took no time goes back to the pass above, which charges it.
-        } while (nextClock > lastServedClock && nextClock <= lastClockServed);
-    }
-    return false;
-}
-
-void Emulation::catchUp(IActive* const* devices, int count, uint64_t clock)
-{
-    uint64_t present = m_curClock;
-    while (!m_debugReqCpu) {
-        int nextIndex = -1;
-        uint64_t nextClock = clock;
-        for (int i = 0; i < count; i++) {
-            if (!devices[i]->m_isSuspended && devices[i]->m_curClock < nextClock) {
-                nextIndex = i;
-                nextClock = devices[i]->m_curClock;
-            }
-        }
-        if (nextIndex < 0)
-            break;
-        IActive* next = devices[nextIndex];
-        // The last clock at which next still goes first: before every other device's clock,
-        // or at it where next comes earlier in the array.
-        uint64_t lastClockServed = clock - 1;
-        for (int i = 0; i < count; i++) {
-            if (i == nextIndex || devices[i]->m_isSuspended)
-                continue;
-            uint64_t last = devices[i]->m_curClock - (i < nextIndex ? 1 : 0);
-            if (last < lastClockServed)
-                lastClockServed = last;
-        }
-        // As in the scheduler: served again while nothing a scan would see has changed.
-        const unsigned clockEpoch = IActive::s_clockEpoch;
-        if (next->operateUntil(lastClockServed, m_curClock, &m_debugReqCpu))
-            continue;
-        do {
-            m_curClock = nextClock;
-            next->operate();
-            // A step that took no time costs one tick, as in the scheduler.
-            if (next->m_curClock == nextClock)
-                next->m_curClock = nextClock + 1;
-            nextClock = next->m_curClock;
-        } while (nextClock <= lastClockServed && clockEpoch == IActive::s_clockEpoch && !m_debugReqCpu);
-    }
-    m_curClock = present;
-}
-
-void Emulation::showDebuggerForRequest()
-{
-    m_overshoot = 0;
-    if (Platform* platform = platformByCpu(m_debugReqCpu))
-        platform->showDebugger();
-    else
-        m_debugReqCpu = nullptr; // no platform owns it: kept, it would stop every later run
+    Platform* platform = platformByCpu(cpu);
+    if (!platform)
+        return false;
+    platform->showDebugger();
+    return true;
 }
 
 // ---- Main-loop cycle ----
@@ -441,7 +190,7 @@ void Emulation::mainLoopCycle()
     m_prevHostTime = now != 0 ? now : UINT64_MAX;
 
     int64_t t0 = palGetCounter();
-    if (!m_isPaused)
+    if (!getPausedState())
         exec(ticks, false);
     if (!m_isFullThrottle)
         return;
@@ -450,13 +199,13 @@ void Emulation::mainLoopCycle()
     int passes = 1;
     while (uint64_t(palGetCounter() - t0) < budget) {
         ++passes;
-        if (!m_isPaused)
+        if (!getPausedState())
             exec(ticks, false);
     }
     // Rounded, not truncated: the integer running average settles two passes below the
     // pass count, and the sound would fall behind the emulation.
     m_avgNn = (double(passes) + 2.0 * m_avgNn) / 3.0;
-    informSoundMixer(uint64_t(getAvgPasses()) * uint64_t(m_frequency > 0 ? m_frequency : 0));
+    informSoundMixer(uint64_t(getAvgPasses()) * uint64_t(getFrequency() > 0 ? getFrequency() : 0));
 }
 
 int Emulation::getAvgPasses() const
@@ -474,7 +223,7 @@ void Emulation::informSoundMixer(uint64_t freq)
 
 void Emulation::updateFrequency()
 {
-    m_effectiveFrequency = m_frequency > 0 ? uint64_t(double(m_frequency) * m_curSpeedFactor) : 0;
+    m_effectiveFrequency = getFrequency() > 0 ? uint64_t(double(getFrequency()) * m_curSpeedFactor) : 0;
     informSoundMixer(m_effectiveFrequency);
 }
 
@@ -572,7 +321,7 @@ void Emulation::fullThrottleOn()
 
 double Emulation::getEmulationSpeedFactor() const
 {
-    if (m_isPaused)
+    if (getPausedState())
         return 0.0;
     if (m_isFullThrottle)
         return -1.0;

@@ -1,6 +1,6 @@
-// The root object "emulation": object index, scheduler list, emulated time and the
-// master frequency, the main-loop cycle with its speed control, and the requests
-// devices post to the root.
+// The root object "emulation": the program's scheduler and object index, the main-loop
+// cycle with its speed control, the global objects and the requests devices post to the
+// root.
 
 #ifndef OVRIX_EMULATION_H
 #define OVRIX_EMULATION_H
@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <list>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/EmuObjects.h"
+#include "core/ObjectIndex.h"
+#include "core/Scheduler.h"
 
 class Cpu;
 class CmdLine;
@@ -24,7 +25,7 @@ class WavReader;
 enum class PalKeyCode;
 enum class SysReq : int;
 
-class Emulation : public ParentObject
+class Emulation : public ParentObject, public Scheduler, public ObjectIndex
 {
 public:
     // A bare root for tests: no global objects, no "ovrix.conf".
@@ -50,27 +51,8 @@ public:
     void reportMissingFile(const std::string& fullName, int expectedSize, int foundSize);
     std::vector<MissingFile> takeMissingFiles();
 
-    // Object index
-    void addObject(EmuObject* obj);
-    void removeObject(EmuObject* obj);
-    // The first object added of those with the name (a configuration of n objects is built
-    // in time linear in n: the index is kept by name).
-    EmuObject* findObject(const std::string& objName) const;
-    // EmuObject::setName tells the index before the name changes.
-    void objectRenamed(EmuObject* obj, const std::string& oldName, const std::string& newName);
-
-    // Scheduler list
-    void registerActiveDevice(IActive* device);
-    void unregisterActiveDevice(IActive* device);
-    // Whether a wins a tie of clocks with b (the one registered first); false when
-    // either is not in the list.
-    bool isServedBefore(const IActive* a, const IActive* b) const;
-
-    uint64_t getCurClock() const { return m_curClock; }
-    int64_t getFrequency() const { return m_frequency; }
     uint64_t getEffectiveFrequency() const { return m_effectiveFrequency; }
     int getSampleRate() const { return m_sampleRate; }
-    bool getPausedState() const { return m_isPaused; }
     bool getVsync() const { return m_vsync; }
     int getFrameRate() const { return m_maxFps; }
     CmdLine* getCmdLine() const { return m_cmdLine; }
@@ -114,27 +96,7 @@ public:
     // Requests from objects
     void screenUpdateReq() { m_isScreenUpdateRequested = true; }
     bool isScreenUpdateRequested() const { return m_isScreenUpdateRequested; }
-    void debugRequest(Cpu* cpu)
-    {
-        m_debugReqCpu = cpu;
-        ++IActive::s_clockEpoch; // ends a run of events of one device
-    }
-    Cpu* getDebugRequest() const { return m_debugReqCpu; }
     void restoreFocus();
-
-    // The scheduler: serves the device with the earliest next event for ticks master
-    // ticks. A forced run ignores a pending debug request; nothing runs while paused.
-    void exec(uint64_t ticks, bool forced = false);
-    // Runs devices kept out of the scheduler list (a card run lazily) through their events
-    // before clock, the earliest first (the earlier in the array on a tie), each with the
-    // present set to its own clock as the scheduler sets it; the present is restored after.
-    // Stops early at a debug request.
-    void catchUp(IActive* const* devices, int count, uint64_t clock);
-    // Serving the earliest device again without a new scan while no other can come first
-    // (on by default). Off, every event takes a full scan: the plain order to compare with.
-    void setBatching(bool on) { m_isBatching = on; }
-    // Master ticks by which the last run passed its target; carried into the next run.
-    uint64_t getOvershoot() const { return m_overshoot; }
 
     // One host cycle (every 2 ms): host time to master ticks, frame pacing, full throttle.
     void mainLoopCycle();
@@ -158,8 +120,6 @@ public:
     void fastForwardOn();
     void fastForwardOff();
     void fullThrottleOn();
-    void setPaused(bool paused) { m_isPaused = paused; }
-    void togglePause() { m_isPaused = !m_isPaused; }
     int getSpeedGrade() const { return m_speedGrade; }
     double getSavedSpeedFactor() const { return m_savedSpeedFactor; }
     double getCurSpeedFactor() const { return m_curSpeedFactor; }
@@ -181,42 +141,24 @@ private:
     void chooseConfigurationRequest(EmuWindow* window, Platform* platform);
     MixerControls* mixer() const;
     void informSoundMixer(uint64_t freq);
-    // Serves devices until the target time; true when it stopped for a debug request.
-    template <bool t_forced> bool runScheduler(uint64_t target);
     void drawPlatforms();
-    void showDebuggerForRequest();
+    bool showDebuggerFor(Cpu* cpu) override;
 
-    std::vector<IActive*> m_activeDevicesList;
-    int m_nActiveDevices = 0;
-    uint64_t m_overshoot = 0;
     uint64_t m_curHostTime = 0;
     uint64_t m_prevHostTime = 0; // 0 until the first cycle has run
     uint64_t m_timeSinceLastDraw = 0;
-    Cpu* m_debugReqCpu = nullptr;
     bool m_isScreenUpdateRequested = false;
     bool m_isFullThrottle = false;
-    bool m_isPaused = false;
     double m_savedSpeedFactor = 1.0;
     double m_curSpeedFactor = 1.0;
     int m_speedGrade = 0;
-    int64_t m_frequency = 0;
     uint64_t m_effectiveFrequency = 0;
     int m_maxFps = 0;
     bool m_vsync = true;
     int m_sampleRate = 48000;
-    // Every object in the order added; a removed one leaves a null until the vector is
-    // compacted. Each object's position, and the named ones by name in the order added.
     // Frames handed to the window a second at full throttle, at most: a display's refresh.
     static constexpr int c_fullThrottleMaxFps = 60;
-    std::vector<EmuObject*> m_objects;
-    std::unordered_map<const EmuObject*, size_t> m_objectPositions;
-    std::unordered_map<std::string, std::vector<EmuObject*>> m_objectsByName;
-    size_t m_removedObjects = 0;
-    bool m_deletingObjects = false; // no compaction while the destructor walks the vector
-    void indexName(EmuObject* obj, const std::string& name);
-    void unindexName(EmuObject* obj, const std::string& name);
     std::list<Platform*> m_platformList;
-    uint64_t m_curClock = 0;
     EmuObject* m_soundMixer = nullptr;
     CmdLine* m_cmdLine = nullptr;
 
@@ -233,14 +175,13 @@ private:
     bool m_debugSwapF5F9 = true;
     bool m_debugResetKeys = true;
 
-    bool m_isBatching = true;
-    // Bumped whenever a device joins or leaves the scheduler list.
-    unsigned m_listVersion = 0;
     // Full-throttle passes per cycle, averaged over about three cycles. Kept fractional
     // so that the average settles on the pass count instead of below it.
     double m_avgNn = 1.0;
 };
 
+// The program's one root, for the host's entry points and the program's start. Objects
+// reach theirs through EmuContext, which the root installs.
 extern Emulation* g_emulation;
 
 #endif // OVRIX_EMULATION_H

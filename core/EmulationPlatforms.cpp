@@ -21,6 +21,7 @@
 Emulation::Emulation(CmdLine& cmdLine) : m_cmdLine(&cmdLine)
 {
     g_emulation = this;
+    EmuContext::install(this, this, this);
     setName("emulation");
     addObject(this);
 
@@ -139,8 +140,8 @@ void Emulation::platformDeleted(Platform* platform)
     m_platformList.remove(platform);
     if (m_activePlatform == platform)
         m_activePlatform = nullptr;
-    if (m_debugReqCpu && platform->ownsObject(m_debugReqCpu))
-        m_debugReqCpu = nullptr;
+    if (getDebugRequest() && platform->ownsObject(getDebugRequest()))
+        debugRequest(nullptr);
 }
 
 Platform* Emulation::platformByWindow(const EmuWindow* window) const

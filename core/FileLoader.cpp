@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
 #include "core/PlatformParts.h"
@@ -95,8 +94,7 @@ bool FileLoader::chooseAndLoadFile(bool run)
     if (m_platform && m_platform->getWindow())
         window = m_platform->getWindow();
     std::string fileName = palOpenFileDialog("Open file", m_filter, false, window);
-    if (g_emulation)
-        g_emulation->restoreFocus();
+    restoreWindowFocus();
     if (fileName.empty())
         return true;
     return loadAndReport(fileName, run);
@@ -160,7 +158,7 @@ uint64_t FileLoader::runTicks(uint64_t ticks) const
 
 bool FileLoader::warmUpForRun()
 {
-    if (!m_platform || !g_emulation)
+    if (!m_platform || !scheduler())
         return false;
     auto cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
     if (!cpu)
@@ -170,10 +168,7 @@ bool FileLoader::warmUpForRun()
     cpu->disableHooks();
     // A paused machine still has to boot before the program is written, or the ROM would
     // overwrite it (or never have initialised the hardware) when the pause ends.
-    bool wasPaused = g_emulation->getPausedState();
-    g_emulation->setPaused(false);
-    g_emulation->exec(uint64_t(cpu->getKDiv()) * uint64_t(m_skipTicks > 0 ? m_skipTicks : 0), true);
-    g_emulation->setPaused(wasPaused);
+    runUnpaused(uint64_t(cpu->getKDiv()) * uint64_t(m_skipTicks > 0 ? m_skipTicks : 0));
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "core/Emulation.h"
 #include "core/Keyboard.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "core/KbdTapper.h"
 
 #include "core/EmuKeys.h"
-#include "core/Emulation.h"
 #include "core/Keyboard.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
@@ -48,8 +47,8 @@ KbdTapper::KbdTapper()
 
 KbdTapper::~KbdTapper()
 {
-    if (m_isTyping && g_emulation)
-        g_emulation->setTemporarySpeedUpFactor(0);
+    if (m_isTyping)
+        speedUpTemporarily(0);
 }
 
 EmuObject* KbdTapper::create(const EmuValuesList& parameters)
@@ -134,8 +133,7 @@ void KbdTapper::typeText(const std::string& utf8Text)
     syncronize();
     m_curClock += uint64_t(nextDelay()) * uint64_t(m_kDiv);
     resume();
-    if (g_emulation)
-        g_emulation->setTemporarySpeedUpFactor(c_speedUpFactor);
+    speedUpTemporarily(c_speedUpFactor);
 }
 
 bool KbdTapper::machineHasTakenKey()
@@ -177,8 +175,7 @@ void KbdTapper::finish()
     m_keyDown = false;
     suspend();
     setClock(UINT64_MAX);
-    if (g_emulation)
-        g_emulation->setTemporarySpeedUpFactor(0);
+    speedUpTemporarily(0);
 }
 
 void KbdTapper::operate()

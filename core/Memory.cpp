@@ -4,7 +4,6 @@
 #include <new>
 
 #include "core/AddrSpace.h"
-#include "core/Emulation.h"
 #include "host/Pal.h"
 #include "host/PalFile.h"
 
@@ -34,8 +33,7 @@ uint8_t* readImageFile(const std::string& fileName, int64_t maxSize, int& size)
     if (fileSize > maxSize) {
         emuLog << fullName << ": " << std::to_string(fileSize) << " bytes, at most " << std::to_string(maxSize)
                << " expected\n";
-        if (g_emulation)
-            g_emulation->reportMissingFile(fullName, int(maxSize), fileSize > INT32_MAX ? INT32_MAX : int(fileSize));
+        EmuObject::noteMissingFile(fullName, int(maxSize), fileSize > INT32_MAX ? INT32_MAX : int(fileSize));
         size = fileSize > INT32_MAX ? INT32_MAX : int(fileSize);
         return nullptr;
     }
@@ -108,8 +106,7 @@ Rom::Rom(unsigned size, const std::string& fileName, unsigned offset, bool partO
         else
             emuLog << "ROM image too short: " << fullName << " (" << sizeToRead << " bytes expected, " << bytesRead
                    << " found)\n";
-        if (g_emulation)
-            g_emulation->reportMissingFile(fullName, sizeToRead, bytesRead > 0 ? bytesRead : -1);
+        noteMissingFile(fullName, sizeToRead, bytesRead > 0 ? bytesRead : -1);
     } else if (!partOfFile) {
         // Only the slot's bytes are used: a larger file is most likely another machine's ROM
         // or a ROM set in one file, and the user is told rather than left with its start.
@@ -120,9 +117,7 @@ Rom::Rom(unsigned size, const std::string& fileName, unsigned offset, bool partO
         if (fileSize > int64_t(offset) + sizeToRead) {
             emuLog << "ROM image of the wrong size: " << fullName << " (" << sizeToRead << " bytes expected, "
                    << std::to_string(fileSize) << " found)\n";
-            if (g_emulation)
-                g_emulation->reportMissingFile(fullName, sizeToRead,
-                                               fileSize > INT32_MAX ? INT32_MAX : int(fileSize));
+            noteMissingFile(fullName, sizeToRead, fileSize > INT32_MAX ? INT32_MAX : int(fileSize));
         }
     }
     if (bytesRead <= 0) {

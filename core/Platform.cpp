@@ -24,8 +24,9 @@ std::string baseDirOf(const std::string& configFileName)
 
 void refreshConfigView()
 {
-    if (g_emulation && g_emulation->getConfig())
-        g_emulation->getConfig()->updateConfig();
+    Emulation* root = EmuContext::root();
+    if (root && root->getConfig())
+        root->getConfig()->updateConfig();
 }
 } // namespace
 
@@ -35,12 +36,12 @@ Platform::Platform(const std::string& configFileName, const std::string& objName
     // A second copy of a catalogue entry gets "$1", "$2", ... so that the objects of the
     // two machines never share names; options and dialogs still go by m_objName.
     std::string name = objName;
-    for (int n = 1; g_emulation && g_emulation->findObject(name); n++)
+    for (int n = 1; findObj(name); n++)
         name = objName + "$" + std::to_string(n);
     setName(name);
 
-    if (g_emulation)
-        g_emulation->takeMissingFiles(); // what an earlier reader left is not this machine's
+    if (Emulation* root = EmuContext::root())
+        root->takeMissingFiles(); // what an earlier reader left is not this machine's
     startConfigAllocation();
 
     ConfigReader reader(configFileName, name, m_objName);
@@ -63,9 +64,10 @@ Platform::Platform(const std::string& configFileName, const std::string& objName
 
 void Platform::reportMissingFiles()
 {
-    if (!g_emulation)
+    Emulation* root = EmuContext::root();
+    if (!root)
         return;
-    std::vector<Emulation::MissingFile> files = g_emulation->takeMissingFiles();
+    std::vector<Emulation::MissingFile> files = root->takeMissingFiles();
     if (files.empty())
         return;
     // Told once, when the machine starts: without its ROM it shows an empty screen, and a
@@ -93,8 +95,8 @@ Platform::~Platform()
     // Nothing may keep pointing into this machine once it is gone: a debug request of its
     // processor would otherwise stop every later scheduler run, and the active platform
     // would be a dangling pointer for the next focus or chooser request.
-    if (g_emulation)
-        g_emulation->platformDeleted(this);
+    if (Emulation* root = EmuContext::root())
+        root->platformDeleted(this);
     for (EmuObject* child : m_children)
         delete child;
     m_children.clear();
@@ -422,8 +424,7 @@ void Platform::showDebugger()
     // Only the two processors whose registers the debugger knows. Another one's request
     // is dropped: left pending it would stop every later run.
     if (!m_cpu || (m_cpu->getType() != 0 && m_cpu->getType() != 1) || !dynamic_cast<Cpu8080Compatible*>(m_cpu)) {
-        if (g_emulation && g_emulation->getDebugRequest() == m_cpu)
-            g_emulation->debugRequest(nullptr);
+        withdrawDebugRequestOf(m_cpu);
         return;
     }
     PlatformParts::get().startDebugger(*this, m_debugWindow);
@@ -432,10 +433,10 @@ void Platform::showDebugger()
 void Platform::fastReset()
 {
     auto cpu = dynamic_cast<Cpu8080Compatible*>(m_cpu);
-    if (!m_fastReset || m_fastResetCpuTicks == 0 || !cpu || !g_emulation)
+    if (!m_fastReset || m_fastResetCpuTicks == 0 || !cpu || !scheduler())
         return;
     cpu->disableHooks();
-    g_emulation->exec(uint64_t(cpu->getKDiv()) * uint64_t(m_fastResetCpuTicks), false);
+    scheduler()->exec(uint64_t(cpu->getKDiv()) * uint64_t(m_fastResetCpuTicks), false);
     cpu->enableHooks();
 }
 
@@ -464,8 +465,8 @@ void Platform::sysReq(SysReq request)
             m_loader->chooseAndLoadFile(request == SysReq::LoadRun);
         break;
     case SysReq::Debug:
-        if (m_cpu && g_emulation)
-            g_emulation->debugRequest(m_cpu);
+        if (m_cpu)
+            requestDebugger(m_cpu);
         break;
     case SysReq::LayoutQwerty:
     case SysReq::LayoutJcuken:

@@ -1,7 +1,6 @@
 #include "core/PlatformCore.h"
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "host/Pal.h"
 
 PlatformCore::~PlatformCore() = default;

@@ -24,6 +24,9 @@ public:
     void chooseWavFile(WavReader*) override {}
     void togglePrinterCapture(PrnWriter*) override {}
     void setPrinterCapture(PrnWriter*, bool) override {}
+    bool isWavPlaying(WavReader*) override { return false; }
+    bool wavLevel(WavReader*) override { return false; }
+    void printByte(PrnWriter*, uint8_t) override {}
 };
 
 NoPlatformParts s_noParts;

@@ -59,6 +59,10 @@ public:
     virtual void chooseWavFile(WavReader* wavReader) = 0;
     virtual void togglePrinterCapture(PrnWriter* prnWriter) = 0;
     virtual void setPrinterCapture(PrnWriter* prnWriter, bool on) = 0;
+    // A recording playing into the tape input, its level now, and a byte to the printer.
+    virtual bool isWavPlaying(WavReader* wavReader) = 0;
+    virtual bool wavLevel(WavReader* wavReader) = 0;
+    virtual void printByte(PrnWriter* prnWriter, uint8_t byte) = 0;
 };
 
 // The root's sound mixer as the root adjusts it; the mixer's class implements it.

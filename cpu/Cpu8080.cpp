@@ -1,6 +1,5 @@
 #include "cpu/Cpu8080.h"
 
-#include "core/Emulation.h"
 #include "core/CpuWaits.h"
 
 namespace {

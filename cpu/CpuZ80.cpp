@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/Emulation.h"
 #include "core/CpuWaits.h"
 
 namespace {

@@ -29,8 +29,7 @@ bool CodeBreakpoint::hookProc()
         --m_skipCount;
         return false;
     }
-    if (g_emulation)
-        g_emulation->debugRequest(m_cpu);
+    requestDebugger(m_cpu);
     return true;
 }
 
@@ -377,8 +376,7 @@ void DebugWindow::run()
     resume();
     m_fromRun = true;
     releaseKeysIfAsked();
-    if (g_emulation)
-        g_emulation->debugRequest(nullptr);
+    requestDebugger(nullptr);
     hideAndBringPlatformToFront();
 }
 
@@ -389,8 +387,7 @@ void DebugWindow::step()
     resume();
     m_cpu->setStepReq();
     m_fromRun = false;
-    if (g_emulation)
-        g_emulation->debugRequest(nullptr);
+    requestDebugger(nullptr);
 }
 
 void DebugWindow::over()
@@ -409,8 +406,7 @@ void DebugWindow::over()
     resume();
     m_fromRun = false;
     releaseKeysIfAsked();
-    if (g_emulation)
-        g_emulation->debugRequest(nullptr);
+    requestDebugger(nullptr);
     hideAndBringPlatformToFront();
 }
 
@@ -426,8 +422,7 @@ void DebugWindow::here()
         m_tempBreakpoint->setSkipCount(1);
     m_fromRun = true;
     releaseKeysIfAsked();
-    if (g_emulation)
-        g_emulation->debugRequest(nullptr);
+    requestDebugger(nullptr);
     hideAndBringPlatformToFront();
 }
 
@@ -508,12 +503,12 @@ void DebugWindow::draw()
         m_redraw = true;
     }
 
-    if (g_emulation) {
-        m_opt8080UpperCase = g_emulation->getDebug8080MnemoUpperCase();
-        m_optZ80UpperCase = g_emulation->getDebugZ80MnemoUpperCase();
-        m_optForceZ80Mnemonics = g_emulation->getDebugForceZ80Mnemonics();
-        m_optSwapF5F9 = g_emulation->getDebugSwapF5F9();
-        m_optResetKeys = g_emulation->getDebugResetKeys();
+    if (Emulation* root = EmuContext::root()) {
+        m_opt8080UpperCase = root->getDebug8080MnemoUpperCase();
+        m_optZ80UpperCase = root->getDebugZ80MnemoUpperCase();
+        m_optForceZ80Mnemonics = root->getDebugForceZ80Mnemonics();
+        m_optSwapF5F9 = root->getDebugSwapF5F9();
+        m_optResetKeys = root->getDebugResetKeys();
     }
     if (m_debugPlatform)
         m_codePage = m_debugPlatform->getCodePage();

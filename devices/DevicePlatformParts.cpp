@@ -2,6 +2,7 @@
 
 #include "core/EmuWindow.h"
 #include "core/Emulation.h"
+#include "core/ObjectIndex.h"
 #include "core/Platform.h"
 #include "cpu/DebugWindow.h"
 #include "devices/io/PrnWriter.h"
@@ -42,8 +43,8 @@ void DevicePlatformParts::ramDiskRequest(RamDisk* ramDisk, RamDiskAction action)
 
 TapeRedirector* DevicePlatformParts::tapeOutput(const Platform& platform)
 {
-    return g_emulation ? dynamic_cast<TapeRedirector*>(g_emulation->findObject(platform.getName() + ".tapeOutFile"))
-                       : nullptr;
+    ObjectIndex* index = EmuContext::index();
+    return index ? dynamic_cast<TapeRedirector*>(index->findObject(platform.getName() + ".tapeOutFile")) : nullptr;
 }
 
 void DevicePlatformParts::recordTapeOutput(Platform& platform)
@@ -57,8 +58,7 @@ void DevicePlatformParts::recordTapeOutput(Platform& platform)
     }
     std::string fileName = palOpenFileDialog("Save wave file", "Wav Files (*.wav)|*.wav;*.WAV|CSW Files (*.csw)|*.csw;*.CSW",
                                              true, platform.getWindow());
-    if (g_emulation)
-        g_emulation->restoreFocus();
+    EmuObject::restoreWindowFocus();
     if (!fileName.empty())
         tape->startRecording(fileName);
 }
@@ -134,4 +134,19 @@ void DevicePlatformParts::setPrinterCapture(PrnWriter* prnWriter, bool on)
         prnWriter->startPrinting();
     else
         prnWriter->stopPrinting();
+}
+
+bool DevicePlatformParts::isWavPlaying(WavReader* wavReader)
+{
+    return wavReader->isPlaying();
+}
+
+bool DevicePlatformParts::wavLevel(WavReader* wavReader)
+{
+    return wavReader->getCurValue();
+}
+
+void DevicePlatformParts::printByte(PrnWriter* prnWriter, uint8_t byte)
+{
+    prnWriter->printByte(byte);
 }

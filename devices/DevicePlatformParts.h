@@ -25,6 +25,9 @@ public:
     void chooseWavFile(WavReader* wavReader) override;
     void togglePrinterCapture(PrnWriter* prnWriter) override;
     void setPrinterCapture(PrnWriter* prnWriter, bool on) override;
+    bool isWavPlaying(WavReader* wavReader) override;
+    bool wavLevel(WavReader* wavReader) override;
+    void printByte(PrnWriter* prnWriter, uint8_t byte) override;
 };
 
 #endif // OVRIX_DEVICEPLATFORMPARTS_H

@@ -2,14 +2,13 @@
 
 #include <limits>
 
-#include "core/Emulation.h"
 #include "core/PlatformCore.h"
 
 namespace {
 
 uint64_t emulationTime()
 {
-    return g_emulation ? g_emulation->getCurClock() : 0;
+    return EmuObject::masterClock();
 }
 
 // A BCD count keeps its four decades in the nibbles; digits above 9 weigh as they stand.

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "core/Emulation.h"
 #include "host/Pal.h"
 
 namespace {
@@ -65,8 +64,7 @@ void PrnWriter::startPrinting()
         m_curFileName = resolveInUserFolder(m_fixedFileName);
     } else {
         m_curFileName = palOpenFileDialog("Save printer file", c_filter, true, nullptr);
-        if (g_emulation)
-            g_emulation->restoreFocus();
+        restoreWindowFocus();
         if (m_curFileName.empty())
             return;
     }

@@ -1,14 +1,13 @@
 #include "devices/sound/GsCard.h"
 
 #include "core/BusModules.h"
-#include "core/Emulation.h"
 #include "cpu/CpuZ80.h"
 
 namespace {
 
 uint64_t emulationTime()
 {
-    return g_emulation ? g_emulation->getCurClock() : 0;
+    return EmuObject::masterClock();
 }
 
 } // namespace
@@ -29,8 +28,8 @@ bool GsCardRunner::setProperty(const std::string& propertyName, const EmuValuesL
         IActive* device = findObjectOfClass<IActive>(values[0].asString(), "IActive");
         if (!device)
             return false;
-        if (g_emulation)
-            g_emulation->unregisterActiveDevice(device);
+        if (scheduler())
+            scheduler()->unregisterActiveDevice(device);
         if (m_devices.empty()) {
             m_cpu = dynamic_cast<CpuZ80*>(device);
         } else {
@@ -48,10 +47,10 @@ void GsCardRunner::catchUp()
 {
     // The card's own writes reach the host side's inputs, never its ports: no nesting, but
     // a guard costs nothing.
-    if (m_isRunning || !g_emulation || m_devices.empty())
+    if (m_isRunning || !scheduler() || m_devices.empty())
         return;
     m_isRunning = true;
-    uint64_t present = g_emulation->getCurClock();
+    uint64_t present = scheduler()->getCurClock();
     if (m_cpu && m_othersAreInterrupts)
         skipIdleTurns(present);
     catchUpTo(present);
@@ -60,10 +59,10 @@ void GsCardRunner::catchUp()
 
 void GsCardRunner::catchUpForSound()
 {
-    if (m_isRunning || !g_emulation || m_devices.empty())
+    if (m_isRunning || !scheduler() || m_devices.empty())
         return;
     m_isRunning = true;
-    uint64_t present = g_emulation->getCurClock();
+    uint64_t present = scheduler()->getCurClock();
     // An idle card's DACs hold still: the CPU may wait at the loop's head for less than a
     // turn, and its interrupts (lost on it while IFF1 is off) may wait too; the host's
     // next access to the ports runs them.
@@ -74,7 +73,7 @@ void GsCardRunner::catchUpForSound()
 
 void GsCardRunner::catchUpTo(uint64_t clock)
 {
-    g_emulation->catchUp(m_devices.data(), int(m_devices.size()), clock);
+    scheduler()->catchUp(m_devices.data(), int(m_devices.size()), clock);
 }
 
 namespace {
@@ -132,7 +131,7 @@ bool GsCardRunner::skipIdleTurns(uint64_t present)
 {
     // IFF1 off: the interrupts of the card are lost on its CPU until an EI, which the loop
     // has not. No step of the debugger may be lost either.
-    if ((m_cpu->getIFF() & 1) || m_cpu->isHalted() || m_cpu->isStepRequested() || g_emulation->getDebugRequest())
+    if ((m_cpu->getIFF() & 1) || m_cpu->isHalted() || m_cpu->isStepRequested() || scheduler()->getDebugRequest())
         return false;
     if (m_cpu->getIoAddrSpace() != m_portsSeen) {
         m_portsSeen = m_cpu->getIoAddrSpace();

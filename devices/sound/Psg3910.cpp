@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Emulation.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ const int STEP_CLOCKS = 8;
 
 uint64_t emulationTime()
 {
-    return g_emulation ? g_emulation->getCurClock() : 0;
+    return EmuObject::masterClock();
 }
 
 } // namespace

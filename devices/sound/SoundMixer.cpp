@@ -13,7 +13,8 @@ SoundMixer::SoundMixer()
 
 bool SoundMixer::setFrequency(int64_t frequency)
 {
-    int rate = g_emulation ? g_emulation->getSampleRate() : 0;
+    Emulation* root = EmuContext::root();
+    int rate = root ? root->getSampleRate() : 0;
     if (frequency <= 0 || rate <= 0)
         return false; // a rate of 0 would divide by zero here and in every operate
     m_sampleRate = rate;

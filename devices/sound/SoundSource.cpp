@@ -1,6 +1,5 @@
 #include "devices/sound/SoundSource.h"
 
-#include "core/Emulation.h"
 #include "devices/sound/SoundMixer.h"
 
 namespace {
@@ -30,7 +29,7 @@ SoundSource::~SoundSource()
 
 uint64_t SoundSource::now()
 {
-    return g_emulation ? g_emulation->getCurClock() : 0;
+    return masterClock();
 }
 
 uint64_t SoundSource::getSample()

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "host/Pal.h"
 
@@ -90,8 +89,7 @@ void DiskImage::chooseFile()
 {
     PalWindow* window = m_platform ? m_platform->getWindow() : nullptr;
     std::string fileName = palOpenFileDialog("Open floppy disk image file", m_filter, false, window);
-    if (g_emulation)
-        g_emulation->restoreFocus();
+    restoreWindowFocus();
     if (fileName.empty())
         return;
     assignFileName(fileName);

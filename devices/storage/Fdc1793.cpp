@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Emulation.h"
 #include "devices/io/Dma8257.h"
 #include "devices/storage/DiskImage.h"
 
@@ -90,7 +89,7 @@ void Fdc1793::startSearch()
     m_status = ST_BUSY;
     m_searchEnd = (nowMicroseconds() / REVOLUTION_US + SEARCH_INDEX_PULSES) * REVOLUTION_US;
     // Without a clock nothing turns: the search is over at once.
-    if (!g_emulation || g_emulation->getFrequency() <= 0)
+    if (masterFrequency() <= 0)
         endCommand(ST_RNF);
 }
 
@@ -158,10 +157,10 @@ void Fdc1793::readAddress()
 
 uint64_t Fdc1793::nowMicroseconds() const
 {
-    if (!g_emulation || g_emulation->getFrequency() <= 0)
+    if (masterFrequency() <= 0)
         return 0;
-    uint64_t clock = g_emulation->getCurClock();
-    uint64_t freq = uint64_t(g_emulation->getFrequency());
+    uint64_t clock = masterClock();
+    uint64_t freq = uint64_t(masterFrequency());
     return clock / freq * 1000000 + clock % freq * 1000000 / freq;
 }
 
@@ -440,7 +439,7 @@ void Fdc1793::dmaTransfer()
 {
     uint8_t status = 0;
     FdImage* img = image();
-    uint64_t time = g_emulation ? g_emulation->getCurClock() : 0;
+    uint64_t time = masterClock();
     bool first = true;
     auto request = [&](uint8_t& value) {
         bool ok = m_dma->dmaRequest(m_dmaChannel, value, first ? time : 0);

@@ -1,7 +1,6 @@
 #include "devices/storage/RamDisk.h"
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "host/Pal.h"
@@ -55,8 +54,7 @@ std::string RamDisk::chooseFile(bool save)
 {
     PalWindow* window = m_platform ? m_platform->getWindow() : nullptr;
     std::string fileName = palOpenFileDialog(save ? "Save RAM disk file" : "Load RAM disk file", m_filter, save, window);
-    if (g_emulation)
-        g_emulation->restoreFocus();
+    restoreWindowFocus();
     return fileName;
 }
 

@@ -1,6 +1,5 @@
 #include "devices/tape/CloseFileHook.h"
 
-#include "core/Emulation.h"
 #include "devices/tape/TapeRedirector.h"
 
 // ---- CloseFileHook ----
@@ -41,8 +40,8 @@ ElapsedTimer::ElapsedTimer()
 
 void ElapsedTimer::start(unsigned ms)
 {
-    int64_t freq = g_emulation ? g_emulation->getFrequency() : 0;
-    uint64_t now = g_emulation ? g_emulation->getCurClock() : 0;
+    int64_t freq = masterFrequency();
+    uint64_t now = masterClock();
     setClock(now + uint64_t(int64_t(ms) * freq / 1000));
     resume();
 }

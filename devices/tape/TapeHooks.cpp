@@ -1,6 +1,5 @@
 #include "devices/tape/TapeHooks.h"
 
-#include "core/Emulation.h"
 #include "core/Cpu.h"
 #include "devices/tape/TapeRedirector.h"
 #include "devices/tape/WavReader.h"
@@ -15,14 +14,14 @@ template <class T> EmuObject* createHook(const EmuValuesList& parameters)
 
 uint64_t now()
 {
-    return g_emulation ? g_emulation->getCurClock() : 0;
+    return EmuObject::masterClock();
 }
 
 uint64_t suspendEnd(int ms)
 {
-    if (ms == 0 || !g_emulation)
+    if (ms == 0 || !EmuObject::scheduler())
         return 0;
-    return now() + uint64_t(int64_t(ms) * g_emulation->getFrequency() / 1000);
+    return now() + uint64_t(int64_t(ms) * EmuObject::masterFrequency() / 1000);
 }
 
 bool readInt(const EmuValuesList& values, int& value)
@@ -64,11 +63,6 @@ bool TapeHook::setProperty(const std::string& propertyName, const EmuValuesList&
         return true;
     }
     return false;
-}
-
-bool TapeHook::isWavPlaying()
-{
-    return g_emulation && g_emulation->getWavReader() && g_emulation->getWavReader()->isPlaying();
 }
 
 Cpu8080Compatible* TapeHook::usableCpu(bool standAsideForWav, bool openFile)

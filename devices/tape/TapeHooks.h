@@ -44,7 +44,6 @@ protected:
     // redirector's file is opened when none is open, and the hook declines when that
     // leaves it cancelled.
     Cpu8080Compatible* usableCpu(bool standAsideForWav, bool openFile = false);
-    static bool isWavPlaying();
     // Opens the redirector's file when none is open; false when that left it cancelled.
     bool openOnDemand();
     // Returns from the routine, or jumps to leaveAddr when it is not 0.

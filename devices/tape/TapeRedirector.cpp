@@ -4,7 +4,6 @@
 
 #include "devices/tape/CloseFileHook.h"
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "devices/tape/TzxBlocks.h"
 #include "devices/tape/WavReader.h"
@@ -26,8 +25,8 @@ TapeRedirector::~TapeRedirector()
     delete m_timer;
     m_timer = nullptr;
     // A recording this redirector handed over belongs to its machine, which is going.
-    if (g_emulation && g_emulation->getWavReader())
-        g_emulation->getWavReader()->tapeRedirectorDeleted(this);
+    if (WavReader* reader = wavReader())
+        reader->tapeRedirectorDeleted(this);
 }
 
 bool TapeRedirector::setProperty(const std::string& propertyName, const EmuValuesList& values)
@@ -135,8 +134,7 @@ void TapeRedirector::openFile()
         m_curFileName = palOpenFileDialog(write ? "Save tape file" : "Open tape file",
                                           m_filter + "|Wav Files (*.wav)|*.wav;*.WAV|CSW Files (*.csw)|*.csw;*.CSW",
                                           write, window);
-        if (g_emulation)
-            g_emulation->restoreFocus();
+        restoreWindowFocus();
     }
 
     bool isWav = m_curFileName.size() >= 4 && endsWith(m_curFileName, ".wav", ".WAV");
@@ -145,8 +143,8 @@ void TapeRedirector::openFile()
         // The machine's own routine runs on the recording; the hooks stand aside.
         m_isCancelled = true;
         if (m_mode == "r") {
-            if (g_emulation && g_emulation->getWavReader())
-                g_emulation->getWavReader()->loadFile(m_curFileName, this);
+            if (WavReader* reader = wavReader())
+                reader->loadFile(m_curFileName, this);
         } else if (m_mode == "w") {
             m_wavWriter = new WavWriter(m_platform, m_curFileName, isCsw, this, m_sampleRate);
             if (!m_wavWriter->isOpen()) {

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstring>
 
-#include "core/Emulation.h"
 #include "devices/tape/TapeRedirector.h"
 #include "host/Pal.h"
 
@@ -49,8 +48,8 @@ bool WavReader::setProperty(const std::string& propertyName, const EmuValuesList
             return false;
         int64_t factor = values[0].asInt();
         m_speedUpFactor = factor <= 0 || factor > 1000 ? 1 : int(factor);
-        if (m_isPlaying && g_emulation)
-            g_emulation->setTemporarySpeedUpFactor(unsigned(m_speedUpFactor));
+        if (m_isPlaying)
+            speedUpTemporarily(unsigned(m_speedUpFactor));
         return true;
     }
     return false;
@@ -119,15 +118,14 @@ bool WavReader::loadFile(const std::string& fileName, TapeRedirector* redirector
     m_format = format;
     m_filePos = m_file.getPos();
     m_redirector = redirector;
-    m_startTime = g_emulation ? g_emulation->getCurClock() : 0;
+    m_startTime = masterClock();
     m_isPlaying = true;
     m_curSample = 0;
     m_curLevel = format.initialLevel;
     m_remainingPulse = 0;
     m_dataAvailable = true;
     readSample();
-    if (g_emulation)
-        g_emulation->setTemporarySpeedUpFactor(unsigned(m_speedUpFactor));
+    speedUpTemporarily(unsigned(m_speedUpFactor));
     return true;
 }
 
@@ -141,8 +139,7 @@ bool WavReader::chooseAndLoadFile()
     }
     std::string fileName =
         palOpenFileDialog("Open wave file", "Wav and csw files|*.wav;*.WAV;*.csw;*.CSW", false, nullptr);
-    if (g_emulation)
-        g_emulation->restoreFocus();
+    restoreWindowFocus();
     if (fileName.empty())
         return true;
     return loadFile(fileName, nullptr);
@@ -152,8 +149,7 @@ void WavReader::stopPlaying(bool closeRedirector)
 {
     m_isPlaying = false;
     m_file.close();
-    if (g_emulation)
-        g_emulation->setTemporarySpeedUpFactor(0);
+    speedUpTemporarily(0);
     TapeRedirector* redirector = m_redirector;
     m_redirector = nullptr;
     if (closeRedirector && redirector)
@@ -405,12 +401,13 @@ void WavReader::readCswSample()
 
 bool WavReader::getCurValue()
 {
-    if (!m_isPlaying || !g_emulation)
+    Scheduler* clock = scheduler();
+    if (!m_isPlaying || !clock)
         return false;
-    int64_t freq = g_emulation->getFrequency();
+    int64_t freq = clock->getFrequency();
     if (freq <= 0)
         return m_curLevel;
-    uint64_t elapsed = g_emulation->getCurClock() - m_startTime;
+    uint64_t elapsed = clock->getCurClock() - m_startTime;
     int64_t target = int64_t(
         (unsigned __int128)elapsed * unsigned(m_format.sampleRate) / uint64_t(freq));
     while (m_curSample < target) {

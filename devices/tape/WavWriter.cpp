@@ -1,6 +1,5 @@
 #include "devices/tape/WavWriter.h"
 
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/PlatformCore.h"
 #include "devices/tape/TapeRedirector.h"
@@ -29,7 +28,7 @@ WavWriter::WavWriter(Platform* platform, const std::string& fileName, bool csw, 
     setName("wavWriter");
     m_platform = platform;
     m_core = platform ? platform->getCore() : nullptr;
-    int64_t freq = g_emulation ? g_emulation->getFrequency() : 0;
+    int64_t freq = masterFrequency();
     m_ticksPerSample = freq / m_sampleRate > 0 ? freq / m_sampleRate : 1;
     m_initialLevel = m_core && m_core->getTapeOut();
     m_lastLevel = m_initialLevel;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/PlatformCore.h"
 #include "core/Cpu.h"
@@ -142,9 +141,9 @@ void Crt8275Raster::leaveRowStep()
     const Crt8275* crt = m_crt;
     // Events before the current clock have been served, and one at it too when the
     // raster wins the tie with the writer.
-    uint64_t now = g_emulation ? g_emulation->getCurClock() : 0;
+    uint64_t now = masterClock();
     uint64_t end = now;
-    if (g_emulation && crt->m_writer && g_emulation->isServedBefore(this, crt->m_writer))
+    if (scheduler() && crt->m_writer && scheduler()->isServedBefore(this, crt->m_writer))
         ++end;
     uint64_t k = uint64_t(m_kDiv);
     uint64_t chars = uint64_t(crt->m_nCharsPerRow) * k;
@@ -268,9 +267,9 @@ void Crt8275::setLpenPosition(int column, int row)
 double Crt8275::getFrameRate() const
 {
     int64_t clocks = int64_t(m_nRows + m_nVrRows) * m_nLines * (m_nCharsPerRow + m_nHrChars);
-    if (clocks == 0 || !g_emulation)
+    if (clocks == 0 || !scheduler())
         return 0;
-    return double(g_emulation->getFrequency()) / m_kDiv / double(clocks);
+    return double(masterFrequency()) / m_kDiv / double(clocks);
 }
 
 // ---- Registers ----

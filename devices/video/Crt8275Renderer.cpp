@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/Emulation.h"
 #include "devices/video/Crt8275.h"
 #include "host/Pal.h"
 
@@ -95,7 +94,7 @@ void Crt8275Renderer::cellAttributes(const Crt8275Symbol* row, int x, int nChars
 void Crt8275Renderer::calcAspectRatio(int cellWidth)
 {
     m_frameRate = m_crt->getFrameRate();
-    int64_t master = g_emulation ? g_emulation->getFrequency() : 0;
+    int64_t master = masterFrequency();
     m_charClockMHz = double(master) / 1000000.0 / m_crt->getKDiv();
     if (m_frameRate == 0 || cellWidth <= 0 || m_charClockMHz == 0) {
         m_frame.aspectRatio = 1.0;

@@ -5,7 +5,6 @@
 
 #include "core/AddrSpace.h"
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
@@ -52,8 +51,8 @@ bool Bashkiria2mCore::setProperty(const std::string& propertyName, const EmuValu
 
 void Bashkiria2mCore::vrtc(bool isActive)
 {
-    if (isActive && g_emulation)
-        g_emulation->screenUpdateReq();
+    if (isActive)
+        requestScreenUpdate();
     // IRQ 0 rises as the retrace ends, at the start of each frame.
     if (m_pic)
         m_pic->irq(0, !isActive);
@@ -259,8 +258,8 @@ void Bashkiria2mPpi8255Circuit1::setPortC(uint8_t value)
     if (m_platform && m_platform->getCore())
         m_platform->getCore()->tapeOut(value & 0x40);
     bool strobe = value & 0x10;
-    if (m_prevStrobe && !strobe && g_emulation && g_emulation->getPrnWriter())
-        g_emulation->getPrnWriter()->printByte(uint8_t(~m_portA));
+    if (m_prevStrobe && !strobe)
+        sendToPrinter(uint8_t(~m_portA));
     m_prevStrobe = strobe;
     if (m_mapper)
         m_mapper->setCurPage(value & 7);

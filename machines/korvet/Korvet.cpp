@@ -8,7 +8,6 @@
 #include <typeinfo>
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "devices/io/Pic8259.h"
 #include "host/Pal.h"
@@ -31,8 +30,7 @@ EmuObject* KorvetAddrSpace::create(const EmuValuesList& parameters)
         // and takes no writes, and the user is told where the program looked.
         std::string fullName = palMakeFullFileName(parameters[0].asString());
         emuLog << "Korvet mapping table " << (size > 0 ? "too short: " : "not found: ") << fullName << "\n";
-        if (g_emulation)
-            g_emulation->reportMissingFile(fullName, c_tableSize, size > 0 ? size : -1);
+        noteMissingFile(fullName, c_tableSize, size > 0 ? size : -1);
         std::memset(table, 0xFF, c_tableSize);
     }
     return new KorvetAddrSpace(table);

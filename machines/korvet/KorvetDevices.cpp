@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "devices/io/PrnWriter.h"
 #include "devices/sound/SoundSource.h"
@@ -261,7 +260,7 @@ bool KorvetPpi8255Circuit::setProperty(const std::string& propertyName, const Em
 int KorvetPpi8255Circuit::getPortA()
 {
     int value = m_addr | 0x04;
-    if (g_emulation->getWavReader() && g_emulation->getWavReader()->getCurValue())
+    if (wavTapeLevel())
         value |= 0x01;
     if (m_retrace)
         value |= 0x02;
@@ -328,8 +327,8 @@ void KorvetPpi8255Circuit2::setPortC(uint8_t value)
     if (m_pitSound)
         m_pitSound->setGate((value & 0x08) != 0);
     bool strobe = (value & 0x20) != 0;
-    if (strobe && !m_strobe && g_emulation->getPrnWriter())
-        g_emulation->getPrnWriter()->printByte(uint8_t(~m_printerData));
+    if (strobe && !m_strobe)
+        sendToPrinter(uint8_t(~m_printerData));
     m_strobe = strobe;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "host/Pal.h"
 #include "machines/korvet/Korvet.h"
@@ -181,8 +180,7 @@ bool KorvetRenderer::setFontFile(const std::string& fileName)
         // graphics still show, and the user is told where the program looked.
         std::string fullName = palMakeFullFileName(fileName);
         emuLog << "Korvet font " << (size > 0 ? "too short: " : "not found: ") << fullName << "\n";
-        if (g_emulation)
-            g_emulation->reportMissingFile(fullName, 8192, size > 0 ? size : -1);
+        noteMissingFile(fullName, 8192, size > 0 ? size : -1);
         delete[] font;
         return false;
     }
@@ -243,7 +241,7 @@ void KorvetRenderer::operate()
     if (m_line == 311) {
         m_line = 0;
         renderFrame();
-        g_emulation->screenUpdateReq();
+        requestScreenUpdate();
     } else
         m_line++;
     if (!m_core && m_platform)
@@ -260,7 +258,7 @@ void KorvetRenderer::operate()
         core->hrtc(false, 0);
     }
     // 640 ticks of a 10 MHz clock a line.
-    m_curClock += uint64_t(g_emulation->getFrequency()) * 640 / 10000000;
+    m_curClock += uint64_t(masterFrequency()) * 640 / 10000000;
 }
 
 void KorvetRenderer::renderLine(int line)
@@ -320,7 +318,7 @@ void KorvetRenderer::prepareFrame()
 
 void KorvetRenderer::renderFrame()
 {
-    bool isHeld = g_emulation->getPausedState() || g_emulation->getDebugRequest();
+    bool isHeld = isEmulationHeld();
     if (isHeld && !m_isForcedUpdate)
         return;
     FrameCapture& frame = m_captures[m_curCapture];

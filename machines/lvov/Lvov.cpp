@@ -5,7 +5,6 @@
 
 #include "core/AddrSpace.h"
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
@@ -101,8 +100,8 @@ std::string LvovRenderer::getPropertyStringValue(const std::string& propertyName
 void LvovRenderer::operate()
 {
     renderFrame();
-    m_curClock += uint64_t(g_emulation->getFrequency()) * 99840 / 5000000;
-    g_emulation->screenUpdateReq();
+    m_curClock += uint64_t(masterFrequency()) * 99840 / 5000000;
+    requestScreenUpdate();
 }
 
 void LvovRenderer::buildFrame()
@@ -216,8 +215,7 @@ void LvovPpi8255Circuit1::setPortC(uint8_t value)
         m_beepSoundSource->setValue(m_tapeLevel || !m_portB7 ? 1 : 0);
     bool strobe = value & 0x04;
     if (m_prevStrobe && !strobe) {
-        if (g_emulation && g_emulation->getPrnWriter())
-            g_emulation->getPrnWriter()->printByte(uint8_t(~m_portA));
+        sendToPrinter(uint8_t(~m_portA));
         m_printerReady = false;
     }
     m_prevStrobe = strobe;
@@ -529,13 +527,10 @@ bool LvovFileLoader::loadFile(const std::string& fileName, bool run)
 void LvovFileLoader::runFor(int64_t cycles)
 {
     Cpu* cpu = m_platform ? m_platform->getCpu() : nullptr;
-    if (!cpu || !g_emulation)
+    if (!cpu || !scheduler())
         return;
     cpu->disableHooks();
-    bool wasPaused = g_emulation->getPausedState();
-    g_emulation->setPaused(false);
-    g_emulation->exec(uint64_t(cpu->getKDiv()) * uint64_t(cycles), true);
-    g_emulation->setPaused(wasPaused);
+    runUnpaused(uint64_t(cpu->getKDiv()) * uint64_t(cycles));
     cpu->enableHooks();
 }
 

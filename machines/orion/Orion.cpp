@@ -5,7 +5,6 @@
 
 #include "core/AddrSpace.h"
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
@@ -130,8 +129,8 @@ void OrionRenderer::operate()
 {
     renderFrame();
     // 199680 ticks of a 10 MHz clock: 50.08 frames a second.
-    m_curClock += uint64_t(g_emulation->getFrequency()) * 199680 / 10000000;
-    g_emulation->screenUpdateReq();
+    m_curClock += uint64_t(masterFrequency()) * 199680 / 10000000;
+    requestScreenUpdate();
 }
 
 void OrionRenderer::buildFrame()

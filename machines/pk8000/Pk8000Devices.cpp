@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/AddrSpace.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "devices/io/PrnWriter.h"
 #include "devices/sound/SoundSource.h"
@@ -48,8 +47,8 @@ void Pk8000Ppi8255Circuit2::setPortC(uint8_t value)
     if (m_crtRenderer)
         m_crtRenderer->setBlanking(!(value & 0x10));
     bool strobe = (value & 0x80) != 0;
-    if (m_strobe && !strobe && g_emulation->getPrnWriter())
-        g_emulation->getPrnWriter()->printByte(m_printerData);
+    if (m_strobe && !strobe)
+        sendToPrinter(m_printerData);
     m_strobe = strobe;
 }
 
@@ -391,7 +390,7 @@ uint8_t Pk8000InputRegister::readByte(int addr)
 {
     (void)addr;
     uint8_t value = m_keyboard ? uint8_t(m_keyboard->getJoystick() & 0x3F) : 0;
-    if (g_emulation->getWavReader() && g_emulation->getWavReader()->getCurValue())
+    if (wavTapeLevel())
         value |= 0x80;
     return value;
 }
@@ -564,8 +563,7 @@ Pk8000RomDisk::Pk8000RomDisk(const std::string& fileName, unsigned size)
     if (!image || fileSize <= 0) {
         std::string fullName = palMakeFullFileName(fileName);
         emuLog << "ROM disk image not found: " << fullName << "\n";
-        if (g_emulation)
-            g_emulation->reportMissingFile(fullName, 16384, -1); // at least one page
+        noteMissingFile(fullName, 16384, -1); // at least one page
         delete[] image;
         return;
     }

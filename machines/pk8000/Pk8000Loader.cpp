@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
 #include "devices/tape/TapeFileParser.h"
@@ -152,7 +151,7 @@ bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
             }
             cpu->setPC(0x030D);
             cpu->disableHooks();
-            g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(100000), true);
+            scheduler()->exec(uint64_t(cpu->getKDiv()) * runTicks(100000), true);
             cpu->enableHooks();
         }
     }

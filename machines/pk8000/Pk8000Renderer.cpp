@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "machines/pk8000/Pk8000.h"
 
@@ -24,12 +23,12 @@ const uint32_t c_greyPalette[16] = {0x000000, 0x222222, 0x444444, 0x656565, 0x87
 
 Pk8000Renderer::Pk8000Renderer()
 {
-    uint64_t freq = uint64_t(g_emulation->getFrequency());
+    uint64_t freq = uint64_t(masterFrequency());
     m_pixelTick = freq / 5000000;
     if (m_pixelTick == 0)
         m_pixelTick = 1;
     m_lineBuffer = new uint32_t[size_t(c_bufWidth) * c_bufHeight]();
-    m_lineRef = g_emulation->getCurClock();
+    m_lineRef = masterClock();
     setMode(0);
     prepareFrame();
     CrtRenderer::prepareFrame(m_frameWidth, m_frameHeight);
@@ -122,7 +121,7 @@ const uint32_t* Pk8000Renderer::palette() const
 
 int Pk8000Renderer::position() const
 {
-    uint64_t now = g_emulation->getCurClock();
+    uint64_t now = masterClock();
     uint64_t p = now > m_lineRef ? (now - m_lineRef) / m_pixelTick : 0;
     return p > uint64_t(c_slots) ? c_slots : int(p);
 }
@@ -193,7 +192,7 @@ void Pk8000Renderer::setMode(unsigned mode)
     if (mode <= 3)
         m_mode = mode;
     m_240 = mode == 0 || mode == 3;
-    uint64_t freq = uint64_t(g_emulation->getFrequency());
+    uint64_t freq = uint64_t(masterFrequency());
     m_activeTicks = freq * (m_240 ? 240 : 256) / 5000000;
     m_restTicks = freq / (m_240 ? 62500 : 78125);
     m_offset = m_240 ? 27 : 33;
@@ -229,13 +228,13 @@ void Pk8000Renderer::operate()
     if (m_line == 307) {
         m_line = 0;
         renderFrame();
-        g_emulation->screenUpdateReq();
+        requestScreenUpdate();
     } else
         m_line++;
     m_bank = m_pendingBank;
     m_symGenBase = m_pendingSymGenBase;
     m_colorFill = m_blankFill = 0;
-    m_lineRef = g_emulation->getCurClock();
+    m_lineRef = masterClock();
     m_curClock += m_restTicks;
     m_phase = false;
     if (m_cpuWaits)
@@ -399,7 +398,7 @@ void Pk8000Renderer::prepareFrame()
 
 void Pk8000Renderer::renderFrame()
 {
-    bool isHeld = g_emulation->getPausedState() || g_emulation->getDebugRequest();
+    bool isHeld = isEmulationHeld();
     if (!(isHeld && !m_isForcedUpdate)) {
         // The frame just finished waits to be taken; the next one is captured beside it.
         FrameCapture& frame = m_captures[m_curCapture];

@@ -1,7 +1,6 @@
 #include "machines/rk/Apogey.h"
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 
 // ---- Core ----
 

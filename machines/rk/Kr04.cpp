@@ -1,7 +1,6 @@
 #include "machines/rk/Kr04.h"
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
 #include "devices/video/Crt8275.h"
@@ -65,7 +64,7 @@ void Kr04Core::vrtc(bool isActive)
     if (!isActive || !m_crtRenderer)
         return;
     m_crtRenderer->renderFrame();
-    g_emulation->screenUpdateReq();
+    requestScreenUpdate();
 }
 
 void Kr04Core::timer(int counter, bool out)
@@ -357,9 +356,10 @@ void Kr04FileLoader::afterReset()
 {
     Cpu* cpu = m_platform ? m_platform->getCpu() : nullptr;
     Keyboard* keyboard = m_platform ? m_platform->getKeyboard() : nullptr;
-    if (!cpu || !g_emulation)
+    Scheduler* clock = scheduler();
+    if (!cpu || !clock)
         return;
-    auto runClocks = [&](int clocks) { g_emulation->exec(uint64_t(cpu->getKDiv()) * uint64_t(clocks), true); };
+    auto runClocks = [&](int clocks) { clock->exec(uint64_t(cpu->getKDiv()) * uint64_t(clocks), true); };
     auto tap = [&](EmuKey key) {
         runClocks(50000);
         if (keyboard)

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "devices/sound/SoundSource.h"
@@ -76,8 +75,8 @@ EmuPixelData RamScreenRenderer::getPixelData()
 void RamScreenRenderer::operate()
 {
     renderFrame();
-    m_curClock += uint64_t(g_emulation->getFrequency()) * uint64_t(m_framePeriod8MHz) / 8000000;
-    g_emulation->screenUpdateReq();
+    m_curClock += uint64_t(masterFrequency()) * uint64_t(m_framePeriod8MHz) / 8000000;
+    requestScreenUpdate();
 }
 
 // ---- Mikro-80 renderer ----

@@ -1,7 +1,6 @@
 #include "machines/rk/Partner.h"
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Cpu.h"
 #include "devices/io/Dma8257.h"
@@ -40,8 +39,7 @@ PartnerAddrSpace::PartnerAddrSpace(const std::string& promFileName) : AddrSpace(
         // and the user is told where the program looked.
         std::string fullName = palMakeFullFileName(promFileName);
         emuLog << "Memory-map PROM " << (prom ? "not 512 bytes long: " : "not found: ") << fullName << "\n";
-        if (g_emulation)
-            g_emulation->reportMissingFile(fullName, 512, prom ? size : -1);
+        noteMissingFile(fullName, 512, prom ? size : -1);
         for (uint8_t& block : m_map)
             block = BLOCKS - 1;
     }
@@ -295,7 +293,7 @@ void PartnerCore::vrtc(bool isActive)
         m_crtRenderer->renderFrame();
     if (m_mcpgRenderer && m_mcpgSelector && m_mcpgSelector->isShown())
         m_mcpgRenderer->renderFrame();
-    g_emulation->screenUpdateReq();
+    requestScreenUpdate();
 }
 
 void PartnerCore::inte(bool isActive)

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "devices/sound/SoundSource.h"
 #include "devices/tape/WavReader.h"
@@ -37,7 +36,7 @@ void RkCrtCore::vrtc(bool isActive)
     if (!isActive || !m_crtRenderer)
         return;
     m_crtRenderer->renderFrame();
-    g_emulation->screenUpdateReq();
+    requestScreenUpdate();
 }
 
 void RkCrtCore::draw()

@@ -1,12 +1,11 @@
 #include "machines/rk/RkFdd.h"
 
-#include "core/Emulation.h"
 #include "devices/storage/DiskImage.h"
 
 RkFddController::RkFddController()
 {
     // 15625 bytes a second when the master clock is a multiple of 125 kHz.
-    int64_t freq = g_emulation ? g_emulation->getFrequency() : 0;
+    int64_t freq = masterFrequency();
     m_ticksPerByte = freq / 125000 * 8;
     if (m_ticksPerByte <= 0)
         m_ticksPerByte = 1;
@@ -52,7 +51,7 @@ void RkFddController::attachFdImage(int drive, FdImage* image)
 
 void RkFddController::updatePosition(bool isDataAccess)
 {
-    uint64_t now = g_emulation ? g_emulation->getCurClock() : 0;
+    uint64_t now = masterClock();
     uint64_t byteCount = now / uint64_t(m_ticksPerByte);
     m_isNewByte = !isDataAccess && byteCount != m_byteCount;
     m_byteCount = byteCount;

@@ -1,6 +1,5 @@
 #include "machines/rk/Ut88.h"
 
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Cpu.h"
 

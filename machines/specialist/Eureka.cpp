@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "devices/sound/SoundSource.h"
 
@@ -145,7 +144,7 @@ void EurekaRenderer::toggleCropping()
 
 void EurekaRenderer::operate()
 {
-    bool isHeld = g_emulation->getPausedState() || g_emulation->getDebugRequest();
+    bool isHeld = isEmulationHeld();
     if (isHeld && !m_isForcedUpdate) {
         renderFrame();
     } else {
@@ -154,8 +153,8 @@ void EurekaRenderer::operate()
         m_isFramePending = true;
     }
     // 159744 ticks of an 8 MHz clock a frame: 50.08 frames a second.
-    m_curClock += uint64_t(g_emulation->getFrequency()) * 159744 / 8000000;
-    g_emulation->screenUpdateReq();
+    m_curClock += uint64_t(masterFrequency()) * 159744 / 8000000;
+    requestScreenUpdate();
 }
 
 // ---- PPI circuit ----

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
 #include "devices/sound/SoundSource.h"
@@ -218,7 +217,7 @@ void SpecRenderer::renderLine(int line)
 
 void SpecRenderer::renderFrame()
 {
-    bool isHeld = g_emulation && (g_emulation->getPausedState() || g_emulation->getDebugRequest());
+    bool isHeld = isEmulationHeld();
     if (isHeld && !m_isForcedUpdate)
         return;
     // The frame is this moment's picture, made when it is taken.
@@ -302,10 +301,10 @@ void SpecRenderer::operate()
             m_platform->getCore()->vrtc(true);
     } else if (m_line == 281) {
         renderFrame();
-        g_emulation->screenUpdateReq();
+        requestScreenUpdate();
     }
     m_line = m_line == 311 ? 0 : m_line + 1;
-    m_curClock += uint64_t(g_emulation->getFrequency()) / 15625;
+    m_curClock += uint64_t(masterFrequency()) / 15625;
 }
 
 // ---- Keyboard ----
@@ -501,7 +500,7 @@ int SpecPpi8255Circuit::getPortA()
 
 int SpecPpi8255Circuit::getPortB()
 {
-    bool tapeIn = g_emulation && g_emulation->getWavReader() && g_emulation->getWavReader()->getCurValue();
+    bool tapeIn = wavTapeLevel();
     int res = tapeIn ? 0 : 1;
     if (!m_keyboard)
         return res | 0xFE;
@@ -741,20 +740,17 @@ bool Sp580FileLoader::loadFile(const std::string& fileName, bool run)
         return true;
     // The monitor comes up, then Enter answers its start-up question.
     uint64_t kdiv = uint64_t(cpu->getKDiv());
-    bool wasPaused = g_emulation->getPausedState();
-    g_emulation->setPaused(false);
     cpu->disableHooks();
-    g_emulation->exec(kdiv * runTicks(2000000), true);
-    g_emulation->exec(kdiv * runTicks(50000), true);
+    runUnpaused(kdiv * runTicks(2000000));
+    runUnpaused(kdiv * runTicks(50000));
     Keyboard* keyboard = m_platform->getKeyboard();
     if (keyboard)
         keyboard->processKey(EmuKey::Enter, true);
-    g_emulation->exec(kdiv * runTicks(50000), true);
+    runUnpaused(kdiv * runTicks(50000));
     if (keyboard)
         keyboard->processKey(EmuKey::Enter, false);
-    g_emulation->exec(kdiv * runTicks(1000000), true);
+    runUnpaused(kdiv * runTicks(1000000));
     cpu->enableHooks();
-    g_emulation->setPaused(wasPaused);
 
     if (restPos < size)
         continueOnTape(fileName, restPos);

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "core/AddrSpace.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
 #include "devices/storage/Fdc1793.h"
@@ -321,12 +320,9 @@ bool SpecMxFileLoader::loadFile(const std::string& fileName, bool run)
         m_pageMapper->setCurPage(1);
         cpu->setPC(uint16_t(monitorAddr));
     }
-    bool wasPaused = g_emulation->getPausedState();
-    g_emulation->setPaused(false);
     cpu->disableHooks();
-    g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(2000000), true);
+    runUnpaused(uint64_t(cpu->getKDiv()) * runTicks(2000000));
     cpu->enableHooks();
-    g_emulation->setPaused(wasPaused);
     m_pageMapper->setCurPage(1);
     if (endAddr >= loadAddr && dataFits)
         for (int i = 0; i < dataSize; i++)

@@ -3,7 +3,6 @@
 #include "machines/vector/Vector.h"
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
@@ -49,8 +48,7 @@ void VectorCore::vrtc(bool isActive)
 {
     if (!isActive)
         return;
-    if (g_emulation)
-        g_emulation->screenUpdateReq();
+    requestScreenUpdate();
     if (!m_inte)
         return;
     m_intRequest = true;

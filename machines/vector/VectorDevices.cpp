@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/EmuCalls.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
 #include "devices/io/PrnWriter.h"
@@ -180,7 +179,7 @@ int VectorPpi8255Circuit::getPortB()
 int VectorPpi8255Circuit::getPortC()
 {
     uint8_t modifiers = m_keyboard ? m_keyboard->getModifierState() : 0;
-    int tapeIn = g_emulation && g_emulation->getWavReader() && g_emulation->getWavReader()->getCurValue() ? 0x10 : 0;
+    int tapeIn = wavTapeLevel() ? 0x10 : 0;
     return (~modifiers & 0xE0) | tapeIn | 0x0F;
 }
 
@@ -212,8 +211,8 @@ void VectorPpi8255Circuit2::setPortA(uint8_t value)
 void VectorPpi8255Circuit2::setPortC(uint8_t value)
 {
     bool strobe = (value & 0x10) != 0;
-    if (m_strobe && !strobe && g_emulation && g_emulation->getPrnWriter())
-        g_emulation->getPrnWriter()->printByte(m_printerData);
+    if (m_strobe && !strobe)
+        sendToPrinter(m_printerData);
     m_strobe = strobe;
 }
 
@@ -380,15 +379,12 @@ VectorAddrSpace* VectorFileLoader::addrSpace() const
 
 void VectorFileLoader::runClocks(Cpu8080Compatible* cpu, uint64_t clocks)
 {
-    bool wasPaused = g_emulation->getPausedState();
-    g_emulation->setPaused(false);
-    g_emulation->exec(uint64_t(cpu->getKDiv()) * clocks, true);
-    g_emulation->setPaused(wasPaused);
+    runUnpaused(uint64_t(cpu->getKDiv()) * clocks);
 }
 
 bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
 {
-    if (!m_platform || !g_emulation || !m_as)
+    if (!m_platform || !scheduler() || !m_as)
         return refuse(fileName, "The Vector-06C loader has no machine to load into");
     auto cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
     VectorAddrSpace* decoder = addrSpace();

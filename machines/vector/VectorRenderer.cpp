@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
@@ -123,8 +122,8 @@ uint8_t VectorRenderer::greyLevel(uint8_t value)
 VectorRenderer::VectorRenderer()
 {
     m_lineBuffer = new uint32_t[c_slots * size_t(c_visibleWidth) * c_visibleHeight]();
-    if (g_emulation)
-        m_tick = uint64_t(std::max<int64_t>(1, g_emulation->getFrequency() / 12000000));
+    if (scheduler())
+        m_tick = uint64_t(std::max<int64_t>(1, masterFrequency() / 12000000));
     // The beam position divides the clocks since the frame's start (fewer than 2^18 ticks)
     // by the tick; a multiplier m = ceil(2^k / tick) with k = 18 + 2 * (bits of the tick)
     // gives the exact quotient of every such count, within 64 bits for ticks below 2^13.
@@ -150,7 +149,7 @@ VectorRenderer::VectorRenderer()
     invalidateFrameRows();
     restartPendingLine();
     // The first operate runs at once and starts the first frame.
-    m_curClock = g_emulation ? g_emulation->getCurClock() : 0;
+    m_curClock = masterClock();
     m_frameStart = m_curClock;
 }
 
@@ -224,7 +223,7 @@ std::string VectorRenderer::getDebugInfo()
 
 uint64_t VectorRenderer::nowPlus(int ticks) const
 {
-    uint64_t now = g_emulation ? g_emulation->getCurClock() : 0;
+    uint64_t now = masterClock();
     return now + uint64_t(ticks) * m_tick;
 }
 
@@ -693,8 +692,8 @@ EmuPixelData VectorRenderer::getPixelData()
 
 void VectorRenderer::prepareDebugScreen()
 {
-    if (g_emulation)
-        advanceTo(g_emulation->getCurClock());
+    if (scheduler())
+        advanceTo(masterClock());
     drawPendingToBeam();
     m_isForcedUpdate = true;
     renderFrame();
@@ -724,7 +723,7 @@ void VectorRenderer::operate()
     m_drawnThisFrame = false;
     if (m_core)
         m_core->vrtc(true);
-    else if (g_emulation)
-        g_emulation->screenUpdateReq();
+    else
+        requestScreenUpdate();
     m_last512px = m_512px;
 }

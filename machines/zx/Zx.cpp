@@ -1,7 +1,6 @@
 #include "machines/zx/Zx.h"
 
 #include "core/EmuWindow.h"
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "cpu/CpuZ80.h"
 #include "devices/storage/Fdc1793.h"
@@ -169,8 +168,7 @@ uint8_t ZxPorts::readByte(int port)
     if (!(port & 1)) {
         // The keyboard answers at "kbdMatrixData" while the mask is delivered.
         m_kbdMatrixMask->setValue(unsigned(port >> 8) & 0xFF);
-        WavReader* wav = g_emulation ? g_emulation->getWavReader() : nullptr;
-        int tape = wav && wav->getCurValue() ? 1 : 0;
+        int tape = wavTapeLevel() ? 1 : 0;
         // Bits 5 and 7 are not driven by the ULA and read high.
         return uint8_t(0xA0 | (tape << 6) | (m_kbdData & 0x1F));
     }
@@ -342,14 +340,14 @@ namespace {
 
 void runCpuPeriods(Cpu* cpu, uint64_t periods)
 {
-    g_emulation->exec(uint64_t(cpu->getKDiv()) * periods, true);
+    EmuObject::scheduler()->exec(uint64_t(cpu->getKDiv()) * periods, true);
 }
 
 } // namespace
 
 bool ZxKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 {
-    if (!pressed || !m_platform || !g_emulation)
+    if (!pressed || !m_platform || !scheduler())
         return false;
     auto cpu = dynamic_cast<Cpu8080Compatible*>(m_platform->getCpu());
     if (!cpu)

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/Emulation.h"
 #include "core/Memory.h"
 #include "cpu/CpuZ80.h"
 #include "host/Pal.h"
@@ -82,8 +81,8 @@ void ZxRenderer::updateTicksPerTState()
     // of the processor's T-states, not of 3.5 MHz ones.
     if (m_cpu && m_cpu->getKDiv() > 0)
         m_ticksPerTState = m_cpu->getKDiv();
-    else if (g_emulation)
-        m_ticksPerTState = int(std::max<int64_t>(1, g_emulation->getFrequency() / 3500000));
+    else if (scheduler())
+        m_ticksPerTState = int(std::max<int64_t>(1, masterFrequency() / 3500000));
 }
 
 void ZxRenderer::setModel(ZxModel model)
@@ -206,8 +205,7 @@ void ZxRenderer::operate()
     m_intActive = true;
     m_curClock += 32 * t;
     renderFrame();
-    if (g_emulation)
-        g_emulation->screenUpdateReq();
+    requestScreenUpdate();
     if (m_intOutput)
         m_intOutput->setValue(1);
 }
@@ -407,11 +405,11 @@ uint32_t* ZxRenderer::frameToOverwrite(int width, int height)
 
 void ZxRenderer::catchUpToInstructionEnd()
 {
-    if (!g_emulation)
+    if (!scheduler())
         return;
     int duration = m_cpu ? m_cpu->getCurIoInstructionDuration() : 1;
     uint64_t extra = duration > 1 ? uint64_t(duration - 1) * uint64_t(m_ticksPerTState) : 0;
-    advanceTo(g_emulation->getCurClock() + extra);
+    advanceTo(masterClock() + extra);
 }
 
 void ZxRenderer::setBorderColor(unsigned color)
@@ -437,11 +435,11 @@ void ZxRenderer::setScreenPage(unsigned page)
 
 int64_t ZxRenderer::rasterTargetAtInstructionEnd() const
 {
-    if (!g_emulation)
+    if (!scheduler())
         return m_rasterPos;
     int duration = m_cpu ? m_cpu->getCurIoInstructionDuration() : 1;
     uint64_t extra = duration > 1 ? uint64_t(duration - 1) * uint64_t(m_ticksPerTState) : 0;
-    uint64_t clock = g_emulation->getCurClock() + extra;
+    uint64_t clock = masterClock() + extra;
     int frameLength = m_tStatesPerLine * m_linesPerFrame;
     uint64_t elapsed = clock > m_frameStart ? (clock - m_frameStart) / uint64_t(m_ticksPerTState) : 0;
     return std::min<int64_t>(int64_t(m_intRasterPos) + int64_t(elapsed), int64_t(m_intRasterPos) + frameLength);

@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "core/Emulation.h"
 #include "core/Platform.h"
 #include "cpu/CpuZ80.h"
 #include "devices/tape/TapeRedirector.h"
@@ -22,11 +21,6 @@ template <class T> EmuObject* createHook(const EmuValuesList& parameters)
 
 const uint16_t c_carry = 0x0001;
 
-bool wavPlaying()
-{
-    return g_emulation && g_emulation->getWavReader() && g_emulation->getWavReader()->isPlaying();
-}
-
 } // namespace
 
 EmuObject* ZxTapeInHook::create(const EmuValuesList& parameters)
@@ -42,7 +36,7 @@ EmuObject* ZxTapeOutHook::create(const EmuValuesList& parameters)
 bool ZxTapeInHook::hookProc()
 {
     auto cpu = dynamic_cast<CpuZ80*>(m_cpu);
-    if (!cpu || !m_isEnabled || !m_tapeRedirector || wavPlaying() || !checkSignature())
+    if (!cpu || !m_isEnabled || !m_tapeRedirector || isWavPlaying() || !checkSignature())
         return false;
     TapeRedirector* tape = m_tapeRedirector;
     if (!tape->isOpen())
@@ -199,16 +193,14 @@ bool ZxFileLoader::loadFile(const std::string& fileName, bool run)
     TapeFileParser parser(data.get(), size);
     if (parser.getFormat() != TapeFileParser::Tsx && parser.getFormat() != TapeFileParser::ZxTap)
         return refuse(fileName, "not a TAP or TZX file");
-    if (!m_platform || !g_emulation)
+    if (!m_platform || !scheduler())
         return refuse(fileName, "The ZX loader has no machine to load into");
     auto cpu = dynamic_cast<CpuZ80*>(m_platform->getCpu());
     Keyboard* keyboard = m_platform->getKeyboard();
     if (!cpu || !keyboard)
         return refuse(fileName, "The ZX loader needs a Z80 and a keyboard");
 
-    bool wasPaused = g_emulation->getPausedState();
-    g_emulation->setPaused(false);
-    auto runPeriods = [&](uint64_t periods) { g_emulation->exec(uint64_t(cpu->getKDiv()) * runTicks(periods), true); };
+    auto runPeriods = [&](uint64_t periods) { runUnpaused(uint64_t(cpu->getKDiv()) * runTicks(periods)); };
     // One key as a person types it: held for some frames of the ROM's 50 Hz scan, then up
     // for 120 ms, since the ROM takes the same key again only after it has been up for five
     // frames.
@@ -238,16 +230,13 @@ bool ZxFileLoader::loadFile(const std::string& fileName, bool run)
     if (m_loadCommand != LoadCommand::Menu)
         for (int i = 0; i < 2; i++)
             type(EmuKey::P, EmuKey::Ctrl); // a quotation mark
-    if (!m_tapeRedirector) {
-        g_emulation->setPaused(wasPaused);
+    if (!m_tapeRedirector)
         return refuse(fileName, "The ZX loader has no tape to play the file on");
-    }
     m_tapeRedirector->assignFile(fileName, "r");
     m_tapeRedirector->openFile();
     m_tapeRedirector->assignFile("", "r");
     keyboard->processKey(EmuKey::Enter, true);
     runPeriods(100000);
     keyboard->processKey(EmuKey::Enter, false);
-    g_emulation->setPaused(wasPaused);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "core/EmuObjects.h"
 #include "core/Emulation.h"
+#include "core/ObjectIndex.h"
+#include "core/Scheduler.h"
 #include "host/test/TestHost.h"
 
 namespace {
@@ -217,4 +219,49 @@ TEST_F(RootFixture, RefusedFrequencyIsLogged)
     EXPECT_EQ(TestHost::logLines()[0],
               "cpu: frequency \"0\" refused, expected a positive number of Hz giving a clock divider of at least 1");
     TestHost::reset();
+}
+
+// What an object reaches beyond itself comes from the installed context: with none it
+// works on its own, with a scheduler and an index but no root it keeps time and finds its
+// links while the requests meant for the root are dropped.
+TEST(ObjectContext, AnObjectWorksWithWhatTheContextGivesIt)
+{
+    struct Row {
+        const char* what;
+        bool withScheduler;
+        bool paused;
+        bool found;
+        int kDiv; // after "frequency" 2 MHz; the master is 16 MHz when there is a scheduler
+        uint64_t clockAfterRun;
+    };
+    const Row rows[] = {
+        {"no context at all", false, false, false, 1, 0},
+        {"a scheduler and an index", true, false, true, 8, 800},
+        {"a paused scheduler and an index", true, true, true, 8, 0},
+    };
+    for (const Row& row : rows) {
+        Scheduler scheduler;
+        ObjectIndex index;
+        EmuContextScope context(row.withScheduler ? &index : nullptr, row.withScheduler ? &scheduler : nullptr);
+        scheduler.setMasterFrequency(16000000);
+        scheduler.setPaused(row.paused);
+        Recorder object;
+        object.setName("object");
+        EXPECT_EQ(EmuObject::findObj("object") == &object, row.found) << row.what;
+        EXPECT_EQ(object.setProperty("frequency", EmuValuesList("2000000")), row.withScheduler) << row.what;
+        EXPECT_EQ(object.getKDiv(), row.kDiv) << row.what;
+        if (row.withScheduler)
+            scheduler.exec(800);
+        EXPECT_EQ(EmuObject::masterClock(), row.clockAfterRun) << row.what;
+        EXPECT_EQ(EmuObject::isEmulationHeld(), row.paused) << row.what;
+        // Meant for the root: none answers, none fails.
+        EmuObject::requestScreenUpdate();
+        EmuObject::restoreWindowFocus();
+        EmuObject::noteMissingFile("rom.bin", 2048, -1);
+        EmuObject::speedUpTemporarily(4);
+        EmuObject::sendToPrinter('A');
+        EXPECT_EQ(EmuObject::wavReader(), nullptr) << row.what;
+        EXPECT_FALSE(EmuObject::wavTapeLevel()) << row.what;
+        EXPECT_FALSE(EmuObject::isWavPlaying()) << row.what;
+    }
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/Emulation.h"
+#include "core/ObjectIndex.h"
+#include "core/Scheduler.h"
 #include "host/Pal.h"
 #include "host/test/TestHost.h"
 
@@ -28,7 +30,7 @@ struct Ticker : ActiveDevice {
     {
         ++count;
         if (log)
-            log->push_back({id, g_emulation->getCurClock()});
+            log->push_back({id, masterClock()});
         m_curClock += step;
         if (action)
             action(*this); // last: it may delete the device
@@ -231,6 +233,62 @@ TEST_F(SchedulerFixture, DebugRequestStopsUnforcedRuns)
     emulation->debugRequest(nullptr);
     emulation->exec(100);
     EXPECT_EQ(cpu.count, 24);
+}
+
+// The scheduler on its own, with the index the devices register in and no root: what a
+// chip's test needs.
+TEST(StandaloneScheduler, ServesPausesRunsPastThePauseAndDropsAnUnownedDebugRequest)
+{
+    Scheduler scheduler;
+    ObjectIndex index;
+    EmuContextScope context(&index, &scheduler);
+    scheduler.setMasterFrequency(1000000);
+    ASSERT_EQ(EmuContext::root(), nullptr);
+
+    std::vector<Event> log;
+    Ticker a(1, 30, &log), b(2, 20, &log);
+    a.setName("a");
+    EXPECT_EQ(EmuObject::findObj("a"), &a);
+    EXPECT_EQ(a.getClock(), 0u); // joined at the scheduler's present
+
+    // Earliest first, the earlier registered on a tie; the event at 60 is the one in
+    // progress when the target passes.
+    scheduler.exec(41);
+    EXPECT_EQ(log, (std::vector<Event>{{1, 0}, {2, 0}, {2, 20}, {1, 30}, {2, 40}, {1, 60}}));
+    EXPECT_EQ(scheduler.getCurClock(), 60u);
+
+    // 30 ticks a run, less the 19 the last one passed its target by.
+    struct Row {
+        const char* what;
+        bool paused;
+        bool unpaused; // execUnpaused in place of exec
+        std::vector<Event> events;
+    };
+    const Row rows[] = {
+        {"paused: nothing runs", true, false, {}},
+        {"a run past the pause", true, true, {{2, 60}, {2, 80}}},
+        {"running", false, false, {{1, 90}, {2, 100}, {1, 120}}},
+    };
+    for (const Row& row : rows) {
+        log.clear();
+        scheduler.setPaused(row.paused);
+        if (row.unpaused)
+            scheduler.execUnpaused(30);
+        else
+            scheduler.exec(30);
+        EXPECT_EQ(log, row.events) << row.what;
+        EXPECT_EQ(scheduler.getPausedState(), row.paused) << row.what; // as the user left it
+    }
+
+    // No machine owns the processor: the request is dropped rather than left to stop
+    // every later run.
+    log.clear();
+    scheduler.debugRequest(reinterpret_cast<Cpu*>(&a));
+    EXPECT_TRUE(scheduler.isHeld());
+    scheduler.exec(100);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(scheduler.getDebugRequest(), nullptr);
+    EXPECT_FALSE(scheduler.isHeld());
 }
 
 // ---- Runs of one device without a new scan ----

@@ -6,6 +6,8 @@
 
 #include "core/Emulation.h"
 #include "core/Memory.h"
+#include "core/ObjectIndex.h"
+#include "core/Scheduler.h"
 #include "core/PlatformCore.h"
 #include "cpu/Cpu8080.h"
 #include "devices/io/Pit8253.h"
@@ -19,7 +21,7 @@ const uint64_t KDIV = 4;
 
 struct TimerSpy : PlatformCore {
     std::vector<std::pair<uint64_t, bool>> edges[3]; // master tick, new level
-    void timer(int counter, bool out) override { edges[counter].push_back({g_emulation->getCurClock(), out}); }
+    void timer(int counter, bool out) override { edges[counter].push_back({masterClock(), out}); }
 };
 
 struct PitFixture : ::testing::Test {
@@ -320,6 +322,38 @@ TEST_F(PitFixture, HelperWakesTheCounterAtEachOutputChange)
     EXPECT_EQ(core->edges[0], expected);
     control(0, 1, 0);
     EXPECT_TRUE(helper->isSuspended());
+}
+
+// The timer needs a clock, a scheduler for its helper and an index for its links, and
+// nothing of the root: with those alone the core hears its square wave on time.
+TEST(PitWithoutRoot, RunsWithOnlyASchedulerAndAnIndex)
+{
+    Scheduler scheduler;
+    ObjectIndex index;
+    EmuContextScope context(&index, &scheduler);
+    ASSERT_EQ(EmuContext::root(), nullptr);
+    scheduler.setMasterFrequency(MASTER);
+    Pit8253 pit;
+    ASSERT_TRUE(pit.setFrequency(MASTER / int64_t(KDIV)));
+    TimerSpy core;
+    core.setName("core");
+    Pit8253Helper helper;
+    helper.setName("helper");
+    ASSERT_TRUE(pit.setProperty("helper", EmuValuesList("0", "helper")));
+    ASSERT_TRUE(pit.setProperty("core", EmuValuesList("0", "core")));
+
+    scheduler.exec(KDIV);
+    pit.writeByte(3, 0x16); // counter 0, low byte only, mode 3
+    pit.writeByte(0, 6);
+    core.edges[0].clear();
+    uint64_t start = scheduler.getCurClock();
+    scheduler.exec((2 + 3 * 6 + 1) * KDIV);
+    std::vector<std::pair<uint64_t, bool>> expected;
+    for (int i = 0; i < 6; i++)
+        expected.push_back({start + (2 + 3 + uint64_t(i) * 3) * KDIV, i % 2 == 1});
+    ASSERT_GE(core.edges[0].size(), expected.size());
+    core.edges[0].resize(expected.size());
+    EXPECT_EQ(core.edges[0], expected);
 }
 
 TEST_F(PitFixture, LongIdleSpansCountInSixtyFourBits)
