@@ -225,28 +225,7 @@ void Cpu8080::ret()
 
 // ---- The bus ----
 
-// The accesses that are not in place, with the status word a device may look at.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-uint8_t Cpu8080::readOnBus(uint16_t addr, uint8_t status)
-{
-    m_statusWord = status;
-    uint8_t value = as_input(addr);
-    m_statusWord = 0xA2;
-    return value;
-}
-
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-void Cpu8080::writeOnBus(uint16_t addr, uint8_t value, uint8_t status)
-{
-    m_statusWord = status;
-    as_output(addr, value);
-    m_statusWord = 0xA2;
-}
-
+// The port accesses, with the status word a device may look at.
 uint8_t Cpu8080::portIn(uint8_t port)
 {
     m_statusWord = 0x42;

@@ -120,7 +120,9 @@ private:
         if (t_inPlace)
             return false;
         m_pc = pc;
-        value = readOnBus(addr, status);
+        m_statusWord = status;
+        value = as_inputSlow(addr);
+        m_statusWord = 0xA2;
         pc = m_pc;
         return true;
     }
@@ -134,7 +136,9 @@ private:
         if (t_inPlace)
             return false;
         m_pc = pc;
-        writeOnBus(addr, value, status);
+        m_statusWord = status;
+        as_outputSlow(addr, value);
+        m_statusWord = 0xA2;
         pc = m_pc;
         return true;
     }
@@ -167,8 +171,6 @@ private:
     {
         return !t_inPlace || m_directWritePages[addr >> AddrSpace::c_directPageBits];
     }
-    uint8_t readOnBus(uint16_t addr, uint8_t status);
-    void writeOnBus(uint16_t addr, uint8_t value, uint8_t status);
     uint8_t portIn(uint8_t port);
     void portOut(uint8_t port, uint8_t value);
     void setSZP(uint8_t r);
