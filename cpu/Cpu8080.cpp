@@ -244,8 +244,8 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
 // ---- The instruction set ----
 
 // The accesses of a body. In place, one that is refused ends the body; the bodies read
-// (and check) all they need before they store anything, so the full step can then do the
-// instruction afresh from its opcode fetch.
+// (and check) all they need before they store anything, so the expansion on the bus can
+// then do the instruction afresh from its opcode fetch.
 #define READ_AS(dst, addr, status)                                                          \
     do {                                                                                    \
         if (!read<t_inPlace>(pc, dst, uint16_t(addr), status))                              \
@@ -300,8 +300,10 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
     } while (0)
 // Opcodes that call out of the step (ports, the core, the debugger) are done on the bus.
 #define ON_THE_BUS_ONLY                                                                     \
-    if (t_inPlace)                                                                          \
-    return c_notInPlace
+    do {                                                                                    \
+        if (t_inPlace)                                                                      \
+            return c_notInPlace;                                                            \
+    } while (0)
 
 // The return address is pushed before the target is read, under 0x80. In place, the
 // target must be readable before the push stores anything.
