@@ -125,9 +125,11 @@ protected:
     uint8_t* const* m_directReadPages = s_noDirectPages;
     uint8_t* const* m_directWritePages = s_noDirectPages;
 
-private:
+    // The accesses as_input and as_output make when the page is not in place.
     uint8_t as_inputSlow(int addr);
     void as_outputSlow(int addr, uint8_t value);
+
+private:
     void updateMemoryPath();
 
     // How an access reaches memory. Most machines give the processor a plain address

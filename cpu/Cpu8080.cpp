@@ -61,18 +61,6 @@ void Cpu8080::setPC(uint16_t value)
     m_pc = value;
 }
 
-void Cpu8080::i8080_store_flags()
-{
-    m_f = uint8_t(m_szp | m_ac << 4 | 0x02 | m_cy);
-}
-
-void Cpu8080::i8080_retrieve_flags()
-{
-    m_szp = m_f & 0xC4;
-    m_ac = (m_f >> 4) & 1;
-    m_cy = m_f & 1;
-}
-
 // ---- Flags ----
 
 OVRIX_ALWAYS_INLINE void Cpu8080::setSZP(uint8_t r)
@@ -165,36 +153,27 @@ OVRIX_ALWAYS_INLINE void Cpu8080::daa()
 
 // ---- Control transfer ----
 
-OVRIX_ALWAYS_INLINE int Cpu8080::call(bool taken)
-{
-    if (!taken) {
-        m_pc = uint16_t(m_pc + 2);
-        return 11;
-    }
-    push(uint16_t(m_pc + 2));
-    m_statusWord = 0x80;
-    m_pc = fetch16();
-    return 17;
-}
-
 // The ten undocumented opcodes, when the debugger is to see them: PC back on the opcode
 // and a debug request. The step still costs the opcode fetch's 4 states, so a forced run,
 // which ignores debug requests, moves on in time instead of spinning at one instant.
-int Cpu8080::illegal(int clocks)
+int Cpu8080::illegal(uint16_t& pc, int clocks)
 {
     if (!m_debugOnIllegalCmd)
         return clocks;
-    m_pc = uint16_t(m_pc - 1);
+    pc = uint16_t(pc - 1);
+    m_pc = pc;
     postDebugRequest();
     return 4;
 }
 
-OVRIX_ALWAYS_INLINE int Cpu8080::halt()
+int Cpu8080::halt(uint16_t& pc)
 {
-    m_pc = uint16_t(m_pc - 1);
+    pc = uint16_t(pc - 1);
     m_isHalted = true;
-    if (m_debugOnHalt)
+    if (m_debugOnHalt) {
+        m_pc = pc;
         postDebugRequest();
+    }
     return 4;
 }
 
@@ -209,9 +188,11 @@ void Cpu8080::enterInterrupt(uint16_t addr, int clocks)
         m_pc = uint16_t(m_pc + 1);
         syncronize();
     }
-    push(m_pc);
+    uint16_t pc = m_pc;
+    uint16_t sp = uint16_t(m_sp - 2);
+    m_sp = sp;
+    write2<false>(pc, sp, uint8_t(pc), uint16_t(sp + 1), uint8_t(pc >> 8), 0x84);
     m_pc = addr;
-    m_statusWord = 0xA2;
     m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
 }
 
@@ -231,10 +212,111 @@ void Cpu8080::intCall(uint16_t addr)
 
 void Cpu8080::ret()
 {
-    m_pc = pop();
+    uint16_t pc = m_pc;
+    uint16_t sp = m_sp;
+    uint8_t hi, lo;
+    read<false>(pc, hi, uint16_t(sp + 1), 0x86);
+    read<false>(pc, lo, sp, 0x86);
+    m_sp = uint16_t(sp + 2);
+    m_pc = uint16_t(hi << 8 | lo);
     m_isHalted = false;
+}
+
+// ---- The bus ----
+
+// The port accesses, with the status word a device may look at.
+uint8_t Cpu8080::portIn(uint8_t port)
+{
+    m_statusWord = 0x42;
+    uint8_t value = io_input(port);
+    m_statusWord = 0xA2;
+    return value;
+}
+
+void Cpu8080::portOut(uint8_t port, uint8_t value)
+{
+    m_statusWord = 0x82;
+    io_output(port, value);
     m_statusWord = 0xA2;
 }
+
+// ---- The instruction set ----
+
+// The accesses of a body. In place, one that is refused ends the body; the bodies read
+// (and check) all they need before they store anything, so the expansion on the bus can
+// then do the instruction afresh from its opcode fetch.
+#define READ_AS(dst, addr, status)                                                          \
+    do {                                                                                    \
+        if (!read<t_inPlace>(pc, dst, uint16_t(addr), status))                              \
+            return c_notInPlace;                                                            \
+    } while (0)
+#define READ(dst, addr) READ_AS(dst, addr, 0x82)
+#define WRITE(addr, value)                                                                  \
+    do {                                                                                    \
+        if (!write<t_inPlace>(pc, uint16_t(addr), value, 0x82))                             \
+            return c_notInPlace;                                                            \
+    } while (0)
+#define WRITE2_AS(addr1, value1, addr2, value2, status)                                     \
+    do {                                                                                    \
+        if (!write2<t_inPlace>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status)) \
+            return c_notInPlace;                                                            \
+    } while (0)
+#define FETCH8(dst)                                                                         \
+    do {                                                                                    \
+        READ(dst, pc);                                                                      \
+        pc = uint16_t(pc + 1);                                                              \
+    } while (0)
+// Two-byte operands are read high byte first.
+#define FETCH16_AS(dst, status)                                                             \
+    do {                                                                                    \
+        uint8_t hi_, lo_;                                                                   \
+        READ_AS(hi_, pc + 1, status);                                                       \
+        READ_AS(lo_, pc, status);                                                           \
+        pc = uint16_t(pc + 2);                                                              \
+        dst = uint16_t(hi_ << 8 | lo_);                                                     \
+    } while (0)
+#define FETCH16(dst) FETCH16_AS(dst, 0x82)
+// The low byte goes to SP - 2, the high byte to SP - 1. On the bus SP moves first, as a
+// device taking an interrupt during the writes would see it.
+#define PUSH(value)                                                                         \
+    do {                                                                                    \
+        uint16_t v_ = (value);                                                              \
+        uint16_t sp_ = uint16_t(m_sp - 2);                                                  \
+        if (!t_inPlace)                                                                     \
+            m_sp = sp_;                                                                     \
+        WRITE2_AS(sp_, uint8_t(v_), sp_ + 1, uint8_t(v_ >> 8), 0x84);                       \
+        m_sp = sp_;                                                                         \
+    } while (0)
+// The high byte at SP + 1 is read first.
+#define POP(dst)                                                                            \
+    do {                                                                                    \
+        uint16_t sp_ = m_sp;                                                                \
+        uint8_t hi_, lo_;                                                                   \
+        READ_AS(hi_, sp_ + 1, 0x86);                                                        \
+        READ_AS(lo_, sp_, 0x86);                                                            \
+        m_sp = uint16_t(sp_ + 2);                                                           \
+        dst = uint16_t(hi_ << 8 | lo_);                                                     \
+    } while (0)
+// Opcodes that call out of the step (ports, the core, the debugger) are done on the bus.
+#define ON_THE_BUS_ONLY                                                                     \
+    do {                                                                                    \
+        if (t_inPlace)                                                                      \
+            return c_notInPlace;                                                            \
+    } while (0)
+
+// The return address is pushed before the target is read, under 0x80. In place, the
+// target must be readable before the push stores anything.
+#define CALL_IF(cond)                                                                       \
+    if (cond) {                                                                             \
+        if (!readable<t_inPlace>(uint16_t(pc + 1)) || !readable<t_inPlace>(uint16_t(pc + 2))) \
+            return c_notInPlace;                                                            \
+        PUSH(uint16_t(pc + 2));                                                             \
+        FETCH16_AS(pc, 0x80);                                                               \
+        clocks = 17;                                                                        \
+    } else {                                                                                \
+        pc = uint16_t(pc + 2);                                                              \
+        clocks = 11;                                                                        \
+    }
 
 // MOV dst,r for the six registers and A (5 states) and MOV dst,M (7 states).
 #define MOV_ROW(base, dst)                                                                  \
@@ -244,7 +326,7 @@ void Cpu8080::ret()
     case base + 3: dst = m_e; clocks = 5; break;                                            \
     case base + 4: dst = m_h; clocks = 5; break;                                            \
     case base + 5: dst = m_l; clocks = 5; break;                                            \
-    case base + 6: dst = rd(hl()); clocks = 7; break;                                       \
+    case base + 6: READ(dst, hl()); clocks = 7; break;                                      \
     case base + 7: dst = m_a; clocks = 5; break;
 
 // ALU op r (4 states) and op M (7 states).
@@ -255,7 +337,7 @@ void Cpu8080::ret()
     case base + 3: OP(m_e); clocks = 4; break;                                              \
     case base + 4: OP(m_h); clocks = 4; break;                                              \
     case base + 5: OP(m_l); clocks = 4; break;                                              \
-    case base + 6: OP(rd(hl())); clocks = 7; break;                                         \
+    case base + 6: { uint8_t v; READ(v, hl()); OP(v); clocks = 7; break; }                  \
     case base + 7: OP(m_a); clocks = 4; break;
 
 #define OP_ADD(v) add(v, 0)
@@ -271,12 +353,12 @@ void Cpu8080::ret()
 #define INR_DCR_MVI(base, r)                                                                \
     case base + 4: r = inr(r); clocks = 5; break;                                           \
     case base + 5: r = dcr(r); clocks = 5; break;                                           \
-    case base + 6: r = fetch8(); clocks = 7; break;
+    case base + 6: FETCH8(r); clocks = 7; break;
 
 #define COND_BRANCHES(base, cond)                                                           \
     case base + 0:                                                                          \
         if (cond) {                                                                         \
-            m_pc = pop();                                                                   \
+            POP(pc);                                                                        \
             clocks = 11;                                                                    \
         } else {                                                                            \
             clocks = 5;                                                                     \
@@ -284,106 +366,72 @@ void Cpu8080::ret()
         break;                                                                              \
     case base + 2:                                                                          \
         if (cond)                                                                           \
-            m_pc = fetch16();                                                               \
+            FETCH16(pc);                                                                    \
         else                                                                                \
-            m_pc = uint16_t(m_pc + 2);                                                      \
+            pc = uint16_t(pc + 2);                                                          \
         clocks = 10;                                                                        \
         break;                                                                              \
-    case base + 4: clocks = call(cond); break;
+    case base + 4: CALL_IF(cond) break;
 
 #define RST(base, n)                                                                        \
     case base + 7:                                                                          \
-        push(m_pc);                                                                         \
-        m_pc = (n) * 8;                                                                     \
+        PUSH(pc);                                                                           \
+        pc = (n) * 8;                                                                       \
         clocks = 11;                                                                        \
         break;
 
-// Steps on register pairs alone: the same in the common path and the full step.
-#define REGISTER_PAIR_STEPS                                                                 \
-    case 0x03: setBc(uint16_t(bc() + 1)); clocks = 5; break;                                \
-    case 0x13: setDe(uint16_t(de() + 1)); clocks = 5; break;                                \
-    case 0x23: setHl(uint16_t(hl() + 1)); clocks = 5; break;                                \
-    case 0x33: m_sp = uint16_t(m_sp + 1); clocks = 5; break;                                \
-    case 0x0B: setBc(uint16_t(bc() - 1)); clocks = 5; break;                                \
-    case 0x1B: setDe(uint16_t(de() - 1)); clocks = 5; break;                                \
-    case 0x2B: setHl(uint16_t(hl() - 1)); clocks = 5; break;                                \
-    case 0x3B: m_sp = uint16_t(m_sp - 1); clocks = 5; break;                                \
-    case 0x09: dad(bc()); clocks = 10; break;                                               \
-    case 0x19: dad(de()); clocks = 10; break;                                               \
-    case 0x29: dad(hl()); clocks = 10; break;                                               \
-    case 0x39: dad(m_sp); clocks = 10; break;
-
-// Rotates and the accumulator and carry steps, which touch no memory either.
-#define ACCUMULATOR_STEPS                                                                   \
-    case 0x07:                                                                              \
-        m_cy = m_a >> 7;                                                                    \
-        m_a = uint8_t(m_a << 1 | m_cy);                                                     \
-        clocks = 4;                                                                         \
-        break;                                                                              \
-    case 0x0F:                                                                              \
-        m_cy = m_a & 1;                                                                     \
-        m_a = uint8_t(m_a >> 1 | m_cy << 7);                                                \
-        clocks = 4;                                                                         \
-        break;                                                                              \
-    case 0x17: {                                                                            \
-        uint8_t cy = m_a >> 7;                                                              \
-        m_a = uint8_t(m_a << 1 | m_cy);                                                     \
-        m_cy = cy;                                                                          \
-        clocks = 4;                                                                         \
-        break;                                                                              \
-    }                                                                                       \
-    case 0x1F: {                                                                            \
-        uint8_t cy = m_a & 1;                                                               \
-        m_a = uint8_t(m_a >> 1 | m_cy << 7);                                                \
-        m_cy = cy;                                                                          \
-        clocks = 4;                                                                         \
-        break;                                                                              \
-    }                                                                                       \
-    case 0x27: daa(); clocks = 4; break;                                                    \
-    case 0x2F: m_a = uint8_t(~m_a); clocks = 4; break;                                      \
-    case 0x37: m_cy = 1; clocks = 4; break;                                                 \
-    case 0x3F: m_cy ^= 1; clocks = 4; break;
-
-int Cpu8080::i8080_execute(int opcode)
+// One body per opcode. pc is past the opcode on entry and at the next instruction on
+// return; the caller stores it.
+template <bool t_inPlace>
+OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
 {
-    return execute(uint8_t(opcode));
-}
-
-OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
-{
-    m_statusWord = 0x82;
     int clocks;
     switch (opcode) {
     // 0x00 - 0x3F: loads, increments, rotates
     case 0x00: clocks = 4; break;
     case 0x08: case 0x10: case 0x18: case 0x20: case 0x28: case 0x30: case 0x38:
-        clocks = illegal(4); // undocumented NOP
+        ON_THE_BUS_ONLY;
+        clocks = illegal(pc, 4); // undocumented NOP
         break;
-    case 0x01: { uint16_t v = fetch16(); setBc(v); clocks = 10; break; }
-    case 0x11: { uint16_t v = fetch16(); setDe(v); clocks = 10; break; }
-    case 0x21: { uint16_t v = fetch16(); setHl(v); clocks = 10; break; }
-    case 0x31: m_sp = fetch16(); clocks = 10; break;
-    case 0x02: wr(bc(), m_a); clocks = 7; break;
-    case 0x12: wr(de(), m_a); clocks = 7; break;
-    case 0x0A: m_a = rd(bc()); clocks = 7; break;
-    case 0x1A: m_a = rd(de()); clocks = 7; break;
+    case 0x01: { uint16_t v; FETCH16(v); setBc(v); clocks = 10; break; }
+    case 0x11: { uint16_t v; FETCH16(v); setDe(v); clocks = 10; break; }
+    case 0x21: { uint16_t v; FETCH16(v); setHl(v); clocks = 10; break; }
+    case 0x31: { uint16_t v; FETCH16(v); m_sp = v; clocks = 10; break; }
+    case 0x02: WRITE(bc(), m_a); clocks = 7; break;
+    case 0x12: WRITE(de(), m_a); clocks = 7; break;
+    case 0x0A: READ(m_a, bc()); clocks = 7; break;
+    case 0x1A: READ(m_a, de()); clocks = 7; break;
     case 0x22: {
-        uint16_t addr = fetch16();
-        wr(addr, m_l);
-        wr(uint16_t(addr + 1), m_h);
+        uint16_t addr;
+        FETCH16(addr);
+        WRITE2_AS(addr, m_l, addr + 1, m_h, 0x82);
         clocks = 16;
         break;
     }
     case 0x2A: {
-        uint16_t addr = fetch16();
-        m_h = rd(uint16_t(addr + 1));
-        m_l = rd(addr);
+        uint16_t addr;
+        uint8_t h, l;
+        FETCH16(addr);
+        READ(h, addr + 1);
+        READ(l, addr);
+        setHl(uint16_t(h << 8 | l));
         clocks = 16;
         break;
     }
-    case 0x32: wr(fetch16(), m_a); clocks = 13; break;
-    case 0x3A: m_a = rd(fetch16()); clocks = 13; break;
-    REGISTER_PAIR_STEPS
+    case 0x32: { uint16_t addr; FETCH16(addr); WRITE(addr, m_a); clocks = 13; break; }
+    case 0x3A: { uint16_t addr; FETCH16(addr); READ(m_a, addr); clocks = 13; break; }
+    case 0x03: setBc(uint16_t(bc() + 1)); clocks = 5; break;
+    case 0x13: setDe(uint16_t(de() + 1)); clocks = 5; break;
+    case 0x23: setHl(uint16_t(hl() + 1)); clocks = 5; break;
+    case 0x33: m_sp = uint16_t(m_sp + 1); clocks = 5; break;
+    case 0x0B: setBc(uint16_t(bc() - 1)); clocks = 5; break;
+    case 0x1B: setDe(uint16_t(de() - 1)); clocks = 5; break;
+    case 0x2B: setHl(uint16_t(hl() - 1)); clocks = 5; break;
+    case 0x3B: m_sp = uint16_t(m_sp - 1); clocks = 5; break;
+    case 0x09: dad(bc()); clocks = 10; break;
+    case 0x19: dad(de()); clocks = 10; break;
+    case 0x29: dad(hl()); clocks = 10; break;
+    case 0x39: dad(m_sp); clocks = 10; break;
     INR_DCR_MVI(0x00, m_b)
     INR_DCR_MVI(0x08, m_c)
     INR_DCR_MVI(0x10, m_d)
@@ -391,10 +439,56 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
     INR_DCR_MVI(0x20, m_h)
     INR_DCR_MVI(0x28, m_l)
     INR_DCR_MVI(0x38, m_a)
-    case 0x34: { uint16_t addr = hl(); wr(addr, inr(rd(addr))); clocks = 10; break; }
-    case 0x35: { uint16_t addr = hl(); wr(addr, dcr(rd(addr))); clocks = 10; break; }
-    case 0x36: { uint8_t v = fetch8(); wr(hl(), v); clocks = 10; break; }
-    ACCUMULATOR_STEPS
+    // INR M, DCR M: the flags change only once the result can be stored.
+    case 0x34: {
+        uint16_t addr = hl();
+        uint8_t v;
+        READ(v, addr);
+        if (!writable<t_inPlace>(addr))
+            return c_notInPlace;
+        WRITE(addr, inr(v));
+        clocks = 10;
+        break;
+    }
+    case 0x35: {
+        uint16_t addr = hl();
+        uint8_t v;
+        READ(v, addr);
+        if (!writable<t_inPlace>(addr))
+            return c_notInPlace;
+        WRITE(addr, dcr(v));
+        clocks = 10;
+        break;
+    }
+    case 0x36: { uint8_t v; FETCH8(v); WRITE(hl(), v); clocks = 10; break; }
+    case 0x07:
+        m_cy = m_a >> 7;
+        m_a = uint8_t(m_a << 1 | m_cy);
+        clocks = 4;
+        break;
+    case 0x0F:
+        m_cy = m_a & 1;
+        m_a = uint8_t(m_a >> 1 | m_cy << 7);
+        clocks = 4;
+        break;
+    case 0x17: {
+        uint8_t cy = m_a >> 7;
+        m_a = uint8_t(m_a << 1 | m_cy);
+        m_cy = cy;
+        clocks = 4;
+        break;
+    }
+    case 0x1F: {
+        uint8_t cy = m_a & 1;
+        m_a = uint8_t(m_a >> 1 | m_cy << 7);
+        m_cy = cy;
+        clocks = 4;
+        break;
+    }
+    case 0x27: daa(); clocks = 4; break;
+    case 0x2F: m_a = uint8_t(~m_a); clocks = 4; break;
+    case 0x37: m_cy = 1; clocks = 4; break;
+    case 0x3F: m_cy ^= 1; clocks = 4; break;
 
     // 0x40 - 0x7F: MOV and HLT
     MOV_ROW(0x40, m_b)
@@ -404,14 +498,14 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
     MOV_ROW(0x60, m_h)
     MOV_ROW(0x68, m_l)
     MOV_ROW(0x78, m_a)
-    case 0x70: wr(hl(), m_b); clocks = 7; break;
-    case 0x71: wr(hl(), m_c); clocks = 7; break;
-    case 0x72: wr(hl(), m_d); clocks = 7; break;
-    case 0x73: wr(hl(), m_e); clocks = 7; break;
-    case 0x74: wr(hl(), m_h); clocks = 7; break;
-    case 0x75: wr(hl(), m_l); clocks = 7; break;
-    case 0x76: clocks = halt(); break;
-    case 0x77: wr(hl(), m_a); clocks = 7; break;
+    case 0x70: WRITE(hl(), m_b); clocks = 7; break;
+    case 0x71: WRITE(hl(), m_c); clocks = 7; break;
+    case 0x72: WRITE(hl(), m_d); clocks = 7; break;
+    case 0x73: WRITE(hl(), m_e); clocks = 7; break;
+    case 0x74: WRITE(hl(), m_h); clocks = 7; break;
+    case 0x75: WRITE(hl(), m_l); clocks = 7; break;
+    case 0x76: ON_THE_BUS_ONLY; clocks = halt(pc); break;
+    case 0x77: WRITE(hl(), m_a); clocks = 7; break;
 
     // 0x80 - 0xBF: arithmetic and logic on A
     ALU_ROW(0x80, OP_ADD)
@@ -440,66 +534,76 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
     RST(0xE8, 5)
     RST(0xF0, 6)
     RST(0xF8, 7)
-    case 0xC1: setBc(pop()); clocks = 10; break;
-    case 0xD1: setDe(pop()); clocks = 10; break;
-    case 0xE1: setHl(pop()); clocks = 10; break;
-    case 0xF1: setAf(pop()); clocks = 10; break;
-    case 0xC5: push(bc()); clocks = 11; break;
-    case 0xD5: push(de()); clocks = 11; break;
-    case 0xE5: push(hl()); clocks = 11; break;
-    case 0xF5: push(af()); clocks = 11; break;
-    case 0xC3: m_pc = fetch16(); clocks = 10; break;
+    case 0xC1: { uint16_t v; POP(v); setBc(v); clocks = 10; break; }
+    case 0xD1: { uint16_t v; POP(v); setDe(v); clocks = 10; break; }
+    case 0xE1: { uint16_t v; POP(v); setHl(v); clocks = 10; break; }
+    case 0xF1: { uint16_t v; POP(v); setAf(v); clocks = 10; break; }
+    case 0xC5: PUSH(bc()); clocks = 11; break;
+    case 0xD5: PUSH(de()); clocks = 11; break;
+    case 0xE5: PUSH(hl()); clocks = 11; break;
+    case 0xF5: PUSH(af()); clocks = 11; break;
+    case 0xC3: FETCH16(pc); clocks = 10; break;
     case 0xCB:
-        clocks = illegal(10); // undocumented JMP
+        ON_THE_BUS_ONLY;
+        clocks = illegal(pc, 10); // undocumented JMP
         if (!m_debugOnIllegalCmd)
-            m_pc = fetch16();
+            FETCH16(pc);
         break;
-    case 0xC9: m_pc = pop(); clocks = 10; break;
+    case 0xC9: POP(pc); clocks = 10; break;
     case 0xD9:
-        clocks = illegal(10); // undocumented RET
+        ON_THE_BUS_ONLY;
+        clocks = illegal(pc, 10); // undocumented RET
         if (!m_debugOnIllegalCmd)
-            m_pc = pop();
+            POP(pc);
         break;
-    case 0xCD: clocks = call(true); break;
+    case 0xCD: CALL_IF(true) break;
     case 0xDD: case 0xED: case 0xFD:
-        clocks = illegal(17); // undocumented CALL
-        if (!m_debugOnIllegalCmd)
-            call(true);
+        ON_THE_BUS_ONLY;
+        clocks = illegal(pc, 17); // undocumented CALL
+        if (!m_debugOnIllegalCmd) {
+            CALL_IF(true)
+        }
         break;
-    case 0xC6: add(fetch8(), 0); clocks = 7; break;
-    case 0xCE: add(fetch8(), m_cy); clocks = 7; break;
-    case 0xD6: sub(fetch8(), 0, true); clocks = 7; break;
-    case 0xDE: sub(fetch8(), m_cy, true); clocks = 7; break;
-    case 0xE6: ana(fetch8()); clocks = 7; break;
-    case 0xEE: xra(fetch8()); clocks = 7; break;
-    case 0xF6: ora(fetch8()); clocks = 7; break;
-    case 0xFE: sub(fetch8(), 0, false); clocks = 7; break;
+    case 0xC6: { uint8_t v; FETCH8(v); add(v, 0); clocks = 7; break; }
+    case 0xCE: { uint8_t v; FETCH8(v); add(v, m_cy); clocks = 7; break; }
+    case 0xD6: { uint8_t v; FETCH8(v); sub(v, 0, true); clocks = 7; break; }
+    case 0xDE: { uint8_t v; FETCH8(v); sub(v, m_cy, true); clocks = 7; break; }
+    case 0xE6: { uint8_t v; FETCH8(v); ana(v); clocks = 7; break; }
+    case 0xEE: { uint8_t v; FETCH8(v); xra(v); clocks = 7; break; }
+    case 0xF6: { uint8_t v; FETCH8(v); ora(v); clocks = 7; break; }
+    case 0xFE: { uint8_t v; FETCH8(v); sub(v, 0, false); clocks = 7; break; }
     case 0xD3: {
-        uint8_t port = fetch8();
-        io_output(port, m_a);
+        ON_THE_BUS_ONLY;
+        uint8_t port;
+        FETCH8(port);
+        m_pc = pc;
+        portOut(port, m_a);
+        pc = m_pc;
         clocks = 10;
         break;
     }
     case 0xDB: {
-        m_statusWord = 0x42;
-        uint8_t port = fetch8();
-        m_a = io_input(port);
+        ON_THE_BUS_ONLY;
+        uint8_t port;
+        READ_AS(port, pc, 0x42);
+        pc = uint16_t(pc + 1);
+        m_pc = pc;
+        m_a = portIn(port);
+        pc = m_pc;
         clocks = 10;
         break;
     }
     case 0xE3: {
-        m_statusWord = 0x86;
-        uint8_t hi = rd(uint16_t(m_sp + 1));
-        uint8_t lo = rd(m_sp);
-        m_statusWord = 0x84;
-        wr(m_sp, m_l);
-        wr(uint16_t(m_sp + 1), m_h);
-        m_h = hi;
-        m_l = lo;
+        uint16_t sp = m_sp;
+        uint8_t hi, lo;
+        READ_AS(hi, sp + 1, 0x86);
+        READ_AS(lo, sp, 0x86);
+        WRITE2_AS(sp, m_l, sp + 1, m_h, 0x84);
+        setHl(uint16_t(hi << 8 | lo));
         clocks = 18;
         break;
     }
-    case 0xE9: m_pc = hl(); clocks = 5; break;
+    case 0xE9: pc = hl(); clocks = 5; break;
     case 0xEB: {
         uint8_t d = m_d, e = m_e;
         m_d = m_h;
@@ -511,35 +615,95 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode)
     }
     case 0xF9: m_sp = hl(); clocks = 5; break;
     case 0xF3:
+        ON_THE_BUS_ONLY;
         // DI also cancels an EI still waiting for its following instruction.
         m_iff = 0;
         m_eiDelay = 0;
+        m_pc = pc;
         coreInte(false);
+        pc = m_pc;
         clocks = 4;
         break;
     case 0xFB:
-        if (!m_iff) {
-            // Interrupts come on only after the next instruction has completed.
+        // Interrupts come on only after the next instruction has completed.
+        if (!m_iff)
             m_eiDelay = 1;
-            m_statusWord = 0xA2;
-            return 4;
-        }
         clocks = 4;
         break;
     default: clocks = 4; break; // every opcode is handled above
     }
-    endOfInstruction();
+    return clocks;
+}
+
+#undef READ_AS
+#undef READ
+#undef WRITE
+#undef WRITE2_AS
+#undef FETCH8
+#undef FETCH16_AS
+#undef FETCH16
+#undef PUSH
+#undef POP
+#undef ON_THE_BUS_ONLY
+#undef CALL_IF
+
+// The expansion on the bus, out of line: the plain step on the bus and the special step
+// share it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+int Cpu8080::i8080_execute(int opcode)
+{
+    // An EI that starts a delay does not count it down itself.
+    const bool countsEi = m_eiDelay > 0 && (opcode != 0xFB || m_iff);
+    uint16_t pc = m_pc;
+    int clocks = execute<false>(uint8_t(opcode), pc);
+    m_pc = pc;
+    if (countsEi && --m_eiDelay == 0) {
+        m_iff = 1;
+        coreInte(true);
+    }
     return clocks;
 }
 
 // ---- The step ----
 
-// A step with a wait-state policy that must be called, or in the halted state, off the
-// plain path.
-void Cpu8080::operateSpecial()
+// A policy that charges only IN and OUT need not see the other instructions. Their opcode
+// must be in place: the tag the policy would be given is then that of plain memory.
+bool Cpu8080::passesWaitPolicy() const
+{
+    if (m_waitsOffFastPath)
+        return false;
+    const uint8_t* page = m_directReadPages[m_pc >> AddrSpace::c_directPageBits];
+    if (!page)
+        return false;
+    uint8_t opcode = page[m_pc & AddrSpace::c_directPageMask];
+    return opcode != 0xD3 && opcode != 0xDB;
+}
+
+// The plain step on the bus: no hook took it over and nothing is special, but the opcode
+// or an access of its instruction is not in place.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void Cpu8080::operateOnBus()
+{
+    uint16_t pc = uint16_t(m_pc + 1);
+    uint8_t opcode;
+    read<false>(pc, opcode, uint16_t(pc - 1), 0xA2);
+    m_pc = pc;
+    int clocks = i8080_execute(opcode);
+    m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
+    if (m_stepReq)
+        return stepRequested();
+}
+
+// A step in the halted state, with an EI still to take effect or with a wait-state policy
+// to be called.
+void Cpu8080::operateSpecial(bool callWaits)
 {
     int tag = 0;
-    if (m_callCpuWaits && m_addrSpace)
+    if (callWaits && m_addrSpace)
         m_addrSpace->readByteEx(m_pc, tag);
     uint8_t opcode;
     if (m_isHalted) {
@@ -547,31 +711,32 @@ void Cpu8080::operateSpecial()
         m_pc = uint16_t(m_pc + 1);
         opcode = 0x76;
     } else {
-        opcode = fetch8();
+        uint16_t pc = uint16_t(m_pc + 1);
+        read<false>(pc, opcode, uint16_t(pc - 1), 0xA2);
+        m_pc = pc;
     }
     int clocks = i8080_execute(opcode);
-    if (m_callCpuWaits)
+    if (callWaits)
         clocks += m_cpuWaits->getCpuWaitStates(tag, opcode, clocks);
     else
         clocks = stretched(clocks);
     m_curClock += uint64_t(int64_t(m_kDiv) * clocks);
+    if (m_stepReq)
+        stepRequested();
 }
 
-// The full step: hooks, wait states, the halted state and every opcode.
-void Cpu8080::operateFull()
+// Every step but the common one. Out of line, so that operate() needs no stack frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void Cpu8080::operateUncommon()
 {
     if (hasHookAt(m_pc) && !m_hooksDisabled && hookStep())
         return;
-
-    if (!m_callCpuWaits && !m_isHalted)
-        m_curClock += uint64_t(int64_t(m_kDiv) * stretched(execute(fetch8())));
-    else
-        operateSpecial();
-
-    if (m_stepReq) {
-        m_stepReq = false;
-        postDebugRequest();
-    }
+    const bool callWaits = m_callCpuWaits && !passesWaitPolicy();
+    if (m_isHalted || m_eiDelay || callWaits)
+        return operateSpecial(callWaits);
+    return operateOnBus();
 }
 
 void Cpu8080::stepRequested()
@@ -580,362 +745,21 @@ void Cpu8080::stepRequested()
     postDebugRequest();
 }
 
-// The common step, free of calls: the opcodes that touch only registers and in-place
-// memory pages, stretched by the wait-state policy's table when it has one. Anything else
-// (a hook at PC, a policy without a table, HLT, a pending EI, I/O, an access outside the
-// in-place pages) goes to the full step before it changes any state,
-// and the full step then does the instruction from its opcode fetch. No device can look
-// at the status word between the fetch and the end of such an instruction, so it is
-// left at the opcode-fetch value it already holds.
-#define FRD(dst, addr)                                                                      \
-    do {                                                                                    \
-        unsigned a_ = (addr);                                                               \
-        const uint8_t* p_ = rp[a_ >> AddrSpace::c_directPageBits];                          \
-        if (!p_)                                                                            \
-            return operateFull();                                                           \
-        dst = p_[a_ & AddrSpace::c_directPageMask];                                         \
-    } while (0)
-#define FWP(ptr, addr)                                                                      \
-    uint8_t* ptr = wp[unsigned(addr) >> AddrSpace::c_directPageBits];                       \
-    if (!ptr)                                                                               \
-        return operateFull();
-#define FWR(ptr, addr, value) ptr[unsigned(addr) & AddrSpace::c_directPageMask] = (value)
-
-#define F_MOV_ROW(base, dst)                                                                \
-    case base + 0: dst = m_b; clocks = 5; break;                                            \
-    case base + 1: dst = m_c; clocks = 5; break;                                            \
-    case base + 2: dst = m_d; clocks = 5; break;                                            \
-    case base + 3: dst = m_e; clocks = 5; break;                                            \
-    case base + 4: dst = m_h; clocks = 5; break;                                            \
-    case base + 5: dst = m_l; clocks = 5; break;                                            \
-    case base + 6: FRD(dst, hl()); clocks = 7; break;                                       \
-    case base + 7: dst = m_a; clocks = 5; break;
-
-#define F_ALU_ROW(base, OP)                                                                 \
-    case base + 0: OP(m_b); clocks = 4; break;                                              \
-    case base + 1: OP(m_c); clocks = 4; break;                                              \
-    case base + 2: OP(m_d); clocks = 4; break;                                              \
-    case base + 3: OP(m_e); clocks = 4; break;                                              \
-    case base + 4: OP(m_h); clocks = 4; break;                                              \
-    case base + 5: OP(m_l); clocks = 4; break;                                              \
-    case base + 6: { uint8_t v; FRD(v, hl()); OP(v); clocks = 7; break; }                   \
-    case base + 7: OP(m_a); clocks = 4; break;
-
-#define F_INR_DCR_MVI(base, r)                                                              \
-    case base + 4: r = inr(r); clocks = 5; break;                                           \
-    case base + 5: r = dcr(r); clocks = 5; break;                                           \
-    case base + 6: FRD(r, uint16_t(pc + 1)); len = 2; clocks = 7; break;
-
-#define F_COND_BRANCHES(base, cond)                                                         \
-    case base + 0:                                                                          \
-        if (cond) {                                                                         \
-            uint8_t hi, lo;                                                                 \
-            FRD(hi, uint16_t(m_sp + 1));                                                    \
-            FRD(lo, m_sp);                                                                  \
-            m_sp = uint16_t(m_sp + 2);                                                      \
-            m_pc = uint16_t(hi << 8 | lo);                                                  \
-            m_curClock += uint64_t(int64_t(m_kDiv) * (11 + m_clockStretch[11]));              \
-            goto done;                                                                      \
-        }                                                                                   \
-        clocks = 5;                                                                         \
-        break;                                                                              \
-    case base + 2:                                                                          \
-        clocks = 10;                                                                        \
-        if (cond)                                                                           \
-            goto jump;                                                                      \
-        len = 3;                                                                            \
-        break;                                                                              \
-    case base + 4:                                                                          \
-        if (cond)                                                                           \
-            goto call;                                                                      \
-        len = 3;                                                                            \
-        clocks = 11;                                                                        \
-        break;
-
-#define F_RST(base, n)                                                                      \
-    case base + 7: target = uint16_t((n) * 8); goto rst;
-
 void Cpu8080::operate()
 {
-    const uint16_t pc = m_pc;
-    uint8_t* const* const rp = m_directReadPages;
-    uint8_t* const* const wp = m_directWritePages;
-    const uint8_t* page = rp[pc >> AddrSpace::c_directPageBits];
-    if (!page || hasHookAt(pc) || m_waitsOffFastPath || m_isHalted || m_eiDelay)
-        return operateFull();
-    int clocks;
-    unsigned len = 1;
-    uint16_t target;
-    switch (page[pc & AddrSpace::c_directPageMask]) {
-    case 0x00: clocks = 4; break;
-    case 0x01: FRD(m_b, uint16_t(pc + 2)); FRD(m_c, uint16_t(pc + 1)); len = 3; clocks = 10; break;
-    case 0x11: FRD(m_d, uint16_t(pc + 2)); FRD(m_e, uint16_t(pc + 1)); len = 3; clocks = 10; break;
-    case 0x21: {
-        uint8_t hi, lo;
-        FRD(hi, uint16_t(pc + 2));
-        FRD(lo, uint16_t(pc + 1));
-        m_h = hi;
-        m_l = lo;
-        len = 3;
-        clocks = 10;
-        break;
-    }
-    case 0x31: {
-        uint8_t hi, lo;
-        FRD(hi, uint16_t(pc + 2));
-        FRD(lo, uint16_t(pc + 1));
-        m_sp = uint16_t(hi << 8 | lo);
-        len = 3;
-        clocks = 10;
-        break;
-    }
-    case 0x02: { uint16_t a = bc(); FWP(w, a); FWR(w, a, m_a); clocks = 7; break; }
-    case 0x12: { uint16_t a = de(); FWP(w, a); FWR(w, a, m_a); clocks = 7; break; }
-    case 0x0A: FRD(m_a, bc()); clocks = 7; break;
-    case 0x1A: FRD(m_a, de()); clocks = 7; break;
-    case 0x22: {
-        uint8_t hi, lo;
-        FRD(hi, uint16_t(pc + 2));
-        FRD(lo, uint16_t(pc + 1));
-        uint16_t a = uint16_t(hi << 8 | lo);
-        uint16_t a1 = uint16_t(a + 1);
-        FWP(w0, a);
-        FWP(w1, a1);
-        FWR(w0, a, m_l);
-        FWR(w1, a1, m_h);
-        len = 3;
-        clocks = 16;
-        break;
-    }
-    case 0x2A: {
-        uint8_t hi, lo, vh, vl;
-        FRD(hi, uint16_t(pc + 2));
-        FRD(lo, uint16_t(pc + 1));
-        uint16_t a = uint16_t(hi << 8 | lo);
-        FRD(vh, uint16_t(a + 1));
-        FRD(vl, a);
-        m_h = vh;
-        m_l = vl;
-        len = 3;
-        clocks = 16;
-        break;
-    }
-    case 0x32: {
-        uint8_t hi, lo;
-        FRD(hi, uint16_t(pc + 2));
-        FRD(lo, uint16_t(pc + 1));
-        uint16_t a = uint16_t(hi << 8 | lo);
-        FWP(w, a);
-        FWR(w, a, m_a);
-        len = 3;
-        clocks = 13;
-        break;
-    }
-    case 0x3A: {
-        uint8_t hi, lo;
-        FRD(hi, uint16_t(pc + 2));
-        FRD(lo, uint16_t(pc + 1));
-        FRD(m_a, uint16_t(hi << 8 | lo));
-        len = 3;
-        clocks = 13;
-        break;
-    }
-    REGISTER_PAIR_STEPS
-    F_INR_DCR_MVI(0x00, m_b)
-    F_INR_DCR_MVI(0x08, m_c)
-    F_INR_DCR_MVI(0x10, m_d)
-    F_INR_DCR_MVI(0x18, m_e)
-    F_INR_DCR_MVI(0x20, m_h)
-    F_INR_DCR_MVI(0x28, m_l)
-    F_INR_DCR_MVI(0x38, m_a)
-    case 0x34: {
-        uint16_t a = hl();
-        uint8_t v;
-        FRD(v, a);
-        FWP(w, a);
-        FWR(w, a, inr(v));
-        clocks = 10;
-        break;
-    }
-    case 0x35: {
-        uint16_t a = hl();
-        uint8_t v;
-        FRD(v, a);
-        FWP(w, a);
-        FWR(w, a, dcr(v));
-        clocks = 10;
-        break;
-    }
-    case 0x36: {
-        uint16_t a = hl();
-        uint8_t v;
-        FRD(v, uint16_t(pc + 1));
-        FWP(w, a);
-        FWR(w, a, v);
-        len = 2;
-        clocks = 10;
-        break;
-    }
-    ACCUMULATOR_STEPS
-
-    F_MOV_ROW(0x40, m_b)
-    F_MOV_ROW(0x48, m_c)
-    F_MOV_ROW(0x50, m_d)
-    F_MOV_ROW(0x58, m_e)
-    F_MOV_ROW(0x60, m_h)
-    F_MOV_ROW(0x68, m_l)
-    F_MOV_ROW(0x78, m_a)
-    case 0x70: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_b); clocks = 7; break; }
-    case 0x71: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_c); clocks = 7; break; }
-    case 0x72: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_d); clocks = 7; break; }
-    case 0x73: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_e); clocks = 7; break; }
-    case 0x74: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_h); clocks = 7; break; }
-    case 0x75: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_l); clocks = 7; break; }
-    case 0x77: { uint16_t a = hl(); FWP(w, a); FWR(w, a, m_a); clocks = 7; break; }
-
-    F_ALU_ROW(0x80, OP_ADD)
-    F_ALU_ROW(0x88, OP_ADC)
-    F_ALU_ROW(0x90, OP_SUB)
-    F_ALU_ROW(0x98, OP_SBB)
-    F_ALU_ROW(0xA0, OP_ANA)
-    F_ALU_ROW(0xA8, OP_XRA)
-    F_ALU_ROW(0xB0, OP_ORA)
-    F_ALU_ROW(0xB8, OP_CMP)
-
-    case 0xC6: { uint8_t v; FRD(v, uint16_t(pc + 1)); add(v, 0); len = 2; clocks = 7; break; }
-    case 0xCE: { uint8_t v; FRD(v, uint16_t(pc + 1)); add(v, m_cy); len = 2; clocks = 7; break; }
-    case 0xD6: { uint8_t v; FRD(v, uint16_t(pc + 1)); sub(v, 0, true); len = 2; clocks = 7; break; }
-    case 0xDE: { uint8_t v; FRD(v, uint16_t(pc + 1)); sub(v, m_cy, true); len = 2; clocks = 7; break; }
-    case 0xE6: { uint8_t v; FRD(v, uint16_t(pc + 1)); ana(v); len = 2; clocks = 7; break; }
-    case 0xEE: { uint8_t v; FRD(v, uint16_t(pc + 1)); xra(v); len = 2; clocks = 7; break; }
-    case 0xF6: { uint8_t v; FRD(v, uint16_t(pc + 1)); ora(v); len = 2; clocks = 7; break; }
-    case 0xFE: { uint8_t v; FRD(v, uint16_t(pc + 1)); sub(v, 0, false); len = 2; clocks = 7; break; }
-
-    F_COND_BRANCHES(0xC0, !(m_szp & 0x40))
-    F_COND_BRANCHES(0xC8, (m_szp & 0x40))
-    F_COND_BRANCHES(0xD0, !m_cy)
-    F_COND_BRANCHES(0xD8, m_cy)
-    F_COND_BRANCHES(0xE0, !(m_szp & 0x04))
-    F_COND_BRANCHES(0xE8, (m_szp & 0x04))
-    F_COND_BRANCHES(0xF0, !(m_szp & 0x80))
-    F_COND_BRANCHES(0xF8, (m_szp & 0x80))
-    F_RST(0xC0, 0)
-    F_RST(0xC8, 1)
-    F_RST(0xD0, 2)
-    F_RST(0xD8, 3)
-    F_RST(0xE0, 4)
-    F_RST(0xE8, 5)
-    F_RST(0xF0, 6)
-    F_RST(0xF8, 7)
-    case 0xC3: clocks = 10; goto jump;
-    case 0xCD: goto call;
-    case 0xC9: {
-        uint8_t hi, lo;
-        FRD(hi, uint16_t(m_sp + 1));
-        FRD(lo, m_sp);
-        m_sp = uint16_t(m_sp + 2);
-        m_pc = uint16_t(hi << 8 | lo);
-        m_curClock += uint64_t(int64_t(m_kDiv) * (10 + m_clockStretch[10]));
-        goto done;
-    }
-    case 0xC1: FRD(m_b, uint16_t(m_sp + 1)); FRD(m_c, m_sp); m_sp = uint16_t(m_sp + 2); clocks = 10; break;
-    case 0xD1: FRD(m_d, uint16_t(m_sp + 1)); FRD(m_e, m_sp); m_sp = uint16_t(m_sp + 2); clocks = 10; break;
-    case 0xE1: {
-        uint8_t hi, lo;
-        FRD(hi, uint16_t(m_sp + 1));
-        FRD(lo, m_sp);
-        m_sp = uint16_t(m_sp + 2);
-        m_h = hi;
-        m_l = lo;
-        clocks = 10;
-        break;
-    }
-    case 0xF1: {
-        uint8_t hi, lo;
-        FRD(hi, uint16_t(m_sp + 1));
-        FRD(lo, m_sp);
-        m_sp = uint16_t(m_sp + 2);
-        setAf(uint16_t(hi << 8 | lo));
-        clocks = 10;
-        break;
-    }
-    case 0xC5: target = bc(); goto pushPair;
-    case 0xD5: target = de(); goto pushPair;
-    case 0xE5: target = hl(); goto pushPair;
-    case 0xF5: target = af(); goto pushPair;
-    case 0xE9: m_pc = hl(); m_curClock += uint64_t(int64_t(m_kDiv) * (5 + m_clockStretch[5])); goto done;
-    case 0xEB: {
-        uint8_t d = m_d, e = m_e;
-        m_d = m_h;
-        m_e = m_l;
-        m_h = d;
-        m_l = e;
-        clocks = 4;
-        break;
-    }
-    case 0xF9: m_sp = hl(); clocks = 5; break;
-    default: return operateFull();
-    }
-    m_pc = uint16_t(pc + len);
+    // The common step: an opcode in place, no hook at it and nothing special. A wait-state
+    // policy that charges only IN and OUT, which are done on the bus, lets it be.
+    uint16_t pc = m_pc;
+    const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
+    if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
+        return operateUncommon();
+    uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
+    pc = uint16_t(pc + 1);
+    int clocks = execute<true>(opcode, pc);
+    if (clocks == c_notInPlace)
+        return m_callCpuWaits ? operateUncommon() : operateOnBus();
+    m_pc = pc;
     m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
-    goto done;
-
-jump: {
-    uint8_t hi, lo;
-    FRD(hi, uint16_t(pc + 2));
-    FRD(lo, uint16_t(pc + 1));
-    m_pc = uint16_t(hi << 8 | lo);
-    m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
-    goto done;
-}
-call: {
-    // The return address goes on the stack before the target is read, as on the bus.
-    uint16_t sp = uint16_t(m_sp - 2);
-    uint16_t sp1 = uint16_t(sp + 1);
-    uint16_t ret = uint16_t(pc + 3);
-    unsigned a1 = uint16_t(pc + 1), a2 = uint16_t(pc + 2);
-    const uint8_t* r1 = rp[a1 >> AddrSpace::c_directPageBits];
-    const uint8_t* r2 = rp[a2 >> AddrSpace::c_directPageBits];
-    if (!r1 || !r2)
-        return operateFull();
-    FWP(w0, sp);
-    FWP(w1, sp1);
-    FWR(w0, sp, uint8_t(ret));
-    FWR(w1, sp1, uint8_t(ret >> 8));
-    m_sp = sp;
-    uint8_t hi = r2[a2 & AddrSpace::c_directPageMask];
-    uint8_t lo = r1[a1 & AddrSpace::c_directPageMask];
-    m_pc = uint16_t(hi << 8 | lo);
-    m_curClock += uint64_t(int64_t(m_kDiv) * (17 + m_clockStretch[17]));
-    goto done;
-}
-rst: {
-    uint16_t sp = uint16_t(m_sp - 2);
-    uint16_t sp1 = uint16_t(sp + 1);
-    uint16_t ret = uint16_t(pc + 1);
-    FWP(w0, sp);
-    FWP(w1, sp1);
-    FWR(w0, sp, uint8_t(ret));
-    FWR(w1, sp1, uint8_t(ret >> 8));
-    m_sp = sp;
-    m_pc = target;
-    m_curClock += uint64_t(int64_t(m_kDiv) * (11 + m_clockStretch[11]));
-    goto done;
-}
-pushPair: {
-    uint16_t sp = uint16_t(m_sp - 2);
-    uint16_t sp1 = uint16_t(sp + 1);
-    FWP(w0, sp);
-    FWP(w1, sp1);
-    FWR(w0, sp, uint8_t(target));
-    FWR(w1, sp1, uint8_t(target >> 8));
-    m_sp = sp;
-    m_pc = uint16_t(pc + 1);
-    m_curClock += uint64_t(int64_t(m_kDiv) * (11 + m_clockStretch[11]));
-    goto done;
-}
-done:
-    m_statusWord = 0xA2;
     if (m_stepReq)
         return stepRequested();
 }

@@ -54,8 +54,13 @@ public:
 
     // Executes one opcode (PC already past it) and returns its state count.
     int i8080_execute(int opcode);
-    void i8080_store_flags();
-    void i8080_retrieve_flags();
+    void i8080_store_flags() { m_f = uint8_t(m_szp | m_ac << 4 | 0x02 | m_cy); }
+    void i8080_retrieve_flags()
+    {
+        m_szp = m_f & 0xC4;
+        m_ac = (m_f >> 4) & 1;
+        m_cy = m_f & 1;
+    }
 
     uint8_t getStatusWord() const { return m_statusWord; }
     // Set by HLT, cleared when an interrupt is accepted, on reset and when PC is moved.
@@ -63,16 +68,23 @@ public:
     bool isEiPending() const { return m_eiDelay > 0; }
 
 private:
-    int execute(uint8_t opcode);
-    void operateSpecial();
-    void operateFull();
+    // The body of every opcode, expanded twice: in place (t_inPlace), where an access to a
+    // page that is not in place ends it with c_notInPlace before it has changed any state,
+    // and on the bus, where such an access goes through the address space.
+    static constexpr int c_notInPlace = -1;
+    template <bool t_inPlace>
+    int execute(uint8_t opcode, uint16_t& pc);
+    bool passesWaitPolicy() const;
+    void operateOnBus();
+    void operateSpecial(bool callWaits);
+    void operateUncommon();
     void stepRequested();
     // The instruction's clocks with the wait-state policy's stretch table applied.
     int stretched(int clocks) const
     {
         return unsigned(clocks) < 32 ? clocks + m_clockStretch[clocks] : clocks;
     }
-    void setAf(uint16_t value)
+    OVRIX_ALWAYS_INLINE void setAf(uint16_t value)
     {
         m_a = uint8_t(value >> 8);
         m_f = uint8_t(value);
@@ -85,33 +97,82 @@ private:
     void setBc(uint16_t value) { m_b = uint8_t(value >> 8); m_c = uint8_t(value); }
     void setDe(uint16_t value) { m_d = uint8_t(value >> 8); m_e = uint8_t(value); }
     void setHl(uint16_t value) { m_h = uint8_t(value >> 8); m_l = uint8_t(value); }
-    uint16_t af() { i8080_store_flags(); return uint16_t(m_a << 8 | m_f); }
-    OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
-    OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
-    OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pc++); }
-    // Two-byte operands are read high byte first.
-    OVRIX_ALWAYS_INLINE uint16_t fetch16()
+    OVRIX_ALWAYS_INLINE uint16_t af()
     {
-        uint8_t hi = as_input(uint16_t(m_pc + 1));
-        uint8_t lo = as_input(m_pc);
-        m_pc = uint16_t(m_pc + 2);
-        return uint16_t(hi << 8 | lo);
+        i8080_store_flags();
+        return uint16_t(m_a << 8 | m_f);
     }
-    OVRIX_ALWAYS_INLINE void push(uint16_t value)
+
+    // Memory accesses with the status word of their machine cycle. The step keeps the
+    // program counter in pc, out of memory: a store through a byte pointer may alias any
+    // member, and m_pc would be loaded again after every memory write. An in-place page
+    // is read and written directly. Any other access is refused in place (false) or goes
+    // through the address space (the bus), where a device can see the status word and
+    // m_pc, and may move m_pc by taking an interrupt. Between accesses the status word
+    // holds the opcode fetch's value.
+    template <bool t_inPlace>
+    OVRIX_ALWAYS_INLINE bool read(uint16_t& pc, uint8_t& value, uint16_t addr, uint8_t status)
     {
-        m_statusWord = 0x84;
-        m_sp = uint16_t(m_sp - 2);
-        wr(m_sp, uint8_t(value));
-        wr(uint16_t(m_sp + 1), uint8_t(value >> 8));
+        if (const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits]) {
+            value = page[addr & AddrSpace::c_directPageMask];
+            return true;
+        }
+        if (t_inPlace)
+            return false;
+        m_pc = pc;
+        m_statusWord = status;
+        value = as_inputSlow(addr);
+        m_statusWord = 0xA2;
+        pc = m_pc;
+        return true;
     }
-    OVRIX_ALWAYS_INLINE uint16_t pop()
+    template <bool t_inPlace>
+    OVRIX_ALWAYS_INLINE bool write(uint16_t& pc, uint16_t addr, uint8_t value, uint8_t status)
     {
-        m_statusWord = 0x86;
-        uint8_t hi = rd(uint16_t(m_sp + 1));
-        uint8_t lo = rd(m_sp);
-        m_sp = uint16_t(m_sp + 2);
-        return uint16_t(hi << 8 | lo);
+        if (uint8_t* page = m_directWritePages[addr >> AddrSpace::c_directPageBits]) {
+            page[addr & AddrSpace::c_directPageMask] = value;
+            return true;
+        }
+        if (t_inPlace)
+            return false;
+        m_pc = pc;
+        m_statusWord = status;
+        as_outputSlow(addr, value);
+        m_statusWord = 0xA2;
+        pc = m_pc;
+        return true;
     }
+    // Two writes in order; in place, both pages are checked before the first.
+    template <bool t_inPlace>
+    OVRIX_ALWAYS_INLINE bool write2(uint16_t& pc, uint16_t addr1, uint8_t value1, uint16_t addr2, uint8_t value2,
+                                    uint8_t status)
+    {
+        if (t_inPlace) {
+            uint8_t* page1 = m_directWritePages[addr1 >> AddrSpace::c_directPageBits];
+            uint8_t* page2 = m_directWritePages[addr2 >> AddrSpace::c_directPageBits];
+            if (!page1 || !page2)
+                return false;
+            page1[addr1 & AddrSpace::c_directPageMask] = value1;
+            page2[addr2 & AddrSpace::c_directPageMask] = value2;
+            return true;
+        }
+        write<false>(pc, addr1, value1, status);
+        write<false>(pc, addr2, value2, status);
+        return true;
+    }
+    // Whether an access would be taken, for a body that must know before it stores.
+    template <bool t_inPlace>
+    OVRIX_ALWAYS_INLINE bool readable(uint16_t addr) const
+    {
+        return !t_inPlace || m_directReadPages[addr >> AddrSpace::c_directPageBits];
+    }
+    template <bool t_inPlace>
+    OVRIX_ALWAYS_INLINE bool writable(uint16_t addr) const
+    {
+        return !t_inPlace || m_directWritePages[addr >> AddrSpace::c_directPageBits];
+    }
+    uint8_t portIn(uint8_t port);
+    void portOut(uint8_t port, uint8_t value);
     void setSZP(uint8_t r);
     void add(uint8_t v, int carry);
     void sub(uint8_t v, int borrow, bool store);
@@ -122,18 +183,9 @@ private:
     uint8_t dcr(uint8_t v);
     void dad(uint16_t v);
     void daa();
-    int call(bool taken);
-    int illegal(int clocks);
-    int halt();
+    int illegal(uint16_t& pc, int clocks);
+    int halt(uint16_t& pc);
     void enterInterrupt(uint16_t addr, int clocks);
-    OVRIX_ALWAYS_INLINE void endOfInstruction()
-    {
-        if (m_eiDelay > 0 && --m_eiDelay == 0) {
-            m_iff = 1;
-            coreInte(true);
-        }
-        m_statusWord = 0xA2;
-    }
 
     uint8_t m_a = 0, m_f = 2, m_b = 0, m_c = 0, m_d = 0, m_e = 0, m_h = 0, m_l = 0;
     uint16_t m_sp = 0, m_pc = 0;

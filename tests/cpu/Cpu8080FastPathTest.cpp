@@ -1,9 +1,11 @@
-// The 8080's common step, which works on in-place memory pages, against its full step,
-// which takes every access through the address space: random programs from random states,
-// stepped side by side, must give the same registers, flags, interrupt state, memory and
-// time after every instruction. The unit tests of the instruction set run the full step
-// only; this is what holds the two equal, with and without a wait-state stretch table and
-// on a decoder of a machine's own that offers in-place pages and drops them.
+// The 8080's instruction bodies in their two expansions: in place, which works on in-place
+// memory pages and hands an instruction to the bus when it meets any other, against the
+// bus, which takes every access through the address space. Random programs from random
+// states, stepped side by side, must give the same registers, flags, interrupt state,
+// memory and time after every instruction. The unit tests of the instruction set run on
+// the bus only; this is what holds the two equal, with and without a wait-state stretch
+// table, under a policy that charges only port instructions, and on a decoder of a
+// machine's own that offers in-place pages and drops them.
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,13 @@ struct TableWaits : CpuWaits {
 struct CalledWaits : CpuWaits {
     int getCpuWaitStates(int, int, int clocks) override { return c_stretch[clocks]; }
 };
+// Extra clocks for IN and OUT alone, as a machine's port decoder adds them; the policy may
+// say so (portOnly), and then it is asked about port instructions only.
+struct PortWaits : CpuWaits {
+    bool portOnly = false;
+    int getCpuWaitStates(int, int opcode, int) override { return opcode == 0xD3 || opcode == 0xDB ? 3 : 0; }
+    bool chargesOnlyPortInstructions() const override { return portOnly; }
+};
 
 // A decoder that is not an address space and offers in-place pages of its memory, all but
 // those it has dropped: the processor must read them afresh after every change.
@@ -193,4 +202,23 @@ TEST_F(Cpu8080FastPathStretched, TakesTheInPlacePagesOfAnotherDecoderWhileItOffe
             for (unsigned p = 0; p < 256; p++)
                 decoder.pages[p] = random() & 1 ? &decoder.data[p << 8] : nullptr;
     });
+}
+
+TEST(Cpu8080FastPath, ChargesPortInstructionsAloneUnderAPolicyThatSaysSo)
+{
+    TestHost::reset();
+    Emulation emulation;
+    emulation.setFrequency(2000000);
+    Ram ram(0x10000);
+    AddrSpace space;
+    space.addRange(0x0000, 0xFFFF, &ram, 0);
+    PortWaits portOnly;
+    portOnly.portOnly = true;
+    PortWaits askedEveryTime;
+    Cpu8080 fast;
+    Cpu8080 full;
+    fast.attachAddrSpace(&space);
+    fast.attachCpuWaits(&portOnly);
+    full.attachCpuWaits(&askedEveryTime);
+    compareOnRandomPrograms(fast, ram.getDataPtr(), full, 300);
 }
