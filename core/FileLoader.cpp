@@ -6,6 +6,7 @@
 #include "core/Emulation.h"
 #include "core/Platform.h"
 #include "cpu/Cpu.h"
+#include "devices/tape/RkTapeBlock.h"
 #include "devices/tape/TapeRedirector.h"
 #include "host/Pal.h"
 #include "host/PalFile.h"
@@ -200,52 +201,43 @@ bool RkFileLoader::loadFile(const std::string& fileName, bool run)
     std::unique_ptr<uint8_t[]> buf = readWholeFile(fileName, fileSizeInt);
     if (!buf)
         return false;
-    int64_t fileSize = fileSizeInt;
-    if (fileSize <= 8)
-        return refuse(fileName,
-                      "RK program file too short (" + std::to_string(fileSize) + " bytes, at least 9 expected)");
     if (!m_as)
         return refuse(fileName, "The RK loader has no address space to load into");
 
     const uint8_t* data = buf.get();
-    int64_t pos = data[0] == 0xE6 ? 1 : 0;
-    if ((data[pos] == 0xE6 && data[pos + 1] == 0xE6) || (data[pos] == 0xD3 && data[pos + 1] == 0xD3))
+    int64_t fileSize = fileSizeInt;
+    RkTapeBlock block = readRkTapeBlock(data, fileSize, c_rkTapeFormat);
+    switch (block.error) {
+    case RkTapeBlock::Error::None:
+        break;
+    case RkTapeBlock::Error::ForeignHeader:
         return refuse(fileName, "Not an RK program file (starts with a tape header of another format)");
-    int start = (data[pos] << 8) | data[pos + 1];
-    int end = (data[pos + 2] << 8) | data[pos + 3];
-    pos += 4;
-
-    // The block length is taken modulo 64K, except that 0000-FFFF is the whole 64K and not 0.
-    int64_t len = int64_t(end) - start + 1;
-    if (len <= 0)
-        len += 0x10000;
-    int64_t bytesLeft = fileSize - pos;
-    if (bytesLeft <= len + 1)
-        return refuse(fileName, "Damaged RK program file (" + std::to_string(len) + " data bytes announced, " +
-                                    std::to_string(bytesLeft) + " bytes left)");
+    case RkTapeBlock::Error::DataCutShort:
+        return refuse(fileName, "Damaged RK program file (" + std::to_string(block.length) +
+                                    " data bytes announced, " + std::to_string(fileSize - block.dataPos) +
+                                    " bytes left)");
+    default:
+        return refuse(fileName,
+                      "RK program file too short (" + std::to_string(fileSize) + " bytes, at least 5 expected)");
+    }
+    int start = block.start;
 
     bool runPathTaken = run && warmUpForRun();
     if (runPathTaken)
         afterReset();
 
-    if (end >= start)
-        for (int addr = start; addr <= end; addr++)
-            m_as->writeByte(addr, data[pos++]);
-    else
-        pos += len;
+    // A block whose addresses wrap past FFFF is read but not written: such a header is
+    // damage far more often than a program meant to run over the monitor's work area.
+    if (!block.wraps())
+        for (int64_t i = 0; i < block.length; i++)
+            m_as->writeByte(int(start + i), data[block.dataPos + i]);
+    if (!block.hasChecksum)
+        emuLog << "Warning: no checksum in file " << fileName << "\n";
 
-    // Trailer: filler up to a sync byte, the sync byte and two checksum bytes.
+    // The further blocks of a multiblock file, each from its sync byte.
     int64_t restPos = fileSize;
-    while (pos < fileSize && data[pos] != 0xE6)
-        pos++;
-    if (fileSize - pos >= 4) {
-        pos += 3;
-        if (m_allowMultiblock && m_tapeRedirector) {
-            while (pos < fileSize && data[pos] != 0xE6)
-                pos++;
-            restPos = pos;
-        }
-    }
+    if (block.hasChecksum && m_allowMultiblock && m_tapeRedirector)
+        restPos = findRkTapeSync(data, fileSize, block.endPos);
 
     if (runPathTaken) {
         auto cpu = static_cast<Cpu8080Compatible*>(m_platform->getCpu());

@@ -82,16 +82,9 @@ private:
     std::string m_lastNote;
 };
 
-// RK-86 family tape files:
-//
-//   bytes           content
-//   optional 1      sync byte E6
-//   2               start address, high byte first
-//   2               end address (inclusive), high byte first
-//   end-start+1     data
-//   any             filler up to the next E6
-//   1 + 2           E6, checksum (not verified)
-//   rest            further blocks, each from a sync byte E6 (multiblock files)
+// RK-86 family tape files (RkTapeBlock.h): an optional sync byte E6, start and end address
+// high byte first, the data, filler, E6 and the checksum (not verified); with allow multiblock
+// on, the further blocks from their sync bytes go to the tape redirector.
 class RkFileLoader : public FileLoader
 {
 public:
