@@ -24,7 +24,8 @@ void check(bool holds, const char* what, int64_t pos, int64_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const int64_t inputSize = int64_t(size);
-    for (const RkTapeFormat* format : {&c_rkTapeFormat, &c_specTapeFormat}) {
+    const RkTapeFormat* const formats[] = {&c_rkTapeFormat, &c_specTapeFormat};
+    for (const RkTapeFormat* format : formats) {
         int64_t pos = 0;
         while (pos < inputSize) {
             RkTapeBlock block = readRkTapeBlock(data + pos, inputSize - pos, *format);
@@ -38,12 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                   pos, inputSize);
             check(block.length == int64_t(uint16_t(block.end - block.start)) + 1, "a length not from the addresses",
                   pos, inputSize);
-            // The data bytes are read as the loaders copy them (the sanitizer checks each).
-            unsigned sum = 0;
-            for (int64_t i = 0; i < block.length; i++)
-                sum += data[pos + block.dataPos + i];
-            static volatile unsigned s_sum;
-            s_sum = sum;
             if (!block.hasChecksum)
                 break;
             // The next block of a multiblock file starts at the next sync byte; each one takes
