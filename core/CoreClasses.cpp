@@ -31,7 +31,6 @@ void registerCoreClasses(ObjectFactory& factory)
     factory.add<KrKbdLayout>("KrKbdLayout");
     factory.add<KrKbdLayout>("Kr04KbdLayout");
     factory.add<KbdLayoutHelper>("KbdLayoutHelper");
-    factory.add<RkFileLoader>("RkFileLoader");
     factory.add<KbdTapper>("KbdTapper");
     factory.add<Register>("Register");
     factory.add<PageSelector>("PageSelector");

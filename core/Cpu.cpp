@@ -1,6 +1,7 @@
 #include "core/Cpu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <typeinfo>
 
 #include "core/PlatformCore.h"
@@ -248,7 +249,11 @@ void Cpu::postDebugRequest()
 
 // ---- Cpu8080Compatible ----
 
-Cpu8080Compatible::Cpu8080Compatible() : m_hookTable(new std::vector<CpuHook*>*[65536]())
+// The table comes from calloc: its half megabyte of null entries costs nothing until a
+// hook is filed (a large block is pages zeroed when first touched), and a machine is built
+// often (the fuzz targets build one for every input).
+Cpu8080Compatible::Cpu8080Compatible()
+    : m_hookTable(static_cast<std::vector<CpuHook*>**>(std::calloc(65536, sizeof(std::vector<CpuHook*>*))))
 {
 }
 

@@ -10,6 +10,7 @@
 #define OVRIX_CPU_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,7 +209,10 @@ protected:
 private:
     void releaseHookTable();
 
-    std::unique_ptr<std::vector<CpuHook*>*[]> m_hookTable;
+    struct FreeHookTable {
+        void operator()(std::vector<CpuHook*>** table) const { std::free(table); }
+    };
+    std::unique_ptr<std::vector<CpuHook*>*[], FreeHookTable> m_hookTable;
     // The clock at the last hook step that took no time: a second one at the same clock
     // is charged a state, so the scheduler always moves on.
     uint64_t m_freeStepClock = ~uint64_t(0);

@@ -80,27 +80,4 @@ private:
     std::string m_lastNote;
 };
 
-// RK-86 family tape files:
-//
-//   bytes           content
-//   optional 1      sync byte E6
-//   2               start address, high byte first
-//   2               end address (inclusive), high byte first
-//   end-start+1     data
-//   any             filler up to the next E6
-//   1 + 2           E6, checksum (not verified)
-//   rest            further blocks, each from a sync byte E6 (multiblock files)
-class RkFileLoader : public FileLoader
-{
-public:
-    RkFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool loadFile(const std::string& fileName, bool run = false) override;
-
-protected:
-    // Runs after the warm-up of a run, before the program is written.
-    virtual void afterReset() {}
-};
-
 #endif // OVRIX_FILELOADER_H

@@ -1,5 +1,6 @@
 #include "core/Memory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,14 @@ uint8_t* allocateBytes(unsigned size, uint8_t fill)
     if (bytes)
         memset(bytes, fill, size);
     return bytes;
+}
+
+// A RAM's zeros come from calloc, which hands out a large block as pages the system zeroes
+// when they are first touched: a RAM disk of a megabyte costs nothing until the machine
+// uses it. Freed with std::free.
+uint8_t* allocateZeroBytes(unsigned size)
+{
+    return size == 0 ? nullptr : static_cast<uint8_t*>(std::calloc(size, 1));
 }
 
 } // namespace
@@ -42,7 +51,7 @@ uint8_t* readImageFile(const std::string& fileName, int64_t maxSize, int& size)
 
 // ---- Ram ----
 
-Ram::Ram(unsigned size) : m_size(size), m_data(allocateBytes(size, 0)), m_buffer(nullptr)
+Ram::Ram(unsigned size) : m_size(size), m_data(allocateZeroBytes(size)), m_buffer(nullptr)
 {
     m_supportsTags = true;
     if (!m_data)
@@ -57,7 +66,7 @@ Ram::Ram(uint8_t* buffer, unsigned size) : m_size(buffer ? size : 0), m_data(buf
 Ram::~Ram()
 {
     if (!m_buffer)
-        delete[] m_data;
+        std::free(m_data);
 }
 
 EmuObject* Ram::create(const EmuValuesList& parameters)

@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     auto* platform = new Platform(fileName, "fuzz");
     emulation->addChild(platform);
-    // A 16 MHz master: 5 ms of emulated time, some 2000 instructions of a 2 MHz 8080.
-    emulation->exec(80000, true);
+    // A 16 MHz master: 1.25 ms of emulated time, some 500 instructions of a 2 MHz 8080. The
+    // machine has no ROM here and runs what the configuration left in its memory; four times
+    // as long ran each input four times slower for no more paths (side by side over 90 s,
+    // the corpus of the shorter run covered more).
+    emulation->exec(20000, true);
     delete platform;
     fuzz::endInput();
     return 0;

@@ -61,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 2: fdc.setDrive(value % 5); break;
         case 3: fdc.setHead(value % 4); break;
         default: // a run of data-register accesses, as a transfer loop makes them
-            for (int n = 0; n < value * 8; n++) {
+            // Up to 1020: a sector of 1024 bytes takes two runs. Runs twice as long cost a
+            // quarter of the executions for no more paths (side by side over 60 s: 428
+            // against 561 a second, the shorter runs' corpus covering 1228 edges against 1209).
+            for (int n = 0; n < value * 4; n++) {
                 if (access & 1)
                     fdc.writeByte(3, uint8_t(n));
                 else

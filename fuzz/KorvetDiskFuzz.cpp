@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 1: fdc->writeByte(access & 3, value); break;
         case 2: fdc->readByte(access & 3); break;
         default: // a run of data-register accesses, as a transfer loop makes them
-            for (int n = 0; n < value * 8; n++) {
+            // Up to 1020, as in DiskImageFuzz: a sector of 1024 bytes takes two runs.
+            for (int n = 0; n < value * 4; n++) {
                 if (access & 1)
                     fdc->writeByte(3, uint8_t(n));
                 else

@@ -10,6 +10,24 @@ bool isCasHeaderAt(const uint8_t* data, int64_t size, int64_t pos)
     return pos >= 0 && pos + 8 <= size && std::memcmp(data + pos, c_casHeaderSeq, 8) == 0;
 }
 
+bool isLvtFileName(const std::string& name)
+{
+    if (name.size() <= 3)
+        return false;
+    std::string tail = name.substr(name.size() - 4, 3);
+    return tail == ".lv" || tail == ".LV";
+}
+
+std::string nextLvtFileName(const std::string& name)
+{
+    std::string next = name;
+    if (isLvtFileName(next)) {
+        char& last = next.back();
+        last = (last == 't' || last == 'T') ? '0' : char(last + 1);
+    }
+    return next;
+}
+
 namespace {
 const uint8_t c_tsxSignature[8] = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A};
 } // namespace

@@ -13,6 +13,7 @@
 #define OVRIX_TAPEFILEPARSER_H
 
 #include <cstdint>
+#include <string>
 
 #include "devices/tape/TzxBlocks.h"
 
@@ -21,6 +22,13 @@
 extern const uint8_t c_casHeaderSeq[8];
 // The start of every file of an LVT set.
 extern const uint8_t c_lvtHeaderSeq[9];
+
+// A file of an LVT set, by its name: the set is name.lvt, name.lv0, name.lv1, ..., the
+// extension all lower or all upper case (a mixed ".Lvt" is a raw tape file).
+bool isLvtFileName(const std::string& name);
+// The name of the set's next file: a last character t or T becomes 0, any other the next
+// character; a name that is not an LVT file's comes back unchanged.
+std::string nextLvtFileName(const std::string& name);
 
 // True when the whole CAS marker lies at pos inside the size bytes at data.
 bool isCasHeaderAt(const uint8_t* data, int64_t size, int64_t pos);

@@ -5,6 +5,7 @@
 #include "devices/tape/CloseFileHook.h"
 #include "core/EmuWindow.h"
 #include "core/Platform.h"
+#include "devices/tape/TapeFileParser.h"
 #include "devices/tape/TzxBlocks.h"
 #include "devices/tape/WavReader.h"
 #include "devices/tape/WavWriter.h"
@@ -100,14 +101,6 @@ bool endsWith(const std::string& name, const char* lower, const char* upper)
     std::string tail = name.substr(name.size() - n);
     return tail == lower || tail == upper;
 }
-
-bool isLvtName(const std::string& name)
-{
-    if (name.size() <= 3)
-        return false;
-    std::string tail = name.substr(name.size() - 4, 3);
-    return tail == ".lv" || tail == ".LV";
-}
 } // namespace
 
 void TapeRedirector::setKindFromName()
@@ -116,7 +109,7 @@ void TapeRedirector::setKindFromName()
     bool longEnough = name.size() > 3;
     m_isTap = longEnough && endsWith(name, ".tap", ".TAP");
     m_isTzx = longEnough && (endsWith(name, ".tzx", ".TZX") || endsWith(name, ".tsx", ".TSX"));
-    m_isLvt = isLvtName(name);
+    m_isLvt = isLvtFileName(name);
     m_formatName = m_isTap ? "TAP" : !m_isTzx ? (m_isLvt ? "LVT" : "") : endsWith(name, ".tsx", ".TSX") ? "TSX" : "TZX";
 }
 
@@ -387,10 +380,9 @@ uint32_t TapeRedirector::advanceTzx()
 void TapeRedirector::switchToNextLvt()
 {
     closeFile();
-    if (!isLvtName(m_curFileName))
+    if (!isLvtFileName(m_curFileName))
         return;
-    char& last = m_curFileName.back();
-    last = (last == 't' || last == 'T') ? '0' : char(last + 1);
+    m_curFileName = nextLvtFileName(m_curFileName);
     m_isOpen = m_file.open(m_curFileName, m_mode.empty() ? "r" : m_mode);
     m_pos = 0;
     m_fileSize = m_isOpen ? m_file.getSize() : 0;

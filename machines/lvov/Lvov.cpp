@@ -664,11 +664,8 @@ void LvovFileLoader::setupMultiblock()
     if (m_as)
         for (int a = 0xBE8C; a <= 0xBE91; a++)
             m_as->writeByte(a, 0x20);
-    size_t len = m_fileName.size();
-    if (len >= 4 && m_fileName[len - 4] == '.' && (m_fileName[len - 3] == 'l' || m_fileName[len - 3] == 'L') &&
-        (m_fileName[len - 2] == 'v' || m_fileName[len - 2] == 'V')) {
-        char& last = m_fileName[len - 1];
-        last = last == 'T' || last == 't' ? '0' : char(last + 1);
+    if (isLvtFileName(m_fileName)) {
+        m_fileName = nextLvtFileName(m_fileName);
         continueOnTape(m_fileName, -1);
         return;
     }

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "core/AddrSpace.h"
-#include "core/FileLoader.h"
 #include "core/PlatformCore.h"
 #include "core/CpuWaits.h"
 #include "devices/io/Pit8253.h"
 #include "devices/video/Crt8275Renderer.h"
 #include "machines/rk/Rk86.h"
+#include "machines/rk/RkFileLoader.h"
 
 class Cpu8080Compatible;
 class Kr04PpiColor8255Circuit;

@@ -9,6 +9,7 @@
 #include "machines/rk/Partner.h"
 #include "machines/rk/Rk86.h"
 #include "machines/rk/RkFdd.h"
+#include "machines/rk/RkFileLoader.h"
 #include "machines/rk/RkRomDisk.h"
 #include "machines/rk/RkSdController.h"
 #include "machines/rk/Ut88.h"
@@ -24,6 +25,7 @@ void registerRkClasses(ObjectFactory& factory)
     factory.add<RkRamFontRenderer>("RkRamFontRenderer");
     factory.add<KrKeyboard>("KrKeyboard");
     factory.add<KrKeyboard>("Kr04Keyboard");
+    factory.add<RkFileLoader>("RkFileLoader");
     factory.add<RkRomDisk>("RkRomDisk");
     factory.add<ExtRkRomDisk>("ExtRkRomDisk");
     factory.add<ApogeyRomDisk>("ApogeyRomDisk");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "devices/tape/RkTapeBlock.h"
 #include "host/Pal.h"
 
 namespace fs = std::filesystem;
@@ -338,21 +339,13 @@ bool RkSdController::loadRkFile(const std::string& path)
         return createErrorAnswer(ErrorCode::NotFound);
     std::unique_ptr<uint8_t[]> data(new uint8_t[MAX_PROGRAM_FILE]);
     int size = palReadFromFile(path, 0, MAX_PROGRAM_FILE, data.get(), false);
-    if (size < 8)
+    RkTapeBlock block = readRkTapeBlock(data.get(), size, m_isSpec ? c_specTapeFormat : c_rkTapeFormat);
+    // The answer counts the bytes in 16 bits: a whole 64 KiB block cannot be sent.
+    if (!block.ok() || block.length > 0xFFFF)
         return createErrorAnswer(ErrorCode::NotFound);
-    int pos = data[0] == 0xE6 ? 1 : 0;
-    unsigned start, end;
-    if (m_isSpec) {
-        start = data[pos] | (data[pos + 1] << 8);
-        end = data[pos + 2] | (data[pos + 3] << 8);
-    } else {
-        start = (data[pos] << 8) | data[pos + 1];
-        end = (data[pos + 2] << 8) | data[pos + 3];
-    }
-    pos += 4;
-    unsigned length = (end - start + 1) & 0xFFFF;
-    if (start == 0xE6E6 || start == 0xD3D3 || unsigned(size - pos) < length)
-        return createErrorAnswer(ErrorCode::NotFound);
+    unsigned start = block.start;
+    unsigned length = unsigned(block.length);
+    int64_t pos = block.dataPos;
     m_answer.clear();
     m_answer.reserve(length + 7);
     m_answer.push_back(0x47);

@@ -8,6 +8,7 @@
 #include "core/Cpu.h"
 #include "devices/sound/SoundSource.h"
 #include "devices/tape/TapeFileParser.h"
+#include "devices/tape/RkTapeBlock.h"
 #include "devices/tape/TapeRedirector.h"
 #include "devices/tape/WavReader.h"
 #include "host/Pal.h"
@@ -643,38 +644,28 @@ bool SpecFileLoader::loadMemFile(const uint8_t* data, int size, const std::strin
 {
     if (!m_as)
         return refuse(fileName, "The Specialist loader has no address space to load into");
-    if (!data || size <= 6)
-        return refuse(fileName, "Too short for a Specialist program file (" + std::to_string(size) + " bytes)");
-    int64_t pos = 0;
-    if (data[pos] == 0xE6)
-        pos++;
-    if (pos + 3 <= size && data[pos] == 0xD9 && data[pos + 1] == 0xD9 && data[pos + 2] == 0xD9) {
-        pos += 3;
-        while (pos < size && data[pos] != 0xE6)
-            pos++;
-        if (pos >= size || size - (pos + 1) < 7)
-            return refuse(fileName, "Damaged Specialist tape file (no program block after the name)");
-        pos++;
-    }
-    if (size - pos < 4)
-        return refuse(fileName, "Specialist program header cut short");
-    int start = data[pos] | (data[pos + 1] << 8);
-    int end = data[pos + 2] | (data[pos + 3] << 8);
-    pos += 4;
-    if (start == 0xE6E6 || start == 0xD3D3)
+    RkTapeBlock block = readRkTapeBlock(data, size, c_specTapeFormat);
+    switch (block.error) {
+    case RkTapeBlock::Error::None:
+        break;
+    case RkTapeBlock::Error::NameNotEnded:
+        return refuse(fileName, "Damaged Specialist tape file (no program block after the name)");
+    case RkTapeBlock::Error::ForeignHeader:
         return refuse(fileName, "Not a Specialist program file (starts with a tape header of another format)");
-    int64_t len = end >= start ? int64_t(end) - start + 1 : (int64_t(end) - start + 1 + 0x10000) % 0x10000;
-    if (len > size - pos)
-        return refuse(fileName, "Damaged Specialist program file (" + std::to_string(len) + " bytes announced, " +
-                                    std::to_string(size - pos) + " present)");
+    case RkTapeBlock::Error::DataCutShort:
+        return refuse(fileName, "Damaged Specialist program file (" + std::to_string(block.length) +
+                                    " bytes announced, " + std::to_string(size - block.dataPos) + " present)");
+    default:
+        return refuse(fileName, "Specialist program header cut short (" + std::to_string(size) + " bytes)");
+    }
+    int start = block.start;
 
     bool runPathTaken = run && warmUpForRun();
-    if (end >= start)
-        for (int addr = start; addr <= end; addr++)
-            m_as->writeByte(addr, data[pos++]);
-    else
-        pos += len;
-    if (size - pos < 2)
+    // As on the RK: a block that wraps past FFFF is read but not written.
+    if (!block.wraps())
+        for (int64_t i = 0; i < block.length; i++)
+            m_as->writeByte(int(start + i), data[block.dataPos + i]);
+    if (!block.hasChecksum)
         emuLog << "Warning: no checksum in file " << fileName << "\n";
     if (runPathTaken) {
         auto cpu = static_cast<Cpu8080Compatible*>(m_platform->getCpu());

@@ -1,8 +1,11 @@
 // Vector-06C keyboard, reset keys, PPI circuits, wait states, disk registers and the
 // program loader.
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include "core/AddrSpace.h"
 #include "core/EmuCalls.h"
 #include "core/Platform.h"
 #include "core/Cpu.h"
@@ -360,6 +363,51 @@ uint8_t VectorHddRegisters::readByte(int addr)
 
 // ---- Program loader ----
 
+namespace {
+
+// Bulk copies with the effect of writeByte (and readByte) a byte at a time, done in place
+// on the pages the decoder gives the memory of (the main RAM below the screen, the boot ROM)
+// and a byte at a time elsewhere: a file of 64 KiB costs a few hundred block moves, not 64K
+// routed accesses. Addresses wrap at 64K; each byte is read before the ones after it are
+// written, as in the loop a byte at a time.
+void writeBlock(VectorAddrSpace* decoder, int addr, const uint8_t* data, int count)
+{
+    uint8_t* const* pages = decoder->getDirectWritePages();
+    for (int i = 0; i < count;) {
+        unsigned a = unsigned(addr + i) & 0xFFFF;
+        int n = std::min(count - i, int(0x100 - (a & 0xFF)));
+        if (uint8_t* page = pages[a >> AddrSpace::c_directPageBits])
+            std::memcpy(page + (a & AddrSpace::c_directPageMask), data + i, size_t(n));
+        else
+            for (int k = 0; k < n; k++)
+                decoder->writeByte(int(a) + k, data[i + k]);
+        i += n;
+    }
+}
+
+void copyBlock(VectorAddrSpace* decoder, int from, int to, int count)
+{
+    uint8_t* const* readPages = decoder->getDirectReadPages();
+    uint8_t* const* writePages = decoder->getDirectWritePages();
+    for (int i = 0; i < count;) {
+        unsigned src = unsigned(from + i) & 0xFFFF, dst = unsigned(to + i) & 0xFFFF;
+        int n = std::min({count - i, int(0x100 - (src & 0xFF)), int(0x100 - (dst & 0xFF))});
+        uint8_t* in = readPages[src >> AddrSpace::c_directPageBits];
+        uint8_t* out = writePages[dst >> AddrSpace::c_directPageBits];
+        // A move forward, or one between distinct pages, is the byte loop's result.
+        if (in && out && (dst <= src || dst >= src + unsigned(n))) {
+            std::memmove(out + (dst & AddrSpace::c_directPageMask), in + (src & AddrSpace::c_directPageMask),
+                         size_t(n));
+        } else {
+            for (int k = 0; k < n; k++)
+                decoder->writeByte(int(dst) + k, decoder->readByte(int(src) + k));
+        }
+        i += n;
+    }
+}
+
+} // namespace
+
 VectorFileLoader::VectorFileLoader()
 {
     m_skipTicks = 2000000;
@@ -429,14 +477,23 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
 
     if (!basic) {
         int start = atZero ? 0x0000 : 0x0100;
-        for (int j = 0; j < size; j++) {
+        for (int j = 0; j < size;) {
             int addr = (start + j) & 0xFFFF;
-            m_as->writeByte(addr, data[j]);
-            if (!run && (addr & 0xFF) == 0) {
+            // Up to the end of the page; the first byte of a page alone when a bar follows it.
+            int pageLeft = 0x100 - (addr & 0xFF);
+            bool bar = !run && (addr & 0xFF) == 0;
+            int n = bar ? 1 : std::min(pageLeft, size - j);
+            if (m_as == decoder)
+                writeBlock(decoder, addr, data.get() + j, n);
+            else
+                for (int k = 0; k < n; k++)
+                    m_as->writeByte((addr + k) & 0xFFFF, data[j + k]);
+            j += n;
+            if (bar) {
                 // A loading bar on the screen plane at C000, as the boot ROM draws one.
-                int bar = 0xC018 + (addr & 0x1F00) + ((addr >> 13) & 7) * 24;
+                int barAddr = 0xC018 + (addr & 0x1F00) + ((addr >> 13) & 7) * 24;
                 for (int k = 0; k < 8; k++)
-                    m_as->writeByte((bar + k) & 0xFFFF, 0x7E);
+                    m_as->writeByte((barAddr + k) & 0xFFFF, 0x7E);
             }
         }
         if (run) {
@@ -464,8 +521,12 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
         pos = sync + 5;
     }
     // The interpreter the boot ROM holds at 08C5-428A runs from 0100.
-    for (int a = 0x0100; a <= 0x3AC5; a++)
-        m_as->writeByte(a, cpu->getAddrSpace()->readByte(a + 0x07C5));
+    if (m_as == decoder && cpu->getAddrSpace() == decoder) {
+        copyBlock(decoder, 0x08C5, 0x0100, 0x3AC5 - 0x0100 + 1);
+    } else {
+        for (int a = 0x0100; a <= 0x3AC5; a++)
+            m_as->writeByte(a, cpu->getAddrSpace()->readByte(a + 0x07C5));
+    }
     decoder->enableBootRom(false);
     cpu->setPC(0x0100);
     cpu->setIFF(false);
@@ -476,17 +537,25 @@ bool VectorFileLoader::loadFile(const std::string& fileName, bool run)
     m_as->writeByte(0x4300, 0);
     int addr = 0x4301;
     int link = 0x4301; // where the next line's link word starts
+    // The bytes go in runs up to the end of the next link word; a link behind the bytes
+    // written is never met again.
     while (pos < size && addr < 0x7EFF) {
-        m_as->writeByte(addr, data[pos++]);
-        if (addr == link + 1) {
+        int n = std::min(size - pos, 0x7EFF - addr);
+        if (link + 1 >= addr)
+            n = std::min(n, link + 1 - addr + 1);
+        if (m_as == decoder)
+            writeBlock(decoder, addr, data.get() + pos, n);
+        else
+            for (int k = 0; k < n; k++)
+                m_as->writeByte(addr + k, data[pos + k]);
+        pos += n;
+        addr += n;
+        if (addr - 1 == link + 1) {
             int next = m_as->readByte(link) | m_as->readByte(link + 1) << 8;
-            addr++;
             if (next == 0)
                 break;
             link = next;
-            continue;
         }
-        addr++;
     }
     int end = addr;
     for (int p = 0x4045; p <= 0x4049; p += 2) {

@@ -10,6 +10,7 @@
 #include "devices/tape/TapeFileParser.h"
 #include "host/Pal.h"
 #include "host/test/TestHost.h"
+#include "machines/rk/RkFileLoader.h"
 #include "host/test/TestPlatformHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -71,15 +72,18 @@ TEST_F(LoaderFixture, RkFileLoadsAtItsAddressOrIsRefused)
          0x10, 3, {0xAA, 0xBB, 0xCC}, ""},
         {"no trailer at all", {0x20, 0x00, 0x20, 0x01, 0x11, 0x22, 0x00, 0x00, 0x00, 0x00}, true, 0x2000, 2,
          {0x11, 0x22}, ""},
-        {"eight bytes are too short", {0x00, 0x00, 0x00, 0x00, 0x55, 0xE6, 0x00, 0x00}, false, 0, 0, {}, "too short"},
+        {"eight bytes: one data byte, the sync byte and the checksum", {0x00, 0x00, 0x00, 0x00, 0x55, 0xE6, 0x00, 0x00},
+         true, 0x0000, 1, {0x55}, ""},
+        {"the header cut short", {0xE6, 0x10, 0x00, 0x10}, false, 0, 0, {}, "too short"},
         {"E6 E6 after the sync byte", {0xE6, 0xE6, 0xE6, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, false, 0, 0, {}, "Not an RK"},
         {"D3 D3 header", {0xD3, 0xD3, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, false, 0, 0, {}, "Not an RK"},
         {"data runs past the end", {0x00, 0x00, 0x00, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, false, 0, 0, {},
          "Damaged RK program file"},
         {"whole 64K announced in a short file", {0x00, 0x00, 0xFF, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x05}, false, 0, 0,
          {}, "65536 data bytes"},
-        {"data plus one byte is not enough", {0x00, 0x00, 0x00, 0x03, 1, 2, 3, 4, 0xE6}, false, 0, 0, {},
-         "Damaged RK program file"},
+        {"cut after the data: loaded, as the monitor has it before the checksum",
+         {0x00, 0x00, 0x00, 0x03, 1, 2, 3, 4, 0xE6}, true, 0, 4, {1, 2, 3, 4}, ""},
+        {"a wrapped block is read but not written", {0xFF, 0xFF, 0x00, 0x00, 1, 2, 0xE6, 0, 0}, true, 0, 0, {}, ""},
     };
     int n = 0;
     for (const Case& c : cases) {

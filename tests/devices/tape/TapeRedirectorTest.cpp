@@ -457,3 +457,30 @@ TEST_F(TapeFixture, AFileThatCannotBeOpenedOrCreatedIsShownToTheUser)
     EXPECT_FALSE(tape->openFailed());
     EXPECT_TRUE(TestPlatformHost::msgBoxes().empty());
 }
+
+// The redirector and the Lvov loader go from one file of a set to the next by the same rule.
+TEST(LvtFileNames, OneRuleForTheSetAndItsNextFile)
+{
+    struct Case {
+        const char* name;
+        bool lvt;
+        const char* next;
+    } cases[] = {
+        {"game.lvt", true, "game.lv0"},
+        {"GAME.LVT", true, "GAME.LV0"},
+        {"game.lv0", true, "game.lv1"},
+        {"game.LV8", true, "game.LV9"},
+        {"dir.x/game.lvt", true, "dir.x/game.lv0"},
+        {".lvt", true, ".lv0"},
+        {"game.Lvt", false, "game.Lvt"}, // mixed case: a raw tape file
+        {"game.lVt", false, "game.lVt"},
+        {"game.lvtx", false, "game.lvtx"},
+        {"lvt", false, "lvt"},
+        {"game.rk", false, "game.rk"},
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isLvtFileName(c.name), c.lvt) << c.name;
+        EXPECT_EQ(nextLvtFileName(c.name), c.next) << c.name;
+    }
+}

@@ -346,9 +346,15 @@ TEST_F(HostDirFixture, ExecAnswersTheProgramOrNotFound)
 {
     put(root + "/prog.rk", std::string("\xE6\x12\x34\x12\x35\xAA\xBB\x00\x00", 9));
     put(root + "/bad.rk", std::string("\xD3\xD3\x00\x10\xAA\xBB\x00\x00", 8));
+    // Cut after its one data byte: the program is there, only the checksum is missing.
+    put(root + "/cut.rk", std::string("\x12\x34\x12\x34\xAA", 5));
+    // A whole 64 KiB block does not fit the answer's 16-bit length.
+    put(root + "/whole.rk", std::string("\x00\x00\xFF\xFF", 4) + std::string(0x10000, '\x01') + "\xE6\x00\x00");
     make();
     EXPECT_EQ(command(2, bytesOf("prog.rk"), 9), (Bytes{0x47, 0x34, 0x12, 0x4F, 2, 0, 0xAA, 0xBB, 0x44}));
     EXPECT_EQ(command(2, bytesOf("bad.rk"), 1)[0], NOT_FOUND);
+    EXPECT_EQ(command(2, bytesOf("cut.rk"), 8), (Bytes{0x47, 0x34, 0x12, 0x4F, 1, 0, 0xAA, 0x44}));
+    EXPECT_EQ(command(2, bytesOf("whole.rk"), 1)[0], NOT_FOUND);
     EXPECT_EQ(command(0, {}, 1)[0], NOT_FOUND) << "BOOT without BOOT/SDBIOS.RK";
 }
 

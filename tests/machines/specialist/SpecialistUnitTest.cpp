@@ -152,7 +152,9 @@ TEST_F(EmulationFixture, SpecTapeImagesLoadOrAreRefused)
         {"no checksum", std::string("\x00\x10\x02\x10\xAA\xBB\xCC", 7), true},
         {"short data", std::string("\x00\x10\x05\x10\xAA\xBB\xCC", 7), false},
         {"RKS start D3D3", std::string("\xD3\xD3\x02\x10\xAA\xBB\xCC\x00", 8), false},
-        {"too short", std::string("\x00\x10\x00\x10\xAA", 5), false},
+        {"header and one byte, cut before the checksum", std::string("\x00\x10\x00\x10\xAA", 5), true},
+        {"header cut short", std::string("\xE6\x00\x10\x00", 4), false},
+        {"an end just below the start announces 64 KiB", std::string("\x00\x10\xFF\x0F\xAA\xBB\x00\x00", 8), false},
     };
     for (const Case& c : cases) {
         ram.writeByte(0x1000, 0);

@@ -279,6 +279,47 @@ TEST_F(VectorFixture, LoaderPlacesFilesByTheirNames)
     EXPECT_FALSE(platform->getLoader()->loadFile(base + "missing.rom", true));
 }
 
+// A whole-memory file without run, as the loader wrote it a byte at a time: the zeroed
+// page 0, the program, and the loading bar drawn after the first byte of each page (some
+// bars land on the program, some the program overwrites later). The copy a page at a time
+// must leave the same 64 KiB, the screen half included.
+TEST_F(VectorFixture, LoaderLeavesTheMemoryAByteLoopWould)
+{
+    startWith(c_beamProgram);
+    struct Case {
+        const char* name;
+        int start;
+        int size;
+    };
+    const Case cases[] = {{"big.rom", 0x0100, 0xFF00}, {"whole.r0m", 0x0000, 0x10000}, {"odd.rom", 0x0100, 0x80F3}};
+    for (const Case& c : cases) {
+        std::string file(size_t(c.size), '\0');
+        for (int j = 0; j < c.size; j++)
+            file[size_t(j)] = char((j * 7 + 13) ^ (j >> 8));
+        putFile(c.name, file);
+        ASSERT_TRUE(platform->getLoader()->loadFile(base + c.name, false)) << c.name;
+        std::vector<int> expected(0x10000, -1);
+        for (int a = 0; a < 0x100; a++)
+            expected[size_t(a)] = 0;
+        for (int j = 0; j < c.size; j++) {
+            int addr = (c.start + j) & 0xFFFF;
+            expected[size_t(addr)] = uint8_t(file[size_t(j)]);
+            if ((addr & 0xFF) == 0) {
+                int bar = 0xC018 + (addr & 0x1F00) + ((addr >> 13) & 7) * 24;
+                for (int k = 0; k < 8; k++)
+                    expected[size_t((bar + k) & 0xFFFF)] = 0x7E;
+            }
+        }
+        decoder()->enableBootRom(false);
+        int differences = 0;
+        for (int a = 0; a < 0x10000; a++)
+            if (expected[size_t(a)] >= 0 && peek(a) != expected[size_t(a)] && differences++ < 5)
+                ADD_FAILURE() << c.name << ": " << std::hex << a << " holds " << int(peek(a)) << ", not "
+                              << expected[size_t(a)];
+        EXPECT_EQ(differences, 0) << c.name;
+    }
+}
+
 TEST_F(VectorFixture, BasicProgramFollowsItsLinkChainAndSetsTheEndPointers)
 {
     startWith(c_beamProgram);
