@@ -21,6 +21,15 @@
 
 class AddrSpaceMapper;
 
+// A user of an address space's in-place pages that is told when they move, once its slots
+// hold the new arrays: a decoder that offers pages made from them keeps its own up to date.
+class DirectPageListener
+{
+public:
+    virtual ~DirectPageListener() = default;
+    virtual void directPagesMoved() = 0;
+};
+
 class AddrSpace : public AddressableDevice
 {
 public:
@@ -109,8 +118,9 @@ public:
 
     // Where a user keeps this space's in-place pages (writeSlot may be null): the slots get
     // the current arrays now and on every change, until the user is detached. A space that
-    // goes away leaves arrays without any pages in them.
-    void attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly);
+    // goes away leaves arrays without any pages in them. A listener is told after each change.
+    void attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly,
+                              DirectPageListener* listener = nullptr);
     // Detaches the user of these slots from every address space that has it.
     static void detachDirectPageUser(uint8_t* const** readSlot);
 
@@ -190,6 +200,7 @@ private:
         uint8_t* const** readSlot;
         uint8_t* const** writeSlot;
         bool untaggedOnly;
+        DirectPageListener* listener;
     };
 
     // The most selections whose tables a space keeps (their product over the selectors it
@@ -284,6 +295,10 @@ public:
     bool isSeenThrough() const { return m_seenThrough; }
 
 protected:
+    // The selected page changed to another device, or a page was given one (a derived
+    // selector's decoding follows).
+    virtual void curPageChanged() {}
+
     AddressableDevice** m_pages;
     int m_pageCount;
     int m_curPage = 0;
