@@ -1,5 +1,6 @@
 #include "machines/specialist/Specialist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -200,6 +201,10 @@ void SpecRenderer::renderLine(int line)
     const uint8_t* colors = m_screen->getColorPtr();
     unsigned size = m_screen->getSize();
     uint8_t* out = m_lines.data() + size_t(line) * c_lineBytes;
+    if (!m_isLineNewer[line]) {
+        m_isLineNewer[line] = true;
+        m_newerLineCount++;
+    }
     const int cols = c_width / 8;
     if (size >= unsigned(cols * 256)) {
         for (int col = 0; col < cols; col++) {
@@ -221,7 +226,16 @@ void SpecRenderer::renderFrame()
     if (isHeld && !m_isForcedUpdate)
         return;
     // The frame is this moment's picture, made when it is taken.
-    std::memcpy(m_frameLines.data(), m_lines.data(), m_lines.size());
+    if (m_newerLineCount == c_height) {
+        std::swap(m_frameLines, m_lines);
+        std::fill(std::begin(m_isLineNewer), std::end(m_isLineNewer), false);
+        m_newerLineCount = 0;
+    } else {
+        for (int line = 0; line < c_height; line++)
+            if (m_isLineNewer[line])
+                std::memcpy(m_frameLines.data() + size_t(line) * c_lineBytes,
+                            m_lines.data() + size_t(line) * c_lineBytes, c_lineBytes);
+    }
     m_isFrameVisibleArea = m_visibleArea;
     m_isForcedUpdate = true;
     m_isFramePending = true;

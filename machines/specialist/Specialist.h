@@ -96,8 +96,13 @@ private:
     static const int c_lineBytes = 2 * (c_width / 8); // video bytes, then colour bytes
 
     SpecVideoRam* m_screen = nullptr;
+    // A line's latest bytes are in m_lines where it is marked, in m_frameLines elsewhere: a
+    // frame takes the marked lines, and once the beam has passed all of them the two
+    // buffers trade places instead of being copied.
     std::vector<uint8_t> m_lines;      // the lines as the beam last passed them
     std::vector<uint8_t> m_frameLines; // the lines of the frame to be built
+    bool m_isLineNewer[c_height] = {};
+    int m_newerLineCount = 0;
     bool m_isFramePending = false;
     bool m_isFrameVisibleArea = false;
     int m_colorMode = Color8;

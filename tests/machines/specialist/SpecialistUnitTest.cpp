@@ -123,6 +123,47 @@ TEST_F(SpecFixture, VideoBytesKeepTheColourOfTheirWrite)
     ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("4color")));
 }
 
+TEST_F(SpecFixture, AFrameTakenMidScreenShowsEachLineAsTheBeamLastPassedIt)
+{
+    videoRam->reset();
+    SpecRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("screenMemory", EmuValuesList("vram")));
+    ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("mono")));
+    auto fill = [&](uint8_t value) {
+        for (int a = 0; a < 0x3000; a++)
+            videoRam->writeByte(a, value);
+    };
+    // Each operate() is one of the 312 lines; the frame ends (and is taken) at line 281.
+    auto runLines = [&](int count) {
+        for (int i = 0; i < count; i++)
+            renderer.operate();
+    };
+    auto litLines = [&] {
+        EmuPixelData frame = renderer.getPixelData();
+        std::string lit;
+        for (int line : {0, 49, 50, 99, 100, 255})
+            lit += frame.pixelData[size_t(line) * size_t(frame.width)] ? '#' : '.';
+        return lit;
+    };
+    // Lines 0, 49, 50, 99, 100 and 255 of frames taken at the frame's end (by the beam) or
+    // at once (as the debugger takes them), after the screen was filled lit or dark.
+    struct Step { uint8_t fillValue; int lines; bool takeNow; const char* lit; } steps[] = {
+        {0xFF, 312, false, "######"},
+        {0x00, 100, true, "....##"},
+        {0x00, 212, false, "......"},
+        {0xFF, 50, true, "##...."},
+        {0xFF, 262, false, "######"},
+        {0x00, 312, false, "......"},
+    };
+    for (const Step& step : steps) {
+        fill(step.fillValue);
+        runLines(step.lines);
+        if (step.takeNow)
+            renderer.renderFrame();
+        EXPECT_EQ(litLines(), step.lit) << int(step.fillValue) << " " << step.lines;
+    }
+}
+
 TEST_F(SpecFixture, TheMxKeepsItsColourModeAgainstTheSharedOptions)
 {
     SpecRenderer mx;
