@@ -19,6 +19,15 @@
 
 #include "core/EmuObjects.h"
 
+// For the few helpers of the processors' access paths that must not stay calls.
+#ifndef OVRIX_ALWAYS_INLINE
+#if defined(__GNUC__)
+#define OVRIX_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define OVRIX_ALWAYS_INLINE inline
+#endif
+#endif
+
 class AddrSpaceMapper;
 
 // A user of an address space's in-place pages that is told when they move, once its slots
@@ -110,7 +119,7 @@ public:
     // In a page that the ranges split, the byte at addr (before the mask) where it may be
     // read in place as the pages above are, or null: code running in a page shared with
     // registers is fetched without the decoding of readByte. addr is below 64 KiB.
-    const uint8_t* getSplitReadByte(unsigned addr) const
+    OVRIX_ALWAYS_INLINE const uint8_t* getSplitReadByte(unsigned addr) const
     {
         const uint8_t* const* bytes = m_tables->splitReadBytes[addr >> c_directPageBits];
         return bytes ? bytes[addr & c_directPageMask] : nullptr;

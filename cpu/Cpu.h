@@ -19,10 +19,12 @@
 #include "cpu/CpuWaits.h"
 
 // For the few helpers of the instruction step that must not stay calls.
+#ifndef OVRIX_ALWAYS_INLINE
 #if defined(__GNUC__)
 #define OVRIX_ALWAYS_INLINE __attribute__((always_inline)) inline
 #else
 #define OVRIX_ALWAYS_INLINE inline
+#endif
 #endif
 
 class PlatformCore;
