@@ -263,6 +263,24 @@ void KorvetRenderer::operate()
     m_curClock += uint64_t(g_emulation->getFrequency()) * 640 / 10000000;
 }
 
+namespace {
+
+// The four pixels of a nibble (bit 3 leftmost) each made two wide.
+struct DoubledNibbles {
+    uint8_t bytes[16];
+    constexpr DoubledNibbles() : bytes()
+    {
+        for (int n = 0; n < 16; n++)
+            for (int b = 0; b < 4; b++)
+                if (n & (0x08 >> b))
+                    bytes[n] = uint8_t(bytes[n] | (0xC0 >> (2 * b)));
+    }
+};
+constexpr DoubledNibbles c_doubledNibbles;
+const uint8_t* const c_doubledNibble = c_doubledNibbles.bytes;
+
+} // namespace
+
 void KorvetRenderer::renderLine(int line)
 {
     if (line < 23 || line > 310)
@@ -289,19 +307,17 @@ void KorvetRenderer::renderLine(int line)
     const uint8_t* font = m_font + m_charSet * 4096 + s;
     const uint8_t* chars = m_text->chars() + (p / 16) * 64;
     const uint8_t* attrs = m_text->attrs() + (p / 16) * 64;
-    for (int col = 0; col < 64; col++) {
-        if (m_32Columns) {
-            int even = col & ~1;
-            uint8_t g = uint8_t(font[chars[even] * 16] ^ attrs[even]);
-            if (col & 1)
-                g = uint8_t(g << 4);
-            uint8_t wide = 0;
-            for (int b = 0; b < 4; b++)
-                if (g & (0x80 >> b))
-                    wide |= uint8_t(0xC0 >> (2 * b));
-            cap.glyphs[col] = wide;
-        } else
+    if (!m_32Columns) {
+        for (int col = 0; col < 64; col++)
             cap.glyphs[col] = uint8_t(font[chars[col] * 16] ^ attrs[col]);
+        return;
+    }
+    // 32 columns: each glyph row twice as wide, its left half in the even cell, its right
+    // half in the odd one, every pixel doubled.
+    for (int col = 0; col < 64; col += 2) {
+        uint8_t g = uint8_t(font[chars[col] * 16] ^ attrs[col]);
+        cap.glyphs[col] = c_doubledNibble[g >> 4];
+        cap.glyphs[col + 1] = c_doubledNibble[g & 0x0F];
     }
 }
 

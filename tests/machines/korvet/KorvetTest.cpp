@@ -382,6 +382,39 @@ TEST_F(KorvetFixture, TwoBitSoundLevelsAreNeverNegative)
 
 // A missing or short font is not read; the property itself is taken, as with every other
 // renderer's font, so that the user meets the missing-files message, not a configuration error.
+TEST_F(KorvetFixture, ThirtyTwoColumnsShowEachGlyphTwiceAsWide)
+{
+    // Glyph rows (scan line 0) of characters 1-3: a pattern, and its left and right
+    // halves with every pixel doubled, as the 64-column mode shows them in two cells.
+    std::string font(8192, '\0');
+    font[1 * 16] = '\xB2';
+    font[2 * 16] = '\xCF'; // 1011 doubled
+    font[3 * 16] = '\x0C'; // 0010 doubled
+    TestHost::writeFile("font.fnt", font);
+    KorvetTextAdapter text;
+    text.setName("text");
+    KorvetRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("font", values({"font.fnt"})));
+    ASSERT_TRUE(renderer.setProperty("textAdapter", values({"text"})));
+    renderer.setLut(8, 15); // a glyph pixel over no graphics
+    auto firstCells = [&](bool thirtyTwo, uint8_t cell0, uint8_t cell1) {
+        text.writeByte(0, cell0);
+        text.writeByte(1, cell1);
+        renderer.set32Columns(thirtyTwo);
+        renderer.renderLine(40); // the picture's first line
+        renderer.renderFrame();
+        EmuPixelData frame = renderer.getPixelData();
+        std::string lit;
+        for (int x = 0; x < 16; x++)
+            lit += frame.pixelData[x] != frame.pixelData[20] ? '#' : '.';
+        return lit;
+    };
+    EXPECT_EQ(firstCells(false, 1, 0), "#.##..#.........");
+    EXPECT_EQ(firstCells(false, 2, 3), "##..####....##..");
+    // In 32 columns the odd cell's character is not shown: its even neighbour spans both.
+    EXPECT_EQ(firstCells(true, 1, 3), "##..####....##..");
+}
+
 TEST_F(KorvetFixture, MissingFontIsToldAndNotRead)
 {
     KorvetRenderer renderer;
