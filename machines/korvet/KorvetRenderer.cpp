@@ -3,7 +3,9 @@
 // each line as it passes (312 lines of 64 us, the picture on lines 40-295) and makes the
 // pixels only when a frame is taken. The text layer is also read back as Unicode.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/Emulation.h"
 #include "core/Platform.h"
@@ -26,6 +28,7 @@ KorvetGraphicsAdapter::KorvetGraphicsAdapter()
 {
     for (auto& plane : m_planes)
         plane = new uint8_t[0x10000]();
+    std::fill(std::begin(m_rowVersions), std::end(m_rowVersions), m_writeCount);
 }
 
 KorvetGraphicsAdapter::~KorvetGraphicsAdapter()
@@ -43,6 +46,7 @@ EmuObject* KorvetGraphicsAdapter::create(const EmuValuesList& parameters)
 void KorvetGraphicsAdapter::writeByte(int addr, uint8_t value)
 {
     unsigned offset = unsigned(m_cpuPage) * 0x4000 + (unsigned(addr) & 0x3FFF);
+    m_rowVersions[offset / c_rowBytes] = ++m_writeCount;
     if (m_colorReg & 0x80) {
         // Colour write: the set bits of the value take the colour of register bits 3-1.
         for (int k = 0; k < 3; k++) {
@@ -89,6 +93,7 @@ EmuObject* KorvetTextAdapter::create(const EmuValuesList& parameters)
 void KorvetTextAdapter::writeByte(int addr, uint8_t value)
 {
     int cell = addr & 0x3FF;
+    m_rowVersions[cell / 64] = ++m_writeCount;
     m_chars[cell] = value;
     switch (m_attrMode) {
     case 1: m_attrs[cell] = 0xFF; break;
@@ -188,7 +193,15 @@ bool KorvetRenderer::setFontFile(const std::string& fileName)
     }
     delete[] m_font;
     m_font = font;
+    forgetTakenLines();
     return true;
+}
+
+void KorvetRenderer::forgetTakenLines()
+{
+    for (int i = 0; i < 2; i++)
+        for (LineCapture& cap : m_captures[i].lines)
+            cap.isTaken = false;
 }
 
 bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
@@ -200,10 +213,11 @@ bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValue
         setFontFile(values[0].asString());
         return true;
     }
-    if (propertyName == "textAdapter")
-        return setLinkProperty(values, m_text, "KorvetTextAdapter");
-    if (propertyName == "graphicsAdapter")
-        return setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
+    if (propertyName == "textAdapter" || propertyName == "graphicsAdapter") {
+        forgetTakenLines();
+        return propertyName == "textAdapter" ? setLinkProperty(values, m_text, "KorvetTextAdapter")
+                                             : setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
+    }
     if (propertyName == "visibleArea")
         return setYesNo(values, m_visibleArea);
     if (propertyName == "colorMode") {
@@ -293,6 +307,20 @@ void KorvetRenderer::renderLine(int line)
     int p = line - 40;
     int s = p & 15;
     unsigned offset = unsigned(m_displayPage) * 0x4000 + unsigned(p) * 64;
+    // The line as this capture took it a frame pair ago, where nothing it shows has changed.
+    bool canKeep = m_graphics && m_text && m_font;
+    if (canKeep) {
+        uint64_t graphicsVersion = m_graphics->getRowVersion(offset), textVersion = m_text->getRowVersion(p / 16);
+        if (cap.isTaken && cap.graphicsVersion == graphicsVersion && cap.textVersion == textVersion &&
+            cap.displayPage == m_displayPage && cap.charSet == m_charSet && cap.is32Columns == m_32Columns)
+            return;
+        cap.graphicsVersion = graphicsVersion;
+        cap.textVersion = textVersion;
+        cap.displayPage = m_displayPage;
+        cap.charSet = m_charSet;
+        cap.is32Columns = m_32Columns;
+    }
+    cap.isTaken = canKeep;
     for (int k = 0; k < 3; k++) {
         if (m_graphics)
             memcpy(cap.planes[k], m_graphics->plane(k) + offset, 64);

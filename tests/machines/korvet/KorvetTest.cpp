@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -413,6 +414,51 @@ TEST_F(KorvetFixture, ThirtyTwoColumnsShowEachGlyphTwiceAsWide)
     EXPECT_EQ(firstCells(false, 2, 3), "##..####....##..");
     // In 32 columns the odd cell's character is not shown: its even neighbour spans both.
     EXPECT_EQ(firstCells(true, 1, 3), "##..####....##..");
+}
+
+TEST_F(KorvetFixture, EveryChangeOfALinesMemoriesOrModeReachesTheNextFrames)
+{
+    std::string font(8192, '\0');
+    font[1 * 16] = '\x80'; // character 1 of set 0: its first scan line's leftmost pixel
+    TestHost::writeFile("font.fnt", font);
+    KorvetGraphicsAdapter graphics;
+    graphics.setName("graphics");
+    KorvetTextAdapter text;
+    text.setName("text");
+    KorvetRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("font", values({"font.fnt"})));
+    ASSERT_TRUE(renderer.setProperty("graphicsAdapter", values({"graphics"})));
+    ASSERT_TRUE(renderer.setProperty("textAdapter", values({"text"})));
+    for (int i = 1; i < 16; i++)
+        renderer.setLut(i, 15);
+    // The leftmost pixel of picture lines 0 (graphics row 0) and 16 (text row 1), lit or not,
+    // in both of the frames that follow (the renderer takes lines into two captures in turn).
+    auto twoFrames = [&] {
+        std::string lit;
+        for (int frameNo = 0; frameNo < 2; frameNo++) {
+            for (int i = 0; i < 312; i++)
+                renderer.operate();
+            EmuPixelData frame = renderer.getPixelData();
+            uint32_t dark = frame.pixelData[size_t(200) * size_t(frame.width) + 500];
+            for (int line : {0, 16})
+                lit += frame.pixelData[size_t(line) * size_t(frame.width)] != dark ? '#' : '.';
+        }
+        return lit;
+    };
+    struct Step { const char* change; std::function<void()> apply; const char* lit; } steps[] = {
+        {"nothing drawn", [] {}, "...."},
+        {"a graphics byte set", [&] { graphics.setColorReg(0x01); graphics.writeByte(0x0000, 0x80); }, "#.#."},
+        {"a character written", [&] { text.writeByte(64, 1); }, "####"},
+        {"display page 1", [&] { renderer.setDisplayPage(1); }, ".#.#"},
+        {"character set 1", [&] { renderer.setCharSet(1); }, "...."},
+        {"page 0 and set 0 again", [&] { renderer.setDisplayPage(0); renderer.setCharSet(0); }, "####"},
+        {"the graphics byte cleared", [&] { graphics.setColorReg(0x00); graphics.writeByte(0x0000, 0x80); }, ".#.#"},
+        {"nothing changed", [] {}, ".#.#"},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(twoFrames(), step.lit) << step.change;
+    }
 }
 
 TEST_F(KorvetFixture, MissingFontIsToldAndNotRead)
