@@ -117,16 +117,27 @@ int AddrSpace::selectionIndex() const
     return index;
 }
 
-void AddrSpace::selectionChanged()
+void AddrSpace::selectionChanged(AddrSpaceMapper* mapper, int pageStep, bool deviceChanged)
 {
     if (!m_pageTablesValid)
         return;
     if (m_keepsSelections) {
-        const PageTables* tables = m_selectionTables[size_t(selectionIndex())].get();
-        if (tables) {
-            useTables(tables);
-            return;
+        // The index follows each selector's page without a pass over all of them.
+        size_t i = 0;
+        while (i < m_selectors.size() && m_selectors[i] != mapper)
+            ++i;
+        if (i < m_selectors.size()) {
+            m_selectionIndex += pageStep * m_selectionSteps[i];
+            if (!deviceChanged)
+                return; // the same tables serve
+            const PageTables* tables = m_selectionTables[size_t(m_selectionIndex)].get();
+            if (tables) {
+                useTables(tables);
+                return;
+            }
         }
+    } else if (!deviceChanged) {
+        return;
     }
     // Built on the next access.
     useTables(&searchTables());
@@ -401,7 +412,8 @@ void AddrSpace::buildPageTables()
         m_keepsSelections = step <= c_maxSelections;
         m_selectionTables.resize(m_keepsSelections ? size_t(step) : 1);
     }
-    size_t index = m_keepsSelections ? size_t(selectionIndex()) : 0;
+    m_selectionIndex = m_keepsSelections ? selectionIndex() : 0;
+    size_t index = size_t(m_selectionIndex);
     m_selectionTables[index] = std::move(tables);
     useTables(m_selectionTables[index].get());
     m_pageTablesValid = true;
@@ -558,14 +570,15 @@ void AddrSpaceMapper::setCurPage(int page)
     if (page < 0 || page >= m_pageCount)
         return;
     bool changed = m_pages[page] != m_curDevice;
+    int pageStep = page - m_curPage;
     m_curPage = page;
     m_curDevice = m_pages[page];
     // The spaces that see through keep tables for each selection: a switch is a few stores.
-    if (changed) {
+    if (pageStep != 0)
         for (AddrSpace* space : m_spacesSeeingThrough)
-            space->selectionChanged();
+            space->selectionChanged(this, pageStep, changed);
+    if (changed)
         curPageChanged();
-    }
 }
 
 void AddrSpaceMapper::setSeenThrough(bool seenThrough)
