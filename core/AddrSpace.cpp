@@ -117,27 +117,16 @@ int AddrSpace::selectionIndex() const
     return index;
 }
 
-void AddrSpace::selectionChanged(AddrSpaceMapper* mapper, int pageStep, bool deviceChanged)
+void AddrSpace::selectionChanged()
 {
     if (!m_pageTablesValid)
         return;
     if (m_keepsSelections) {
-        // The index follows each selector's page without a pass over all of them.
-        size_t i = 0;
-        while (i < m_selectors.size() && m_selectors[i] != mapper)
-            ++i;
-        if (i < m_selectors.size()) {
-            m_selectionIndex += pageStep * m_selectionSteps[i];
-            if (!deviceChanged)
-                return; // the same tables serve
-            const PageTables* tables = m_selectionTables[size_t(m_selectionIndex)].get();
-            if (tables) {
-                useTables(tables);
-                return;
-            }
+        const PageTables* tables = m_selectionTables[size_t(selectionIndex())].get();
+        if (tables) {
+            useTables(tables);
+            return;
         }
-    } else if (!deviceChanged) {
-        return;
     }
     // Built on the next access.
     useTables(&searchTables());
@@ -412,8 +401,7 @@ void AddrSpace::buildPageTables()
         m_keepsSelections = step <= c_maxSelections;
         m_selectionTables.resize(m_keepsSelections ? size_t(step) : 1);
     }
-    m_selectionIndex = m_keepsSelections ? selectionIndex() : 0;
-    size_t index = size_t(m_selectionIndex);
+    size_t index = m_keepsSelections ? size_t(selectionIndex()) : 0;
     m_selectionTables[index] = std::move(tables);
     useTables(m_selectionTables[index].get());
     m_pageTablesValid = true;
@@ -570,15 +558,14 @@ void AddrSpaceMapper::setCurPage(int page)
     if (page < 0 || page >= m_pageCount)
         return;
     bool changed = m_pages[page] != m_curDevice;
-    int pageStep = page - m_curPage;
     m_curPage = page;
     m_curDevice = m_pages[page];
     // The spaces that see through keep tables for each selection: a switch is a few stores.
-    if (pageStep != 0)
+    if (changed) {
         for (AddrSpace* space : m_spacesSeeingThrough)
-            space->selectionChanged(this, pageStep, changed);
-    if (changed)
+            space->selectionChanged();
         curPageChanged();
+    }
 }
 
 void AddrSpaceMapper::setSeenThrough(bool seenThrough)

@@ -233,9 +233,8 @@ private:
     int selectionIndex() const;
     void useTables(const PageTables* tables);
     friend class AddrSpaceMapper;
-    // A selector this space sees through switched its page (by pageStep pages; to another
-    // device or not), or is going away.
-    void selectionChanged(AddrSpaceMapper* mapper, int pageStep, bool deviceChanged);
+    // A selector this space sees through switched its page, or is going away.
+    void selectionChanged();
     void selectorRemoved(AddrSpaceMapper* mapper);
     uint8_t readByteByRanges(int a);
     void writeByteByRanges(int a, uint8_t value);
@@ -249,7 +248,6 @@ private:
     // when the selections are too many to keep).
     std::vector<AddrSpaceMapper*> m_selectors;
     std::vector<int> m_selectionSteps;
-    int m_selectionIndex = 0; // selectionIndex() of the current pages while the tables are valid
     std::vector<std::unique_ptr<PageTables>> m_selectionTables;
     bool m_keepsSelections = true;
     std::vector<DirectPageUser> m_directPageUsers;
