@@ -38,6 +38,7 @@ struct Workload {
     const char* keys;          // --keys script, "" for none
     const char* define;        // --define NAME=VALUE, "" for none
     const char* firmware;      // a file that must exist for the workload to run
+    const char* diskA = "";    // --disk-a image under the program folder, "" for none
 };
 
 // Loops of the Specialist MX that switch memory pages as its RAM-disk transfers do: the
@@ -64,6 +65,26 @@ const char* const mxPageLoopName = "bench/mxpages.cpu";
 #define ZX128_PLAY \
     "{WAIT 1500}{DOWN}\\n{WAIT 500}1 POKE 23692,9:PLAY\"cdefgab\":PRINT\"hi \";:GOTO 1\\n{WAIT 1000}run\\n"
 
+// The RK-86 family's BASIC (BASIC.RK, started by the loader, or a machine's own): a line that
+// prints without end. The image was saved after a run, so NEW comes first.
+#define RK_BASIC_PRINT "NEW\\n10 PRINT \"HELLO \";\\n20 GOTO 10\\nRUN\\n"
+// The Apogey's ROM disk: the monitor reads the menu program from it and runs it; its DEMO
+// section's second entry scrolls a text in large letters.
+#define APOGEY_DEMO2 "{WAIT 500}R0,BFF,0\\n{WAIT 1500}G0\\n{WAIT 1000}{DOWN}\\n{WAIT 1500}{DOWN}{DOWN}\\n"
+// The first Specialist monitor's BASIC: F1 and Enter copy it from the ROM with a small
+// monitor, whose J runs it. That monitor wants each key let go for a while before the next.
+#define SPEC_M1_SLOW(c) c "{WAIT 150}"
+#define SPEC_M1_BASIC_PRINT                                                                                        \
+    "{WAIT 500}{F1}\\n{WAIT 500}J\\n{WAIT 1000}" SPEC_M1_SLOW("N") SPEC_M1_SLOW("E") SPEC_M1_SLOW("W")           \
+        SPEC_M1_SLOW("\\n") SPEC_M1_SLOW("1") SPEC_M1_SLOW("0") SPEC_M1_SLOW(" ") SPEC_M1_SLOW("P")                  \
+            SPEC_M1_SLOW("R") SPEC_M1_SLOW("I") SPEC_M1_SLOW("N") SPEC_M1_SLOW("T") SPEC_M1_SLOW(" ")                \
+                SPEC_M1_SLOW("\"") SPEC_M1_SLOW("H") SPEC_M1_SLOW("E") SPEC_M1_SLOW("L") SPEC_M1_SLOW("L")           \
+                    SPEC_M1_SLOW("O") SPEC_M1_SLOW(" ") SPEC_M1_SLOW("\"") SPEC_M1_SLOW(";") SPEC_M1_SLOW("\\n")    \
+                        SPEC_M1_SLOW("2") SPEC_M1_SLOW("0") SPEC_M1_SLOW(" ") SPEC_M1_SLOW("G") SPEC_M1_SLOW("O")     \
+                            SPEC_M1_SLOW("T") SPEC_M1_SLOW("O") SPEC_M1_SLOW(" ") SPEC_M1_SLOW("1")                   \
+                                SPEC_M1_SLOW("0") SPEC_M1_SLOW("\\n") SPEC_M1_SLOW("R") SPEC_M1_SLOW("U")            \
+                                    SPEC_M1_SLOW("N") SPEC_M1_SLOW("\\n")
+
 const Workload workloads[] = {
     {"vector bazis.rom", "vector", "vector06c/bazis.rom", "", "", "vector06c/boot32k.bin"},
     {"vector lenna.rom", "vector", "vector06c/lenna.rom", "", "", "vector06c/boot32k.bin"},
@@ -78,6 +99,24 @@ const Workload workloads[] = {
     {"spec Klad.rks", "spec", "special/Klad.rks", "", "", "special/monitor2_1.rom"},
     {"pk8000 GOMOKU.cas", "pk8000", "pk8000/GOMOKU.cas", "", "", "pk8000/hobby.rom"},
     {"lvov bstect.lvt", "lvov", "lviv/bstect.lvt", "", "", "lviv/lviv.bin"},
+    {"rk86 BASIC printing", "rk86", "rk86/BASIC.RK", "{WAIT 1500}" RK_BASIC_PRINT, "", "rk86/mon32.bin"},
+    {"mikro80 BASIC printing", "mikro80", "rk86/BASIC.RK", "{WAIT 1500}" RK_BASIC_PRINT, "", "mikro80/mikro80.rom"},
+    {"mikrosha BASIC printing", "mikrosha", "rk86/BASIC.RK", "{WAIT 1500}" RK_BASIC_PRINT, "",
+     "mikrosha/mikrosha.rom"},
+    {"apogey ROM disk, DEMO2", "apogey", "", APOGEY_DEMO2, "", "apogey/romdisk.rom"},
+    {"partner BASIC printing", "partner", "", "{WAIT 1000}B\\n{WAIT 1000}" RK_BASIC_PRINT, "", "partner/basic.rom"},
+    {"spec.m1 BASIC printing", "spec_m1", "", SPEC_M1_BASIC_PRINT, "", "special/root.rom"},
+    {"sp580 Klad.rks", "sp580", "special/Klad.rks", "", "", "special/sp580.rom"},
+    // The ORDOS shell the ROM disk starts lists the disk; its second file, ATLAS, is read and run.
+    {"orion ROM disk, ATLAS", "orion", "", "{WAIT 2500}{DOWN}{DOWN}\\n", "", "orion128/romdisk1.rom"},
+    // The memory test, a ROM of its own in the monitor's place: it writes and reads all the
+    // RAM pages, the screen among them, without end.
+    {"orion RAM_TEST.BIN", "orion", "", "", "CFG_ORION_MONITOR=orion128/RAM_TEST.BIN", "orion128/RAM_TEST.BIN"},
+    // After its memory tests (some 20 s) the ROM BASIC takes the line.
+    {"korvet BASIC printing", "korvet", "", "{WAIT 20000}10 PRINT \"HELLO \";\\n20 GOTO 10\\nRUN\\n", "",
+     "korvet/korvet20.rom"},
+    // The ROM finds the system disk in drive A and reads MicroDOS from it.
+    {"korvet MicroDOS from drive A", "korvet", "", "", "", "korvet/microdos.kdi", "korvet/microdos.kdi"},
 };
 
 // Files the configurations name otherwise than the test data does.
@@ -86,7 +125,13 @@ const struct {
     const char* testDataName;
 } c_aliases[] = {
     {"rk86/font.bin", "rk86/rk_font.bin"},
+    // No Mikrosha character ROM image is known: the RK-86's has the same first set.
+    {"mikrosha/font.bin", "rk86/rk_font.bin"},
 };
+// No Partner character ROM image is known either: the RK-86's first set in all eight fonts.
+const char* const partnerFontName = "partner/font.bin";
+const int partnerFontCount = 8;
+const size_t partnerFontSize = 1024;
 
 int workloadsUsage()
 {
@@ -144,6 +189,19 @@ bool layOutProgramFolder(const fs::path& folder, const std::string& dataDir, con
         if (fs::exists(source, error) && !fs::exists(folder / alias.name, error))
             fs::create_symlink(fs::absolute(source, error), folder / alias.name, error);
     }
+#ifdef OVRIX_BENCH_PARTNER_PROM
+    if (fs::exists(OVRIX_BENCH_PARTNER_PROM, error) && !fs::exists(folder / "partner/partner_prom.bin", error))
+        fs::create_symlink(OVRIX_BENCH_PARTNER_PROM, folder / "partner/partner_prom.bin", error);
+#endif
+    std::ifstream rkFont(fs::path(testDataDir) / "rk86/rk_font.bin", std::ios::binary);
+    std::string firstSet(partnerFontSize, '\0');
+    if (rkFont.read(&firstSet[0], std::streamsize(firstSet.size())) && !fs::exists(folder / partnerFontName, error)) {
+        std::string fonts;
+        for (int i = 0; i < partnerFontCount; i++)
+            fonts += firstSet;
+        if (!writeBytes(folder / partnerFontName, fonts.data(), fonts.size()))
+            return false;
+    }
     const char descriptor[] = "FFC0\nFFC0\n";
     fs::path cpuFile = folder / mxPageLoopName;
     return writeBytes(cpuFile, descriptor, sizeof(descriptor) - 1) &&
@@ -165,6 +223,10 @@ std::vector<std::string> machineArgs(const Workload& workload, const std::string
     if (*workload.define) {
         args.push_back("--define");
         args.push_back(workload.define);
+    }
+    if (*workload.diskA) {
+        args.push_back("--disk-a");
+        args.push_back(folder + "/" + workload.diskA);
     }
     return args;
 }

@@ -35,6 +35,8 @@ AddrSpace::~AddrSpace()
         *user.readSlot = none.directReadPages;
         if (user.writeSlot)
             *user.writeSlot = none.directWritePages;
+        if (user.listener)
+            user.listener->directPagesMoved();
     }
     for (AddrSpace** link = &s_firstSpace; *link; link = &(*link)->m_nextSpace)
         if (*link == this) {
@@ -83,14 +85,17 @@ void AddrSpace::useTables(const PageTables* tables)
         *user.readSlot = user.untaggedOnly ? tables->untaggedReadPages : tables->directReadPages;
         if (user.writeSlot)
             *user.writeSlot = user.untaggedOnly ? tables->untaggedWritePages : tables->directWritePages;
+        if (user.listener)
+            user.listener->directPagesMoved();
     }
     directPagesChanged();
 }
 
-void AddrSpace::attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly)
+void AddrSpace::attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly,
+                                     DirectPageListener* listener)
 {
     detachDirectPageUser(readSlot);
-    m_directPageUsers.push_back({readSlot, writeSlot, untaggedOnly});
+    m_directPageUsers.push_back({readSlot, writeSlot, untaggedOnly, listener});
     useTables(m_tables);
 }
 
@@ -556,9 +561,11 @@ void AddrSpaceMapper::setCurPage(int page)
     m_curPage = page;
     m_curDevice = m_pages[page];
     // The spaces that see through keep tables for each selection: a switch is a few stores.
-    if (changed)
+    if (changed) {
         for (AddrSpace* space : m_spacesSeeingThrough)
             space->selectionChanged();
+        curPageChanged();
+    }
 }
 
 void AddrSpaceMapper::setSeenThrough(bool seenThrough)
@@ -578,6 +585,7 @@ void AddrSpaceMapper::attachPage(int page, AddressableDevice* device)
     std::vector<AddrSpace*> spaces = m_spacesSeeingThrough;
     for (AddrSpace* space : spaces)
         space->invalidatePageTables();
+    curPageChanged();
 }
 
 bool AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValuesList& values)

@@ -19,7 +19,25 @@
 
 #include "core/EmuObjects.h"
 
+// For the few helpers of the processors' access paths that must not stay calls.
+#ifndef OVRIX_ALWAYS_INLINE
+#if defined(__GNUC__)
+#define OVRIX_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define OVRIX_ALWAYS_INLINE inline
+#endif
+#endif
+
 class AddrSpaceMapper;
+
+// A user of an address space's in-place pages that is told when they move, once its slots
+// hold the new arrays: a decoder that offers pages made from them keeps its own up to date.
+class DirectPageListener
+{
+public:
+    virtual ~DirectPageListener() = default;
+    virtual void directPagesMoved() = 0;
+};
 
 class AddrSpace : public AddressableDevice
 {
@@ -101,7 +119,7 @@ public:
     // In a page that the ranges split, the byte at addr (before the mask) where it may be
     // read in place as the pages above are, or null: code running in a page shared with
     // registers is fetched without the decoding of readByte. addr is below 64 KiB.
-    const uint8_t* getSplitReadByte(unsigned addr) const
+    OVRIX_ALWAYS_INLINE const uint8_t* getSplitReadByte(unsigned addr) const
     {
         const uint8_t* const* bytes = m_tables->splitReadBytes[addr >> c_directPageBits];
         return bytes ? bytes[addr & c_directPageMask] : nullptr;
@@ -109,8 +127,9 @@ public:
 
     // Where a user keeps this space's in-place pages (writeSlot may be null): the slots get
     // the current arrays now and on every change, until the user is detached. A space that
-    // goes away leaves arrays without any pages in them.
-    void attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly);
+    // goes away leaves arrays without any pages in them. A listener is told after each change.
+    void attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly,
+                              DirectPageListener* listener = nullptr);
     // Detaches the user of these slots from every address space that has it.
     static void detachDirectPageUser(uint8_t* const** readSlot);
 
@@ -190,6 +209,7 @@ private:
         uint8_t* const** readSlot;
         uint8_t* const** writeSlot;
         bool untaggedOnly;
+        DirectPageListener* listener;
     };
 
     // The most selections whose tables a space keeps (their product over the selectors it
@@ -284,6 +304,10 @@ public:
     bool isSeenThrough() const { return m_seenThrough; }
 
 protected:
+    // The selected page changed to another device, or a page was given one (a derived
+    // selector's decoding follows).
+    virtual void curPageChanged() {}
+
     AddressableDevice** m_pages;
     int m_pageCount;
     int m_curPage = 0;

@@ -160,6 +160,7 @@ void Cpu::updateMemoryPath()
     m_plainAddrSpace = AddrSpace::isPlain(m_addrSpace) ? static_cast<AddrSpace*>(m_addrSpace) : nullptr;
     m_memoryPath = m_plainAddrSpace && !m_cpuCycleWaits ? MemoryPath::PlainAddrSpace : MemoryPath::Other;
     bool direct = m_memoryPath == MemoryPath::PlainAddrSpace;
+    m_splitByteSpace = direct ? m_plainAddrSpace : nullptr;
     // A plain space's arrays move when a selector it sees through switches: it keeps the
     // pointers here up to date.
     AddrSpace::detachDirectPageUser(&m_directReadPages);
@@ -201,14 +202,8 @@ void Cpu::attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits)
 
 uint8_t Cpu::as_inputSlow(int addr)
 {
-    if (m_memoryPath == MemoryPath::PlainAddrSpace) {
-        // As the in-place pages, these reads report no tag.
-        if (unsigned(addr) <= 0xFFFF) {
-            if (const uint8_t* byte = m_plainAddrSpace->getSplitReadByte(unsigned(addr)))
-                return *byte;
-        }
-        return m_plainAddrSpace->AddrSpace::readByte(addr);
-    }
+    if (m_memoryPath == MemoryPath::PlainAddrSpace)
+        return m_plainAddrSpace->AddrSpace::readByte(addr); // split pages' memory bytes came in place
     if (!m_addrSpace)
         return 0xFF;
     if (!m_cpuCycleWaits)

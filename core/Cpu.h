@@ -20,10 +20,12 @@
 #include "core/CpuWaits.h"
 
 // For the few helpers of the instruction step that must not stay calls.
+#ifndef OVRIX_ALWAYS_INLINE
 #if defined(__GNUC__)
 #define OVRIX_ALWAYS_INLINE __attribute__((always_inline)) inline
 #else
 #define OVRIX_ALWAYS_INLINE inline
+#endif
 #endif
 
 class PlatformCore;
@@ -72,13 +74,19 @@ public:
 
     // The memory access path of the cores. A processor without a memory space reads an
     // unconnected bus (0xFF) and its writes go nowhere.
-    // A page of plain RAM or ROM is read (and the RAM written) in place.
+    // A page of plain RAM or ROM is read (and the RAM written) in place, and so is a byte of
+    // plain memory in a page shared with registers (code running beside them is fetched
+    // without a call).
     OVRIX_ALWAYS_INLINE uint8_t as_input(int addr)
     {
         unsigned a = unsigned(addr);
         if (a <= 0xFFFF) {
             if (const uint8_t* page = m_directReadPages[a >> AddrSpace::c_directPageBits])
                 return page[a & AddrSpace::c_directPageMask];
+            if (m_splitByteSpace) {
+                if (const uint8_t* byte = m_splitByteSpace->getSplitReadByte(a))
+                    return *byte;
+            }
         }
         return as_inputSlow(addr);
     }
@@ -139,6 +147,8 @@ private:
     enum class MemoryPath : uint8_t { PlainAddrSpace, Other };
     MemoryPath m_memoryPath = MemoryPath::Other;
     AddrSpace* m_plainAddrSpace = nullptr;
+    // The plain space on the plain path (whose split pages' bytes are read in place), or null.
+    AddrSpace* m_splitByteSpace = nullptr;
 };
 
 class Cpu8080Compatible : public Cpu

@@ -13,7 +13,11 @@
 # folder, so the repository is never written to. A file fuzz/<Name>Fuzz.dict, where there is one,
 # is the target's libFuzzer dictionary (words of its input format). A file fuzz/<Name>Fuzz.options
 # holds more libFuzzer flags for the target, one a line ("#" lines skipped), e.g. a -max_len for a
-# target that reads only so many bytes of its input: longer inputs would only cost time.
+# target that reads only so many bytes of its input: longer inputs would only cost time. A file
+# fuzz/<Name>Fuzz.workers holds the number of processes the long mode gives the target (its
+# executions shared among them, each starting from the corpus and reading in what the others
+# add): a target that builds a whole machine for every input reaches its million sooner so,
+# while the quick targets share the other processors. Such targets start first.
 #
 # Settings (environment):
 #   FUZZ_SECONDS   seconds for each target (60)
@@ -128,8 +132,26 @@ make_corpus() {
     echo "$count"
 }
 
+# The processes the long mode gives a target (1 in the bounded mode).
+workers_of() {
+    local file="$root/fuzz/$1.workers" line
+    if [ -n "$runs" ] && [ -f "$file" ]; then
+        while IFS= read -r line || [ -n "$line" ]; do
+            line="${line%%$'\r'}"
+            case "$line" in
+            "" | "#"*) ;;
+            *[!0-9]*) ;;
+            *) [ "$line" -gt 1 ] && [ "$line" -le "$jobs" ] && { echo "$line"; return; } ;;
+            esac
+        done <"$file"
+    fi
+    echo 1
+}
+
 run_target() {
     local name="$1" exe="$bin/$1" corpus="$work/corpus/$1" log="$out/$1.log" seeds status limit
+    local workers started
+    workers="$(workers_of "$name")"
     local -a args
     if [ ! -x "$exe" ]; then
         case "$name" in
@@ -155,7 +177,11 @@ run_target() {
             esac
         done <"$root/fuzz/$name.options"
     fi
-    if [ -n "$runs" ]; then
+    if [ -n "$runs" ] && [ "$workers" -gt 1 ]; then
+        # Each worker's log is fuzz-<n>.log in the target's own folder.
+        args+=(-runs="$(( (runs + workers - 1) / workers ))" -jobs="$workers" -workers="$workers")
+        limit=""
+    elif [ -n "$runs" ]; then
         args+=(-runs="$runs")
         limit=""
     else
@@ -164,11 +190,25 @@ run_target() {
         # is ended from outside.
         limit="timeout --kill-after=30 $((seconds + 300))"
     fi
-    (cd "$work" && $limit "$exe" "${args[@]}" "$corpus" >"$log" 2>&1)
+    mkdir -p "$work/run/$name"
+    started="$(date +%s)"
+    (cd "$work/run/$name" && $limit "$exe" "${args[@]}" "$corpus" >"$log" 2>&1)
     status=$?
     local execs cov ft rss secs rate
-    execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-    secs="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
+    if [ "$workers" -gt 1 ]; then
+        # The workers' logs one after the other in the target's log; their executions add up,
+        # over the time the target took.
+        local part
+        for part in "$work/run/$name"/fuzz-*.log; do
+            echo "=== $(basename "$part")" >>"$log"
+            cat "$part" >>"$log"
+        done
+        execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | awk '{ n += $1 } END { if (NR) print n }')"
+        secs="$(( $(date +%s) - started ))"
+    else
+        execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+        secs="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
+    fi
     # Executions a second and the time a million would take at that rate, for --long.
     rate="?"
     if [ -n "$execs" ] && [ -n "$secs" ] && [ "$secs" -gt 0 ]; then
@@ -181,7 +221,11 @@ run_target() {
     if [ "$status" -ne 0 ]; then
         verdict="FAILED (exit $status)"
     fi
-    echo "$name: $verdict: ${execs:-?} executions ($rate), coverage ${cov:-?}, features ${ft:-?}, peak ${rss:-?} MB," \
+    local shared=""
+    if [ "$workers" -gt 1 ]; then
+        shared=" in $workers processes"
+    fi
+    echo "$name: $verdict: ${execs:-?} executions$shared ($rate), coverage ${cov:-?}, features ${ft:-?}, peak ${rss:-?} MB," \
         "$seeds seeds" >"$out/$name.result"
 }
 
@@ -190,14 +234,27 @@ if [ -n "$runs" ]; then
 else
     echo "=== Fuzzing ${#targets[@]} targets, ${seconds} s each, $jobs at a time"
 fi
-running=0
+# The targets with workers of their own first; each target holds as many of the JOBS places
+# as it has processes.
+ordered=()
 for name in "${targets[@]}"; do
-    if [ "$running" -ge "$jobs" ]; then
-        wait -n
-        running=$((running - 1))
-    fi
+    [ "$(workers_of "$name")" -gt 1 ] && ordered+=("$name")
+done
+for name in "${targets[@]}"; do
+    [ "$(workers_of "$name")" -gt 1 ] || ordered+=("$name")
+done
+declare -A places
+running=0
+for name in "${ordered[@]}"; do
+    need="$(workers_of "$name")"
+    while [ "$running" -gt 0 ] && [ $((running + need)) -gt "$jobs" ]; do
+        wait -n -p done_pid
+        running=$((running - ${places[$done_pid]:-1}))
+        unset "places[$done_pid]"
+    done
     run_target "$name" &
-    running=$((running + 1))
+    places[$!]="$need"
+    running=$((running + need))
 done
 wait
 

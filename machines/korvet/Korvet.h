@@ -154,10 +154,18 @@ public:
     void setCpuPage(int page) { m_cpuPage = page & 3; }
     const uint8_t* plane(int k) const { return m_planes[k]; }
 
+    // The planes change only through writeByte: each 64-byte row (a screen line of a page)
+    // has a version that every write to it changes, so that the renderer skips the lines it
+    // already holds.
+    static constexpr unsigned c_rowBytes = 64;
+    uint64_t getRowVersion(unsigned offset) const { return m_rowVersions[(offset & 0xFFFF) / c_rowBytes]; }
+
 private:
     uint8_t* m_planes[3];
     uint8_t m_colorReg = 0;
     int m_cpuPage = 0;
+    uint64_t m_writeCount = 1;
+    uint64_t m_rowVersions[0x10000 / c_rowBytes];
 };
 
 class KorvetTextAdapter : public AddressableDevice
@@ -173,10 +181,14 @@ public:
     uint8_t getAttrLatch() const { return m_attrLatch; }
     const uint8_t* chars() const { return m_chars; }
     const uint8_t* attrs() const { return m_attrs; }
+    // As the graphics planes' rows: a version for each 64-cell text row.
+    uint64_t getRowVersion(int row) const { return m_rowVersions[row & 15]; }
 
 private:
     uint8_t m_chars[1024] = {};
     uint8_t m_attrs[1024] = {};
+    uint64_t m_writeCount = 1;
+    uint64_t m_rowVersions[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     int m_attrMode = 0;
     uint8_t m_attrLatch = 0;
 };
@@ -244,6 +256,14 @@ private:
         uint8_t lut[16] = {};
         uint8_t planes[3][64] = {};
         uint8_t glyphs[64] = {};
+        // What planes and glyphs were taken from (the memories' row versions, the page and
+        // the character set and width); a line that finds them unchanged is not taken again.
+        bool isTaken = false;
+        uint64_t graphicsVersion = 0;
+        uint64_t textVersion = 0;
+        int displayPage = 0;
+        int charSet = 0;
+        bool is32Columns = false;
     };
     struct FrameCapture {
         LineCapture lines[c_bufHeight];
@@ -251,6 +271,7 @@ private:
         bool colorMode = true;
     };
     void buildFrame();
+    void forgetTakenLines();
 
     KorvetGraphicsAdapter* m_graphics = nullptr;
     KorvetTextAdapter* m_text = nullptr;

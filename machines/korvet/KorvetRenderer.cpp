@@ -3,7 +3,9 @@
 // each line as it passes (312 lines of 64 us, the picture on lines 40-295) and makes the
 // pixels only when a frame is taken. The text layer is also read back as Unicode.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/Platform.h"
 #include "host/Pal.h"
@@ -25,6 +27,7 @@ KorvetGraphicsAdapter::KorvetGraphicsAdapter()
 {
     for (auto& plane : m_planes)
         plane = new uint8_t[0x10000]();
+    std::fill(std::begin(m_rowVersions), std::end(m_rowVersions), m_writeCount);
 }
 
 KorvetGraphicsAdapter::~KorvetGraphicsAdapter()
@@ -42,6 +45,7 @@ EmuObject* KorvetGraphicsAdapter::create(const EmuValuesList& parameters)
 void KorvetGraphicsAdapter::writeByte(int addr, uint8_t value)
 {
     unsigned offset = unsigned(m_cpuPage) * 0x4000 + (unsigned(addr) & 0x3FFF);
+    m_rowVersions[offset / c_rowBytes] = ++m_writeCount;
     if (m_colorReg & 0x80) {
         // Colour write: the set bits of the value take the colour of register bits 3-1.
         for (int k = 0; k < 3; k++) {
@@ -88,6 +92,7 @@ EmuObject* KorvetTextAdapter::create(const EmuValuesList& parameters)
 void KorvetTextAdapter::writeByte(int addr, uint8_t value)
 {
     int cell = addr & 0x3FF;
+    m_rowVersions[cell / 64] = ++m_writeCount;
     m_chars[cell] = value;
     switch (m_attrMode) {
     case 1: m_attrs[cell] = 0xFF; break;
@@ -186,7 +191,15 @@ bool KorvetRenderer::setFontFile(const std::string& fileName)
     }
     delete[] m_font;
     m_font = font;
+    forgetTakenLines();
     return true;
+}
+
+void KorvetRenderer::forgetTakenLines()
+{
+    for (int i = 0; i < 2; i++)
+        for (LineCapture& cap : m_captures[i].lines)
+            cap.isTaken = false;
 }
 
 bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
@@ -198,10 +211,11 @@ bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValue
         setFontFile(values[0].asString());
         return true;
     }
-    if (propertyName == "textAdapter")
-        return setLinkProperty(values, m_text, "KorvetTextAdapter");
-    if (propertyName == "graphicsAdapter")
-        return setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
+    if (propertyName == "textAdapter" || propertyName == "graphicsAdapter") {
+        forgetTakenLines();
+        return propertyName == "textAdapter" ? setLinkProperty(values, m_text, "KorvetTextAdapter")
+                                             : setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
+    }
     if (propertyName == "visibleArea")
         return setYesNo(values, m_visibleArea);
     if (propertyName == "colorMode") {
@@ -261,6 +275,24 @@ void KorvetRenderer::operate()
     m_curClock += uint64_t(masterFrequency()) * 640 / 10000000;
 }
 
+namespace {
+
+// The four pixels of a nibble (bit 3 leftmost) each made two wide.
+struct DoubledNibbles {
+    uint8_t bytes[16];
+    constexpr DoubledNibbles() : bytes()
+    {
+        for (int n = 0; n < 16; n++)
+            for (int b = 0; b < 4; b++)
+                if (n & (0x08 >> b))
+                    bytes[n] = uint8_t(bytes[n] | (0xC0 >> (2 * b)));
+    }
+};
+constexpr DoubledNibbles c_doubledNibbles;
+const uint8_t* const c_doubledNibble = c_doubledNibbles.bytes;
+
+} // namespace
+
 void KorvetRenderer::renderLine(int line)
 {
     if (line < 23 || line > 310)
@@ -273,6 +305,20 @@ void KorvetRenderer::renderLine(int line)
     int p = line - 40;
     int s = p & 15;
     unsigned offset = unsigned(m_displayPage) * 0x4000 + unsigned(p) * 64;
+    // The line as this capture took it a frame pair ago, where nothing it shows has changed.
+    bool canKeep = m_graphics && m_text && m_font;
+    if (canKeep) {
+        uint64_t graphicsVersion = m_graphics->getRowVersion(offset), textVersion = m_text->getRowVersion(p / 16);
+        if (cap.isTaken && cap.graphicsVersion == graphicsVersion && cap.textVersion == textVersion &&
+            cap.displayPage == m_displayPage && cap.charSet == m_charSet && cap.is32Columns == m_32Columns)
+            return;
+        cap.graphicsVersion = graphicsVersion;
+        cap.textVersion = textVersion;
+        cap.displayPage = m_displayPage;
+        cap.charSet = m_charSet;
+        cap.is32Columns = m_32Columns;
+    }
+    cap.isTaken = canKeep;
     for (int k = 0; k < 3; k++) {
         if (m_graphics)
             memcpy(cap.planes[k], m_graphics->plane(k) + offset, 64);
@@ -287,19 +333,17 @@ void KorvetRenderer::renderLine(int line)
     const uint8_t* font = m_font + m_charSet * 4096 + s;
     const uint8_t* chars = m_text->chars() + (p / 16) * 64;
     const uint8_t* attrs = m_text->attrs() + (p / 16) * 64;
-    for (int col = 0; col < 64; col++) {
-        if (m_32Columns) {
-            int even = col & ~1;
-            uint8_t g = uint8_t(font[chars[even] * 16] ^ attrs[even]);
-            if (col & 1)
-                g = uint8_t(g << 4);
-            uint8_t wide = 0;
-            for (int b = 0; b < 4; b++)
-                if (g & (0x80 >> b))
-                    wide |= uint8_t(0xC0 >> (2 * b));
-            cap.glyphs[col] = wide;
-        } else
+    if (!m_32Columns) {
+        for (int col = 0; col < 64; col++)
             cap.glyphs[col] = uint8_t(font[chars[col] * 16] ^ attrs[col]);
+        return;
+    }
+    // 32 columns: each glyph row twice as wide, its left half in the even cell, its right
+    // half in the odd one, every pixel doubled.
+    for (int col = 0; col < 64; col += 2) {
+        uint8_t g = uint8_t(font[chars[col] * 16] ^ attrs[col]);
+        cap.glyphs[col] = c_doubledNibble[g >> 4];
+        cap.glyphs[col + 1] = c_doubledNibble[g & 0x0F];
     }
 }
 

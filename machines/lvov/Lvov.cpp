@@ -14,6 +14,7 @@
 #include "devices/tape/TapeRedirector.h"
 #include "devices/tape/WavReader.h"
 #include "host/Pal.h"
+#include "host/PalFile.h"
 
 // ---- Core ----
 
@@ -661,14 +662,29 @@ bool LvovFileLoader::loadDump(bool run)
 
 void LvovFileLoader::setupMultiblock()
 {
-    if (m_as)
-        for (int a = 0xBE8C; a <= 0xBE91; a++)
-            m_as->writeByte(a, 0x20);
     if (isLvtFileName(m_fileName)) {
-        m_fileName = nextLvtFileName(m_fileName);
+        std::string next = nextLvtFileName(m_fileName);
+        // Most programs are a single file: without a next one there is nothing to hand on,
+        // and opening it would only tell the user that it cannot be opened.
+        PalFile probe;
+        if (!probe.open(next, "r"))
+            return;
+        probe.close();
+        m_fileName = next;
+        acceptAnyNameOnTape();
         continueOnTape(m_fileName, -1);
         return;
     }
-    if (m_remaining > 0 && m_remaining <= m_size)
+    if (m_remaining > 0 && m_remaining <= m_size) {
+        acceptAnyNameOnTape();
         continueOnTape(m_fileName, m_size - m_remaining);
+    }
+}
+
+void LvovFileLoader::acceptAnyNameOnTape()
+{
+    // The name the ROM's CLOAD looks for, all spaces: the next block is taken whatever its name.
+    if (m_as)
+        for (int a = 0xBE8C; a <= 0xBE91; a++)
+            m_as->writeByte(a, 0x20);
 }

@@ -179,6 +179,7 @@ private:
     bool loadBasic(bool run);
     bool loadDump(bool run);
     void setupMultiblock();
+    void acceptAnyNameOnTape();
     void runFor(int64_t cycles);
 
     AddressableDevice* m_videoAs = nullptr;

@@ -117,6 +117,30 @@ bool Ut88AddrSpaceMapper::setProperty(const std::string& propertyName, const Emu
     return false;
 }
 
+Ut88AddrSpaceMapper::~Ut88AddrSpaceMapper()
+{
+    AddrSpace::detachDirectPageUser(&m_normalReadPages);
+}
+
+void Ut88AddrSpaceMapper::curPageChanged()
+{
+    AddrSpace::detachDirectPageUser(&m_normalReadPages);
+    m_normalReadPages = nullptr;
+    m_normalWritePages = nullptr;
+    if (m_pageCount > 0 && AddrSpace::isPlain(m_pages[0]))
+        static_cast<AddrSpace*>(m_pages[0])->attachDirectPageUser(&m_normalReadPages, &m_normalWritePages, true, this);
+    directPagesMoved();
+}
+
+void Ut88AddrSpaceMapper::directPagesMoved()
+{
+    bool normal = m_curPage == 0 && m_normalReadPages && m_normalWritePages;
+    for (unsigned i = 0; i < c_directPageCount; i++) {
+        m_directReadPages[i] = normal ? m_normalReadPages[i] : nullptr;
+        m_directWritePages[i] = normal ? m_normalWritePages[i] : nullptr;
+    }
+}
+
 AddressableDevice* Ut88AddrSpaceMapper::deviceFor()
 {
     if (m_curPage != 0 && m_cpu && m_cpu->checkForStackOperation())

@@ -47,10 +47,13 @@ private:
     bool m_visibleArea = false;
 };
 
-class Ut88AddrSpaceMapper : public AddrSpaceMapper
+// While normal memory is selected (page 0, as almost always) every access reaches it, and
+// the processor reads and writes the in-place pages of its plain address space directly.
+class Ut88AddrSpaceMapper : public AddrSpaceMapper, public DirectPageSource, private DirectPageListener
 {
 public:
     using AddrSpaceMapper::AddrSpaceMapper;
+    ~Ut88AddrSpaceMapper() override;
     static EmuObject* create(const EmuValuesList& parameters);
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
@@ -58,10 +61,25 @@ public:
     uint8_t readByte(int addr) override;
     uint8_t peekByte(int addr) override;
 
+    uint8_t* const* getDirectReadPages() const override { return m_directReadPages; }
+    uint8_t* const* getDirectWritePages() const override { return m_directWritePages; }
+
+protected:
+    void curPageChanged() override;
+
 private:
     AddressableDevice* deviceFor();
+    void directPagesMoved() override;
+
+    static constexpr unsigned c_directPageCount = 0x10000 >> AddrSpace::c_directPageBits;
 
     Cpu8080Compatible* m_cpu = nullptr;
+    // Normal memory's untagged in-place pages while it is a plain address space, null otherwise.
+    uint8_t* const* m_normalReadPages = nullptr;
+    uint8_t* const* m_normalWritePages = nullptr;
+    // Those pages while page 0 is selected; none while a stack access may go elsewhere.
+    uint8_t* m_directReadPages[c_directPageCount] = {};
+    uint8_t* m_directWritePages[c_directPageCount] = {};
 };
 
 class Ut88MemPageSelector : public AddressableDevice

@@ -1,5 +1,6 @@
 #include "machines/specialist/Specialist.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -71,7 +72,10 @@ void SpecCore::draw()
 
 // ---- Video RAM ----
 
-SpecVideoRam::SpecVideoRam(unsigned size) : Ram(size), m_colors(size, 0x70) {}
+SpecVideoRam::SpecVideoRam(unsigned size) : Ram(size), m_colors(size, 0x70)
+{
+    std::fill(std::begin(m_lineVersions), std::end(m_lineVersions), m_writeCount);
+}
 
 EmuObject* SpecVideoRam::create(const EmuValuesList& parameters)
 {
@@ -85,14 +89,17 @@ void SpecVideoRam::reset()
     Ram::reset();
     std::fill(m_colors.begin(), m_colors.end(), uint8_t(0x70));
     m_curColor = 0x70;
+    std::fill(std::begin(m_lineVersions), std::end(m_lineVersions), ++m_writeCount);
 }
 
 void SpecVideoRam::writeByte(int addr, uint8_t value)
 {
     Ram::writeByte(addr, value);
     int p = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
-    if (unsigned(p) < m_size)
+    if (unsigned(p) < m_size) {
         m_colors[size_t(p)] = m_curColor;
+        lineWritten(unsigned(p));
+    }
 }
 
 // ---- Renderer ----
@@ -148,6 +155,7 @@ bool SpecRenderer::setProperty(const std::string& propertyName, const EmuValuesL
         if (!ram)
             return false;
         m_screen = ram;
+        std::fill(std::begin(m_lineVersions), std::end(m_lineVersions), 0);
         return true;
     }
     if (propertyName == "colorMode") {
@@ -200,7 +208,15 @@ void SpecRenderer::renderLine(int line)
     const uint8_t* video = m_screen->getDataPtr();
     const uint8_t* colors = m_screen->getColorPtr();
     unsigned size = m_screen->getSize();
+    uint64_t version = m_screen->getLineVersion(line);
+    if (m_lineVersions[line] == version)
+        return; // the bytes taken last hold still
+    m_lineVersions[line] = version;
     uint8_t* out = m_lines.data() + size_t(line) * c_lineBytes;
+    if (!m_isLineNewer[line]) {
+        m_isLineNewer[line] = true;
+        m_newerLineCount++;
+    }
     const int cols = c_width / 8;
     if (size >= unsigned(cols * 256)) {
         for (int col = 0; col < cols; col++) {
@@ -222,7 +238,21 @@ void SpecRenderer::renderFrame()
     if (isHeld && !m_isForcedUpdate)
         return;
     // The frame is this moment's picture, made when it is taken.
-    std::memcpy(m_frameLines.data(), m_lines.data(), m_lines.size());
+    if (m_newerLineCount == c_height) {
+        std::swap(m_frameLines, m_lines);
+        std::fill(std::begin(m_isLineNewer), std::end(m_isLineNewer), false);
+        m_newerLineCount = 0;
+    } else if (m_newerLineCount > 0) {
+        // Both buffers then hold those lines' latest bytes.
+        for (int line = 0; line < c_height; line++) {
+            if (!m_isLineNewer[line])
+                continue;
+            std::memcpy(m_frameLines.data() + size_t(line) * c_lineBytes, m_lines.data() + size_t(line) * c_lineBytes,
+                        c_lineBytes);
+            m_isLineNewer[line] = false;
+        }
+        m_newerLineCount = 0;
+    }
     m_isFrameVisibleArea = m_visibleArea;
     m_isForcedUpdate = true;
     m_isFramePending = true;

@@ -60,9 +60,19 @@ public:
     void setCurColor(uint8_t color) { m_curColor = color; }
     const uint8_t* getColorPtr() const { return m_colors.data(); }
 
+    // The screen is stored by columns (byte col x 256 + line): a write changes the line of
+    // its low address byte. Each line's version changes with every write to it (never 0),
+    // so that a renderer skips the lines it already holds.
+    static constexpr int c_lines = 256;
+    uint64_t getLineVersion(int line) const { return m_lineVersions[line & (c_lines - 1)]; }
+
 private:
+    void lineWritten(unsigned offset) { m_lineVersions[offset & (c_lines - 1)] = ++m_writeCount; }
+
     std::vector<uint8_t> m_colors;
     uint8_t m_curColor = 0;
+    uint64_t m_writeCount = 1;
+    uint64_t m_lineVersions[c_lines];
 };
 
 class SpecRenderer : public CrtRenderer, public IActive
@@ -96,8 +106,16 @@ private:
     static const int c_lineBytes = 2 * (c_width / 8); // video bytes, then colour bytes
 
     SpecVideoRam* m_screen = nullptr;
+    // A line's latest bytes are in m_lines where it is marked, in m_frameLines elsewhere: a
+    // frame takes the marked lines, and once the beam has passed all of them the two
+    // buffers trade places instead of being copied.
     std::vector<uint8_t> m_lines;      // the lines as the beam last passed them
     std::vector<uint8_t> m_frameLines; // the lines of the frame to be built
+    bool m_isLineNewer[c_height] = {};
+    int m_newerLineCount = 0;
+    // The screen's line version each line was taken at (0: not taken yet): a line the
+    // processor has not written since is not taken again.
+    uint64_t m_lineVersions[c_height] = {};
     bool m_isFramePending = false;
     bool m_isFrameVisibleArea = false;
     int m_colorMode = Color8;

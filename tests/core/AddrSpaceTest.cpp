@@ -473,6 +473,38 @@ TEST_F(AddrSpaceFixture, SeenThroughSelectorFollowsItsSelection)
     EXPECT_EQ(space2.getDirectReadPages()[0x01], nullptr);
 }
 
+TEST_F(AddrSpaceFixture, TwoSelectorsSeenThroughKeepTheirSelectionsApart)
+{
+    Ram ram0(0x4000), ram1(0x4000), ram2(0x4000), ram3(0x4000);
+    Ram* rams[] = {&ram0, &ram1, &ram2, &ram3};
+    for (int i = 0; i < 4; i++)
+        rams[i]->getDataPtr()[0x10] = uint8_t(0xA0 + i);
+    // Page 2 of the first selector is page 0's memory again: a switch between them changes
+    // the page but not what is seen.
+    AddrSpaceMapper low(3), high(2);
+    low.attachPage(0, &ram0);
+    low.attachPage(1, &ram1);
+    low.attachPage(2, &ram0);
+    high.attachPage(0, &ram2);
+    high.attachPage(1, &ram3);
+    AddrSpace space;
+    space.addRange(0x0000, 0x3FFF, &low, 0);
+    space.addRange(0x4000, 0x7FFF, &high, 0);
+    struct Case { int lowPage, highPage; Ram* lowRam; Ram* highRam; } cases[] = {
+        {0, 0, &ram0, &ram2}, {2, 0, &ram0, &ram2}, {1, 0, &ram1, &ram2}, {1, 1, &ram1, &ram3},
+        {2, 1, &ram0, &ram3}, {0, 1, &ram0, &ram3}, {1, 0, &ram1, &ram2}, {2, 0, &ram0, &ram2},
+        {2, 1, &ram0, &ram3}, {1, 1, &ram1, &ram3},
+    };
+    for (const Case& c : cases) {
+        low.setCurPage(c.lowPage);
+        high.setCurPage(c.highPage);
+        EXPECT_EQ(space.readByte(0x0010), c.lowRam->getDataPtr()[0x10]) << c.lowPage << c.highPage;
+        EXPECT_EQ(space.readByte(0x4010), c.highRam->getDataPtr()[0x10]) << c.lowPage << c.highPage;
+        EXPECT_EQ(space.getDirectReadPages()[0x00], c.lowRam->getDataPtr()) << c.lowPage << c.highPage;
+        EXPECT_EQ(space.getDirectReadPages()[0x40], c.highRam->getDataPtr()) << c.lowPage << c.highPage;
+    }
+}
+
 // A page shared by memory and registers: its memory bytes are offered for reading in place,
 // byte by byte and through the selector's current page, its register bytes never.
 TEST_F(AddrSpaceFixture, SplitPageOffersItsMemoryBytesAlone)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -382,6 +383,84 @@ TEST_F(KorvetFixture, TwoBitSoundLevelsAreNeverNegative)
 
 // A missing or short font is not read; the property itself is taken, as with every other
 // renderer's font, so that the user meets the missing-files message, not a configuration error.
+TEST_F(KorvetFixture, ThirtyTwoColumnsShowEachGlyphTwiceAsWide)
+{
+    // Glyph rows (scan line 0) of characters 1-3: a pattern, and its left and right
+    // halves with every pixel doubled, as the 64-column mode shows them in two cells.
+    std::string font(8192, '\0');
+    font[1 * 16] = '\xB2';
+    font[2 * 16] = '\xCF'; // 1011 doubled
+    font[3 * 16] = '\x0C'; // 0010 doubled
+    TestHost::writeFile("font.fnt", font);
+    KorvetTextAdapter text;
+    text.setName("text");
+    KorvetRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("font", values({"font.fnt"})));
+    ASSERT_TRUE(renderer.setProperty("textAdapter", values({"text"})));
+    renderer.setLut(8, 15); // a glyph pixel over no graphics
+    auto firstCells = [&](bool thirtyTwo, uint8_t cell0, uint8_t cell1) {
+        text.writeByte(0, cell0);
+        text.writeByte(1, cell1);
+        renderer.set32Columns(thirtyTwo);
+        renderer.renderLine(40); // the picture's first line
+        renderer.renderFrame();
+        EmuPixelData frame = renderer.getPixelData();
+        std::string lit;
+        for (int x = 0; x < 16; x++)
+            lit += frame.pixelData[x] != frame.pixelData[20] ? '#' : '.';
+        return lit;
+    };
+    EXPECT_EQ(firstCells(false, 1, 0), "#.##..#.........");
+    EXPECT_EQ(firstCells(false, 2, 3), "##..####....##..");
+    // In 32 columns the odd cell's character is not shown: its even neighbour spans both.
+    EXPECT_EQ(firstCells(true, 1, 3), "##..####....##..");
+}
+
+TEST_F(KorvetFixture, EveryChangeOfALinesMemoriesOrModeReachesTheNextFrames)
+{
+    std::string font(8192, '\0');
+    font[1 * 16] = '\x80'; // character 1 of set 0: its first scan line's leftmost pixel
+    TestHost::writeFile("font.fnt", font);
+    KorvetGraphicsAdapter graphics;
+    graphics.setName("graphics");
+    KorvetTextAdapter text;
+    text.setName("text");
+    KorvetRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("font", values({"font.fnt"})));
+    ASSERT_TRUE(renderer.setProperty("graphicsAdapter", values({"graphics"})));
+    ASSERT_TRUE(renderer.setProperty("textAdapter", values({"text"})));
+    for (int i = 1; i < 16; i++)
+        renderer.setLut(i, 15);
+    // The leftmost pixel of picture lines 0 (graphics row 0) and 16 (text row 1), lit or not,
+    // in both of the frames that follow (the renderer takes lines into two captures in turn).
+    auto twoFrames = [&] {
+        std::string lit;
+        for (int frameNo = 0; frameNo < 2; frameNo++) {
+            for (int i = 0; i < 312; i++)
+                renderer.operate();
+            EmuPixelData frame = renderer.getPixelData();
+            uint32_t dark = frame.pixelData[size_t(200) * size_t(frame.width) + 500];
+            for (int line : {0, 16})
+                lit += frame.pixelData[size_t(line) * size_t(frame.width)] != dark ? '#' : '.';
+        }
+        return lit;
+    };
+    struct Step { const char* change; std::function<void()> apply; const char* lit; } steps[] = {
+        {"nothing drawn", [] {}, "...."},
+        {"a graphics byte set", [&] { graphics.setColorReg(0x01); graphics.writeByte(0x0000, 0x80); }, "#.#."},
+        {"a character written", [&] { text.writeByte(64, 1); }, "####"},
+        {"display page 1", [&] { renderer.setDisplayPage(1); }, ".#.#"},
+        {"character set 1", [&] { renderer.setCharSet(1); }, "...."},
+        {"page 0 and set 0 again", [&] { renderer.setDisplayPage(0); renderer.setCharSet(0); }, "####"},
+        {"the graphics byte cleared", [&] { graphics.setColorReg(0x00); graphics.writeByte(0x0000, 0x80); }, ".#.#"},
+        {"nothing changed", [] {}, ".#.#"},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(twoFrames(), step.lit) << step.change;
+    }
+}
+
 TEST_F(KorvetFixture, MissingFontIsToldAndNotRead)
 {
     KorvetRenderer renderer;

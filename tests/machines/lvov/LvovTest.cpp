@@ -123,6 +123,20 @@ TEST_F(LvovFixture, LoadsAProgramThroughTheTapeHooksAndRunsIt)
     EXPECT_EQ(text().find("GO\n"), std::string::npos);
 }
 
+TEST_F(LvovFixture, AProgramOfASingleFileRunsFromTheLoaderWithoutAskingForANextOne)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "lviv/lviv.bin");
+    OVRIX_REQUIRE_TESTDATA(program, "lviv/bstect.lvt");
+    boot(rom);
+    // bstect.lvt is the whole program (no CLOAD in it): no bstect.lv0 is looked for.
+    ASSERT_TRUE(platform->getLoader()->loadFile(program, true));
+    int green = countPixels(platform->getRenderer()->getPixelData(), 0x00FF00);
+    run(4.0);
+    EXPECT_TRUE(TestPlatformHost::msgBoxes().empty()) << TestPlatformHost::msgBoxes().front().text;
+    EXPECT_FALSE(dynamic_cast<TapeRedirector*>(emulation->findObject("lvov.tapeInFile"))->isOpen());
+    EXPECT_GT(countPixels(platform->getRenderer()->getPixelData(), 0x00FF00), green + 10000);
+}
+
 TEST_F(LvovFixture, AProgramSavedByTheMachineReadsBack)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "lviv/lviv.bin");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/AddrSpace.h"
 #include "core/Memory.h"
 #include "core/PlatformCore.h"
 #include "cpu/Cpu8080.h"
@@ -136,6 +137,7 @@ struct Ut88RamDiskParts {
     Ram normal{0x10000};
     Ram disk1{0x10000};
     Ram disk2{0x10000};
+    AddrSpace normalSpace; // normal memory as the machine decodes it
     Ut88AddrSpaceMapper mapper{3};
     Ut88MemPageSelector selector;
     Cpu8080 cpu;
@@ -211,4 +213,38 @@ TEST_F(Ut88RamDiskFixture, OnlyStackAccessesReachTheSelectedPage)
     cpu.operate(); // POP D: from the RAM disk
     EXPECT_EQ(cpu.getDE(), 0x1234);
     EXPECT_EQ(disk2.readByte(0x7FFE), 0x00);
+}
+
+TEST_F(Ut88RamDiskFixture, NormalMemoryIsReadInPlaceOnlyWhileItIsSelected)
+{
+    Ram &normal = parts->normal, &disk1 = parts->disk1;
+    Cpu8080& cpu = parts->cpu;
+    Ut88AddrSpaceMapper& mapper = parts->mapper;
+    parts->normalSpace.addRange(0x0000, 0xFFFF, &normal, 0);
+    mapper.attachPage(0, &parts->normalSpace);
+    // LXI SP,8000; LXI H,1234; PUSH H; SHLD 7FFC; POP D
+    const uint8_t program[] = {0x31, 0x00, 0x80, 0x21, 0x34, 0x12, 0xE5, 0x22, 0xFC, 0x7F, 0xD1};
+    struct Case { int page; bool inPlace; int pushedToNormal; int pushedToDisk; } cases[] = {
+        {0, true, 0x1234, 0x0000},
+        {1, false, 0x0000, 0x1234},
+        {0, true, 0x1234, 0x0000},
+    };
+    for (const Case& c : cases) {
+        for (int a = 0x7FFC; a <= 0x7FFF; a++) {
+            normal.writeByte(a, 0);
+            disk1.writeByte(a, 0);
+        }
+        for (size_t i = 0; i < sizeof program; i++)
+            normal.writeByte(int(i), program[i]);
+        mapper.setCurPage(c.page);
+        cpu.setPC(0);
+        for (int i = 0; i < 5; i++)
+            cpu.operate();
+        EXPECT_EQ(mapper.getDirectReadPages()[0x00] != nullptr, c.inPlace) << c.page;
+        EXPECT_EQ(mapper.getDirectWritePages()[0x7F] != nullptr, c.inPlace) << c.page;
+        EXPECT_EQ(normal.readByte(0x7FFE) | normal.readByte(0x7FFF) << 8, c.pushedToNormal) << c.page;
+        EXPECT_EQ(disk1.readByte(0x7FFE) | disk1.readByte(0x7FFF) << 8, c.pushedToDisk) << c.page;
+        EXPECT_EQ(normal.readByte(0x7FFC) | normal.readByte(0x7FFD) << 8, 0x1234) << c.page; // SHLD
+        EXPECT_EQ(cpu.getDE(), 0x1234) << c.page;                                            // POP D
+    }
 }

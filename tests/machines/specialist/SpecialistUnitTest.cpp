@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/Platform.h"
 #include "core/Cpu.h"
@@ -121,6 +123,79 @@ TEST_F(SpecFixture, VideoBytesKeepTheColourOfTheirWrite)
     // A model without the MX's colour register never takes its mode.
     EXPECT_FALSE(renderer.setProperty("colorMode", EmuValuesList("mx")));
     ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("4color")));
+}
+
+TEST_F(SpecFixture, AFrameTakenMidScreenShowsEachLineAsTheBeamLastPassedIt)
+{
+    videoRam->reset();
+    SpecRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("screenMemory", EmuValuesList("vram")));
+    ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("mono")));
+    auto fill = [&](uint8_t value) {
+        for (int a = 0; a < 0x3000; a++)
+            videoRam->writeByte(a, value);
+    };
+    // Each operate() is one of the 312 lines; the frame ends (and is taken) at line 281.
+    auto runLines = [&](int count) {
+        for (int i = 0; i < count; i++)
+            renderer.operate();
+    };
+    auto litLines = [&] {
+        EmuPixelData frame = renderer.getPixelData();
+        std::string lit;
+        for (int line : {0, 49, 50, 99, 100, 255})
+            lit += frame.pixelData[size_t(line) * size_t(frame.width)] ? '#' : '.';
+        return lit;
+    };
+    // Lines 0, 49, 50, 99, 100 and 255 of frames taken at the frame's end (by the beam) or
+    // at once (as the debugger takes them), after the screen was filled lit or dark.
+    struct Step { uint8_t fillValue; int lines; bool takeNow; const char* lit; } steps[] = {
+        {0xFF, 312, false, "######"},
+        {0x00, 100, true, "....##"},
+        {0x00, 212, false, "......"},
+        {0xFF, 50, true, "##...."},
+        {0xFF, 262, false, "######"},
+        {0x00, 312, false, "......"},
+    };
+    for (const Step& step : steps) {
+        fill(step.fillValue);
+        runLines(step.lines);
+        if (step.takeNow)
+            renderer.renderFrame();
+        EXPECT_EQ(litLines(), step.lit) << int(step.fillValue) << " " << step.lines;
+    }
+}
+
+TEST_F(SpecFixture, EveryWriteAndResetOfTheScreenReachesTheNextFrame)
+{
+    videoRam->reset();
+    SpecRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("screenMemory", EmuValuesList("vram")));
+    ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("8color")));
+    auto frameAfter = [&](const std::function<void()>& change) {
+        change();
+        for (int i = 0; i < 312; i++)
+            renderer.operate();
+        EmuPixelData frame = renderer.getPixelData();
+        // The first pixel of column 1 on lines 0, 10 and 11 (bytes 0x100, 0x10A, 0x10B).
+        std::vector<uint32_t> pixels;
+        for (int line : {0, 10, 11})
+            pixels.push_back(frame.pixelData[size_t(line) * size_t(frame.width) + 8]);
+        return pixels;
+    };
+    const uint32_t black = 0x000000, white = 0xFFFFFF, green = 0x00FF00, red = 0xFF0000;
+    struct Case { const char* change; std::function<void()> apply; std::vector<uint32_t> pixels; } cases[] = {
+        {"nothing written yet", [] {}, {black, black, black}},
+        {"line 10 written in white", [&] { circuit->setPortC(0x00); videoRam->writeByte(0x10A, 0x80); },
+         {black, white, black}},
+        {"nothing written since", [] {}, {black, white, black}},
+        {"line 0 written in green", [&] { circuit->setPortC(0x90); videoRam->writeByte(0x100, 0x80); },
+         {green, white, black}},
+        {"line 10 cleared", [&] { videoRam->writeByte(0x10A, 0x00); }, {green, black, black}},
+        {"the colours reset", [&] { videoRam->reset(); }, {red, black, black}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(frameAfter(c.apply), c.pixels) << c.change;
 }
 
 TEST_F(SpecFixture, TheMxKeepsItsColourModeAgainstTheSharedOptions)
