@@ -196,14 +196,10 @@ run_target() {
     status=$?
     local execs cov ft rss secs rate
     if [ "$workers" -gt 1 ]; then
-        # The workers' logs one after the other in the target's log; their executions add up,
-        # over the time the target took.
-        local part
-        for part in "$work/run/$name"/fuzz-*.log; do
-            echo "=== $(basename "$part")" >>"$log"
-            cat "$part" >>"$log"
-        done
-        execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | awk '{ n += $1 } END { if (NR) print n }')"
+        # The workers' executions (each one's log is fuzz-<n>.log, which libFuzzer also copies
+        # into the target's log) add up, over the time the target took.
+        execs="$(cat "$work/run/$name"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
+            awk '{ n += $1 } END { if (NR) print n }')"
         secs="$(( $(date +%s) - started ))"
     else
         execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
