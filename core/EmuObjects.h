@@ -8,12 +8,15 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/Parameters.h"
 
 class Platform;
 class EmuObject;
+class EmuPropertyTable;
 
 // ---- Signal connections ----
 
@@ -100,6 +103,10 @@ public:
     virtual void setPlatform(Platform* platform) { m_platform = platform; }
     virtual bool setProperty(const std::string& propertyName, const EmuValuesList& values);
     virtual std::string getPropertyStringValue(const std::string& propertyName);
+    // The class's properties as a table, chained to its base class's table. The base
+    // setProperty and getPropertyStringValue walk it first (the root class's entries first),
+    // so an override keeps only the properties that need code of their own.
+    virtual const EmuPropertyTable* propertyTable() const;
     virtual std::string getDebugInfo() { return ""; }
     virtual void notify(EmuObject* sender, int data) { (void)sender; (void)data; }
 
@@ -142,7 +149,7 @@ private:
 class AddressableDevice : public EmuObject
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     virtual void writeByte(int addr, uint8_t value) = 0;
     virtual uint8_t readByte(int addr) { (void)addr; return 0xFF; }
@@ -318,5 +325,184 @@ void endConfigAllocation();
 // logs "<what>: <bytes> bytes refused, the machine's memories would take more than <max>"
 // and answers false, counting nothing.
 bool chargeConfigAllocation(int64_t bytes, const char* what);
+
+// ---- Properties as tables ----
+
+// One property of a class. The setter answers whether it took the values (a refused value
+// leaves the object unchanged); the getter prints the value, the empty text where there is
+// none to show. A property without a setter is read-only, one without a getter write-only.
+struct EmuProperty {
+    const char* name;
+    std::function<bool(EmuObject&, const EmuValuesList&)> set;
+    std::function<std::string(EmuObject&)> get;
+};
+
+class EmuPropertyTable
+{
+public:
+    EmuPropertyTable(const EmuPropertyTable* base, std::vector<EmuProperty> properties)
+        : m_base(base), m_properties(std::move(properties))
+    {
+    }
+
+    // The base class's entries first, as the protocol of overrides had it: the first setter
+    // of that name that takes the values answers true; false when none does.
+    bool set(EmuObject& obj, const std::string& propertyName, const EmuValuesList& values) const;
+    // The first non-empty answer of a getter of that name, base class first.
+    std::string get(EmuObject& obj, const std::string& propertyName) const;
+    // Whether the table or a base table has the property (for tests and the settings dialog).
+    bool has(const std::string& propertyName) const;
+
+private:
+    const EmuPropertyTable* m_base;
+    std::vector<EmuProperty> m_properties;
+};
+
+// The words of "yes"/"no" properties.
+inline std::string yesNoText(bool flag)
+{
+    return flag ? "yes" : "no";
+}
+
+// Builders of EmuProperty entries for class T. An accessor is a data member (&T::m_flag), a
+// member function (&T::setFlag, &T::isFlag) or a callable taking T& (and the value): the
+// same word list or bounds then serve both directions.
+template <class T>
+struct EmuProperties {
+    template <class V>
+    using WordList = std::vector<std::pair<const char*, V>>;
+
+    template <class A, class V>
+    static void assign(T& obj, const A& setter, V&& value)
+    {
+        if constexpr (std::is_member_object_pointer_v<A>)
+            obj.*setter = std::forward<V>(value);
+        else
+            std::invoke(setter, obj, std::forward<V>(value));
+    }
+    template <class A>
+    static decltype(auto) read(T& obj, const A& getter)
+    {
+        return std::invoke(getter, obj);
+    }
+
+    // A property written out in full: set(T&, values) -> bool and get(T&) -> string, either
+    // nullptr.
+    template <class S, class G>
+    static EmuProperty custom(const char* name, S set, G get)
+    {
+        EmuProperty p{name, nullptr, nullptr};
+        if constexpr (!std::is_null_pointer_v<S>)
+            p.set = [set](EmuObject& obj, const EmuValuesList& values) {
+                return bool(set(static_cast<T&>(obj), values));
+            };
+        if constexpr (!std::is_null_pointer_v<G>)
+            p.get = [get](EmuObject& obj) { return std::string(get(static_cast<T&>(obj))); };
+        return p;
+    }
+
+    // "yes" or "no", nothing else.
+    template <class S, class G>
+    static EmuProperty yesNo(const char* name, S set, G get)
+    {
+        return custom(
+            name,
+            [set](T& obj, const EmuValuesList& values) {
+                const std::string& text = values[0].asString();
+                if (text != "yes" && text != "no")
+                    return false;
+                assign(obj, set, text == "yes");
+                return true;
+            },
+            [get](T& obj) { return yesNoText(bool(read(obj, get))); });
+    }
+    static EmuProperty yesNo(const char* name, bool T::*flag) { return yesNo(name, flag, flag); }
+
+    // An integer from lo to hi (the first value; a missing one is refused); printed in decimal.
+    template <class S, class G>
+    static EmuProperty intRange(const char* name, S set, G get, int64_t lo, int64_t hi)
+    {
+        return custom(
+            name,
+            [set, lo, hi](T& obj, const EmuValuesList& values) {
+                if (!values[0].isInt() || values[0].asInt() < lo || values[0].asInt() > hi)
+                    return false;
+                assign(obj, set, values[0].asInt());
+                return true;
+            },
+            [get](T& obj) { return std::to_string(read(obj, get)); });
+    }
+    template <class V>
+    static EmuProperty intRange(const char* name, V T::*member, int64_t lo, int64_t hi)
+    {
+        return custom(
+            name,
+            [member, lo, hi](T& obj, const EmuValuesList& values) {
+                if (!values[0].isInt() || values[0].asInt() < lo || values[0].asInt() > hi)
+                    return false;
+                obj.*member = V(values[0].asInt());
+                return true;
+            },
+            [member](T& obj) { return std::to_string(obj.*member); });
+    }
+
+    // One of a list of words, each standing for a value; the getter prints the first word of
+    // the current value (so an alias is listed after the word it stands beside), or the empty
+    // text when no word has it.
+    template <class V, class S, class G>
+    static EmuProperty words(const char* name, WordList<V> list, S set, G get)
+    {
+        return custom(
+            name,
+            [set, list](T& obj, const EmuValuesList& values) {
+                const std::string& text = values[0].asString();
+                for (const auto& word : list)
+                    if (text == word.first) {
+                        assign(obj, set, word.second);
+                        return true;
+                    }
+                return false;
+            },
+            [get, list](T& obj) {
+                const V current = V(read(obj, get));
+                for (const auto& word : list)
+                    if (word.second == current)
+                        return std::string(word.first);
+                return std::string();
+            });
+    }
+    template <class V>
+    static EmuProperty words(const char* name, V T::*member, WordList<V> list)
+    {
+        return words<V>(name, std::move(list), member, member);
+    }
+
+    // The first value's text as it is.
+    template <class S, class G>
+    static EmuProperty text(const char* name, S set, G get)
+    {
+        return custom(
+            name,
+            [set](T& obj, const EmuValuesList& values) {
+                assign(obj, set, values[0].asString());
+                return true;
+            },
+            [get](T& obj) { return std::string(read(obj, get)); });
+    }
+    static EmuProperty text(const char* name, std::string T::*member) { return text(name, member, member); }
+
+    // A link to an object of class C, found and checked by findObjectOfClass (a missing or
+    // mistyped object is logged, refused and leaves the link as it was). Write-only.
+    template <class C>
+    static EmuProperty link(const char* name, C* T::*member, const char* expectedClass)
+    {
+        return custom(
+            name,
+            [member, expectedClass](T& obj, const EmuValuesList& values) {
+                return setLinkProperty(values, obj.*member, expectedClass);
+            },
+            nullptr);
+    }
+};
 
 #endif // OVRIX_EMUOBJECTS_H

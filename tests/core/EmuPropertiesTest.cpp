@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include "core/EmuObjects.h"
+#include "core/Emulation.h"
+#include "host/test/TestHost.h"
+
+namespace {
+
+struct PropertyTableFixture : ::testing::Test {
+    Emulation* emulation = nullptr;
+    void SetUp() override
+    {
+        TestHost::reset();
+        emulation = new Emulation;
+        emulation->setFrequency(16000000);
+    }
+    void TearDown() override { delete emulation; }
+};
+
+enum class Mode { Off, Slow, Fast };
+
+struct Linked : EmuObject {
+};
+
+// One property of each helper's kind, both by data member and by member functions.
+struct Gadget : EmuObject {
+    bool flag = false;
+    bool lamp = false;
+    int level = 3;
+    int64_t count = 0;
+    Mode mode = Mode::Off;
+    std::string label;
+    Linked* partner = nullptr;
+    int lampCalls = 0;
+    int orderSeen = 0;
+
+    void setLamp(bool on)
+    {
+        lamp = on;
+        ++lampCalls;
+    }
+    bool isLamp() const { return lamp; }
+    void setCount(int64_t n) { count = n; }
+    int64_t getCount() const { return count; }
+
+    const EmuPropertyTable* propertyTable() const override
+    {
+        using P = EmuProperties<Gadget>;
+        static const EmuPropertyTable table(EmuObject::propertyTable(), {
+            P::yesNo("flag", &Gadget::flag),
+            P::yesNo("lamp", &Gadget::setLamp, &Gadget::isLamp),
+            P::intRange("level", &Gadget::level, 1, 8),
+            P::intRange("count", &Gadget::setCount, &Gadget::getCount, -5, 5),
+            P::words("mode", &Gadget::mode, {{"off", Mode::Off}, {"slow", Mode::Slow}, {"fast", Mode::Fast},
+                                             {"quick", Mode::Fast}}),
+            P::text("label", &Gadget::label),
+            P::link("partner", &Gadget::partner, "Linked"),
+            P::custom("readOnly", nullptr, [](Gadget& g) { return g.label.empty() ? "" : "[" + g.label + "]"; }),
+            // A base entry of the same name answers first.
+            P::custom(
+                "name",
+                [](Gadget& g, const EmuValuesList&) {
+                    ++g.orderSeen;
+                    return true;
+                },
+                [](Gadget&) { return std::string("shadow"); }),
+        });
+        return &table;
+    }
+};
+
+// A derived class adds entries and keeps code of its own for what its table leaves.
+struct Gizmo : Gadget {
+    int special = 0;
+    const EmuPropertyTable* propertyTable() const override
+    {
+        using P = EmuProperties<Gizmo>;
+        static const EmuPropertyTable table(Gadget::propertyTable(), {
+            P::intRange("special", &Gizmo::special, 0, 9),
+            P::custom("level", nullptr, [](Gizmo&) { return std::string("not reached while level prints"); }),
+        });
+        return &table;
+    }
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override
+    {
+        if (Gadget::setProperty(propertyName, values))
+            return true;
+        if (propertyName == "coded") {
+            special = 42;
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(PropertyTableFixture, TableHelpersAcceptTheirValuesAndRefuseTheRest)
+{
+    struct Case {
+        const char* property;
+        EmuValuesList values;
+        bool accepted;
+        const char* printed; // what the getter prints afterwards
+    };
+    const Case cases[] = {
+        {"flag", EmuValuesList("yes"), true, "yes"},
+        {"flag", EmuValuesList("no"), true, "no"},
+        {"flag", EmuValuesList("Yes"), false, "no"},
+        {"flag", EmuValuesList(), false, "no"},
+        {"lamp", EmuValuesList("yes"), true, "yes"},
+        {"lamp", EmuValuesList("1"), false, "yes"},
+        {"level", EmuValuesList("8"), true, "8"},
+        {"level", EmuValuesList("0x1"), true, "1"},
+        {"level", EmuValuesList("0"), false, "1"},
+        {"level", EmuValuesList("9"), false, "1"},
+        {"level", EmuValuesList(), false, "1"},
+        {"count", EmuValuesList("-5"), true, "-5"},
+        {"count", EmuValuesList("6"), false, "-5"},
+        {"mode", EmuValuesList("slow"), true, "slow"},
+        {"mode", EmuValuesList("quick"), true, "fast"}, // an alias prints as the first word
+        {"mode", EmuValuesList("Slow"), false, "fast"},
+        {"mode", EmuValuesList(""), false, "fast"},
+        {"label", EmuValuesList("a b"), true, "a b"},
+        {"label", EmuValuesList(), true, ""},
+        {"readOnly", EmuValuesList("x"), false, ""},
+        {"unknown", EmuValuesList("yes"), false, ""},
+    };
+    Gadget gadget;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + c.values[0].asString());
+        EXPECT_EQ(gadget.setProperty(c.property, c.values), c.accepted);
+        EXPECT_EQ(gadget.getPropertyStringValue(c.property), c.printed);
+    }
+    EXPECT_EQ(gadget.lampCalls, 1); // the setter ran only for the value it took
+}
+
+TEST_F(PropertyTableFixture, ReadOnlyEntriesPrintAndWriteOnlyEntriesDoNot)
+{
+    Gadget gadget;
+    gadget.label = "x";
+    EXPECT_EQ(gadget.getPropertyStringValue("readOnly"), "[x]");
+    EXPECT_EQ(gadget.getPropertyStringValue("partner"), "");
+    EXPECT_TRUE(gadget.propertyTable()->has("partner"));
+    EXPECT_TRUE(gadget.propertyTable()->has("frequency")); // from the base table
+    EXPECT_FALSE(gadget.propertyTable()->has("coded"));
+}
+
+TEST_F(PropertyTableFixture, BaseEntriesAnswerBeforeDerivedOnes)
+{
+    Gadget gadget;
+    EXPECT_TRUE(gadget.setProperty("name", EmuValuesList("g")));
+    EXPECT_EQ(gadget.getName(), "g");
+    EXPECT_EQ(gadget.orderSeen, 0);
+    EXPECT_EQ(gadget.getPropertyStringValue("name"), "g");
+    // The base getter's empty answer gives the next entry its turn.
+    EXPECT_TRUE(gadget.setProperty("name", EmuValuesList("")));
+    EXPECT_EQ(gadget.getPropertyStringValue("name"), "shadow");
+    // The base refuses a frequency of 0; no later entry takes it.
+    EXPECT_FALSE(gadget.setProperty("frequency", EmuValuesList("0")));
+    EXPECT_NE(TestHost::logText().find(": frequency \"0\" refused"), std::string::npos);
+}
+
+TEST_F(PropertyTableFixture, DerivedTablesChainAndCodeTakesWhatTheyLeave)
+{
+    Gizmo gizmo;
+    EXPECT_TRUE(gizmo.setProperty("special", EmuValuesList("9")));
+    EXPECT_TRUE(gizmo.setProperty("level", EmuValuesList("2")));
+    EXPECT_EQ(gizmo.getPropertyStringValue("special"), "9");
+    EXPECT_EQ(gizmo.getPropertyStringValue("level"), "2");
+    EXPECT_FALSE(gizmo.setProperty("special", EmuValuesList("10")));
+    EXPECT_TRUE(gizmo.setProperty("coded", EmuValuesList()));
+    EXPECT_EQ(gizmo.special, 42);
+    EXPECT_FALSE(gizmo.setProperty("uncoded", EmuValuesList()));
+}
+
+TEST_F(PropertyTableFixture, LinkEntriesFindCheckAndLogTheirObject)
+{
+    Gadget gadget;
+    auto* partner = new Linked;
+    partner->setName("p");
+    auto* other = new Gadget;
+    other->setName("o");
+    struct Case {
+        const char* value;
+        bool accepted;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"p", true, ""},
+        {"missing", false, "Object missing not found, expected Linked"},
+        {"o", false, "Object o is not Linked"},
+        {"", false, "Object  not found, expected Linked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TestHost::clearLog();
+        EXPECT_EQ(gadget.setProperty("partner", EmuValuesList(c.value)), c.accepted);
+        EXPECT_EQ(gadget.partner, partner); // a refused link keeps the one found before
+        if (*c.logged) {
+            ASSERT_EQ(TestHost::logLines().size(), 1u);
+            EXPECT_EQ(TestHost::logLines()[0], c.logged);
+        } else {
+            EXPECT_TRUE(TestHost::logLines().empty());
+        }
+    }
+    delete other;
+    delete partner;
+}
