@@ -4,6 +4,7 @@
 #ifndef OVRIX_EMUOBJECTS_H
 #define OVRIX_EMUOBJECTS_H
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -401,6 +402,8 @@ struct EmuProperties {
         return p;
     }
 
+    // In the typed builders below, a getter of nullptr makes the property write-only.
+
     // "yes" or "no", nothing else.
     template <class S, class G>
     static EmuProperty yesNo(const char* name, S set, G get)
@@ -414,7 +417,7 @@ struct EmuProperties {
                 assign(obj, set, text == "yes");
                 return true;
             },
-            [get](T& obj) { return yesNoText(bool(read(obj, get))); });
+            printer(get, [](auto value) { return yesNoText(bool(value)); }));
     }
     static EmuProperty yesNo(const char* name, bool T::*flag) { return yesNo(name, flag, flag); }
 
@@ -430,20 +433,19 @@ struct EmuProperties {
                 assign(obj, set, values[0].asInt());
                 return true;
             },
-            [get](T& obj) { return std::to_string(read(obj, get)); });
+            printer(get, [](auto value) { return std::to_string(value); }));
     }
     template <class V>
     static EmuProperty intRange(const char* name, V T::*member, int64_t lo, int64_t hi)
     {
-        return custom(
-            name,
-            [member, lo, hi](T& obj, const EmuValuesList& values) {
-                if (!values[0].isInt() || values[0].asInt() < lo || values[0].asInt() > hi)
-                    return false;
-                obj.*member = V(values[0].asInt());
-                return true;
-            },
-            [member](T& obj) { return std::to_string(obj.*member); });
+        return intRange(
+            name, [member](T& obj, int64_t value) { obj.*member = V(value); }, member, lo, hi);
+    }
+    // Any integer.
+    template <class S, class G>
+    static EmuProperty integer(const char* name, S set, G get)
+    {
+        return intRange(name, set, get, INT64_MIN, INT64_MAX);
     }
 
     // One of a list of words, each standing for a value; the getter prints the first word of
@@ -463,13 +465,12 @@ struct EmuProperties {
                     }
                 return false;
             },
-            [get, list](T& obj) {
-                const V current = V(read(obj, get));
+            printer(get, [list](auto value) {
                 for (const auto& word : list)
-                    if (word.second == current)
+                    if (word.second == V(value))
                         return std::string(word.first);
                 return std::string();
-            });
+            }));
     }
     template <class V>
     static EmuProperty words(const char* name, V T::*member, WordList<V> list)
@@ -487,7 +488,7 @@ struct EmuProperties {
                 assign(obj, set, values[0].asString());
                 return true;
             },
-            [get](T& obj) { return std::string(read(obj, get)); });
+            printer(get, [](const auto& value) { return std::string(value); }));
     }
     static EmuProperty text(const char* name, std::string T::*member) { return text(name, member, member); }
 
@@ -502,6 +503,17 @@ struct EmuProperties {
                 return setLinkProperty(values, obj.*member, expectedClass);
             },
             nullptr);
+    }
+
+private:
+    // The getter of a typed builder: the accessor read and printed, or none.
+    template <class G, class F>
+    static auto printer(G get, F print)
+    {
+        if constexpr (std::is_null_pointer_v<G>)
+            return nullptr;
+        else
+            return [get, print](T& obj) { return print(read(obj, get)); };
     }
 };
 
