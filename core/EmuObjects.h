@@ -492,15 +492,21 @@ struct EmuProperties {
     }
     static EmuProperty text(const char* name, std::string T::*member) { return text(name, member, member); }
 
-    // A link to an object of class C, found and checked by findObjectOfClass (a missing or
-    // mistyped object is logged, refused and leaves the link as it was). Write-only.
-    template <class C>
-    static EmuProperty link(const char* name, C* T::*member, const char* expectedClass)
+    // A link to an object of class C (by default the class the member points to), found and
+    // checked by findObjectOfClass: a missing or mistyped object is logged, refused and
+    // leaves the link as it was. Write-only.
+    template <class C = void, class M>
+    static EmuProperty link(const char* name, M* T::*member, const char* expectedClass)
     {
+        using Found = std::conditional_t<std::is_void_v<C>, M, C>;
         return custom(
             name,
             [member, expectedClass](T& obj, const EmuValuesList& values) {
-                return setLinkProperty(values, obj.*member, expectedClass);
+                Found* found = findObjectOfClass<Found>(values[0].asString(), expectedClass);
+                if (!found)
+                    return false;
+                obj.*member = found;
+                return true;
             },
             nullptr);
     }

@@ -67,7 +67,7 @@ class PartnerAddrSpaceSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -79,7 +79,7 @@ class PartnerModuleSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
     // The page of a written value: the lowest of bits 0-3 that is 0, 5 when none is.
@@ -107,7 +107,7 @@ class PartnerFddControlRegister : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -120,7 +120,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
@@ -167,7 +167,7 @@ public:
     PartnerMcpgRenderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     uint32_t getCurFgColor(bool gpa0, bool gpa1, bool hglt) override;
     uint32_t getCurBgColor(bool gpa0, bool gpa1, bool hglt) override;
     void customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool rvv, bool gpa0,
@@ -182,7 +182,7 @@ class PartnerPpi8255Circuit : public RkPpi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortC() override;
     void setPortC(uint8_t value) override;
 
@@ -195,7 +195,7 @@ class PartnerRamUpdater : public ActiveDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
 private:
