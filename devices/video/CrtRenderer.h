@@ -100,6 +100,18 @@ protected:
                << " bytes expected\n";
         return false;
     }
+    // The same line as a property table entry.
+    template <class R>
+    static EmuProperty memoryProperty(const char* name, bool (R::*attach)(Ram*), const char* rendererName,
+                                      int requiredSize)
+    {
+        return EmuProperties<R>::custom(
+            name,
+            [=](R& renderer, const EmuValuesList& values) {
+                return linkMemory(values, &renderer, attach, rendererName, requiredSize);
+            },
+            nullptr);
+    }
 
     bool m_colorOutput = true;
     bool m_visibleArea = false;

@@ -39,7 +39,7 @@ class Bashkiria2mCore : public PlatformCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void timer(int counter, bool out) override;
@@ -62,8 +62,7 @@ public:
     Bashkiria2mRenderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // False (and nothing attached) for a memory smaller than the 64 KiB both pages span.
@@ -98,7 +97,7 @@ class Bashkiria2mPalette : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -110,7 +109,7 @@ class Bashkiria2mPpi8255Circuit1 : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void setPortA(uint8_t value) override { m_portA = value; }
     void setPortB(uint8_t value) override;
     void setPortC(uint8_t value) override;
@@ -127,7 +126,7 @@ class Bashkiria2mPpi8255Circuit2 : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return 0xFF; }
     void setPortB(uint8_t value) override { (void)value; }
     void setPortC(uint8_t value) override;
@@ -155,7 +154,7 @@ class Bashkiria2mKbdMem : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { (void)addr; (void)value; }
     uint8_t readByte(int addr) override;
 
@@ -168,8 +167,8 @@ class Bashkiria2mKbdLayout : public KbdLayout
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
+    const EmuPropertyTable* propertyTable() const override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 
@@ -192,7 +191,7 @@ class Bashkiria2mSpi8251 : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:

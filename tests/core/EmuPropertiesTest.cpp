@@ -207,3 +207,35 @@ TEST_F(PropertyTableFixture, LinkEntriesFindCheckAndLogTheirObject)
     delete other;
     delete partner;
 }
+
+namespace {
+
+// A device that offers none of its base class's address properties chains its table past them.
+struct Latch : AddressableDevice {
+    uint8_t value = 0;
+    void writeByte(int, uint8_t v) override { value = v; }
+    const EmuPropertyTable* propertyTable() const override
+    {
+        static const EmuPropertyTable table(EmuObject::propertyTable(), {});
+        return &table;
+    }
+};
+
+struct PlainLatch : AddressableDevice {
+    void writeByte(int, uint8_t) override {}
+};
+
+} // namespace
+
+TEST_F(PropertyTableFixture, AClassMayChainItsTablePastItsBaseClass)
+{
+    Latch latch;
+    PlainLatch plain;
+    for (const char* property : {"addrMask", "poke"}) {
+        SCOPED_TRACE(property);
+        EXPECT_FALSE(latch.setProperty(property, EmuValuesList("1", "2")));
+        EXPECT_TRUE(plain.setProperty(property, EmuValuesList("1", "2")));
+    }
+    EXPECT_EQ(latch.value, 0);
+    EXPECT_TRUE(latch.setProperty("name", EmuValuesList("l")));
+}
