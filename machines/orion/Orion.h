@@ -36,7 +36,7 @@ class OrionCore : public PlatformCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
     void draw() override;
 
@@ -53,8 +53,7 @@ public:
     OrionRenderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // False (and nothing attached) for a memory too small for every screen base.
@@ -85,7 +84,7 @@ class OrionMemPageSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -99,7 +98,7 @@ class OrionScreenSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -120,7 +119,7 @@ class OrionFddControlRegister : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -134,7 +133,7 @@ class OrionFddQueryRegister : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { (void)addr; (void)value; }
     uint8_t readByte(int addr) override;
 
@@ -148,7 +147,7 @@ public:
     OrionFileLoader();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 
     // Where the 16-byte header of an Orion program file starts, or -1 for a file that is
