@@ -478,6 +478,23 @@ struct EmuProperties {
         return words<V>(name, std::move(list), member, member);
     }
 
+    // Words listed in the order of the values they stand for (0, 1, ...).
+    template <size_t N, class S, class G>
+    static EmuProperty indexWords(const char* name, const char* const (&list)[N], S set, G get)
+    {
+        WordList<int> indexed;
+        for (size_t i = 0; i < N; ++i)
+            indexed.push_back({list[i], int(i)});
+        return words<int>(name, std::move(indexed), set, get);
+    }
+    template <size_t N, class V>
+    static EmuProperty indexWords(const char* name, const char* const (&list)[N], V T::*member)
+    {
+        return indexWords(
+            name, list, [member](T& obj, int value) { obj.*member = V(value); },
+            [member](T& obj) { return int(obj.*member); });
+    }
+
     // The first value's text as it is.
     template <class S, class G>
     static EmuProperty text(const char* name, S set, G get)

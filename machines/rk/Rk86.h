@@ -42,7 +42,7 @@ template <size_t N> int wordIndex(const char* const (&words)[N], const std::stri
 class RkCrtCore : public PlatformCore
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     bool usesHrtc() const override { return false; }
     void draw() override;
@@ -58,7 +58,7 @@ class Rk86Core : public RkCrtCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
 
 private:
@@ -73,8 +73,7 @@ public:
     Rk86Renderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     const uint8_t* getAltFontPtr(bool gpa0, bool gpa1, bool hglt) override;
@@ -130,7 +129,7 @@ public:
     RkKeyboard();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
 
@@ -174,7 +173,7 @@ class RkTapePpi8255Circuit : public Ppi8255Circuit
 {
 public:
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void attachCore(PlatformCore* core) { m_core = core; }
 
@@ -193,7 +192,7 @@ class RkPpi8255Circuit : public RkTapePpi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     int getPortB() override;
     int getPortC() override;
@@ -210,7 +209,7 @@ class Kr03Ppi8255Circuit : public RkTapePpi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
     void setPortA(uint8_t value) override;

@@ -33,7 +33,7 @@ class SpecCore : public PlatformCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void draw() override;
@@ -73,8 +73,7 @@ public:
     SpecRenderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
@@ -114,8 +113,7 @@ public:
     SpecKeyboard();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
 
@@ -143,7 +141,7 @@ class SpecPpi8255Circuit : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     int getPortB() override;
     int getPortC() override;
