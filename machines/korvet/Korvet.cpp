@@ -131,13 +131,13 @@ EmuObject* KorvetAddrSpaceSelector::create(const EmuValuesList& parameters)
     return new KorvetAddrSpaceSelector;
 }
 
-bool KorvetAddrSpaceSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetAddrSpaceSelector::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace")
-        return setLinkProperty(values, m_addrSpace, "KorvetAddrSpace");
-    return false;
+    using P = EmuProperties<KorvetAddrSpaceSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("addrSpace", &KorvetAddrSpaceSelector::m_addrSpace, "KorvetAddrSpace"),
+    });
+    return &table;
 }
 
 void KorvetAddrSpaceSelector::writeByte(int addr, uint8_t value)
@@ -161,19 +161,16 @@ EmuObject* KorvetCore::create(const EmuValuesList& parameters)
     return new KorvetCore;
 }
 
-bool KorvetCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetCore::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_crtRenderer, "CrtRenderer");
-    if (propertyName == "ppiCircuit")
-        return setLinkProperty(values, m_ppiCircuit, "KorvetPpi8255Circuit");
-    if (propertyName == "pit")
-        return setLinkProperty(values, m_pit, "Pit8253");
-    if (propertyName == "pic")
-        return setLinkProperty(values, m_pic, "Pic8259");
-    return false;
+    using P = EmuProperties<KorvetCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &KorvetCore::m_crtRenderer, "CrtRenderer"),
+        P::link("ppiCircuit", &KorvetCore::m_ppiCircuit, "KorvetPpi8255Circuit"),
+        P::link("pit", &KorvetCore::m_pit, "Pit8253"),
+        P::link("pic", &KorvetCore::m_pic, "Pic8259"),
+    });
+    return &table;
 }
 
 void KorvetCore::hrtc(bool isActive, int line)

@@ -90,7 +90,7 @@ class KorvetAddrSpaceSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
     {
@@ -120,7 +120,7 @@ class KorvetCore : public PlatformCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
@@ -186,7 +186,7 @@ class KorvetColorRegister : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -198,7 +198,7 @@ class KorvetLutRegister : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -292,7 +292,7 @@ class KorvetKeyboardRegisters : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
         (void)addr;
@@ -309,8 +309,7 @@ class KorvetKbdLayout : public KbdLayout
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
     bool processSpecialKeys(PalKeyCode code, bool pressed) override;
@@ -347,7 +346,7 @@ class KorvetPpi8255Circuit2 : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void setPortA(uint8_t value) override { m_printerData = value; }
     void setPortC(uint8_t value) override;
 
@@ -364,7 +363,7 @@ public:
     KorvetFddMotor();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
     void on();
 
@@ -396,7 +395,7 @@ class KorvetPpiPsgAdapter : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return m_readLatch; }
     void setPortA(uint8_t value) override { m_dataLatch = value; }
     void setPortB(uint8_t value) override;

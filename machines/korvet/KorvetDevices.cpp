@@ -108,13 +108,13 @@ EmuObject* KorvetKeyboardRegisters::create(const EmuValuesList& parameters)
     return new KorvetKeyboardRegisters;
 }
 
-bool KorvetKeyboardRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetKeyboardRegisters::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "keyboard")
-        return setLinkProperty(values, m_keyboard, "KorvetKeyboard");
-    return false;
+    using P = EmuProperties<KorvetKeyboardRegisters>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("keyboard", &KorvetKeyboardRegisters::m_keyboard, "KorvetKeyboard"),
+    });
+    return &table;
 }
 
 uint8_t KorvetKeyboardRegisters::readByte(int addr)
@@ -134,23 +134,13 @@ EmuObject* KorvetKbdLayout::create(const EmuValuesList& parameters)
     return new KorvetKbdLayout;
 }
 
-bool KorvetKbdLayout::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetKbdLayout::propertyTable() const
 {
-    if (KbdLayout::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "downAsNumpad5")
-        return setYesNo(values, m_downAsNumpad5);
-    return false;
-}
-
-std::string KorvetKbdLayout::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = KbdLayout::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "downAsNumpad5")
-        return m_downAsNumpad5 ? "yes" : "no";
-    return "";
+    using P = EmuProperties<KorvetKbdLayout>;
+    static const EmuPropertyTable table(KbdLayout::propertyTable(), {
+        P::yesNo("downAsNumpad5", &KorvetKbdLayout::m_downAsNumpad5),
+    });
+    return &table;
 }
 
 EmuKey KorvetKbdLayout::translateKey(PalKeyCode code)
@@ -307,15 +297,14 @@ EmuObject* KorvetPpi8255Circuit2::create(const EmuValuesList& parameters)
     return new KorvetPpi8255Circuit2;
 }
 
-bool KorvetPpi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetPpi8255Circuit2::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "covox")
-        return setLinkProperty(values, m_covox, "Covox");
-    if (propertyName == "pitSoundSource")
-        return setLinkProperty(values, m_pitSound, "KorvetPit8253SoundSource");
-    return false;
+    using P = EmuProperties<KorvetPpi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("covox", &KorvetPpi8255Circuit2::m_covox, "Covox"),
+        P::link("pitSoundSource", &KorvetPpi8255Circuit2::m_pitSound, "KorvetPit8253SoundSource"),
+    });
+    return &table;
 }
 
 void KorvetPpi8255Circuit2::setPortC(uint8_t value)
@@ -348,13 +337,13 @@ EmuObject* KorvetFddMotor::create(const EmuValuesList& parameters)
     return new KorvetFddMotor;
 }
 
-bool KorvetFddMotor::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetFddMotor::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "core")
-        return setLinkProperty(values, m_core, "KorvetCore");
-    return false;
+    using P = EmuProperties<KorvetFddMotor>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::link("core", &KorvetFddMotor::m_core, "KorvetCore"),
+    });
+    return &table;
 }
 
 void KorvetFddMotor::on()
@@ -426,13 +415,13 @@ EmuObject* KorvetPpiPsgAdapter::create(const EmuValuesList& parameters)
     return new KorvetPpiPsgAdapter;
 }
 
-bool KorvetPpiPsgAdapter::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetPpiPsgAdapter::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "psg")
-        return setLinkProperty(values, m_psg, "AddressableDevice");
-    return false;
+    using P = EmuProperties<KorvetPpiPsgAdapter>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("psg", &KorvetPpiPsgAdapter::m_psg, "AddressableDevice"),
+    });
+    return &table;
 }
 
 void KorvetPpiPsgAdapter::setPortC(uint8_t value)

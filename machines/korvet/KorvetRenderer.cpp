@@ -112,13 +112,13 @@ EmuObject* KorvetColorRegister::create(const EmuValuesList& parameters)
     return new KorvetColorRegister;
 }
 
-bool KorvetColorRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetColorRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "graphicsAdapter")
-        return setLinkProperty(values, m_adapter, "KorvetGraphicsAdapter");
-    return false;
+    using P = EmuProperties<KorvetColorRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("graphicsAdapter", &KorvetColorRegister::m_adapter, "KorvetGraphicsAdapter"),
+    });
+    return &table;
 }
 
 void KorvetColorRegister::writeByte(int addr, uint8_t value)
@@ -134,13 +134,13 @@ EmuObject* KorvetLutRegister::create(const EmuValuesList& parameters)
     return new KorvetLutRegister;
 }
 
-bool KorvetLutRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetLutRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_renderer, "KorvetRenderer");
-    return false;
+    using P = EmuProperties<KorvetLutRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &KorvetLutRegister::m_renderer, "KorvetRenderer"),
+    });
+    return &table;
 }
 
 void KorvetLutRegister::writeByte(int addr, uint8_t value)

@@ -230,18 +230,13 @@ EmuObject* LvovPpi8255Circuit2::create(const EmuValuesList& parameters)
     return new LvovPpi8255Circuit2;
 }
 
-bool LvovPpi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* LvovPpi8255Circuit2::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "lvovKeyboard") {
-        LvovKeyboard* keyboard = findObjectOfClass<LvovKeyboard>(values[0].asString(), "LvovKeyboard");
-        if (!keyboard)
-            return false;
-        m_keyboard = keyboard;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<LvovPpi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("lvovKeyboard", &LvovPpi8255Circuit2::m_keyboard, "LvovKeyboard"),
+    });
+    return &table;
 }
 
 int LvovPpi8255Circuit2::getPortB()

@@ -102,7 +102,7 @@ class LvovPpi8255Circuit2 : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
     void setPortA(uint8_t value) override;

@@ -179,7 +179,7 @@ class Pk8000Ppi8255Circuit2 : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortC() override { return 0xFB; }
     void setPortA(uint8_t value) override;
     void setPortB(uint8_t value) override { m_printerData = value; }
@@ -195,7 +195,7 @@ private:
 class Pk8000VideoRegister : public AddressableDevice
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
     {
@@ -260,7 +260,7 @@ class Pk8000Mode1ColorMem : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 
@@ -296,8 +296,7 @@ class Pk8000KbdLayout : public KbdLayout
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 
@@ -309,7 +308,7 @@ class Pk8000Ppi8255Circuit1 : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     void setPortA(uint8_t value) override;
     void setPortC(uint8_t value) override;
@@ -328,7 +327,7 @@ class Pk8000InputRegister : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
         (void)addr;
@@ -362,7 +361,7 @@ class Pk8000FddControlRegister : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -374,7 +373,7 @@ class Pk8000FdcStatusRegisters : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { m_status[addr & 3] = value; }
     uint8_t readByte(int addr) override;
 
@@ -404,7 +403,7 @@ class Pk8000RomDiskSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:

@@ -25,13 +25,13 @@ EmuObject* Pk8000Ppi8255Circuit2::create(const EmuValuesList& parameters)
     return new Pk8000Ppi8255Circuit2;
 }
 
-bool Pk8000Ppi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000Ppi8255Circuit2::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
-    return false;
+    using P = EmuProperties<Pk8000Ppi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &Pk8000Ppi8255Circuit2::m_crtRenderer, "Pk8000Renderer"),
+    });
+    return &table;
 }
 
 void Pk8000Ppi8255Circuit2::setPortA(uint8_t value)
@@ -55,13 +55,13 @@ void Pk8000Ppi8255Circuit2::setPortC(uint8_t value)
 
 // ---- Video registers ----
 
-bool Pk8000VideoRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000VideoRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
-    return false;
+    using P = EmuProperties<Pk8000VideoRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &Pk8000VideoRegister::m_crtRenderer, "Pk8000Renderer"),
+    });
+    return &table;
 }
 
 void Pk8000VideoRegister::writeByte(int addr, uint8_t value)
@@ -133,13 +133,13 @@ EmuObject* Pk8000Mode1ColorMem::create(const EmuValuesList& parameters)
     return new Pk8000Mode1ColorMem;
 }
 
-bool Pk8000Mode1ColorMem::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000Mode1ColorMem::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
-    return false;
+    using P = EmuProperties<Pk8000Mode1ColorMem>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &Pk8000Mode1ColorMem::m_crtRenderer, "Pk8000Renderer"),
+    });
+    return &table;
 }
 
 void Pk8000Mode1ColorMem::writeByte(int addr, uint8_t value)
@@ -231,23 +231,13 @@ EmuObject* Pk8000KbdLayout::create(const EmuValuesList& parameters)
     return new Pk8000KbdLayout;
 }
 
-bool Pk8000KbdLayout::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000KbdLayout::propertyTable() const
 {
-    if (KbdLayout::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "numpadJoystick")
-        return setYesNo(values, m_numpadJoystick);
-    return false;
-}
-
-std::string Pk8000KbdLayout::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = KbdLayout::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "numpadJoystick")
-        return m_numpadJoystick ? "yes" : "no";
-    return "";
+    using P = EmuProperties<Pk8000KbdLayout>;
+    static const EmuPropertyTable table(KbdLayout::propertyTable(), {
+        P::yesNo("numpadJoystick", &Pk8000KbdLayout::m_numpadJoystick),
+    });
+    return &table;
 }
 
 EmuKey Pk8000KbdLayout::translateKey(PalKeyCode code)
@@ -310,29 +300,27 @@ EmuObject* Pk8000Ppi8255Circuit1::create(const EmuValuesList& parameters)
     return new Pk8000Ppi8255Circuit1;
 }
 
-bool Pk8000Ppi8255Circuit1::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000Ppi8255Circuit1::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "bank") {
-        if (!values[0].isInt())
-            return false;
-        auto* mapper = findObjectOfClass<AddrSpaceMapper>(values[1].asString(), "AddrSpaceMapper");
-        if (!mapper)
-            return false;
-        attachAddrSpaceMapper(int(values[0].asInt()), mapper);
-        return true;
-    }
-    if (propertyName == "keyboard")
-        return setLinkProperty(values, m_keyboard, "Pk8000Keyboard");
-    if (propertyName == "tapeSoundSource" || propertyName == "beepSoundSource") {
-        auto* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        (propertyName == "tapeSoundSource" ? m_tapeSoundSource : m_beepSoundSource) = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Pk8000Ppi8255Circuit1>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::custom(
+            "bank",
+            [](Pk8000Ppi8255Circuit1& circuit, const EmuValuesList& values) {
+                if (!values[0].isInt())
+                    return false;
+                auto* mapper = findObjectOfClass<AddrSpaceMapper>(values[1].asString(), "AddrSpaceMapper");
+                if (!mapper)
+                    return false;
+                circuit.attachAddrSpaceMapper(int(values[0].asInt()), mapper);
+                return true;
+            },
+            nullptr),
+        P::link("keyboard", &Pk8000Ppi8255Circuit1::m_keyboard, "Pk8000Keyboard"),
+        P::link("tapeSoundSource", &Pk8000Ppi8255Circuit1::m_tapeSoundSource, "GeneralSoundSource"),
+        P::link("beepSoundSource", &Pk8000Ppi8255Circuit1::m_beepSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void Pk8000Ppi8255Circuit1::attachAddrSpaceMapper(int index, AddrSpaceMapper* mapper)
@@ -378,13 +366,13 @@ EmuObject* Pk8000InputRegister::create(const EmuValuesList& parameters)
     return new Pk8000InputRegister;
 }
 
-bool Pk8000InputRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000InputRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "keyboard")
-        return setLinkProperty(values, m_keyboard, "Pk8000Keyboard");
-    return false;
+    using P = EmuProperties<Pk8000InputRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("keyboard", &Pk8000InputRegister::m_keyboard, "Pk8000Keyboard"),
+    });
+    return &table;
 }
 
 uint8_t Pk8000InputRegister::readByte(int addr)
@@ -510,13 +498,13 @@ EmuObject* Pk8000FddControlRegister::create(const EmuValuesList& parameters)
     return new Pk8000FddControlRegister;
 }
 
-bool Pk8000FddControlRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000FddControlRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc")
-        return setLinkProperty(values, m_fdc, "Fdc1793");
-    return false;
+    using P = EmuProperties<Pk8000FddControlRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &Pk8000FddControlRegister::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 void Pk8000FddControlRegister::writeByte(int addr, uint8_t value)
@@ -536,13 +524,13 @@ EmuObject* Pk8000FdcStatusRegisters::create(const EmuValuesList& parameters)
     return new Pk8000FdcStatusRegisters;
 }
 
-bool Pk8000FdcStatusRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000FdcStatusRegisters::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc")
-        return setLinkProperty(values, m_fdc, "Fdc1793");
-    return false;
+    using P = EmuProperties<Pk8000FdcStatusRegisters>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &Pk8000FdcStatusRegisters::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 uint8_t Pk8000FdcStatusRegisters::readByte(int addr)
@@ -613,13 +601,13 @@ EmuObject* Pk8000RomDiskSelector::create(const EmuValuesList& parameters)
     return new Pk8000RomDiskSelector;
 }
 
-bool Pk8000RomDiskSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000RomDiskSelector::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "romDisk")
-        return setLinkProperty(values, m_romDisk, "Pk8000RomDisk");
-    return false;
+    using P = EmuProperties<Pk8000RomDiskSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("romDisk", &Pk8000RomDiskSelector::m_romDisk, "Pk8000RomDisk"),
+    });
+    return &table;
 }
 
 void Pk8000RomDiskSelector::writeByte(int addr, uint8_t value)

@@ -28,7 +28,7 @@ class Kr04Core : public PlatformCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
@@ -51,8 +51,7 @@ public:
     Kr04Renderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;
     void customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool rvv, bool gpa0,
                               bool gpa1, bool hglt) override;
@@ -76,7 +75,7 @@ class Kr04Ppi8255Circuit : public RkTapePpi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
     void setPortA(uint8_t value) override;

@@ -17,18 +17,13 @@ EmuObject* Mikro80Core::create(const EmuValuesList& parameters)
     return new Mikro80Core;
 }
 
-bool Mikro80Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Mikro80Core::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Mikro80Core>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &Mikro80Core::m_crtRenderer, "CrtRenderer"),
+    });
+    return &table;
 }
 
 void Mikro80Core::draw()
@@ -41,18 +36,13 @@ void Mikro80Core::draw()
 
 // ---- Screens in RAM ----
 
-bool RamScreenRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* RamScreenRenderer::propertyTable() const
 {
-    if (TextCrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "screenMemory") {
-        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        if (!ram)
-            return false;
-        m_screenMemory = ram;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RamScreenRenderer>;
+    static const EmuPropertyTable table(TextCrtRenderer::propertyTable(), {
+        P::link("screenMemory", &RamScreenRenderer::m_screenMemory, "Ram"),
+    });
+    return &table;
 }
 
 uint8_t RamScreenRenderer::screenByte(int offset) const
@@ -160,18 +150,13 @@ void Mikro80TapeRegister::init()
     m_wavReader = dynamic_cast<WavReader*>(EmuObject::findObj("wavReader"));
 }
 
-bool Mikro80TapeRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Mikro80TapeRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "tapeSoundSource") {
-        GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        m_tapeSoundSource = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Mikro80TapeRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("tapeSoundSource", &Mikro80TapeRegister::m_tapeSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 uint8_t Mikro80TapeRegister::readByte(int addr)

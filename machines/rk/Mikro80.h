@@ -26,7 +26,7 @@ class Mikro80Core : public PlatformCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void draw() override;
 
 private:
@@ -39,7 +39,7 @@ private:
 class RamScreenRenderer : public IActive, public TextCrtRenderer
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
     void operate() override;
@@ -80,7 +80,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 

@@ -142,26 +142,14 @@ EmuObject* MikroshaPpi8255Circuit::create(const EmuValuesList& parameters)
     return new MikroshaPpi8255Circuit;
 }
 
-bool MikroshaPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* MikroshaPpi8255Circuit::propertyTable() const
 {
-    if (RkPpi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "pit") {
-        Pit8253* pit = findObjectOfClass<Pit8253>(values[0].asString(), "Pit8253");
-        if (!pit)
-            return false;
-        m_pit = pit;
-        return true;
-    }
-    if (propertyName == "pitSoundSource") {
-        MikroshaPit8253SoundSource* source =
-            findObjectOfClass<MikroshaPit8253SoundSource>(values[0].asString(), "MikroshaPit8253SoundSource");
-        if (!source)
-            return false;
-        m_pitSoundSource = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<MikroshaPpi8255Circuit>;
+    static const EmuPropertyTable table(RkPpi8255Circuit::propertyTable(), {
+        P::link("pit", &MikroshaPpi8255Circuit::m_pit, "Pit8253"),
+        P::link("pitSoundSource", &MikroshaPpi8255Circuit::m_pitSoundSource, "MikroshaPit8253SoundSource"),
+    });
+    return &table;
 }
 
 // The rows are selected through port B and read through port A: the other way round
@@ -203,18 +191,13 @@ EmuObject* MikroshaPpi2Circuit::create(const EmuValuesList& parameters)
     return new MikroshaPpi2Circuit;
 }
 
-bool MikroshaPpi2Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* MikroshaPpi2Circuit::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        Crt8275Renderer* renderer = findObjectOfClass<Crt8275Renderer>(values[0].asString(), "Crt8275Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<MikroshaPpi2Circuit>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &MikroshaPpi2Circuit::m_crtRenderer, "Crt8275Renderer"),
+    });
+    return &table;
 }
 
 void MikroshaPpi2Circuit::setPortB(uint8_t value)

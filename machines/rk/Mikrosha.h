@@ -62,7 +62,7 @@ class MikroshaPpi8255Circuit : public RkPpi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     int getPortB() override;
     void setPortA(uint8_t value) override;
@@ -79,7 +79,7 @@ class MikroshaPpi2Circuit : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void setPortB(uint8_t value) override;
 
 private:

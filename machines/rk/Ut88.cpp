@@ -104,18 +104,13 @@ EmuObject* Ut88AddrSpaceMapper::create(const EmuValuesList& parameters)
     return new Ut88AddrSpaceMapper(int(parameters[0].asInt()));
 }
 
-bool Ut88AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Ut88AddrSpaceMapper::propertyTable() const
 {
-    if (AddrSpaceMapper::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "cpu") {
-        Cpu8080Compatible* cpu = findObjectOfClass<Cpu8080Compatible>(values[0].asString(), "Cpu8080Compatible");
-        if (!cpu)
-            return false;
-        m_cpu = cpu;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Ut88AddrSpaceMapper>;
+    static const EmuPropertyTable table(AddrSpaceMapper::propertyTable(), {
+        P::link("cpu", &Ut88AddrSpaceMapper::m_cpu, "Cpu8080Compatible"),
+    });
+    return &table;
 }
 
 AddressableDevice* Ut88AddrSpaceMapper::deviceFor()

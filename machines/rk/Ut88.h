@@ -53,7 +53,7 @@ public:
     using AddrSpaceMapper::AddrSpaceMapper;
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
     uint8_t peekByte(int addr) override;

@@ -15,15 +15,13 @@ EmuObject* EurekaCore::create(const EmuValuesList& parameters)
     return new EurekaCore;
 }
 
-bool EurekaCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* EurekaCore::propertyTable() const
 {
-    if (SpecCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "beepSoundSource") {
-        m_beeper = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        return m_beeper != nullptr;
-    }
-    return false;
+    using P = EmuProperties<EurekaCore>;
+    static const EmuPropertyTable table(SpecCore::propertyTable(), {
+        P::link("beepSoundSource", &EurekaCore::m_beeper, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void EurekaCore::inte(bool isActive)
@@ -167,15 +165,13 @@ EmuObject* EurekaPpi8255Circuit::create(const EmuValuesList& parameters)
     return new EurekaPpi8255Circuit(parameters[0].asString());
 }
 
-bool EurekaPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* EurekaPpi8255Circuit::propertyTable() const
 {
-    if (SpecPpi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        m_renderer = findObjectOfClass<EurekaRenderer>(values[0].asString(), "EurekaRenderer");
-        return m_renderer != nullptr;
-    }
-    return false;
+    using P = EmuProperties<EurekaPpi8255Circuit>;
+    static const EmuPropertyTable table(SpecPpi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &EurekaPpi8255Circuit::m_renderer, "EurekaRenderer"),
+    });
+    return &table;
 }
 
 int EurekaPpi8255Circuit::getPortB()

@@ -23,7 +23,7 @@ class EurekaCore : public SpecCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
 
 private:
@@ -65,7 +65,7 @@ public:
     explicit EurekaPpi8255Circuit(const std::string& romDiskFile);
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     void setPortA(uint8_t value) override;
     void setPortC(uint8_t value) override;

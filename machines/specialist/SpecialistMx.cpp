@@ -71,15 +71,13 @@ EmuObject* SpecMxColorRegister::create(const EmuValuesList& parameters)
     return new SpecMxColorRegister;
 }
 
-bool SpecMxColorRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* SpecMxColorRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "videoRam") {
-        m_videoRam = findObjectOfClass<SpecVideoRam>(values[0].asString(), "SpecVideoRam");
-        return m_videoRam != nullptr;
-    }
-    return false;
+    using P = EmuProperties<SpecMxColorRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("videoRam", &SpecMxColorRegister::m_videoRam, "SpecVideoRam"),
+    });
+    return &table;
 }
 
 void SpecMxColorRegister::writeByte(int addr, uint8_t value)
@@ -97,15 +95,13 @@ EmuObject* SpecMxFddControlRegisters::create(const EmuValuesList& parameters)
     return new SpecMxFddControlRegisters;
 }
 
-bool SpecMxFddControlRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* SpecMxFddControlRegisters::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc") {
-        m_fdc = findObjectOfClass<Fdc1793>(values[0].asString(), "Fdc1793");
-        return m_fdc != nullptr;
-    }
-    return false;
+    using P = EmuProperties<SpecMxFddControlRegisters>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &SpecMxFddControlRegisters::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 void SpecMxFddControlRegisters::writeByte(int addr, uint8_t value)
@@ -187,19 +183,14 @@ EmuObject* SpecMxFileLoader::create(const EmuValuesList& parameters)
     return new SpecMxFileLoader;
 }
 
-bool SpecMxFileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* SpecMxFileLoader::propertyTable() const
 {
-    if (FileLoader::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "ramDiskAddrSpace") {
-        m_ramDiskAs = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        return m_ramDiskAs != nullptr;
-    }
-    if (propertyName == "pageMapper") {
-        m_pageMapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        return m_pageMapper != nullptr;
-    }
-    return false;
+    using P = EmuProperties<SpecMxFileLoader>;
+    static const EmuPropertyTable table(FileLoader::propertyTable(), {
+        P::link("ramDiskAddrSpace", &SpecMxFileLoader::m_ramDiskAs, "AddressableDevice"),
+        P::link("pageMapper", &SpecMxFileLoader::m_pageMapper, "AddrSpaceMapper"),
+    });
+    return &table;
 }
 
 namespace {

@@ -329,15 +329,13 @@ EmuObject* VectorEramSelector::create(const EmuValuesList&)
     return new VectorEramSelector;
 }
 
-bool VectorEramSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorEramSelector::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        m_addrSpace = findObjectOfClass<VectorAddrSpace>(values[0].asString(), "VectorAddrSpace");
-        return m_addrSpace != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorEramSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("addrSpace", &VectorEramSelector::m_addrSpace, "VectorAddrSpace"),
+    });
+    return &table;
 }
 
 void VectorEramSelector::writeByte(int, uint8_t value)
@@ -360,15 +358,13 @@ EmuObject* VectorColorRegister::create(const EmuValuesList&)
     return new VectorColorRegister;
 }
 
-bool VectorColorRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorColorRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        m_renderer = findObjectOfClass<VectorRenderer>(values[0].asString(), "VectorRenderer");
-        return m_renderer != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorColorRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &VectorColorRegister::m_renderer, "VectorRenderer"),
+    });
+    return &table;
 }
 
 void VectorColorRegister::writeByte(int, uint8_t value)

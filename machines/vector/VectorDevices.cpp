@@ -128,24 +128,15 @@ EmuObject* VectorPpi8255Circuit::create(const EmuValuesList&)
     return new VectorPpi8255Circuit;
 }
 
-bool VectorPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorPpi8255Circuit::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    const std::string& name = values[0].asString();
-    if (propertyName == "crtRenderer") {
-        m_renderer = findObjectOfClass<VectorRenderer>(name, "VectorRenderer");
-        return m_renderer != nullptr;
-    }
-    if (propertyName == "keyboard") {
-        m_keyboard = findObjectOfClass<VectorKeyboard>(name, "VectorKeyboard");
-        return m_keyboard != nullptr;
-    }
-    if (propertyName == "tapeSoundSource") {
-        m_tapeSoundSource = findObjectOfClass<GeneralSoundSource>(name, "GeneralSoundSource");
-        return m_tapeSoundSource != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorPpi8255Circuit>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &VectorPpi8255Circuit::m_renderer, "VectorRenderer"),
+        P::link("keyboard", &VectorPpi8255Circuit::m_keyboard, "VectorKeyboard"),
+        P::link("tapeSoundSource", &VectorPpi8255Circuit::m_tapeSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void VectorPpi8255Circuit::setPortA(uint8_t value)
@@ -191,15 +182,13 @@ EmuObject* VectorPpi8255Circuit2::create(const EmuValuesList&)
     return new VectorPpi8255Circuit2;
 }
 
-bool VectorPpi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorPpi8255Circuit2::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "covox") {
-        m_covox = findObjectOfClass<Covox>(values[0].asString(), "Covox");
-        return m_covox != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorPpi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("covox", &VectorPpi8255Circuit2::m_covox, "Covox"),
+    });
+    return &table;
 }
 
 void VectorPpi8255Circuit2::setPortA(uint8_t value)
@@ -297,15 +286,13 @@ EmuObject* VectorFddControlRegister::create(const EmuValuesList&)
     return new VectorFddControlRegister;
 }
 
-bool VectorFddControlRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorFddControlRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc") {
-        m_fdc = findObjectOfClass<Fdc1793>(values[0].asString(), "Fdc1793");
-        return m_fdc != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorFddControlRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &VectorFddControlRegister::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 void VectorFddControlRegister::writeByte(int, uint8_t value)
@@ -324,15 +311,13 @@ EmuObject* VectorHddRegisters::create(const EmuValuesList&)
     return new VectorHddRegisters;
 }
 
-bool VectorHddRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorHddRegisters::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "ataDrive") {
-        m_ata = findObjectOfClass<AtaDrive>(values[0].asString(), "AtaDrive");
-        return m_ata != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorHddRegisters>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("ataDrive", &VectorHddRegisters::m_ata, "AtaDrive"),
+    });
+    return &table;
 }
 
 void VectorHddRegisters::writeByte(int addr, uint8_t value)

@@ -20,18 +20,13 @@ void ZxCore::initConnections()
     registerInput("int", [this](unsigned value) { setInt(value); });
 }
 
-bool ZxCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* ZxCore::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<ZxCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &ZxCore::m_crtRenderer, "CrtRenderer"),
+    });
+    return &table;
 }
 
 void ZxCore::setInt(unsigned level)

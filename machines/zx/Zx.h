@@ -48,7 +48,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void draw() override;
     // The processor's EI took effect: a frame interrupt still held is accepted now.
     void inte(bool isActive) override;
