@@ -23,18 +23,13 @@ EmuObject* LvovCore::create(const EmuValuesList& parameters)
     return new LvovCore;
 }
 
-bool LvovCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* LvovCore::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        attachCrtRenderer(renderer);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<LvovCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &LvovCore::m_renderer, "CrtRenderer"),
+    });
+    return &table;
 }
 
 void LvovCore::draw()
@@ -78,23 +73,14 @@ bool LvovRenderer::attachScreenMemory(Ram* ram)
     return true;
 }
 
-bool LvovRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* LvovRenderer::propertyTable() const
 {
-    if (BitmapCrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "screenMemory")
-        return linkMemory(values, this, &LvovRenderer::attachScreenMemory, "LvovRenderer", int(c_videoSize));
-    return false;
-}
-
-std::string LvovRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = BitmapCrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "crtMode")
-        return "256×256@48.83Hz";
-    return "";
+    using P = EmuProperties<LvovRenderer>;
+    static const EmuPropertyTable table(BitmapCrtRenderer::propertyTable(), {
+        memoryProperty("screenMemory", &LvovRenderer::attachScreenMemory, "LvovRenderer", int(c_videoSize)),
+        P::custom("crtMode", nullptr, [](LvovRenderer&) { return "256×256@48.83Hz"; }),
+    });
+    return &table;
 }
 
 void LvovRenderer::operate()
@@ -159,32 +145,16 @@ void LvovPpi8255Circuit1::init()
     m_wavReader = dynamic_cast<WavReader*>(EmuObject::findObj("wavReader"));
 }
 
-bool LvovPpi8255Circuit1::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* LvovPpi8255Circuit1::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "renderer") {
-        LvovRenderer* renderer = findObjectOfClass<LvovRenderer>(values[0].asString(), "LvovRenderer");
-        if (!renderer)
-            return false;
-        m_renderer = renderer;
-        return true;
-    }
-    if (propertyName == "tapeSoundSource" || propertyName == "beepSoundSource") {
-        GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        (propertyName == "tapeSoundSource" ? m_tapeSoundSource : m_beepSoundSource) = source;
-        return true;
-    }
-    if (propertyName == "mapper") {
-        AddrSpaceMapper* mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        if (!mapper)
-            return false;
-        m_mapper = mapper;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<LvovPpi8255Circuit1>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("renderer", &LvovPpi8255Circuit1::m_renderer, "LvovRenderer"),
+        P::link("tapeSoundSource", &LvovPpi8255Circuit1::m_tapeSoundSource, "GeneralSoundSource"),
+        P::link("beepSoundSource", &LvovPpi8255Circuit1::m_beepSoundSource, "GeneralSoundSource"),
+        P::link("mapper", &LvovPpi8255Circuit1::m_mapper, "AddrSpaceMapper"),
+    });
+    return &table;
 }
 
 int LvovPpi8255Circuit1::getPortC()
@@ -459,18 +429,14 @@ EmuObject* LvovFileLoader::create(const EmuValuesList& parameters)
     return new LvovFileLoader;
 }
 
-bool LvovFileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* LvovFileLoader::propertyTable() const
 {
-    if (FileLoader::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "videoAddrSpace" || propertyName == "ioAddrSpace") {
-        AddressableDevice* as = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!as)
-            return false;
-        (propertyName == "videoAddrSpace" ? m_videoAs : m_ioAs) = as;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<LvovFileLoader>;
+    static const EmuPropertyTable table(FileLoader::propertyTable(), {
+        P::link("videoAddrSpace", &LvovFileLoader::m_videoAs, "AddressableDevice"),
+        P::link("ioAddrSpace", &LvovFileLoader::m_ioAs, "AddressableDevice"),
+    });
+    return &table;
 }
 
 bool LvovFileLoader::loadFile(const std::string& fileName, bool run)

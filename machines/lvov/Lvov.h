@@ -36,7 +36,7 @@ class LvovCore : public PlatformCore
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void draw() override;
 
     void attachCrtRenderer(CrtRenderer* renderer) { m_renderer = renderer; }
@@ -51,8 +51,7 @@ public:
     LvovRenderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // False (and nothing attached) for a memory smaller than the 16 KiB of the picture.
@@ -76,7 +75,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortC() override;
     void setPortA(uint8_t value) override { m_portA = value; }
     void setPortB(uint8_t value) override;
@@ -169,7 +168,7 @@ public:
     LvovFileLoader();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 
     static constexpr int c_dumpSize = 82205;

@@ -22,17 +22,21 @@ void VectorCore::reset()
     m_intRequest = false;
 }
 
-bool VectorCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorCore::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        m_crtRenderer = findObjectOfClass<VectorRenderer>(values[0].asString(), "VectorRenderer");
-        if (m_crtRenderer)
-            m_crtRenderer->attachCore(this);
-        return m_crtRenderer != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::custom(
+            "crtRenderer",
+            [](VectorCore& core, const EmuValuesList& values) {
+                if (!setLinkProperty(values, core.m_crtRenderer, "VectorRenderer"))
+                    return false;
+                core.m_crtRenderer->attachCore(&core);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void VectorCore::deliverInterrupt()
@@ -96,49 +100,54 @@ void VectorAddrSpace::reset()
     updateRouting();
 }
 
-bool VectorAddrSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorAddrSpace::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    const std::string& name = values[0].asString();
-    if (propertyName == "ram") {
-        m_ram = findObjectOfClass<AddressableDevice>(name, "AddressableDevice");
-        Ram* ram = dynamic_cast<Ram*>(m_ram);
-        m_ramData = ram && ram->getSize() >= 0x10000 && ram->getAddrMask() == 0 ? ram->getDataPtr() : nullptr;
-        updatePages();
-        return m_ram != nullptr;
-    }
-    if (propertyName == "rom") {
-        m_rom = findObjectOfClass<Rom>(name, "Rom");
-        m_romSize = m_rom ? m_rom->getSize() : 0;
-        updatePages();
-        return m_rom != nullptr;
-    }
-    if (propertyName == "ramDisk") {
-        if (!values[1].isInt() || (values[1].asInt() != 0 && values[1].asInt() != 1))
-            return false;
-        AddressableDevice* disk = findObjectOfClass<AddressableDevice>(name, "AddressableDevice");
-        if (!disk)
-            return false;
-        attachRamDisk(int(values[1].asInt()), disk);
-        return true;
-    }
-    if (propertyName == "cpu") {
-        m_cpu = findObjectOfClass<Cpu8080Compatible>(name, "Cpu8080Compatible");
-        return m_cpu != nullptr;
-    }
-    if (propertyName == "crtRenderer") {
-        m_renderer = findObjectOfClass<VectorRenderer>(name, "VectorRenderer");
-        return m_renderer != nullptr;
-    }
-    if (propertyName == "eram") {
-        if (name != "yes" && name != "no")
-            return false;
-        m_eram = name == "yes";
-        updateRouting();
-        return true;
-    }
-    return false;
+    using P = EmuProperties<VectorAddrSpace>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        // A missing memory or processor is refused and leaves the space without one.
+        P::custom(
+            "ram",
+            [](VectorAddrSpace& space, const EmuValuesList& values) {
+                space.m_ram = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+                Ram* ram = dynamic_cast<Ram*>(space.m_ram);
+                space.m_ramData =
+                    ram && ram->getSize() >= 0x10000 && ram->getAddrMask() == 0 ? ram->getDataPtr() : nullptr;
+                space.updatePages();
+                return space.m_ram != nullptr;
+            },
+            nullptr),
+        P::custom(
+            "rom",
+            [](VectorAddrSpace& space, const EmuValuesList& values) {
+                space.m_rom = findObjectOfClass<Rom>(values[0].asString(), "Rom");
+                space.m_romSize = space.m_rom ? space.m_rom->getSize() : 0;
+                space.updatePages();
+                return space.m_rom != nullptr;
+            },
+            nullptr),
+        P::custom(
+            "ramDisk",
+            [](VectorAddrSpace& space, const EmuValuesList& values) {
+                if (!values[1].isInt() || (values[1].asInt() != 0 && values[1].asInt() != 1))
+                    return false;
+                AddressableDevice* disk = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+                if (!disk)
+                    return false;
+                space.attachRamDisk(int(values[1].asInt()), disk);
+                return true;
+            },
+            nullptr),
+        P::link("cpu", &VectorAddrSpace::m_cpu, "Cpu8080Compatible"),
+        P::link("crtRenderer", &VectorAddrSpace::m_renderer, "VectorRenderer"),
+        P::yesNo(
+            "eram",
+            [](VectorAddrSpace& space, bool on) {
+                space.m_eram = on;
+                space.updateRouting();
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 std::string VectorAddrSpace::getDebugInfo()
@@ -298,21 +307,14 @@ EmuObject* VectorRamDiskSelector::create(const EmuValuesList&)
     return new VectorRamDiskSelector;
 }
 
-bool VectorRamDiskSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorRamDiskSelector::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        m_addrSpace = findObjectOfClass<VectorAddrSpace>(values[0].asString(), "VectorAddrSpace");
-        return m_addrSpace != nullptr;
-    }
-    if (propertyName == "diskNum") {
-        if (!values[0].isInt() || (values[0].asInt() != 0 && values[0].asInt() != 1))
-            return false;
-        m_diskNum = int(values[0].asInt());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<VectorRamDiskSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("addrSpace", &VectorRamDiskSelector::m_addrSpace, "VectorAddrSpace"),
+        P::intRange("diskNum", &VectorRamDiskSelector::m_diskNum, 0, 1),
+    });
+    return &table;
 }
 
 void VectorRamDiskSelector::writeByte(int, uint8_t value)

@@ -49,7 +49,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void draw() override;
@@ -72,7 +72,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -128,7 +128,7 @@ class VectorRamDiskSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -185,8 +185,7 @@ public:
     ~VectorRenderer() override;
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void renderFrame() override;
     void prepareDebugScreen() override;
