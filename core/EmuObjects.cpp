@@ -64,11 +64,9 @@ const EmuPropertyTable* EmuObject::propertyTable() const
                     return false;
                 // Refused before it reaches setFrequency: nothing may divide by it, and a
                 // clocked device with a divider of 0 would never advance its next-event time.
-                if (values[0].asInt() <= 0 || !obj.setFrequency(values[0].asInt())) {
-                    emuLog << obj.m_name << ": frequency \"" << values[0].asString()
-                           << "\" refused, expected a positive number of Hz giving a clock divider of at least 1\n";
-                    return false;
-                }
+                if (values[0].asInt() <= 0 || !obj.setFrequency(values[0].asInt()))
+                    return refuseProperty(obj, "frequency", values[0],
+                                          "a positive number of Hz giving a clock divider of at least 1");
                 return true;
             },
             nullptr),
@@ -296,6 +294,13 @@ std::string EmuObjectGroup::getPropertyStringValue(const std::string& propertyNa
     if (m_items.empty())
         return "";
     return m_items.front()->getPropertyStringValue(propertyName);
+}
+
+bool refuseProperty(const EmuObject& obj, const char* propertyName, const EmuValue& value, const char* expected)
+{
+    emuLog << obj.name() << ": " << propertyName << " \"" << value.asString() << "\" refused, expected " << expected
+           << "\n";
+    return false;
 }
 
 void logMissingObject(const std::string& objName, const char* expectedClass)

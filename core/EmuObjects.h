@@ -359,6 +359,10 @@ private:
     std::vector<EmuProperty> m_properties;
 };
 
+// Logs "<object>: <property> "<value>" refused, expected <expected>" and answers false: the
+// one form of a refused value's message.
+bool refuseProperty(const EmuObject& obj, const char* propertyName, const EmuValue& value, const char* expected);
+
 // The words of "yes"/"no" properties.
 inline std::string yesNoText(bool flag)
 {
@@ -422,14 +426,15 @@ struct EmuProperties {
     static EmuProperty yesNo(const char* name, bool T::*flag) { return yesNo(name, flag, flag); }
 
     // An integer from lo to hi (the first value; a missing one is refused); printed in decimal.
+    // With expected, a refused value is logged (refuseProperty).
     template <class S, class G>
-    static EmuProperty intRange(const char* name, S set, G get, int64_t lo, int64_t hi)
+    static EmuProperty intRange(const char* name, S set, G get, int64_t lo, int64_t hi, const char* expected = nullptr)
     {
         return custom(
             name,
-            [set, lo, hi](T& obj, const EmuValuesList& values) {
+            [name, set, lo, hi, expected](T& obj, const EmuValuesList& values) {
                 if (!values[0].isInt() || values[0].asInt() < lo || values[0].asInt() > hi)
-                    return false;
+                    return expected && refuseProperty(obj, name, values[0], expected);
                 assign(obj, set, values[0].asInt());
                 return true;
             },
@@ -451,19 +456,20 @@ struct EmuProperties {
     // One of a list of words, each standing for a value; the getter prints the first word of
     // the current value (so an alias is listed after the word it stands beside), or the empty
     // text when no word has it.
+    // With expected, a refused word is logged (refuseProperty).
     template <class V, class S, class G>
-    static EmuProperty words(const char* name, WordList<V> list, S set, G get)
+    static EmuProperty words(const char* name, WordList<V> list, S set, G get, const char* expected = nullptr)
     {
         return custom(
             name,
-            [set, list](T& obj, const EmuValuesList& values) {
+            [name, set, list, expected](T& obj, const EmuValuesList& values) {
                 const std::string& text = values[0].asString();
                 for (const auto& word : list)
                     if (text == word.first) {
                         assign(obj, set, word.second);
                         return true;
                     }
-                return false;
+                return expected && refuseProperty(obj, name, values[0], expected);
             },
             printer(get, [list](auto value) {
                 for (const auto& word : list)

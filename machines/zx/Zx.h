@@ -68,7 +68,7 @@ public:
 
     void initConnections() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int port, uint8_t value) override;
     uint8_t readByte(int port) override;
 
@@ -129,7 +129,7 @@ public:
 
     void initConnections() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     uint8_t readByte(int addr) override;
 
     bool isTrDosActive() const { return m_trDosActive; }
@@ -166,8 +166,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void renderFrame() override;
     void toggleColorMode() override { m_color = !m_color; }
@@ -240,7 +239,7 @@ class ZxVidMemAdapter : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
         // Only the bitmap and the attributes are on the screen, and only a new value
@@ -297,8 +296,7 @@ public:
     enum class LoadCommand { Keyword, Letters, Menu };
 
     static EmuObject* create(const EmuValuesList& parameters);
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 
 private:
