@@ -38,20 +38,24 @@ EmuObject* KorvetAddrSpace::create(const EmuValuesList& parameters)
     return new KorvetAddrSpace(table);
 }
 
-bool KorvetAddrSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetAddrSpace::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "page") {
-        if (!values[0].isInt() || values[0].asInt() < 0 || values[0].asInt() >= c_slots)
-            return false;
-        auto* device = findObjectOfClass<AddressableDevice>(values[1].asString(), "AddressableDevice");
-        if (!device)
-            return false;
-        setPage(int(values[0].asInt()), device);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<KorvetAddrSpace>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "page",
+            [](KorvetAddrSpace& space, const EmuValuesList& values) {
+                if (!values[0].isInt() || values[0].asInt() < 0 || values[0].asInt() >= c_slots)
+                    return false;
+                auto* device = findObjectOfClass<AddressableDevice>(values[1].asString(), "AddressableDevice");
+                if (!device)
+                    return false;
+                space.setPage(int(values[0].asInt()), device);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void KorvetAddrSpace::setPage(int slot, AddressableDevice* device)

@@ -53,7 +53,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override { setMapMode(0); }
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
     uint8_t peekByte(int addr) override;
@@ -212,8 +212,7 @@ public:
     ~KorvetRenderer() override;
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
@@ -323,7 +322,7 @@ class KorvetPpi8255Circuit : public Ppi8255Circuit
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     void setPortB(uint8_t value) override;
     void setPortC(uint8_t value) override;

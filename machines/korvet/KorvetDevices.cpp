@@ -225,27 +225,23 @@ EmuObject* KorvetPpi8255Circuit::create(const EmuValuesList& parameters)
     return new KorvetPpi8255Circuit;
 }
 
-bool KorvetPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetPpi8255Circuit::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_renderer, "KorvetRenderer");
-    if (propertyName == "graphicsAdapter")
-        return setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
-    if (propertyName == "textAdapter")
-        return setLinkProperty(values, m_text, "KorvetTextAdapter");
-    if (propertyName == "fdc")
-        return setLinkProperty(values, m_fdc, "Fdc1793");
-    if (propertyName == "fddMotor")
-        return setLinkProperty(values, m_motor, "KorvetFddMotor");
-    if (propertyName == "addr") {
-        if (!values[0].isInt())
-            return false;
-        m_addr = uint8_t((~uint64_t(values[0].asInt()) << 4) & 0xF0);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<KorvetPpi8255Circuit>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &KorvetPpi8255Circuit::m_renderer, "KorvetRenderer"),
+        P::link("graphicsAdapter", &KorvetPpi8255Circuit::m_graphics, "KorvetGraphicsAdapter"),
+        P::link("textAdapter", &KorvetPpi8255Circuit::m_text, "KorvetTextAdapter"),
+        P::link("fdc", &KorvetPpi8255Circuit::m_fdc, "Fdc1793"),
+        P::link("fddMotor", &KorvetPpi8255Circuit::m_motor, "KorvetFddMotor"),
+        P::integer(
+            "addr",
+            [](KorvetPpi8255Circuit& circuit, int64_t addr) {
+                circuit.m_addr = uint8_t((~uint64_t(addr) << 4) & 0xF0);
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 int KorvetPpi8255Circuit::getPortA()

@@ -191,45 +191,20 @@ bool KorvetRenderer::setFontFile(const std::string& fileName)
     return true;
 }
 
-bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetRenderer::propertyTable() const
 {
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "font") {
+    using P = EmuProperties<KorvetRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
         // A missing font is told in the missing-files message, not as a configuration error.
-        setFontFile(values[0].asString());
-        return true;
-    }
-    if (propertyName == "textAdapter")
-        return setLinkProperty(values, m_text, "KorvetTextAdapter");
-    if (propertyName == "graphicsAdapter")
-        return setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    if (propertyName == "colorMode") {
-        if (values[0].asString() == "color")
-            setColorMode(true);
-        else if (values[0].asString() == "mono")
-            setColorMode(false);
-        else
-            return false;
-        return true;
-    }
-    return false;
-}
-
-std::string KorvetRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "colorMode")
-        return m_colorMode ? "color" : "mono";
-    if (propertyName == "crtMode")
-        return "512\xC3\x97" "256@50.08Hz";
-    return "";
+        P::text("font", &KorvetRenderer::setFontFile, nullptr),
+        P::link("textAdapter", &KorvetRenderer::m_text, "KorvetTextAdapter"),
+        P::link("graphicsAdapter", &KorvetRenderer::m_graphics, "KorvetGraphicsAdapter"),
+        P::yesNo("visibleArea", &KorvetRenderer::m_visibleArea),
+        P::words<bool>("colorMode", {{"color", true}, {"mono", false}}, &KorvetRenderer::setColorMode,
+                       &KorvetRenderer::m_colorMode),
+        P::custom("crtMode", nullptr, [](KorvetRenderer&) { return "512\xC3\x97" "256@50.08Hz"; }),
+    });
+    return &table;
 }
 
 std::string KorvetRenderer::getDebugInfo()

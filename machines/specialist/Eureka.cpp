@@ -56,29 +56,18 @@ EmuObject* EurekaRenderer::create(const EmuValuesList& parameters)
     return new EurekaRenderer;
 }
 
-bool EurekaRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* EurekaRenderer::propertyTable() const
 {
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "videoRam") {
-        m_videoRam = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        return m_videoRam != nullptr;
-    }
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    return false;
-}
-
-std::string EurekaRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "crtMode")
-        return std::string(m_isColor ? "Color" : "Mono") + " 384\xC3\x97" "256@50.08Hz";
-    return "";
+    using P = EmuProperties<EurekaRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
+        P::link("videoRam", &EurekaRenderer::m_videoRam, "Ram"),
+        P::yesNo("visibleArea", &EurekaRenderer::m_visibleArea),
+        P::custom("crtMode", nullptr,
+                  [](EurekaRenderer& renderer) {
+                      return std::string(renderer.m_isColor ? "Color" : "Mono") + " 384\xC3\x97" "256@50.08Hz";
+                  }),
+    });
+    return &table;
 }
 
 void EurekaRenderer::takeSnapshot()

@@ -36,8 +36,7 @@ public:
     EurekaRenderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
     void toggleCropping() override;

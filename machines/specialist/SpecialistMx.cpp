@@ -27,28 +27,25 @@ void SpecMxMemPageSelector::reset()
         m_mapper->setCurPage(0);
 }
 
-bool SpecMxMemPageSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* SpecMxMemPageSelector::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mapper") {
-        m_mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        // The processor reads and writes the selected page's memories in place; a RAM-disk
-        // transfer switches pages per byte, each switch a change of the tables in use.
-        if (m_mapper)
-            m_mapper->setSeenThrough(true);
-        return m_mapper != nullptr;
-    }
-    if (propertyName == "mode") {
-        if (values[0].asString() == "1bank")
-            m_oneBank = true;
-        else if (values[0].asString() == "8banks")
-            m_oneBank = false;
-        else
-            return false;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<SpecMxMemPageSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "mapper",
+            [](SpecMxMemPageSelector& selector, const EmuValuesList& values) {
+                if (!setLinkProperty(values, selector.m_mapper, "AddrSpaceMapper"))
+                    return false;
+                // The processor reads and writes the selected page's memories in place; a
+                // RAM-disk transfer switches pages per byte, each switch a change of the tables
+                // in use.
+                selector.m_mapper->setSeenThrough(true);
+                return true;
+            },
+            nullptr),
+        P::words<bool>("mode", {{"1bank", true}, {"8banks", false}}, &SpecMxMemPageSelector::m_oneBank, nullptr),
+    });
+    return &table;
 }
 
 void SpecMxMemPageSelector::writeByte(int addr, uint8_t value)
