@@ -43,7 +43,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void draw() override;
@@ -64,8 +64,7 @@ public:
     ~Pk8000Renderer() override;
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
     void toggleColorMode() override;

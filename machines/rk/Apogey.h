@@ -31,8 +31,7 @@ public:
     ApogeyRenderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     const uint8_t* getAltFontPtr(bool gpa0, bool gpa1, bool hglt) override;

@@ -29,7 +29,7 @@ public:
     PalmiraRenderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     void setColorMode(Rk86ColorMode mode) override;
@@ -52,7 +52,7 @@ class PalmiraConfigRegister : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:

@@ -38,7 +38,7 @@ public:
     RkFddController();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return 0xFF; }
     int getPortB() override;
     int getPortC() override { return 0xFF; }

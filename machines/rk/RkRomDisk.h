@@ -58,7 +58,7 @@ class RomDiskPageSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -72,7 +72,7 @@ public:
     using RkRomDisk::RkRomDisk;
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void setPortC(uint8_t value) override;
 
     uint8_t getPageMask() const { return m_pageMask; }

@@ -33,8 +33,7 @@ public:
     Ut88Renderer();
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void toggleCropping() override;
     const char* getTextScreen() override;
     void primaryRenderFrame() override;
@@ -69,7 +68,7 @@ class Ut88MemPageSelector : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
