@@ -568,19 +568,21 @@ EmuObject* Pit8253SoundSource::create(const EmuValuesList& parameters)
     return new Pit8253SoundSource;
 }
 
-bool Pit8253SoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pit8253SoundSource::propertyTable() const
 {
-    if (SoundSource::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "pit") {
-        Pit8253* pit = findObjectOfClass<Pit8253>(values[0].asString(), "Pit8253");
-        if (!pit)
-            return false;
-        m_pit = pit;
-        tuneupPit();
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Pit8253SoundSource>;
+    static const EmuPropertyTable table(SoundSource::propertyTable(), {
+        P::custom(
+            "pit",
+            [](Pit8253SoundSource& source, const EmuValuesList& values) {
+                if (!setLinkProperty(values, source.m_pit, "Pit8253"))
+                    return false;
+                source.tuneupPit();
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 int Pit8253SoundSource::calcValue()

@@ -170,7 +170,7 @@ class Pit8253SoundSource : public SoundSource
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int calcValue() override;
     // Prepares the timer for this source's wiring when "pit" is set.
     virtual void tuneupPit() {}

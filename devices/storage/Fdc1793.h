@@ -41,7 +41,7 @@ public:
 
     void initConnections() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
 
     void writeByte(int addr, uint8_t value) override;

@@ -106,7 +106,7 @@ public:
     bool setFrequency(int64_t freq) override;
     void init() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
 
     void writeByte(int addr, uint8_t value) override;

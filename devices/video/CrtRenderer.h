@@ -22,7 +22,7 @@ public:
     CrtRenderer() = default;
     ~CrtRenderer() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     virtual void renderFrame() = 0;
     virtual EmuPixelData getPixelData();
@@ -74,8 +74,7 @@ protected:
 class BitmapCrtRenderer : public CrtRenderer
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
     void toggleColorMode() override { m_colorOutput = !m_colorOutput; }
@@ -126,8 +125,7 @@ public:
     TextCrtRenderer();
     ~TextCrtRenderer() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void renderFrame() override;
     void toggleRenderingMethod() override;
