@@ -19,20 +19,24 @@ EmuObject* GsCardRunner::create(const EmuValuesList& parameters)
     return new GsCardRunner;
 }
 
-bool GsCardRunner::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsCardRunner::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "device") {
-        IActive* device = findObjectOfClass<IActive>(values[0].asString(), "IActive");
-        if (!device)
-            return false;
-        if (g_emulation)
-            g_emulation->unregisterActiveDevice(device);
-        m_devices.push_back(device);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<GsCardRunner>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "device",
+            [](GsCardRunner& runner, const EmuValuesList& values) {
+                IActive* device = findObjectOfClass<IActive>(values[0].asString(), "IActive");
+                if (!device)
+                    return false;
+                if (g_emulation)
+                    g_emulation->unregisterActiveDevice(device);
+                runner.m_devices.push_back(device);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void GsCardRunner::catchUp()
@@ -63,13 +67,13 @@ void GsPorts::initConnections()
     registerInput("status", [this](unsigned value) { m_status = uint8_t(value); });
 }
 
-bool GsPorts::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsPorts::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "runner")
-        return setLinkProperty(values, m_runner, "GsCardRunner");
-    return false;
+    using P = EmuProperties<GsPorts>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("runner", &GsPorts::m_runner, "GsCardRunner"),
+    });
+    return &table;
 }
 
 void GsPorts::writeByte(int addr, uint8_t value)
@@ -123,19 +127,19 @@ void GsInternalPorts::initConnections()
     registerInput("command", [this](unsigned value) { m_command = uint8_t(value); });
 }
 
-bool GsInternalPorts::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsInternalPorts::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "pageBits") {
-        if (!values[0].isInt())
-            return false;
-        int64_t bits = values[0].asInt();
-        bits = bits < 0 ? 0 : bits > 8 ? 8 : bits;
-        m_pageMask = uint8_t((1 << bits) - 1);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<GsInternalPorts>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::integer(
+            "pageBits",
+            [](GsInternalPorts& ports, int64_t bits) {
+                bits = bits < 0 ? 0 : bits > 8 ? 8 : bits;
+                ports.m_pageMask = uint8_t((1 << bits) - 1);
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void GsInternalPorts::sendStatus()
@@ -214,18 +218,22 @@ void GsSoundMem::initConnections()
         m_sampleOutputs[i] = registerOutput("sample" + std::to_string(i));
 }
 
-bool GsSoundMem::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsSoundMem::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        AddressableDevice* memory = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!memory)
-            return false;
-        attachMemory(memory);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<GsSoundMem>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "addrSpace",
+            [](GsSoundMem& mem, const EmuValuesList& values) {
+                AddressableDevice* memory = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+                if (!memory)
+                    return false;
+                mem.attachMemory(memory);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void GsSoundMem::writeByte(int addr, uint8_t value)
@@ -260,13 +268,13 @@ void GsSoundSource::initConnections()
     registerIndexedInput("volume", [this](int index, unsigned value) { setVolume(index, int(value)); });
 }
 
-bool GsSoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsSoundSource::propertyTable() const
 {
-    if (MixingSoundSource::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "runner")
-        return setLinkProperty(values, m_runner, "GsCardRunner");
-    return false;
+    using P = EmuProperties<GsSoundSource>;
+    static const EmuPropertyTable table(MixingSoundSource::propertyTable(), {
+        P::link("runner", &GsSoundSource::m_runner, "GsCardRunner"),
+    });
+    return &table;
 }
 
 void GsSoundSource::updateStats()

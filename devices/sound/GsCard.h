@@ -49,7 +49,7 @@ class GsCardRunner : public EmuObject
 {
 public:
     static EmuObject* create(const EmuValuesList& parameters);
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void catchUp();
 
@@ -67,7 +67,7 @@ public:
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     uint8_t getStatus() const { return m_status; }
 
@@ -87,7 +87,7 @@ class GsInternalPorts : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -116,7 +116,7 @@ class GsSoundMem : public AddressableDevice
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void attachMemory(AddressableDevice* memory) { m_memory = memory; }
     void writeByte(int addr, uint8_t value) override;
@@ -133,7 +133,7 @@ class GsSoundSource : public MixingSoundSource
 public:
     static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // Channels outside 0-3 are ignored.
     void setSample(int channel, uint8_t value);

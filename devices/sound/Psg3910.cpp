@@ -367,15 +367,13 @@ EmuObject* Psg3910SoundSource::create(const EmuValuesList& parameters)
     return new Psg3910SoundSource;
 }
 
-bool Psg3910SoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Psg3910SoundSource::propertyTable() const
 {
-    if (MixingSoundSource::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "psg") {
-        m_psg = findObjectOfClass<Psg3910>(values[0].asString(), "Psg3910");
-        return m_psg != nullptr;
-    }
-    return false;
+    using P = EmuProperties<Psg3910SoundSource>;
+    static const EmuPropertyTable table(MixingSoundSource::propertyTable(), {
+        P::link("psg", &Psg3910SoundSource::m_psg, "Psg3910"),
+    });
+    return &table;
 }
 
 uint64_t Psg3910SoundSource::getSample()

@@ -92,7 +92,7 @@ class Psg3910SoundSource : public MixingSoundSource
 public:
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // ABC stereo: A left, B in the middle, C right; mono: the sum.
     uint64_t getSample() override;

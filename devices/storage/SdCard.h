@@ -46,8 +46,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     bool openImage(const std::string& fileName);
     void setSelected(bool selected) { m_selected = selected; }
