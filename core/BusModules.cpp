@@ -7,11 +7,6 @@
 
 // ---- Register ----
 
-EmuObject* Register::create(const EmuValuesList&)
-{
-    return new Register;
-}
-
 void Register::initConnections()
 {
     AddressableDevice::initConnections();
@@ -65,11 +60,6 @@ bool Register::setProperty(const std::string& propertyName, const EmuValuesList&
 
 // ---- PageSelector ----
 
-EmuObject* PageSelector::create(const EmuValuesList&)
-{
-    return new PageSelector;
-}
-
 void PageSelector::writeByte(int addr, uint8_t value)
 {
     (void)addr;
@@ -90,11 +80,6 @@ bool PageSelector::setProperty(const std::string& propertyName, const EmuValuesL
 }
 
 // ---- Splitter ----
-
-EmuObject* Splitter::create(const EmuValuesList&)
-{
-    return new Splitter;
-}
 
 bool Splitter::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {

@@ -26,8 +26,6 @@ class Cpu8080Compatible;
 class Register : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void initConnections() override;
     void reset() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
@@ -54,8 +52,6 @@ private:
 class PageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     uint8_t readByte(int addr) override
     {
@@ -72,8 +68,6 @@ private:
 class Splitter : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     uint8_t readByte(int addr) override
     {

@@ -242,12 +242,6 @@ void IActive::syncronize()
     ++s_clockEpoch;
 }
 
-EmuObject* EmuObjectGroup::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new EmuObjectGroup;
-}
-
 bool EmuObjectGroup::contains(const EmuObject* obj) const
 {
     if (obj == this)

@@ -260,8 +260,6 @@ public:
 class EmuObjectGroup : public EmuObject
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void addItem(EmuObject* obj) { m_items.push_back(obj); }
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;

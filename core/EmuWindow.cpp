@@ -107,12 +107,6 @@ EmuWindow::~EmuWindow()
     delete[] m_mixBuffer;
 }
 
-EmuObject* EmuWindow::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new EmuWindow();
-}
-
 void EmuWindow::init()
 {
     initPalWindow();

@@ -42,7 +42,6 @@ public:
     EmuWindow();
     ~EmuWindow() override;
 
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void init() override;
     const EmuPropertyTable* propertyTable() const override;

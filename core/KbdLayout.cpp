@@ -407,12 +407,6 @@ void KbdLayout::resetKeys()
 
 // ---- RkKbdLayout ----
 
-EmuObject* RkKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkKbdLayout;
-}
-
 EmuKey RkKbdLayout::translateKey(PalKeyCode code)
 {
     EmuKey key = translateCommonKeys(code);
@@ -455,12 +449,6 @@ EmuKey RkKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shif
 }
 
 // ---- KrKbdLayout ----
-
-EmuObject* KrKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KrKbdLayout;
-}
 
 EmuKey KrKbdLayout::translateKey(PalKeyCode code)
 {
@@ -513,12 +501,6 @@ bool KbdLayoutHelper::setFrequency(int64_t freq)
         return false;
     m_hasFrequency = true;
     return true;
-}
-
-EmuObject* KbdLayoutHelper::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KbdLayoutHelper;
 }
 
 bool KbdLayoutHelper::setProperty(const std::string& propertyName, const EmuValuesList& values)

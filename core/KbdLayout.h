@@ -87,8 +87,6 @@ private:
 class RkKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -97,8 +95,6 @@ public:
 class KrKbdLayout : public RkKbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -113,7 +109,6 @@ class KbdLayoutHelper : public ActiveDevice
 {
 public:
     KbdLayoutHelper();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool setFrequency(int64_t freq) override;
     void init() override;

@@ -52,12 +52,6 @@ KbdTapper::~KbdTapper()
         g_emulation->setTemporarySpeedUpFactor(0);
 }
 
-EmuObject* KbdTapper::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KbdTapper;
-}
-
 bool KbdTapper::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (EmuObject::setProperty(propertyName, values))

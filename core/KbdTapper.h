@@ -27,7 +27,6 @@ public:
     KbdTapper();
     // A paste cut short must not leave the emulation at the typing speed.
     ~KbdTapper() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;

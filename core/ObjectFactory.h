@@ -1,5 +1,6 @@
 // Creates configured objects by class name. Each class contributes a static create
-// function that builds the object from the creation arguments of its object line.
+// function that builds the object from the creation arguments of its object line;
+// plainCreate serves a class that takes none.
 
 #ifndef OVRIX_OBJECTFACTORY_H
 #define OVRIX_OBJECTFACTORY_H
@@ -27,6 +28,12 @@ public:
     // constructor's table, only tests register names (classes of their own).
     void reg(const std::string& className, CreateObjectFunc createFunc);
     bool isRegistered(const std::string& className) const;
+    // The create function of a class whose objects take no creation arguments.
+    template <class T>
+    static EmuObject* plainCreate(const EmuValuesList&)
+    {
+        return new T;
+    }
     int size() const { return int(m_registry.size()); }
 
 private:

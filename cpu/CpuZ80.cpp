@@ -139,12 +139,6 @@ CpuZ80::CpuZ80() = default;
 
 CpuZ80::~CpuZ80() = default;
 
-EmuObject* CpuZ80::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new CpuZ80;
-}
-
 bool CpuZ80::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (Cpu8080Compatible::setProperty(propertyName, values))

@@ -27,12 +27,6 @@ Dma8257::~Dma8257()
     AddrSpace::detachDirectPageUser(&m_directReadPages);
 }
 
-EmuObject* Dma8257::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Dma8257;
-}
-
 void Dma8257::reset()
 {
     for (int i = 0; i < 4; i++) {

@@ -25,7 +25,6 @@ class Dma8257 : public AddressableDevice
 public:
     Dma8257();
     ~Dma8257() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;

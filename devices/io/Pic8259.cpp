@@ -2,12 +2,6 @@
 
 #include "cpu/Cpu.h"
 
-EmuObject* Pic8259::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pic8259;
-}
-
 const EmuPropertyTable* Pic8259::propertyTable() const
 {
     using P = EmuProperties<Pic8259>;

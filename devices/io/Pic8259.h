@@ -25,8 +25,6 @@ class Cpu8080Compatible;
 class Pic8259 : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
 

@@ -380,12 +380,6 @@ Pit8253::~Pit8253()
         delete counter;
 }
 
-EmuObject* Pit8253::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pit8253;
-}
-
 bool Pit8253::setFrequency(int64_t freq)
 {
     if (!AddressableDevice::setFrequency(freq))
@@ -543,12 +537,6 @@ Pit8253Helper::Pit8253Helper()
     setClock(std::numeric_limits<uint64_t>::max());
 }
 
-EmuObject* Pit8253Helper::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pit8253Helper;
-}
-
 void Pit8253Helper::operate()
 {
     if (!m_counter) {
@@ -561,12 +549,6 @@ void Pit8253Helper::operate()
 }
 
 // ---- Pit8253SoundSource ----
-
-EmuObject* Pit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pit8253SoundSource;
-}
 
 const EmuPropertyTable* Pit8253SoundSource::propertyTable() const
 {
@@ -605,12 +587,6 @@ int Pit8253SoundSource::takeLowShare(int counterIndex)
 }
 
 // ---- RkPit8253SoundSource ----
-
-EmuObject* RkPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkPit8253SoundSource;
-}
 
 void RkPit8253SoundSource::tuneupPit()
 {

@@ -2,12 +2,6 @@
 
 #include "host/Pal.h"
 
-EmuObject* Ppi8255::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Ppi8255;
-}
-
 void Ppi8255::reset()
 {
     if (m_isNoReset)

@@ -38,7 +38,6 @@ class Ppi8255 : public AddressableDevice
 {
 public:
     Ppi8255() = default;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;

@@ -13,12 +13,6 @@ uint64_t emulationTime()
 
 // ---- GsCardRunner ----
 
-EmuObject* GsCardRunner::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsCardRunner;
-}
-
 const EmuPropertyTable* GsCardRunner::propertyTable() const
 {
     using P = EmuProperties<GsCardRunner>;
@@ -51,12 +45,6 @@ void GsCardRunner::catchUp()
 }
 
 // ---- GsPorts ----
-
-EmuObject* GsPorts::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsPorts;
-}
 
 void GsPorts::initConnections()
 {
@@ -108,12 +96,6 @@ uint8_t GsPorts::readByte(int addr)
 }
 
 // ---- GsInternalPorts ----
-
-EmuObject* GsInternalPorts::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsInternalPorts;
-}
 
 void GsInternalPorts::initConnections()
 {
@@ -206,12 +188,6 @@ uint8_t GsInternalPorts::readByte(int addr)
 
 // ---- GsSoundMem ----
 
-EmuObject* GsSoundMem::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsSoundMem;
-}
-
 void GsSoundMem::initConnections()
 {
     for (int i = 0; i < 4; i++)
@@ -255,12 +231,6 @@ uint8_t GsSoundMem::readByte(int addr)
 }
 
 // ---- GsSoundSource ----
-
-EmuObject* GsSoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsSoundSource;
-}
 
 void GsSoundSource::initConnections()
 {

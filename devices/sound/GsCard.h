@@ -48,7 +48,6 @@
 class GsCardRunner : public EmuObject
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     const EmuPropertyTable* propertyTable() const override;
 
     void catchUp();
@@ -61,7 +60,6 @@ private:
 class GsPorts : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
 
     void writeByte(int addr, uint8_t value) override;
@@ -85,7 +83,6 @@ private:
 class GsInternalPorts : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
     const EmuPropertyTable* propertyTable() const override;
 
@@ -114,7 +111,6 @@ private:
 class GsSoundMem : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
     const EmuPropertyTable* propertyTable() const override;
 
@@ -131,7 +127,6 @@ private:
 class GsSoundSource : public MixingSoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
     const EmuPropertyTable* propertyTable() const override;
 

@@ -30,12 +30,6 @@ Psg3910::Psg3910()
     reset();
 }
 
-EmuObject* Psg3910::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Psg3910;
-}
-
 void Psg3910::reset()
 {
     m_selectedRegister = 0;
@@ -361,12 +355,6 @@ void Psg3910::getOutputs(uint16_t out[3])
 
 // ---- Psg3910SoundSource ----
 
-EmuObject* Psg3910SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Psg3910SoundSource;
-}
-
 const EmuPropertyTable* Psg3910SoundSource::propertyTable() const
 {
     using P = EmuProperties<Psg3910SoundSource>;
@@ -396,12 +384,6 @@ uint64_t Psg3910SoundSource::getSample()
 }
 
 // ---- TurboSound ----
-
-EmuObject* TurboSound::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new TurboSound;
-}
 
 bool TurboSound::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {

@@ -92,12 +92,6 @@ const EmuPropertyTable* MixingSoundSource::propertyTable() const
 
 // ---- GeneralSoundSource ----
 
-EmuObject* GeneralSoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GeneralSoundSource;
-}
-
 void GeneralSoundSource::initConnections()
 {
     registerInput("input", [this](unsigned value) { setValue(int(value)); });

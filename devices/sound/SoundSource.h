@@ -70,8 +70,6 @@ protected:
 class GeneralSoundSource : public SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void initConnections() override;
     int calcValue() override;
 

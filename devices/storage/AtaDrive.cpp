@@ -29,11 +29,6 @@ void putWord(uint8_t* buffer, int word, uint16_t value)
 
 } // namespace
 
-EmuObject* AtaDrive::create(const EmuValuesList&)
-{
-    return new AtaDrive;
-}
-
 bool AtaDrive::imageOpen() const
 {
     return m_image && m_image->isOpen();
@@ -386,11 +381,6 @@ const EmuPropertyTable* AtaDrive::propertyTable() const
 }
 
 // ---- PpiAtaAdapter ----
-
-EmuObject* PpiAtaAdapter::create(const EmuValuesList&)
-{
-    return new PpiAtaAdapter;
-}
 
 const EmuPropertyTable* PpiAtaAdapter::propertyTable() const
 {

@@ -35,7 +35,6 @@ class AtaDrive : public EmuObject
 {
 public:
     AtaDrive() = default;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
@@ -116,7 +115,6 @@ private:
 class PpiAtaAdapter : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     const EmuPropertyTable* propertyTable() const override;
 
     void attachAtaDrive(AtaDrive* drive) { m_drive = drive; }

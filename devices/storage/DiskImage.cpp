@@ -14,11 +14,6 @@ DiskImage::~DiskImage()
     m_file.close();
 }
 
-EmuObject* DiskImage::create(const EmuValuesList&)
-{
-    return new DiskImage;
-}
-
 bool DiskImage::openFile()
 {
     m_readOnlyFile = false;

@@ -31,7 +31,6 @@ public:
 
     DiskImage() = default;
     ~DiskImage() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
 

@@ -6,11 +6,6 @@
 #include "devices/io/Dma8257.h"
 #include "devices/storage/DiskImage.h"
 
-EmuObject* Fdc1793::create(const EmuValuesList&)
-{
-    return new Fdc1793;
-}
-
 void Fdc1793::initConnections()
 {
     registerInput("drive", [this](unsigned value) { setDrive(int(value)); });

@@ -37,7 +37,6 @@ class Fdc1793 : public AddressableDevice
 {
 public:
     Fdc1793() = default;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
     void reset() override;

@@ -25,11 +25,6 @@ SdCard::~SdCard()
     m_file.close();
 }
 
-EmuObject* SdCard::create(const EmuValuesList&)
-{
-    return new SdCard;
-}
-
 void SdCard::reset()
 {
     m_state = IDLE;
@@ -299,11 +294,6 @@ bool setAdapterProperty(Adapter& adapter, const std::string& propertyName, const
 
 } // namespace
 
-EmuObject* SdAdapter::create(const EmuValuesList&)
-{
-    return new SdAdapter;
-}
-
 void SdAdapter::reset()
 {
     m_prevClock = false;
@@ -377,11 +367,6 @@ uint8_t SdAdapter::readByte(int addr)
 }
 
 // ---- PpiSdAdapter ----
-
-EmuObject* PpiSdAdapter::create(const EmuValuesList&)
-{
-    return new PpiSdAdapter;
-}
 
 void PpiSdAdapter::reset()
 {

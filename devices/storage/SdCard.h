@@ -43,7 +43,6 @@ class SdCard : public EmuObject
 public:
     SdCard() = default;
     ~SdCard() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
@@ -97,8 +96,6 @@ int sdSchemeByName(const std::string& name);
 class SdAdapter : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
 
@@ -120,8 +117,6 @@ private:
 class PpiSdAdapter : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
 

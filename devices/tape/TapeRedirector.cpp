@@ -11,12 +11,6 @@
 #include "devices/tape/WavWriter.h"
 #include "host/Pal.h"
 
-EmuObject* TapeRedirector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new TapeRedirector;
-}
-
 TapeRedirector::~TapeRedirector()
 {
     if (m_isOpen)

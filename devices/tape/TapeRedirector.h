@@ -35,7 +35,6 @@ class TapeRedirector : public EmuObject
 public:
     TapeRedirector() = default;
     ~TapeRedirector() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;

@@ -182,12 +182,6 @@ Crt8275::Crt8275()
     reset();
 }
 
-EmuObject* Crt8275::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Crt8275;
-}
-
 Crt8275::~Crt8275()
 {
     delete m_raster;

@@ -101,7 +101,6 @@ class Crt8275 : public AddressableDevice, public IActive
 public:
     Crt8275();
     ~Crt8275() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool setFrequency(int64_t freq) override;
     void init() override;

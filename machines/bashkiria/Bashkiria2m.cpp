@@ -16,12 +16,6 @@
 
 // ---- Core ----
 
-EmuObject* Bashkiria2mCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mCore;
-}
-
 const EmuPropertyTable* Bashkiria2mCore::propertyTable() const
 {
     using P = EmuProperties<Bashkiria2mCore>;
@@ -89,12 +83,6 @@ Bashkiria2mRenderer::Bashkiria2mRenderer()
     m_frame.width = m_prevFrame.width = 384;
     m_frame.height = m_prevFrame.height = 256;
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
-}
-
-EmuObject* Bashkiria2mRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mRenderer;
 }
 
 bool Bashkiria2mRenderer::attachScreenMemory(Ram* ram)
@@ -176,12 +164,6 @@ void Bashkiria2mRenderer::buildFrame()
 
 // ---- Registers and circuits ----
 
-EmuObject* Bashkiria2mPalette::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mPalette;
-}
-
 const EmuPropertyTable* Bashkiria2mPalette::propertyTable() const
 {
     using P = EmuProperties<Bashkiria2mPalette>;
@@ -196,12 +178,6 @@ void Bashkiria2mPalette::writeByte(int addr, uint8_t value)
 {
     if (m_renderer)
         m_renderer->setPalette(addr & 3, value);
-}
-
-EmuObject* Bashkiria2mPpi8255Circuit1::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mPpi8255Circuit1;
 }
 
 const EmuPropertyTable* Bashkiria2mPpi8255Circuit1::propertyTable() const
@@ -244,12 +220,6 @@ void Bashkiria2mPpi8255Circuit1::setPortC(uint8_t value)
         m_mapper->setCurPage(value & 7);
 }
 
-EmuObject* Bashkiria2mPpi8255Circuit2::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mPpi8255Circuit2;
-}
-
 const EmuPropertyTable* Bashkiria2mPpi8255Circuit2::propertyTable() const
 {
     using P = EmuProperties<Bashkiria2mPpi8255Circuit2>;
@@ -289,12 +259,6 @@ const EmuKey c_b2mMatrix[11][8] = {
 
 } // namespace
 
-EmuObject* Bashkiria2mKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mKeyboard;
-}
-
 void Bashkiria2mKeyboard::resetKeys()
 {
     std::memset(m_rows, 0, sizeof m_rows);
@@ -325,12 +289,6 @@ uint8_t Bashkiria2mKeyboard::getMatrixData(int rowMask) const
     return res;
 }
 
-EmuObject* Bashkiria2mKbdMem::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mKbdMem;
-}
-
 const EmuPropertyTable* Bashkiria2mKbdMem::propertyTable() const
 {
     using P = EmuProperties<Bashkiria2mKbdMem>;
@@ -347,12 +305,6 @@ uint8_t Bashkiria2mKbdMem::readByte(int addr)
     if (addr & 0x100)
         return m_keyboard->getMatrixData((addr & 7) << 8);
     return m_keyboard->getMatrixData(addr & 0xFF);
-}
-
-EmuObject* Bashkiria2mKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mKbdLayout;
 }
 
 const EmuPropertyTable* Bashkiria2mKbdLayout::propertyTable() const
@@ -472,12 +424,6 @@ EmuKey Bashkiria2mKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, b
 
 // ---- Sound ----
 
-EmuObject* Bashkiria2mPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mPit8253SoundSource;
-}
-
 void Bashkiria2mPit8253SoundSource::tuneupPit()
 {
     // Counter 0 counts the cycles of counter 2 (the core's timer handling), not time.
@@ -500,12 +446,6 @@ void Bashkiria2mPit8253SoundSource::setGate(bool gate)
 {
     if (m_pit)
         m_pit->getCounter(1)->setGate(gate);
-}
-
-EmuObject* Bashkiria2mSpi8251::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mSpi8251;
 }
 
 const EmuPropertyTable* Bashkiria2mSpi8251::propertyTable() const

@@ -37,8 +37,6 @@ class Bashkiria2mRenderer;
 class Bashkiria2mCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
@@ -60,7 +58,6 @@ class Bashkiria2mRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     Bashkiria2mRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void operate() override;
@@ -95,8 +92,6 @@ private:
 class Bashkiria2mPalette : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -107,8 +102,6 @@ private:
 class Bashkiria2mPpi8255Circuit1 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void setPortA(uint8_t value) override { m_portA = value; }
     void setPortB(uint8_t value) override;
@@ -124,8 +117,6 @@ private:
 class Bashkiria2mPpi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return 0xFF; }
     void setPortB(uint8_t value) override { (void)value; }
@@ -138,8 +129,6 @@ private:
 class Bashkiria2mKeyboard : public Keyboard
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
     // The OR of the held keys of the rows whose bit is set (bit i = row i).
@@ -152,8 +141,6 @@ private:
 class Bashkiria2mKbdMem : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { (void)addr; (void)value; }
     uint8_t readByte(int addr) override;
@@ -165,8 +152,6 @@ private:
 class Bashkiria2mKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     EmuKey translateKey(PalKeyCode code) override;
@@ -179,8 +164,6 @@ private:
 class Bashkiria2mPit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void tuneupPit() override;
     void setGate(bool gate);
@@ -189,8 +172,6 @@ public:
 class Bashkiria2mSpi8251 : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 

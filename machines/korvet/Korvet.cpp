@@ -129,12 +129,6 @@ uint8_t KorvetAddrSpace::peekByte(int addr)
     return device ? device->peekByte(addr & 0xFFFF) : 0xFF;
 }
 
-EmuObject* KorvetAddrSpaceSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetAddrSpaceSelector;
-}
-
 const EmuPropertyTable* KorvetAddrSpaceSelector::propertyTable() const
 {
     using P = EmuProperties<KorvetAddrSpaceSelector>;
@@ -151,19 +145,7 @@ void KorvetAddrSpaceSelector::writeByte(int addr, uint8_t value)
         m_addrSpace->setMapMode(value);
 }
 
-EmuObject* KorvetCpuCycleWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetCpuCycleWaits;
-}
-
 // ---- Core ----
-
-EmuObject* KorvetCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetCore;
-}
 
 const EmuPropertyTable* KorvetCore::propertyTable() const
 {

@@ -88,8 +88,6 @@ private:
 class KorvetAddrSpaceSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
@@ -105,8 +103,6 @@ private:
 class KorvetCpuCycleWaits : public CpuCycleWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int getCpuCycleWaitStates(int tag, bool write) override
     {
         (void)write;
@@ -118,8 +114,6 @@ public:
 class KorvetCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
     void vrtc(bool isActive) override;
@@ -145,7 +139,6 @@ class KorvetGraphicsAdapter : public AddressableDevice
 public:
     KorvetGraphicsAdapter();
     ~KorvetGraphicsAdapter() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -163,8 +156,6 @@ private:
 class KorvetTextAdapter : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
     uint8_t peekByte(int addr) override { return m_chars[addr & 0x3FF]; }
@@ -184,8 +175,6 @@ private:
 class KorvetColorRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -196,8 +185,6 @@ private:
 class KorvetLutRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -210,7 +197,6 @@ class KorvetRenderer : public CrtRenderer, public IActive
 public:
     KorvetRenderer();
     ~KorvetRenderer() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
@@ -271,7 +257,6 @@ class KorvetKeyboard : public Keyboard
 {
 public:
     KorvetKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
@@ -289,8 +274,6 @@ private:
 class KorvetKeyboardRegisters : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
@@ -306,8 +289,6 @@ private:
 class KorvetKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
@@ -320,8 +301,6 @@ private:
 class KorvetPpi8255Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     void setPortB(uint8_t value) override;
@@ -343,8 +322,6 @@ private:
 class KorvetPpi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void setPortA(uint8_t value) override { m_printerData = value; }
     void setPortC(uint8_t value) override;
@@ -360,7 +337,6 @@ class KorvetFddMotor : public ActiveDevice
 {
 public:
     KorvetFddMotor();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void operate() override;
@@ -373,8 +349,6 @@ private:
 class KorvetPit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void tuneupPit() override;
 
@@ -392,8 +366,6 @@ private:
 class KorvetPpiPsgAdapter : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return m_readLatch; }
     void setPortA(uint8_t value) override { m_dataLatch = value; }

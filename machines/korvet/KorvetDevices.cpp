@@ -43,12 +43,6 @@ KorvetKeyboard::KorvetKeyboard()
     m_resetKeysOnReset = true;
 }
 
-EmuObject* KorvetKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetKeyboard;
-}
-
 void KorvetKeyboard::resetKeys()
 {
     memset(m_lines1, 0, sizeof m_lines1);
@@ -102,12 +96,6 @@ uint8_t KorvetKeyboard::readMatrix2(uint8_t select)
     return res;
 }
 
-EmuObject* KorvetKeyboardRegisters::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetKeyboardRegisters;
-}
-
 const EmuPropertyTable* KorvetKeyboardRegisters::propertyTable() const
 {
     using P = EmuProperties<KorvetKeyboardRegisters>;
@@ -127,12 +115,6 @@ uint8_t KorvetKeyboardRegisters::readByte(int addr)
 }
 
 // ---- Layout ----
-
-EmuObject* KorvetKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetKbdLayout;
-}
 
 const EmuPropertyTable* KorvetKbdLayout::propertyTable() const
 {
@@ -219,12 +201,6 @@ bool KorvetKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 
 // ---- System PPI ----
 
-EmuObject* KorvetPpi8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetPpi8255Circuit;
-}
-
 const EmuPropertyTable* KorvetPpi8255Circuit::propertyTable() const
 {
     using P = EmuProperties<KorvetPpi8255Circuit>;
@@ -287,12 +263,6 @@ void KorvetPpi8255Circuit::setPortC(uint8_t value)
 
 // ---- Second PPI ----
 
-EmuObject* KorvetPpi8255Circuit2::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetPpi8255Circuit2;
-}
-
 const EmuPropertyTable* KorvetPpi8255Circuit2::propertyTable() const
 {
     using P = EmuProperties<KorvetPpi8255Circuit2>;
@@ -327,12 +297,6 @@ KorvetFddMotor::KorvetFddMotor()
     m_curClock = UINT64_MAX;
 }
 
-EmuObject* KorvetFddMotor::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetFddMotor;
-}
-
 const EmuPropertyTable* KorvetFddMotor::propertyTable() const
 {
     using P = EmuProperties<KorvetFddMotor>;
@@ -359,12 +323,6 @@ void KorvetFddMotor::operate()
 }
 
 // ---- Timer sound ----
-
-EmuObject* KorvetPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetPit8253SoundSource;
-}
 
 void KorvetPit8253SoundSource::tuneupPit()
 {
@@ -404,12 +362,6 @@ int KorvetPit8253SoundSource::calcValue()
 }
 
 // ---- Sound chip through a PPI ----
-
-EmuObject* KorvetPpiPsgAdapter::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetPpiPsgAdapter;
-}
 
 const EmuPropertyTable* KorvetPpiPsgAdapter::propertyTable() const
 {

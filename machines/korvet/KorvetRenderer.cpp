@@ -34,12 +34,6 @@ KorvetGraphicsAdapter::~KorvetGraphicsAdapter()
         delete[] plane;
 }
 
-EmuObject* KorvetGraphicsAdapter::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetGraphicsAdapter;
-}
-
 void KorvetGraphicsAdapter::writeByte(int addr, uint8_t value)
 {
     unsigned offset = unsigned(m_cpuPage) * 0x4000 + (unsigned(addr) & 0x3FFF);
@@ -80,12 +74,6 @@ uint8_t KorvetGraphicsAdapter::readByte(int addr)
     return res;
 }
 
-EmuObject* KorvetTextAdapter::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetTextAdapter;
-}
-
 void KorvetTextAdapter::writeByte(int addr, uint8_t value)
 {
     int cell = addr & 0x3FF;
@@ -106,12 +94,6 @@ uint8_t KorvetTextAdapter::readByte(int addr)
     return m_chars[cell];
 }
 
-EmuObject* KorvetColorRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetColorRegister;
-}
-
 const EmuPropertyTable* KorvetColorRegister::propertyTable() const
 {
     using P = EmuProperties<KorvetColorRegister>;
@@ -126,12 +108,6 @@ void KorvetColorRegister::writeByte(int addr, uint8_t value)
     (void)addr;
     if (m_adapter)
         m_adapter->setColorReg(value);
-}
-
-EmuObject* KorvetLutRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetLutRegister;
 }
 
 const EmuPropertyTable* KorvetLutRegister::propertyTable() const
@@ -164,12 +140,6 @@ KorvetRenderer::~KorvetRenderer()
 {
     delete[] m_captures;
     delete[] m_font;
-}
-
-EmuObject* KorvetRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetRenderer;
 }
 
 bool KorvetRenderer::setFontFile(const std::string& fileName)

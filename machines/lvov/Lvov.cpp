@@ -17,12 +17,6 @@
 
 // ---- Core ----
 
-EmuObject* LvovCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovCore;
-}
-
 const EmuPropertyTable* LvovCore::propertyTable() const
 {
     using P = EmuProperties<LvovCore>;
@@ -57,12 +51,6 @@ LvovRenderer::LvovRenderer()
     m_frame.width = m_prevFrame.width = 256;
     m_frame.height = m_prevFrame.height = 256;
     m_frame.aspectRatio = m_prevFrame.aspectRatio = c_lvovAspect;
-}
-
-EmuObject* LvovRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovRenderer;
 }
 
 bool LvovRenderer::attachScreenMemory(Ram* ram)
@@ -134,12 +122,6 @@ void LvovRenderer::buildFrame()
 
 // ---- PPI circuits ----
 
-EmuObject* LvovPpi8255Circuit1::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovPpi8255Circuit1;
-}
-
 void LvovPpi8255Circuit1::init()
 {
     m_wavReader = dynamic_cast<WavReader*>(EmuObject::findObj("wavReader"));
@@ -192,12 +174,6 @@ void LvovPpi8255Circuit1::setPortC(uint8_t value)
     m_prevStrobe = strobe;
     if (m_mapper)
         m_mapper->setCurPage((value >> 1) & 1);
-}
-
-EmuObject* LvovPpi8255Circuit2::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovPpi8255Circuit2;
 }
 
 const EmuPropertyTable* LvovPpi8255Circuit2::propertyTable() const
@@ -257,12 +233,6 @@ const EmuKey c_lvovMatrix2[4][4] = {
 
 } // namespace
 
-EmuObject* LvovKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovKeyboard;
-}
-
 void LvovKeyboard::resetKeys()
 {
     std::memset(m_rows1, 0, sizeof m_rows1);
@@ -315,12 +285,6 @@ uint8_t LvovKeyboard::getMatrix2Data() const
     return uint8_t(~res) & 0x0F;
 }
 
-EmuObject* LvovKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovKbdLayout;
-}
-
 EmuKey LvovKbdLayout::translateKey(PalKeyCode code)
 {
     switch (code) {
@@ -365,24 +329,12 @@ EmuKey LvovKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& sh
 
 // ---- Wait states ----
 
-EmuObject* LvovCpuWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovCpuWaits;
-}
-
 int LvovCpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 {
     (void)tag;
     (void)clocks;
     // The port decoder holds READY for one clock on every IN and OUT.
     return (opcode & 0xFF) == 0xD3 || (opcode & 0xFF) == 0xDB ? 1 : 0;
-}
-
-EmuObject* LvovCpuCycleWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovCpuCycleWaits;
 }
 
 int LvovCpuCycleWaits::getCpuCycleWaitStates(int tag, bool write)
@@ -421,12 +373,6 @@ const unsigned c_basicTop = 0xAEC1;
 LvovFileLoader::LvovFileLoader()
 {
     m_multiblockAvailable = true;
-}
-
-EmuObject* LvovFileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovFileLoader;
 }
 
 const EmuPropertyTable* LvovFileLoader::propertyTable() const

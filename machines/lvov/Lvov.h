@@ -34,8 +34,6 @@ class WavReader;
 class LvovCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void draw() override;
 
@@ -49,7 +47,6 @@ class LvovRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     LvovRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void operate() override;
@@ -72,8 +69,6 @@ private:
 class LvovPpi8255Circuit1 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void init() override;
     const EmuPropertyTable* propertyTable() const override;
     int getPortC() override;
@@ -99,8 +94,6 @@ class LvovKeyboard;
 class LvovPpi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
@@ -114,8 +107,6 @@ private:
 class LvovKeyboard : public Keyboard
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
 
@@ -134,8 +125,6 @@ private:
 class LvovKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -143,8 +132,6 @@ public:
 class LvovCpuWaits : public CpuWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int getCpuWaitStates(int tag, int opcode, int clocks) override;
     bool chargesOnlyPortInstructions() const override { return true; }
 };
@@ -152,8 +139,6 @@ public:
 class LvovCpuCycleWaits : public CpuCycleWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int getCpuCycleWaitStates(int tag, bool write) override;
     bool untaggedAccessesAreFree() const override { return true; }
 
@@ -166,7 +151,6 @@ class LvovFileLoader : public FileLoader
 {
 public:
     LvovFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;

@@ -15,12 +15,6 @@
 
 // ---- Core ----
 
-EmuObject* OrionCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionCore;
-}
-
 const EmuPropertyTable* OrionCore::propertyTable() const
 {
     using P = EmuProperties<OrionCore>;
@@ -68,12 +62,6 @@ OrionRenderer::OrionRenderer()
     m_frame.width = m_prevFrame.width = 384;
     m_frame.height = m_prevFrame.height = 256;
     m_frame.aspectRatio = m_prevFrame.aspectRatio = c_orionAspect;
-}
-
-EmuObject* OrionRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionRenderer;
 }
 
 bool OrionRenderer::attachScreenMemory(Ram* ram)
@@ -181,12 +169,6 @@ void OrionRenderer::buildFrame()
 
 // ---- Registers ----
 
-EmuObject* OrionMemPageSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionMemPageSelector;
-}
-
 const EmuPropertyTable* OrionMemPageSelector::propertyTable() const
 {
     using P = EmuProperties<OrionMemPageSelector>;
@@ -206,12 +188,6 @@ void OrionMemPageSelector::writeByte(int addr, uint8_t value)
         m_mapper->setCurPage(value & m_mask);
 }
 
-EmuObject* OrionScreenSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionScreenSelector;
-}
-
 const EmuPropertyTable* OrionScreenSelector::propertyTable() const
 {
     using P = EmuProperties<OrionScreenSelector>;
@@ -228,12 +204,6 @@ void OrionScreenSelector::writeByte(int addr, uint8_t value)
         m_renderer->setScreenBase(uint16_t(((unsigned(value) << 14) ^ 0xC000) & 0xFFFF));
 }
 
-EmuObject* OrionColorModeSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionColorModeSelector;
-}
-
 void OrionColorModeSelector::writeByte(int addr, uint8_t value)
 {
     (void)addr;
@@ -241,12 +211,6 @@ void OrionColorModeSelector::writeByte(int addr, uint8_t value)
         return;
     m_renderer->setPaletteSelect(value & 1);
     m_renderer->setVideoMode((value >> 1) & 3);
-}
-
-EmuObject* OrionFddControlRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionFddControlRegister;
 }
 
 const EmuPropertyTable* OrionFddControlRegister::propertyTable() const
@@ -284,12 +248,6 @@ void OrionFddControlRegister::writeByte(int addr, uint8_t value)
     }
 }
 
-EmuObject* OrionFddQueryRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionFddQueryRegister;
-}
-
 const EmuPropertyTable* OrionFddQueryRegister::propertyTable() const
 {
     using P = EmuProperties<OrionFddQueryRegister>;
@@ -315,12 +273,6 @@ OrionFileLoader::OrionFileLoader()
     m_skipTicks = 3000000;
     // One ORDOS file: a prefix, a 16-byte header and at most 64 KiB of program.
     m_maxFileSize = 128 * 1024;
-}
-
-EmuObject* OrionFileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionFileLoader;
 }
 
 const EmuPropertyTable* OrionFileLoader::propertyTable() const

@@ -34,8 +34,6 @@ class Ram;
 class OrionCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
     void draw() override;
@@ -51,7 +49,6 @@ class OrionRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     OrionRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void operate() override;
@@ -82,8 +79,6 @@ private:
 class OrionMemPageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
@@ -96,8 +91,6 @@ private:
 class OrionScreenSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
@@ -109,16 +102,12 @@ protected:
 class OrionColorModeSelector : public OrionScreenSelector
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void writeByte(int addr, uint8_t value) override;
 };
 
 class OrionFddControlRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
@@ -131,8 +120,6 @@ private:
 class OrionFddQueryRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { (void)addr; (void)value; }
     uint8_t readByte(int addr) override;
@@ -145,7 +132,6 @@ class OrionFileLoader : public FileLoader
 {
 public:
     OrionFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;

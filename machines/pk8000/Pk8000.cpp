@@ -9,12 +9,6 @@
 
 // ---- Core ----
 
-EmuObject* Pk8000Core::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000Core;
-}
-
 void Pk8000Core::reset()
 {
     m_intReq = false;

@@ -40,8 +40,6 @@ class Ram;
 class Pk8000Core : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
@@ -62,7 +60,6 @@ class Pk8000Renderer : public CrtRenderer, public IActive
 public:
     Pk8000Renderer();
     ~Pk8000Renderer() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
@@ -176,8 +173,6 @@ private:
 class Pk8000Ppi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortC() override { return 0xFB; }
     void setPortA(uint8_t value) override;
@@ -212,8 +207,6 @@ protected:
 class Pk8000ColorSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -221,8 +214,6 @@ protected:
 class Pk8000TxtBufSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -230,8 +221,6 @@ protected:
 class Pk8000SymGenBufSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -239,8 +228,6 @@ protected:
 class Pk8000GrBufSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -248,8 +235,6 @@ protected:
 class Pk8000ColBufSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -257,8 +242,6 @@ protected:
 class Pk8000Mode1ColorMem : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -271,7 +254,6 @@ class Pk8000Keyboard : public Keyboard
 {
 public:
     Pk8000Keyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
@@ -293,8 +275,6 @@ private:
 class Pk8000KbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
@@ -305,8 +285,6 @@ public:
 class Pk8000Ppi8255Circuit1 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     void setPortA(uint8_t value) override;
@@ -324,8 +302,6 @@ private:
 class Pk8000InputRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
@@ -342,7 +318,6 @@ class Pk8000CpuWaits : public CpuWaits
 {
 public:
     Pk8000CpuWaits();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     int getCpuWaitStates(int tag, int opcode, int clocks) override;
     void setActive(bool active) { m_active = active; }
@@ -358,8 +333,6 @@ private:
 class Pk8000FddControlRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -370,8 +343,6 @@ private:
 class Pk8000FdcStatusRegisters : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { m_status[addr & 3] = value; }
     uint8_t readByte(int addr) override;
@@ -400,8 +371,6 @@ private:
 class Pk8000RomDiskSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -413,7 +382,6 @@ class Pk8000FileLoader : public FileLoader
 {
 public:
     Pk8000FileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
 };

@@ -19,12 +19,6 @@
 
 // ---- Video-control PPI ----
 
-EmuObject* Pk8000Ppi8255Circuit2::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000Ppi8255Circuit2;
-}
-
 const EmuPropertyTable* Pk8000Ppi8255Circuit2::propertyTable() const
 {
     using P = EmuProperties<Pk8000Ppi8255Circuit2>;
@@ -72,21 +66,9 @@ void Pk8000VideoRegister::writeByte(int addr, uint8_t value)
         apply(value);
 }
 
-EmuObject* Pk8000ColorSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000ColorSelector;
-}
-
 void Pk8000ColorSelector::apply(uint8_t value)
 {
     m_crtRenderer->setFgBgColors(value & 0x0F, value >> 4);
-}
-
-EmuObject* Pk8000TxtBufSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000TxtBufSelector;
 }
 
 void Pk8000TxtBufSelector::apply(uint8_t value)
@@ -94,21 +76,9 @@ void Pk8000TxtBufSelector::apply(uint8_t value)
     m_crtRenderer->setTxtBufferBase(uint16_t((value & 0x0F) * 1024));
 }
 
-EmuObject* Pk8000SymGenBufSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000SymGenBufSelector;
-}
-
 void Pk8000SymGenBufSelector::apply(uint8_t value)
 {
     m_crtRenderer->setSymGenBufferBase(uint16_t((value << 10) & 0x3800));
-}
-
-EmuObject* Pk8000GrBufSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000GrBufSelector;
 }
 
 void Pk8000GrBufSelector::apply(uint8_t value)
@@ -116,21 +86,9 @@ void Pk8000GrBufSelector::apply(uint8_t value)
     m_crtRenderer->setGrBufferBase(value & 0x08 ? 0 : 0x2000);
 }
 
-EmuObject* Pk8000ColBufSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000ColBufSelector;
-}
-
 void Pk8000ColBufSelector::apply(uint8_t value)
 {
     m_crtRenderer->setColBufferBase(value & 0x08 ? 0 : 0x2000);
-}
-
-EmuObject* Pk8000Mode1ColorMem::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000Mode1ColorMem;
 }
 
 const EmuPropertyTable* Pk8000Mode1ColorMem::propertyTable() const
@@ -183,12 +141,6 @@ Pk8000Keyboard::Pk8000Keyboard()
     m_resetKeysOnReset = true;
 }
 
-EmuObject* Pk8000Keyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000Keyboard;
-}
-
 void Pk8000Keyboard::resetKeys()
 {
     memset(m_rows, 0, sizeof m_rows);
@@ -223,12 +175,6 @@ void Pk8000Keyboard::processKey(EmuKey key, bool pressed)
                     m_rows[row] &= uint8_t(~(1 << bit));
                 return;
             }
-}
-
-EmuObject* Pk8000KbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000KbdLayout;
 }
 
 const EmuPropertyTable* Pk8000KbdLayout::propertyTable() const
@@ -294,12 +240,6 @@ EmuKey Pk8000KbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& 
 
 // ---- Main PPI ----
 
-EmuObject* Pk8000Ppi8255Circuit1::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000Ppi8255Circuit1;
-}
-
 const EmuPropertyTable* Pk8000Ppi8255Circuit1::propertyTable() const
 {
     using P = EmuProperties<Pk8000Ppi8255Circuit1>;
@@ -359,12 +299,6 @@ void Pk8000Ppi8255Circuit1::setPortC(uint8_t value)
 }
 
 // ---- Input port ----
-
-EmuObject* Pk8000InputRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000InputRegister;
-}
 
 const EmuPropertyTable* Pk8000InputRegister::propertyTable() const
 {
@@ -465,12 +399,6 @@ Pk8000CpuWaits::Pk8000CpuWaits()
     }
 }
 
-EmuObject* Pk8000CpuWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000CpuWaits;
-}
-
 int Pk8000CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 {
     bool ram = tag != 0;
@@ -492,12 +420,6 @@ int Pk8000CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 
 // ---- Floppy ----
 
-EmuObject* Pk8000FddControlRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000FddControlRegister;
-}
-
 const EmuPropertyTable* Pk8000FddControlRegister::propertyTable() const
 {
     using P = EmuProperties<Pk8000FddControlRegister>;
@@ -516,12 +438,6 @@ void Pk8000FddControlRegister::writeByte(int addr, uint8_t value)
         m_fdc->reset();
     m_fdc->setDrive((value >> 6) & 1);
     m_fdc->setHead((value >> 4) & 1);
-}
-
-EmuObject* Pk8000FdcStatusRegisters::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000FdcStatusRegisters;
 }
 
 const EmuPropertyTable* Pk8000FdcStatusRegisters::propertyTable() const
@@ -593,12 +509,6 @@ uint8_t* Pk8000RomDisk::operator[](int offset)
 {
     uint64_t p = uint64_t(m_page) * 16384 + uint64_t(unsigned(offset));
     return m_image && p < m_size ? m_image + p : nullptr;
-}
-
-EmuObject* Pk8000RomDiskSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000RomDiskSelector;
 }
 
 const EmuPropertyTable* Pk8000RomDiskSelector::propertyTable() const

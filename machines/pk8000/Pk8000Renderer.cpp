@@ -42,12 +42,6 @@ Pk8000Renderer::~Pk8000Renderer()
     delete[] m_lineBuffer;
 }
 
-EmuObject* Pk8000Renderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000Renderer;
-}
-
 const EmuPropertyTable* Pk8000Renderer::propertyTable() const
 {
     using P = EmuProperties<Pk8000Renderer>;

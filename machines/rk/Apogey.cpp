@@ -5,12 +5,6 @@
 
 // ---- Core ----
 
-EmuObject* ApogeyCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new ApogeyCore;
-}
-
 void ApogeyCore::inte(bool isActive)
 {
     // INTE drives the character generator's upper address line; there is no INTE beeper.
@@ -57,12 +51,6 @@ ApogeyRenderer::ApogeyRenderer()
     useRvv = true;
     unicodeTable = APOGEY_TABLE.codes;
     setColorMode(Color);
-}
-
-EmuObject* ApogeyRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new ApogeyRenderer;
 }
 
 void ApogeyRenderer::setColorMode(ColorMode mode)

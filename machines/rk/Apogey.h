@@ -18,8 +18,6 @@
 class ApogeyCore : public RkCrtCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void inte(bool isActive) override;
 };
 
@@ -29,7 +27,6 @@ public:
     enum ColorMode { Mono = 0, Color = 1, Grayscale = 2 };
 
     ApogeyRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;

@@ -8,12 +8,6 @@
 
 // ---- Core ----
 
-EmuObject* Kr04Core::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04Core;
-}
-
 const EmuPropertyTable* Kr04Core::propertyTable() const
 {
     using P = EmuProperties<Kr04Core>;
@@ -90,12 +84,6 @@ Kr04Renderer::Kr04Renderer()
     visibleOffsetX = -4;
 }
 
-EmuObject* Kr04Renderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04Renderer;
-}
-
 const EmuPropertyTable* Kr04Renderer::propertyTable() const
 {
     using P = EmuProperties<Kr04Renderer>;
@@ -158,12 +146,6 @@ uint32_t Kr04Renderer::getUnicodeSymbol(uint8_t chr, bool, bool, bool)
 
 // ---- Main PPI ----
 
-EmuObject* Kr04Ppi8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04Ppi8255Circuit;
-}
-
 const EmuPropertyTable* Kr04Ppi8255Circuit::propertyTable() const
 {
     using P = EmuProperties<Kr04Ppi8255Circuit>;
@@ -214,12 +196,6 @@ void Kr04Ppi8255Circuit::setPortCLoMode(bool isInput)
 
 // ---- Colour module ----
 
-EmuObject* Kr04PpiColor8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04PpiColor8255Circuit;
-}
-
 uint32_t Kr04PpiColor8255Circuit::translateColor(int c)
 {
     static const uint8_t PALETTE[4] = {0x00, 0x55, 0xAA, 0xFF};
@@ -232,12 +208,6 @@ uint32_t Kr04PpiColor8255Circuit::translateColor(int c)
 }
 
 // ---- Sound ----
-
-EmuObject* Kr04Pit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04Pit8253SoundSource;
-}
 
 void Kr04Pit8253SoundSource::tuneupPit()
 {
@@ -253,12 +223,6 @@ int Kr04Pit8253SoundSource::calcValue()
 }
 
 // ---- Wait states ----
-
-EmuObject* Kr04CpuWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04CpuWaits;
-}
 
 int Kr04CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 {
@@ -277,12 +241,6 @@ int Kr04CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 Kr04FileLoader::Kr04FileLoader()
 {
     m_skipTicks = 1200000;
-}
-
-EmuObject* Kr04FileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04FileLoader;
 }
 
 void Kr04FileLoader::afterReset()

@@ -26,8 +26,6 @@ class Kr04PpiColor8255Circuit;
 class Kr04Core : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
     void vrtc(bool isActive) override;
@@ -49,7 +47,6 @@ public:
     enum Kr04ColorMode { Mono = 0, Color = 1, ColorModule = 2 };
 
     Kr04Renderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;
@@ -73,8 +70,6 @@ private:
 class Kr04Ppi8255Circuit : public RkTapePpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
@@ -93,8 +88,6 @@ private:
 class Kr04PpiColor8255Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void setPortA(uint8_t value) override { m_portA = value; }
     void setPortB(uint8_t value) override { m_portB = value; }
     void setPortC(uint8_t value) override { m_portC = value; }
@@ -111,8 +104,6 @@ private:
 class Kr04Pit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void tuneupPit() override;
 };
@@ -120,8 +111,6 @@ public:
 class Kr04CpuWaits : public CpuWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int getCpuWaitStates(int tag, int opcode, int clocks) override;
 };
 
@@ -129,7 +118,6 @@ class Kr04FileLoader : public RkFileLoader
 {
 public:
     Kr04FileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
 protected:
     void afterReset() override;

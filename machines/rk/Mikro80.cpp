@@ -11,12 +11,6 @@
 
 // ---- Core ----
 
-EmuObject* Mikro80Core::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Mikro80Core;
-}
-
 const EmuPropertyTable* Mikro80Core::propertyTable() const
 {
     using P = EmuProperties<Mikro80Core>;
@@ -83,12 +77,6 @@ Mikro80Renderer::Mikro80Renderer() : RamScreenRenderer(204800)
     m_prevFrame = m_frame;
 }
 
-EmuObject* Mikro80Renderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Mikro80Renderer;
-}
-
 void Mikro80Renderer::primaryRenderFrame()
 {
     const int width = c_cols * 6;
@@ -138,12 +126,6 @@ const char* Mikro80Renderer::getTextScreen()
 }
 
 // ---- Tape ----
-
-EmuObject* Mikro80TapeRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Mikro80TapeRegister;
-}
 
 void Mikro80TapeRegister::init()
 {

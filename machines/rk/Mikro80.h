@@ -24,8 +24,6 @@ class WavReader;
 class Mikro80Core : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void draw() override;
 
@@ -62,7 +60,6 @@ class Mikro80Renderer : public RamScreenRenderer
 {
 public:
     Mikro80Renderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const char* getTextScreen() override;
     void primaryRenderFrame() override;
@@ -77,8 +74,6 @@ private:
 class Mikro80TapeRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void init() override;
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;

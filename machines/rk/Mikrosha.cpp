@@ -5,12 +5,6 @@
 
 // ---- Core ----
 
-EmuObject* MikroshaCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new MikroshaCore;
-}
-
 // ---- Renderer ----
 
 namespace {
@@ -63,12 +57,6 @@ MikroshaRenderer::MikroshaRenderer()
     unicodeTable = MIKROSHA_TABLE.codes;
 }
 
-EmuObject* MikroshaRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new MikroshaRenderer;
-}
-
 const uint8_t* MikroshaRenderer::getCurFontPtr(bool, bool, bool)
 {
     if (m_font.size() < 2048)
@@ -101,12 +89,6 @@ uint32_t MikroshaRenderer::getUnicodeSymbol(uint8_t chr, bool, bool, bool)
 
 // ---- Sound ----
 
-EmuObject* MikroshaPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new MikroshaPit8253SoundSource;
-}
-
 void MikroshaPit8253SoundSource::updateStats()
 {
     if (!m_pit)
@@ -135,12 +117,6 @@ int MikroshaPit8253SoundSource::calcValue()
 }
 
 // ---- Keyboard PPI ----
-
-EmuObject* MikroshaPpi8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new MikroshaPpi8255Circuit;
-}
 
 const EmuPropertyTable* MikroshaPpi8255Circuit::propertyTable() const
 {
@@ -185,12 +161,6 @@ void MikroshaPpi8255Circuit::setPortC(uint8_t value)
 
 // ---- Second PPI ----
 
-EmuObject* MikroshaPpi2Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new MikroshaPpi2Circuit;
-}
-
 const EmuPropertyTable* MikroshaPpi2Circuit::propertyTable() const
 {
     using P = EmuProperties<MikroshaPpi2Circuit>;
@@ -207,12 +177,6 @@ void MikroshaPpi2Circuit::setPortB(uint8_t value)
 }
 
 // ---- Host layout ----
-
-EmuObject* KristaKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KristaKbdLayout;
-}
 
 EmuKey KristaKbdLayout::translateKey(PalKeyCode code)
 {

@@ -2,12 +2,6 @@
 
 #include "core/Memory.h"
 
-EmuObject* PalmiraCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PalmiraCore;
-}
-
 // ---- Renderer ----
 
 PalmiraRenderer::PalmiraRenderer()
@@ -17,12 +11,6 @@ PalmiraRenderer::PalmiraRenderer()
     fntLcMask = 15;
     // The 8 x 16 glyphs have no counterpart in the alternative font.
     m_isAltRenderAllowed = false;
-}
-
-EmuObject* PalmiraRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PalmiraRenderer;
 }
 
 const EmuPropertyTable* PalmiraRenderer::propertyTable() const
@@ -63,12 +51,6 @@ void PalmiraRenderer::setColorMode(Rk86ColorMode mode)
 }
 
 // ---- Configuration register ----
-
-EmuObject* PalmiraConfigRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PalmiraConfigRegister;
-}
 
 const EmuPropertyTable* PalmiraConfigRegister::propertyTable() const
 {

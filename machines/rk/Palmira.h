@@ -20,14 +20,12 @@ class Ram;
 class PalmiraCore : public RkCrtCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
 };
 
 class PalmiraRenderer : public Rk86Renderer
 {
 public:
     PalmiraRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
@@ -50,8 +48,6 @@ private:
 class PalmiraConfigRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 

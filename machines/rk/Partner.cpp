@@ -102,12 +102,6 @@ bool PartnerAddrSpace::setProperty(const std::string& propertyName, const EmuVal
     return false;
 }
 
-EmuObject* PartnerAddrSpaceSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerAddrSpaceSelector;
-}
-
 const EmuPropertyTable* PartnerAddrSpaceSelector::propertyTable() const
 {
     using P = EmuProperties<PartnerAddrSpaceSelector>;
@@ -125,12 +119,6 @@ void PartnerAddrSpaceSelector::writeByte(int addr, uint8_t value)
 }
 
 // ---- Modules ----
-
-EmuObject* PartnerModuleSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerModuleSelector;
-}
 
 const EmuPropertyTable* PartnerModuleSelector::propertyTable() const
 {
@@ -171,22 +159,10 @@ void PartnerModuleSelector::writeByte(int addr, uint8_t value)
             mapper->setCurPage(page);
 }
 
-EmuObject* PartnerMcpgSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerMcpgSelector;
-}
-
 void PartnerMcpgSelector::writeByte(int addr, uint8_t value)
 {
     (void)addr;
     m_isShown = !(value & 0x80);
-}
-
-EmuObject* PartnerFddControlRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerFddControlRegister;
 }
 
 const EmuPropertyTable* PartnerFddControlRegister::propertyTable() const
@@ -208,12 +184,6 @@ void PartnerFddControlRegister::writeByte(int addr, uint8_t value)
 }
 
 // ---- Core ----
-
-EmuObject* PartnerCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerCore;
-}
 
 void PartnerCore::reset()
 {
@@ -349,12 +319,6 @@ PartnerRenderer::PartnerRenderer()
     useRvv = true;
 }
 
-EmuObject* PartnerRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerRenderer;
-}
-
 const uint8_t* PartnerRenderer::getCurFontPtr(bool gpa0, bool gpa1, bool hglt)
 {
     // No image of the Partner's own character ROM is known; users have the RK-86's, whose
@@ -410,12 +374,6 @@ PartnerMcpgRenderer::PartnerMcpgRenderer()
     m_isAltRenderAllowed = false;
 }
 
-EmuObject* PartnerMcpgRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerMcpgRenderer;
-}
-
 const EmuPropertyTable* PartnerMcpgRenderer::propertyTable() const
 {
     using P = EmuProperties<PartnerMcpgRenderer>;
@@ -465,12 +423,6 @@ void PartnerMcpgRenderer::customDrawSymbolLine(uint32_t* pixels, uint8_t chr, in
 
 // ---- Keyboard PPI ----
 
-EmuObject* PartnerPpi8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerPpi8255Circuit;
-}
-
 const EmuPropertyTable* PartnerPpi8255Circuit::propertyTable() const
 {
     using P = EmuProperties<PartnerPpi8255Circuit>;
@@ -504,12 +456,6 @@ void PartnerPpi8255Circuit::setPortC(uint8_t value)
 }
 
 // ---- RAM refresh ----
-
-EmuObject* PartnerRamUpdater::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerRamUpdater;
-}
 
 const EmuPropertyTable* PartnerRamUpdater::propertyTable() const
 {

@@ -65,8 +65,6 @@ private:
 class PartnerAddrSpaceSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -77,8 +75,6 @@ private:
 class PartnerModuleSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -92,8 +88,6 @@ private:
 class PartnerMcpgSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override { m_isShown = false; }
     void writeByte(int addr, uint8_t value) override;
     bool isShown() const { return m_isShown; }
@@ -105,8 +99,6 @@ private:
 class PartnerFddControlRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -117,8 +109,6 @@ private:
 class PartnerCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
@@ -146,7 +136,6 @@ class PartnerRenderer : public Crt8275Renderer
 {
 public:
     PartnerRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     const uint8_t* getAltFontPtr(bool gpa0, bool gpa1, bool hglt) override;
@@ -165,7 +154,6 @@ class PartnerMcpgRenderer : public Crt8275Renderer
 {
 public:
     PartnerMcpgRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     uint32_t getCurFgColor(bool gpa0, bool gpa1, bool hglt) override;
@@ -180,8 +168,6 @@ private:
 class PartnerPpi8255Circuit : public RkPpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortC() override;
     void setPortC(uint8_t value) override;
@@ -193,8 +179,6 @@ private:
 class PartnerRamUpdater : public ActiveDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 

@@ -12,12 +12,6 @@
 
 // ---- Core ----
 
-EmuObject* Rk86Core::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Rk86Core;
-}
-
 const EmuPropertyTable* RkCrtCore::propertyTable() const
 {
     using P = EmuProperties<RkCrtCore>;
@@ -69,12 +63,6 @@ Rk86Renderer::Rk86Renderer()
     shiftLten = false;
     shiftRvv = false;
     setColorMode(Color1);
-}
-
-EmuObject* Rk86Renderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Rk86Renderer;
 }
 
 namespace {
@@ -163,12 +151,6 @@ RkRivezirerRenderer::RkRivezirerRenderer()
     shiftGpa = false;
 }
 
-EmuObject* RkRivezirerRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkRivezirerRenderer;
-}
-
 void RkRivezirerRenderer::customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool,
                                                bool gpa0, bool, bool)
 {
@@ -198,12 +180,6 @@ RkRamFontRenderer::RkRamFontRenderer()
     customDraw = true;
     shiftLten = false;
     shiftGpa = false;
-}
-
-EmuObject* RkRamFontRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkRamFontRenderer;
 }
 
 void RkRamFontRenderer::customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool,
@@ -333,12 +309,6 @@ RkKeyboard::RkKeyboard()
     resetKeys();
 }
 
-EmuObject* RkKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkKeyboard;
-}
-
 const EmuPropertyTable* RkKeyboard::propertyTable() const
 {
     using P = EmuProperties<RkKeyboard>;
@@ -436,12 +406,6 @@ uint16_t Ms7007Keyboard::getMatrixData()
     return uint16_t(~pressed);
 }
 
-EmuObject* KrKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KrKeyboard;
-}
-
 void KrKeyboard::processKey(EmuKey key, bool pressed)
 {
     switch (key) {
@@ -518,12 +482,6 @@ void RkTapePpi8255Circuit::setTapeOut(uint8_t portC)
         m_core->tapeOut(bit);
 }
 
-EmuObject* RkPpi8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkPpi8255Circuit;
-}
-
 const EmuPropertyTable* RkPpi8255Circuit::propertyTable() const
 {
     using P = EmuProperties<RkPpi8255Circuit>;
@@ -563,12 +521,6 @@ void RkPpi8255Circuit::setPortB(uint8_t value)
 void RkPpi8255Circuit::setPortC(uint8_t value)
 {
     setTapeOut(value);
-}
-
-EmuObject* Kr03Ppi8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr03Ppi8255Circuit;
 }
 
 const EmuPropertyTable* Kr03Ppi8255Circuit::propertyTable() const

@@ -56,8 +56,6 @@ protected:
 class Rk86Core : public RkCrtCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
 
@@ -71,7 +69,6 @@ public:
     enum Rk86ColorMode { Original = 0, Mono = 1, Color1 = 2, Color2 = 3, Color3 = 4 };
 
     Rk86Renderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;
@@ -92,7 +89,6 @@ class RkRivezirerRenderer : public Crt8275Renderer
 {
 public:
     RkRivezirerRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool rvv, bool gpa0,
                               bool gpa1, bool hglt) override;
@@ -105,7 +101,6 @@ class RkRamFontRenderer : public Crt8275Renderer
 {
 public:
     RkRamFontRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void primaryRenderFrame() override;
     void customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool rvv, bool gpa0,
@@ -127,7 +122,6 @@ public:
     enum RkMatrix { Rk = 0, Partner = 1, Mikrosha = 2, Mikro80 = 3 };
 
     RkKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void resetKeys() override;
@@ -163,7 +157,6 @@ private:
 class KrKeyboard : public Ms7007Keyboard
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void processKey(EmuKey key, bool pressed) override;
 };
 
@@ -190,8 +183,6 @@ private:
 class RkPpi8255Circuit : public RkTapePpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     int getPortB() override;
@@ -207,8 +198,6 @@ protected:
 class Kr03Ppi8255Circuit : public RkTapePpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;

@@ -12,12 +12,6 @@ RkFddController::RkFddController()
         m_ticksPerByte = 1;
 }
 
-EmuObject* RkFddController::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkFddController;
-}
-
 const EmuPropertyTable* RkFddController::propertyTable() const
 {
     using P = EmuProperties<RkFddController>;
@@ -123,12 +117,6 @@ uint8_t RkFddController::readData()
     if (!image || !image->isOpen())
         return 0xFF;
     return image->readByte(m_position);
-}
-
-EmuObject* RkFddRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkFddRegister;
 }
 
 uint8_t RkFddRegister::readByte(int addr)

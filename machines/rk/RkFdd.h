@@ -36,7 +36,6 @@ public:
     static constexpr int INDEX_BYTES = 47;
 
     RkFddController();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return 0xFF; }
@@ -76,8 +75,6 @@ private:
 class RkFddRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void writeByte(int addr, uint8_t value) override
     {
         (void)addr;

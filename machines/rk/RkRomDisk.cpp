@@ -60,12 +60,6 @@ void ExtRkRomDisk::reset()
     m_curAddr &= 0xFFFF;
 }
 
-EmuObject* RomDiskPageSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RomDiskPageSelector;
-}
-
 const EmuPropertyTable* RomDiskPageSelector::propertyTable() const
 {
     using P = EmuProperties<RomDiskPageSelector>;

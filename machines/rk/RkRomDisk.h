@@ -56,8 +56,6 @@ public:
 class RomDiskPageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 

@@ -6,12 +6,6 @@
 
 // ---- Core ----
 
-EmuObject* Ut88Core::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Ut88Core;
-}
-
 // ---- Renderer ----
 
 Ut88Renderer::Ut88Renderer() : RamScreenRenderer(161280)
@@ -22,12 +16,6 @@ Ut88Renderer::Ut88Renderer() : RamScreenRenderer(161280)
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
     prepareFrame(c_cols * 6, c_rows * 10);
     m_prevFrame = m_frame;
-}
-
-EmuObject* Ut88Renderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Ut88Renderer;
 }
 
 const EmuPropertyTable* Ut88Renderer::propertyTable() const
@@ -128,12 +116,6 @@ uint8_t Ut88AddrSpaceMapper::peekByte(int addr)
 {
     AddressableDevice* device = deviceFor();
     return device ? device->peekByte(addr) : 0xFF;
-}
-
-EmuObject* Ut88MemPageSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Ut88MemPageSelector;
 }
 
 const EmuPropertyTable* Ut88MemPageSelector::propertyTable() const

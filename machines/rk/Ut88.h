@@ -24,14 +24,12 @@ class Cpu8080Compatible;
 class Ut88Core : public Mikro80Core
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
 };
 
 class Ut88Renderer : public RamScreenRenderer
 {
 public:
     Ut88Renderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void toggleCropping() override;
@@ -66,8 +64,6 @@ private:
 class Ut88MemPageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 

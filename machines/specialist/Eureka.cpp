@@ -9,12 +9,6 @@
 
 // ---- Core ----
 
-EmuObject* EurekaCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new EurekaCore;
-}
-
 const EmuPropertyTable* EurekaCore::propertyTable() const
 {
     using P = EmuProperties<EurekaCore>;
@@ -48,12 +42,6 @@ EurekaRenderer::EurekaRenderer() : m_snapshot(48 * 256, 0)
     m_frame.width = m_prevFrame.width = 384;
     m_frame.height = m_prevFrame.height = 256;
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
-}
-
-EmuObject* EurekaRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new EurekaRenderer;
 }
 
 const EmuPropertyTable* EurekaRenderer::propertyTable() const

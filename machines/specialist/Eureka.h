@@ -21,8 +21,6 @@ class Ram;
 class EurekaCore : public SpecCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
 
@@ -34,7 +32,6 @@ class EurekaRenderer : public CrtRenderer, public IActive
 {
 public:
     EurekaRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;

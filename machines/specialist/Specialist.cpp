@@ -15,12 +15,6 @@
 
 // ---- Core ----
 
-EmuObject* SpecCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecCore;
-}
-
 const EmuPropertyTable* SpecCore::propertyTable() const
 {
     using P = EmuProperties<SpecCore>;
@@ -124,12 +118,6 @@ SpecRenderer::SpecRenderer()
     m_frame.width = m_prevFrame.width = c_width;
     m_frame.height = m_prevFrame.height = c_height;
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
-}
-
-EmuObject* SpecRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecRenderer;
 }
 
 const EmuPropertyTable* SpecRenderer::propertyTable() const
@@ -318,12 +306,6 @@ const char* const MATRIX_WORDS[] = {"original", "ramfos", "lik", "eureka", "sp58
 
 SpecKeyboard::SpecKeyboard() = default;
 
-EmuObject* SpecKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecKeyboard;
-}
-
 const EmuPropertyTable* SpecKeyboard::propertyTable() const
 {
     using P = EmuProperties<SpecKeyboard>;
@@ -424,12 +406,6 @@ uint16_t SpecKeyboard::getHMatrixData()
 
 // ---- PPI circuit ----
 
-EmuObject* SpecPpi8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecPpi8255Circuit;
-}
-
 const EmuPropertyTable* SpecPpi8255Circuit::propertyTable() const
 {
     using P = EmuProperties<SpecPpi8255Circuit>;
@@ -518,12 +494,6 @@ void SpecPpi8255Circuit::setPortCLoMode(bool isInput)
 
 // ---- Host keys ----
 
-EmuObject* SpecKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecKbdLayout;
-}
-
 EmuKey SpecKbdLayout::translateKey(PalKeyCode code)
 {
     if (code == PalKeyCode::LCtrl || code == PalKeyCode::RCtrl)
@@ -572,12 +542,6 @@ SpecFileLoader::SpecFileLoader()
     m_skipTicks = 200000;
     // One block of at most 64 KiB after a short tape header.
     m_maxFileSize = 128 * 1024;
-}
-
-EmuObject* SpecFileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecFileLoader;
 }
 
 bool SpecFileLoader::loadFile(const std::string& fileName, bool run)
@@ -641,12 +605,6 @@ Sp580FileLoader::Sp580FileLoader()
     m_skipTicks = 200000;
     m_multiblockAvailable = true;
     m_maxFileSize = 1024 * 1024; // tape images of several blocks
-}
-
-EmuObject* Sp580FileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Sp580FileLoader;
 }
 
 bool Sp580FileLoader::loadFile(const std::string& fileName, bool run)

@@ -31,8 +31,6 @@ class SpecMxPit8253SoundSource;
 class SpecCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
@@ -71,7 +69,6 @@ public:
     enum ColorMode { Mono = 0, Color4 = 1, Color8 = 2, ColorMx = 3 };
 
     SpecRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
@@ -111,7 +108,6 @@ public:
     enum Matrix { Original = 0, Ramfos = 1, Lik = 2, Eureka = 3, Sp580 = 4, Monitor1 = 5 };
 
     SpecKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     void resetKeys() override;
@@ -139,8 +135,6 @@ private:
 class SpecPpi8255Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     int getPortB() override;
@@ -170,8 +164,6 @@ protected:
 class SpecKbdLayout : public RkKbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -188,7 +180,6 @@ class SpecFileLoader : public FileLoader
 {
 public:
     SpecFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
     bool loadMemFile(const uint8_t* data, int size, const std::string& fileName, bool run);
@@ -201,7 +192,6 @@ class Sp580FileLoader : public SpecFileLoader
 {
 public:
     Sp580FileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
 };

@@ -15,12 +15,6 @@
 
 // ---- Page selector ----
 
-EmuObject* SpecMxMemPageSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecMxMemPageSelector;
-}
-
 void SpecMxMemPageSelector::reset()
 {
     if (m_mapper)
@@ -62,12 +56,6 @@ void SpecMxMemPageSelector::writeByte(int addr, uint8_t value)
 
 // ---- Colour register ----
 
-EmuObject* SpecMxColorRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecMxColorRegister;
-}
-
 const EmuPropertyTable* SpecMxColorRegister::propertyTable() const
 {
     using P = EmuProperties<SpecMxColorRegister>;
@@ -85,12 +73,6 @@ void SpecMxColorRegister::writeByte(int addr, uint8_t value)
 }
 
 // ---- Floppy control ----
-
-EmuObject* SpecMxFddControlRegisters::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecMxFddControlRegisters;
-}
 
 const EmuPropertyTable* SpecMxFddControlRegisters::propertyTable() const
 {
@@ -112,12 +94,6 @@ void SpecMxFddControlRegisters::writeByte(int addr, uint8_t value)
 }
 
 // ---- Timer sound ----
-
-EmuObject* SpecMxPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecMxPit8253SoundSource;
-}
 
 void SpecMxPit8253SoundSource::tuneupPit()
 {
@@ -166,19 +142,7 @@ SpecRomDisk::SpecRomDisk(const std::string& fileName) : m_image(0x10000, 0xFF)
         palReadFromFile(fileName, 0, 0x10000, m_image.data(), true);
 }
 
-EmuObject* SpecRomDisk::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecRomDisk;
-}
-
 // ---- Program loader ----
-
-EmuObject* SpecMxFileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecMxFileLoader;
-}
 
 const EmuPropertyTable* SpecMxFileLoader::propertyTable() const
 {

@@ -24,8 +24,6 @@ class SpecVideoRam;
 class SpecMxMemPageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
@@ -43,8 +41,6 @@ private:
 class SpecMxColorRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
@@ -61,8 +57,6 @@ private:
 class SpecMxFddControlRegisters : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
@@ -81,8 +75,6 @@ private:
 class SpecMxPit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void tuneupPit() override;
 
@@ -99,7 +91,6 @@ class SpecRomDisk : public Ppi8255Circuit
 {
 public:
     explicit SpecRomDisk(const std::string& fileName = "");
-    static EmuObject* create(const EmuValuesList& parameters);
 
     int getPortA() override { return 0xFF; }
     int getPortB() override { return m_image[m_addr]; }
@@ -118,8 +109,6 @@ private:
 class SpecMxFileLoader : public FileLoader
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 

@@ -11,11 +11,6 @@
 
 // ---- Core ----
 
-EmuObject* VectorCore::create(const EmuValuesList&)
-{
-    return new VectorCore;
-}
-
 void VectorCore::reset()
 {
     m_inte = false;
@@ -79,11 +74,6 @@ void VectorCore::draw()
 }
 
 // ---- Memory decoder ----
-
-EmuObject* VectorAddrSpace::create(const EmuValuesList&)
-{
-    return new VectorAddrSpace;
-}
 
 void VectorAddrSpace::reset()
 {
@@ -302,11 +292,6 @@ void VectorAddrSpace::writeByte(int addr, uint8_t value)
 
 // ---- RAM-disk and ERAM control registers ----
 
-EmuObject* VectorRamDiskSelector::create(const EmuValuesList&)
-{
-    return new VectorRamDiskSelector;
-}
-
 const EmuPropertyTable* VectorRamDiskSelector::propertyTable() const
 {
     using P = EmuProperties<VectorRamDiskSelector>;
@@ -324,11 +309,6 @@ void VectorRamDiskSelector::writeByte(int, uint8_t value)
     // Bit 6 maps 8000-9FFF, bit 5 A000-DFFF, bit 7 E000-FFFF.
     int mask = ((value >> 6) & 1) | ((value >> 5) & 1) * 6 | ((value >> 7) & 1) << 3;
     m_addrSpace->ramDiskControl(m_diskNum, mask, (value & 0x10) != 0, value & 3, (value >> 2) & 3);
-}
-
-EmuObject* VectorEramSelector::create(const EmuValuesList&)
-{
-    return new VectorEramSelector;
 }
 
 const EmuPropertyTable* VectorEramSelector::propertyTable() const
@@ -354,11 +334,6 @@ void VectorEramSelector::writeByte(int, uint8_t value)
 }
 
 // ---- Palette register ----
-
-EmuObject* VectorColorRegister::create(const EmuValuesList&)
-{
-    return new VectorColorRegister;
-}
 
 const EmuPropertyTable* VectorColorRegister::propertyTable() const
 {

@@ -46,8 +46,6 @@ class VectorRenderer;
 class VectorCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
@@ -69,8 +67,6 @@ private:
 class VectorAddrSpace : public AddressableDevice, public DirectPageSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
@@ -126,8 +122,6 @@ private:
 class VectorRamDiskSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
@@ -140,8 +134,6 @@ private:
 class VectorEramSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
@@ -153,8 +145,6 @@ private:
 class VectorColorRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
@@ -183,7 +173,6 @@ public:
 
     VectorRenderer();
     ~VectorRenderer() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
@@ -256,7 +245,6 @@ class VectorKeyboard : public Keyboard
 {
 public:
     VectorKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
@@ -274,16 +262,12 @@ private:
 class VectorKbdLayout : public RkKbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     bool processSpecialKeys(PalKeyCode code, bool pressed) override;
 };
 
 class VectorPpi8255Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
@@ -300,8 +284,6 @@ private:
 class VectorPpi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return 0; }
     int getPortC() override { return 0x0E; }
@@ -317,7 +299,6 @@ private:
 class VectorCpuWaits : public CpuWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
     const uint8_t* getClockStretchTable() const override;
 };
@@ -325,7 +306,6 @@ public:
 class VectorZ80CpuWaits : public CpuWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
     bool usesTag() const override { return false; }
 };
@@ -333,8 +313,6 @@ public:
 class VectorFddControlRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
@@ -346,8 +324,6 @@ private:
 class VectorHddRegisters : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -368,7 +344,6 @@ class VectorFileLoader : public FileLoader
 {
 public:
     VectorFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
 

@@ -50,11 +50,6 @@ VectorKeyboard::VectorKeyboard()
     m_resetKeysOnReset = true;
 }
 
-EmuObject* VectorKeyboard::create(const EmuValuesList&)
-{
-    return new VectorKeyboard;
-}
-
 void VectorKeyboard::resetKeys()
 {
     for (uint8_t& line : m_lines)
@@ -97,11 +92,6 @@ uint8_t VectorKeyboard::getMatrixData()
 
 // ---- Reset keys ----
 
-EmuObject* VectorKbdLayout::create(const EmuValuesList&)
-{
-    return new VectorKbdLayout;
-}
-
 bool VectorKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 {
     if (!pressed || (code != PalKeyCode::F11 && code != PalKeyCode::F12) || !m_platform)
@@ -122,11 +112,6 @@ bool VectorKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 }
 
 // ---- Main 8255: keyboard, scroll, border, screen mode, tape ----
-
-EmuObject* VectorPpi8255Circuit::create(const EmuValuesList&)
-{
-    return new VectorPpi8255Circuit;
-}
 
 const EmuPropertyTable* VectorPpi8255Circuit::propertyTable() const
 {
@@ -177,11 +162,6 @@ int VectorPpi8255Circuit::getPortC()
 
 // ---- Second 8255: Covox and printer ----
 
-EmuObject* VectorPpi8255Circuit2::create(const EmuValuesList&)
-{
-    return new VectorPpi8255Circuit2;
-}
-
 const EmuPropertyTable* VectorPpi8255Circuit2::propertyTable() const
 {
     using P = EmuProperties<VectorPpi8255Circuit2>;
@@ -208,11 +188,6 @@ void VectorPpi8255Circuit2::setPortC(uint8_t value)
 
 // ---- Wait states ----
 
-EmuObject* VectorCpuWaits::create(const EmuValuesList&)
-{
-    return new VectorCpuWaits;
-}
-
 namespace {
 
 // Every 8080 instruction is stretched to a multiple of four clocks by the video's bus
@@ -238,11 +213,6 @@ int VectorCpuWaits::getCpuWaitStates(int, int, int normalClocks)
 const uint8_t* VectorCpuWaits::getClockStretchTable() const
 {
     return vector_stretch.value;
-}
-
-EmuObject* VectorZ80CpuWaits::create(const EmuValuesList&)
-{
-    return new VectorZ80CpuWaits;
 }
 
 int VectorZ80CpuWaits::getCpuWaitStates(int, int opcode, int normalClocks)
@@ -281,11 +251,6 @@ int VectorZ80CpuWaits::getCpuWaitStates(int, int opcode, int normalClocks)
 
 // ---- Floppy control ----
 
-EmuObject* VectorFddControlRegister::create(const EmuValuesList&)
-{
-    return new VectorFddControlRegister;
-}
-
 const EmuPropertyTable* VectorFddControlRegister::propertyTable() const
 {
     using P = EmuProperties<VectorFddControlRegister>;
@@ -305,11 +270,6 @@ void VectorFddControlRegister::writeByte(int, uint8_t value)
 }
 
 // ---- IDE ----
-
-EmuObject* VectorHddRegisters::create(const EmuValuesList&)
-{
-    return new VectorHddRegisters;
-}
 
 const EmuPropertyTable* VectorHddRegisters::propertyTable() const
 {
@@ -351,11 +311,6 @@ VectorFileLoader::VectorFileLoader()
     m_skipTicks = 2000000;
     // A ROM file fills at most the 64 KiB the processor addresses.
     m_maxFileSize = 64 * 1024;
-}
-
-EmuObject* VectorFileLoader::create(const EmuValuesList&)
-{
-    return new VectorFileLoader;
 }
 
 VectorAddrSpace* VectorFileLoader::addrSpace() const

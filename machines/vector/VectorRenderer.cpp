@@ -114,11 +114,6 @@ VectorRenderer::~VectorRenderer()
     delete[] m_lineBuffer;
 }
 
-EmuObject* VectorRenderer::create(const EmuValuesList&)
-{
-    return new VectorRenderer;
-}
-
 bool VectorRenderer::attachMemory(Ram* ram)
 {
     if (!ram || ram->getSize() < c_videoMemorySize) {

@@ -9,11 +9,6 @@
 
 // ---- Core ----
 
-EmuObject* ZxCore::create(const EmuValuesList&)
-{
-    return new ZxCore;
-}
-
 void ZxCore::initConnections()
 {
     PlatformCore::initConnections();
@@ -59,11 +54,6 @@ void ZxCore::draw()
 }
 
 // ---- Ports ----
-
-EmuObject* ZxPorts::create(const EmuValuesList&)
-{
-    return new ZxPorts;
-}
 
 void ZxPorts::initConnections()
 {
@@ -203,11 +193,6 @@ ZxKeyboard::ZxKeyboard()
     m_resetKeysOnReset = true;
 }
 
-EmuObject* ZxKeyboard::create(const EmuValuesList&)
-{
-    return new ZxKeyboard;
-}
-
 void ZxKeyboard::initConnections()
 {
     Keyboard::initConnections();
@@ -247,11 +232,6 @@ void ZxKeyboard::setMatrixMask(uint8_t mask)
 }
 
 // ---- Host keys ----
-
-EmuObject* ZxKbdLayout::create(const EmuValuesList&)
-{
-    return new ZxKbdLayout;
-}
 
 EmuKey ZxKbdLayout::translateKey(PalKeyCode code)
 {
@@ -379,11 +359,6 @@ bool ZxKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 }
 
 // ---- TR-DOS paging ----
-
-EmuObject* ZxBdiAddrSpace::create(const EmuValuesList&)
-{
-    return new ZxBdiAddrSpace;
-}
 
 void ZxBdiAddrSpace::initConnections()
 {

@@ -45,8 +45,6 @@ class Ram;
 class ZxCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void initConnections() override;
     const EmuPropertyTable* propertyTable() const override;
     void draw() override;
@@ -64,8 +62,6 @@ private:
 class ZxPorts : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void initConnections() override;
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
@@ -95,7 +91,6 @@ class ZxKeyboard : public Keyboard
 {
 public:
     ZxKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
     void resetKeys() override;
@@ -111,8 +106,6 @@ private:
 class ZxKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
     bool processSpecialKeys(PalKeyCode code, bool pressed) override;
@@ -125,7 +118,6 @@ class ZxBdiAddrSpace : public AddrSpace, public DirectPageSource
 {
 public:
     ZxBdiAddrSpace() : AddrSpace(0xFF) {}
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
     void reset() override;
@@ -163,7 +155,6 @@ class ZxRenderer : public CrtRenderer, public IActive
 public:
     ZxRenderer();
     ~ZxRenderer() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
     const EmuPropertyTable* propertyTable() const override;
@@ -237,8 +228,6 @@ private:
 class ZxVidMemAdapter : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
@@ -295,7 +284,6 @@ class ZxFileLoader : public FileLoader
 public:
     enum class LoadCommand { Keyword, Letters, Menu };
 
-    static EmuObject* create(const EmuValuesList& parameters);
     const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 

@@ -62,11 +62,6 @@ ZxRenderer::~ZxRenderer()
     delete[] m_raster;
 }
 
-EmuObject* ZxRenderer::create(const EmuValuesList&)
-{
-    return new ZxRenderer;
-}
-
 void ZxRenderer::initConnections()
 {
     CrtRenderer::initConnections();
@@ -383,11 +378,6 @@ void ZxRenderer::vidMemWriteNotify(int page, unsigned offset)
 }
 
 // ---- Screen memory in front of the raster ----
-
-EmuObject* ZxVidMemAdapter::create(const EmuValuesList&)
-{
-    return new ZxVidMemAdapter;
-}
 
 const EmuPropertyTable* ZxVidMemAdapter::propertyTable() const
 {

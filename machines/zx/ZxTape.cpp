@@ -142,11 +142,6 @@ bool ZxTapeOutHook::hookProc()
 
 // ---- Program loader ----
 
-EmuObject* ZxFileLoader::create(const EmuValuesList&)
-{
-    return new ZxFileLoader;
-}
-
 const EmuPropertyTable* ZxFileLoader::propertyTable() const
 {
     using P = EmuProperties<ZxFileLoader>;

@@ -311,7 +311,7 @@ TEST_F(KorvetFixture, SystemPpiDrivesVideoAndStatus)
 
 TEST_F(KorvetFixture, MotorTimesOutThreeSecondsAfterItsLastStart)
 {
-    auto* pic = static_cast<Pic8259*>(Pic8259::create(values({})));
+    auto* pic = new Pic8259;
     ASSERT_NE(pic, nullptr);
     pic->setName("pic");
     KorvetCore core;
@@ -400,7 +400,7 @@ TEST_F(KorvetFixture, MissingFontIsToldAndNotRead)
 
 TEST_F(KorvetFixture, HrtcEdgesClockCounterTwoAndTimerRaisesLineFive)
 {
-    auto* pic = static_cast<Pic8259*>(Pic8259::create(values({})));
+    auto* pic = new Pic8259;
     pic->setName("pic");
     KorvetCore core;
     ASSERT_TRUE(core.setProperty("pic", values({"pic"})));
