@@ -28,7 +28,7 @@ class Register : public AddressableDevice
 public:
     void initConnections() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     uint8_t readByte(int addr) override
     {
@@ -52,7 +52,7 @@ private:
 class PageSelector : public AddressableDevice
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     uint8_t readByte(int addr) override
     {
         (void)addr;
@@ -68,7 +68,7 @@ private:
 class Splitter : public AddressableDevice
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     uint8_t readByte(int addr) override
     {
         (void)addr;
@@ -141,7 +141,7 @@ public:
     PeriodicInt8080(Cpu8080Compatible* cpu, unsigned rst, uint32_t period);
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
         (void)addr;

@@ -532,6 +532,27 @@ struct EmuProperties {
             nullptr);
     }
 
+    // A link handed to a member function (attachCore and the like) instead of stored; a
+    // function answering bool may still refuse the object. Write-only.
+    template <class C, class F>
+    static EmuProperty attach(const char* name, F attachFn, const char* expectedClass)
+    {
+        return custom(
+            name,
+            [attachFn, expectedClass](T& obj, const EmuValuesList& values) {
+                C* found = findObjectOfClass<C>(values[0].asString(), expectedClass);
+                if (!found)
+                    return false;
+                if constexpr (std::is_same_v<decltype(std::invoke(attachFn, obj, found)), bool>)
+                    return std::invoke(attachFn, obj, found);
+                else {
+                    std::invoke(attachFn, obj, found);
+                    return true;
+                }
+            },
+            nullptr);
+    }
+
 private:
     // The getter of a typed builder: the accessor read and printed, or none.
     template <class G, class F>

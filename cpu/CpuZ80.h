@@ -40,7 +40,7 @@ public:
     CpuZ80();
     ~CpuZ80() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     int getType() override { return 1; }
     void reset() override;
