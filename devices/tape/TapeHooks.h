@@ -55,8 +55,7 @@ class RkTapeHook : public TapeHook
 public:
     explicit RkTapeHook(int addr) : TapeHook(addr) {}
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void reset() override;
 
 protected:
@@ -81,8 +80,7 @@ public:
     explicit RkTapeOutHook(int addr) : RkTapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
 private:
@@ -104,7 +102,7 @@ public:
     explicit MsxTapeInHook(int addr) : TapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
 private:
@@ -129,7 +127,7 @@ public:
     explicit MsxTapeOutHook(int addr) : TapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
 private:
@@ -168,7 +166,7 @@ public:
     explicit RfsTapeOutHook(int addr) : TapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
 private:

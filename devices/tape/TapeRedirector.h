@@ -36,8 +36,7 @@ public:
     TapeRedirector() = default;
     ~TapeRedirector() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void reset() override { closeFile(); }
 
     // Loaders assign a file, open it, then assign "" so that later opens ask again.
