@@ -439,10 +439,10 @@ struct EmuProperties {
             printer(get, [](auto value) { return std::to_string(value); }));
     }
     template <class V>
-    static EmuProperty intRange(const char* name, V T::*member, int64_t lo, int64_t hi)
+    static EmuProperty intRange(const char* name, V T::*member, int64_t lo, int64_t hi, const char* expected = nullptr)
     {
         return intRange(
-            name, [member](T& obj, int64_t value) { obj.*member = V(value); }, member, lo, hi);
+            name, [member](T& obj, int64_t value) { obj.*member = V(value); }, member, lo, hi, expected);
     }
     // Any integer.
     template <class S, class G>

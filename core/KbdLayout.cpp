@@ -79,40 +79,18 @@ const EmuKey cyrillicKeys[32] = {
 
 // ---- KbdLayout ----
 
-bool KbdLayout::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "layout") {
-        const std::string& mode = values[0].asString();
-        if (mode == "qwerty")
-            m_layout = 0;
-        else if (mode == "jcuken")
-            m_layout = 1;
-        else if (mode == "smart")
-            m_layout = 2;
-        else
-            return false;
-        return true;
-    }
-    if (propertyName == "helper") {
-        auto* helper = findObjectOfClass<KbdLayoutHelper>(values[0].asString(), "KbdLayoutHelper");
-        if (!helper)
-            return false;
-        m_helper = helper;
-        return true;
-    }
-    return false;
-}
+namespace {
+const char* const LAYOUT_WORDS[] = {"qwerty", "jcuken", "smart"};
+} // namespace
 
-std::string KbdLayout::getPropertyStringValue(const std::string& propertyName)
+const EmuPropertyTable* KbdLayout::propertyTable() const
 {
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "layout")
-        return m_layout == 1 ? "jcuken" : m_layout == 2 ? "smart" : "qwerty";
-    return "";
+    using P = EmuProperties<KbdLayout>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::indexWords("layout", LAYOUT_WORDS, &KbdLayout::m_layout),
+        P::link("helper", &KbdLayout::m_helper, "KbdLayoutHelper"),
+    });
+    return &table;
 }
 
 EmuKey KbdLayout::translateKey(PalKeyCode code)
@@ -503,17 +481,14 @@ bool KbdLayoutHelper::setFrequency(int64_t freq)
     return true;
 }
 
-bool KbdLayoutHelper::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KbdLayoutHelper::propertyTable() const
 {
-    if (ActiveDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "delay" || propertyName == "releaseDelay") {
-        if (!values[0].isInt())
-            return false;
-        (propertyName == "delay" ? m_delay : m_releaseDelay) = values[0].asInt();
-        return true;
-    }
-    return false;
+    using P = EmuProperties<KbdLayoutHelper>;
+    static const EmuPropertyTable table(ActiveDevice::propertyTable(), {
+        P::integer("delay", &KbdLayoutHelper::m_delay, nullptr),
+        P::integer("releaseDelay", &KbdLayoutHelper::m_releaseDelay, nullptr),
+    });
+    return &table;
 }
 
 void KbdLayoutHelper::queueKey(EmuKey key, Keyboard* keyboard)

@@ -26,8 +26,7 @@ class KbdLayoutHelper;
 class KbdLayout : public EmuObject
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     virtual EmuKey translateKey(PalKeyCode code);
     virtual EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl);
@@ -112,7 +111,7 @@ public:
 
     bool setFrequency(int64_t freq) override;
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // One key at a time: a key queued before the previous one fired replaces it.

@@ -29,8 +29,7 @@ public:
     ~KbdTapper() override;
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // Starts typing the UTF-8 text, or, while a text is being typed, stops that one instead.

@@ -34,8 +34,7 @@ public:
     void init() override;
     void shutdown() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void addChild(EmuObject* child) override;
     Platform* asPlatform() override { return this; }
     virtual void draw();
