@@ -349,7 +349,7 @@ public:
     bool set(EmuObject& obj, const std::string& propertyName, const EmuValuesList& values) const;
     // The first non-empty answer of a getter of that name, base class first.
     std::string get(EmuObject& obj, const std::string& propertyName) const;
-    // Whether the table or a base table has the property (for tests and the settings dialog).
+    // Whether the table or a base table has the property.
     bool has(const std::string& propertyName) const;
 
 private:
@@ -374,20 +374,6 @@ template <class T>
 struct EmuProperties {
     template <class V>
     using WordList = std::vector<std::pair<const char*, V>>;
-
-    template <class A, class V>
-    static void assign(T& obj, const A& setter, V&& value)
-    {
-        if constexpr (std::is_member_object_pointer_v<A>)
-            obj.*setter = std::forward<V>(value);
-        else
-            std::invoke(setter, obj, std::forward<V>(value));
-    }
-    template <class A>
-    static decltype(auto) read(T& obj, const A& getter)
-    {
-        return std::invoke(getter, obj);
-    }
 
     // A property written out in full: set(T&, values) -> bool and get(T&) -> string, either
     // nullptr.
@@ -554,6 +540,20 @@ struct EmuProperties {
     }
 
 private:
+    template <class A, class V>
+    static void assign(T& obj, const A& setter, V&& value)
+    {
+        if constexpr (std::is_member_object_pointer_v<A>)
+            obj.*setter = std::forward<V>(value);
+        else
+            std::invoke(setter, obj, std::forward<V>(value));
+    }
+    template <class A>
+    static decltype(auto) read(T& obj, const A& getter)
+    {
+        return std::invoke(getter, obj);
+    }
+
     // The getter of a typed builder: the accessor read and printed, or none.
     template <class G, class F>
     static auto printer(G get, F print)

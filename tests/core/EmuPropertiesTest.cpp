@@ -239,3 +239,83 @@ TEST_F(PropertyTableFixture, AClassMayChainItsTablePastItsBaseClass)
     EXPECT_EQ(latch.value, 0);
     EXPECT_TRUE(latch.setProperty("name", EmuValuesList("l")));
 }
+
+namespace {
+
+const char* const SPEED_WORDS[] = {"slow", "normal", "fast"};
+
+struct Dial : EmuObject {
+    int speed = 1;
+    int delay = 10;
+    Linked* attached = nullptr;
+    int attachCalls = 0;
+
+    bool attachLinked(Linked* linked)
+    {
+        ++attachCalls;
+        if (linked->getName() == "refused")
+            return false;
+        attached = linked;
+        return true;
+    }
+
+    const EmuPropertyTable* propertyTable() const override
+    {
+        using P = EmuProperties<Dial>;
+        static const EmuPropertyTable table(EmuObject::propertyTable(), {
+            P::indexWords("speed", SPEED_WORDS, &Dial::speed),
+            P::intRange("delay", &Dial::delay, 1, 100, "a delay of 1 to 100"),
+            P::words<int>("quietSpeed", {{"slow", 0}, {"fast", 2}}, &Dial::speed, nullptr),
+            P::attach<Linked>("linked", &Dial::attachLinked, "Linked"),
+        });
+        return &table;
+    }
+};
+
+} // namespace
+
+TEST_F(PropertyTableFixture, IndexWordsRangesAndAttachmentsGiveTheirAnswersAndMessages)
+{
+    auto* linked = new Linked;
+    linked->setName("l");
+    auto* refused = new Linked;
+    refused->setName("refused");
+    Dial dial;
+    dial.setName("dial");
+    struct Case {
+        const char* property;
+        const char* value;
+        bool accepted;
+        const char* printed;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"speed", "fast", true, "fast", ""},
+        {"speed", "2", false, "fast", ""},
+        {"delay", "100", true, "100", ""},
+        {"delay", "101", false, "100", "dial: delay \"101\" refused, expected a delay of 1 to 100"},
+        {"delay", "", false, "100", "dial: delay \"\" refused, expected a delay of 1 to 100"},
+        {"quietSpeed", "slow", true, "", ""}, // write-only, and silent on a refusal
+        {"quietSpeed", "normal", false, "", ""},
+        {"linked", "l", true, "", ""},
+        {"linked", "refused", false, "", ""}, // found, but the attach function says no
+        {"linked", "none", false, "", "Object none not found, expected Linked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " " + c.value);
+        TestHost::clearLog();
+        EXPECT_EQ(dial.setProperty(c.property, EmuValuesList(c.value)), c.accepted);
+        EXPECT_EQ(dial.getPropertyStringValue(c.property), c.printed);
+        if (*c.logged) {
+            ASSERT_EQ(TestHost::logLines().size(), 1u);
+            EXPECT_EQ(TestHost::logLines()[0], c.logged);
+        } else {
+            EXPECT_TRUE(TestHost::logLines().empty()) << TestHost::logText();
+        }
+    }
+    EXPECT_EQ(dial.getPropertyStringValue("speed"), "slow");
+    EXPECT_EQ(dial.attached, linked);
+    EXPECT_EQ(dial.attachCalls, 2);
+    delete refused;
+    delete linked;
+}
