@@ -351,6 +351,8 @@ public:
     std::string get(EmuObject& obj, const std::string& propertyName) const;
     // Whether the table or a base table has the property.
     bool has(const std::string& propertyName) const;
+    const EmuPropertyTable* base() const { return m_base; }
+    const std::vector<EmuProperty>& properties() const { return m_properties; }
 
 private:
     const EmuPropertyTable* m_base;

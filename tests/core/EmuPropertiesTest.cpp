@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "core/EmuObjects.h"
+#include "core/ObjectFactory.h"
 #include "core/Emulation.h"
 #include "host/test/TestHost.h"
 
@@ -318,4 +321,70 @@ TEST_F(PropertyTableFixture, IndexWordsRangesAndAttachmentsGiveTheirAnswersAndMe
     EXPECT_EQ(dial.attachCalls, 2);
     delete refused;
     delete linked;
+}
+
+// What a getter prints, its setter takes back unchanged: the settings dialog saves the printed
+// texts and sets them again at the next start. Every class the factory makes without creation
+// arguments, freshly made, but TurboSound: it takes no property of its base class, not even
+// the name it prints.
+TEST_F(PropertyTableFixture, EveryPrintedValueIsTakenBackAsItIs)
+{
+    const char* classNames =
+        "EmuObjectGroup EmuWindow RkKbdLayout RkKeybLayout KrKbdLayout Kr04KbdLayout KbdLayoutHelper "
+        "RkFileLoader KbdTapper Register PageSelector Splitter Cpu8080 CpuZ80 GeneralSoundSource "
+        "TapeRedirector Ppi8255 Dma8257 Crt8275 Pic8259 Pit8253 Pit8253Helper Pit8253SoundSource "
+        "RkPit8253SoundSource Psg3910 ScreenTextReader Psg3910SoundSource GsPorts GsInternalPorts "
+        "GsSoundMem GsSoundSource GsCardRunner DiskImage Fdc1793 AtaDrive PpiAtaAdapter SdCard SdAdapter "
+        "PpiSdAdapter RkKeyboard RkPpi8255Circuit Kr03Ppi8255Circuit Rk86Core Rk86Renderer "
+        "RkRivezirerRenderer RkRamFontRenderer KrKeyboard Kr04Keyboard RomDiskPageSelector RkFddController "
+        "RkFddRegister Mikro80Core Mikro80Renderer Mikro80TapeRegister Ut88Core Ut88Renderer "
+        "Ut88MemPageSelector SpecCore SpecRenderer SpecPpi8255Circuit SpecKeyboard SpecKbdLayout "
+        "SpecFileLoader Sp580FileLoader SpecMxMemPageSelector SpecMxColorRegister SpecMxFddControlRegisters "
+        "SpecMxPit8253SoundSource SpecRomDisk SpecMxFileLoader EurekaCore EurekaRenderer ApogeyCore "
+        "ApogeyRenderer MikroshaCore MikroshaRenderer MikroshaPpi8255Circuit MikroshaPpi2Circuit "
+        "MikroshaPit8253SoundSource KristaKbdLayout Bashkiria2mCore Bashkiria2mRenderer Bashkiria2mPalette "
+        "Bashkiria2mPpi8255Circuit1 Bashkiria2mPpi8255Circuit2 Bashkiria2mKeyboard Bashkiria2mKbdMem "
+        "Bashkiria2mKbdLayout Bashkiria2mPit8253SoundSource Bashkiria2mSpi8251 LvovCore LvovRenderer "
+        "LvovPpi8255Circuit1 LvovPpi8255Circuit2 LvovKeyboard LvovKbdLayout LvovCpuWaits LvovCpuCycleWaits "
+        "LvovFileLoader OrionCore OrionRenderer OrionMemPageSelector OrionScreenSelector "
+        "OrionColorModeSelector OrionFddControlRegister OrionFddQueryRegister OrionFileLoader PalmiraCore "
+        "PalmiraRenderer PalmiraConfigRegister Kr04Core Kr04Renderer Kr04Ppi8255Circuit "
+        "Kr04PpiColor8255Circuit Kr04Pit8253SoundSource Kr04CpuWaits Kr04FileLoader PartnerAddrSpaceSelector "
+        "PartnerModuleSelector PartnerMcpgSelector PartnerFddControlRegister PartnerCore PartnerRenderer "
+        "PartnerMcpgRenderer PartnerPpi8255Circuit PartnerRamUpdater VectorCore VectorAddrSpace "
+        "VectorRamDiskSelector VectorEramSelector VectorColorRegister VectorRenderer VectorKeyboard "
+        "VectorKbdLayout VectorPpi8255Circuit VectorPpi8255Circuit2 VectorCpuWaits VectorZ80CpuWaits "
+        "VectorFddControlRegister VectorHddRegisters VectorFileLoader KorvetAddrSpaceSelector "
+        "KorvetCpuCycleWaits KorvetCore KorvetGraphicsAdapter KorvetTextAdapter KorvetColorRegister "
+        "KorvetLutRegister KorvetRenderer KorvetKeyboard KorvetKeyboardRegisters KorvetKbdLayout "
+        "KorvetPpi8255Circuit KorvetPpi8255Circuit2 KorvetFddMotor KorvetPit8253SoundSource "
+        "KorvetPpiPsgAdapter Pk8000Core Pk8000Renderer Pk8000Ppi8255Circuit2 Pk8000ColorSelector "
+        "Pk8000TxtBufSelector Pk8000SymGenBufSelector Pk8000GrBufSelector Pk8000ColBufSelector "
+        "Pk8000Mode1ColorMem Pk8000Ppi8255Circuit1 Pk8000Keyboard Pk8000KbdLayout Pk8000InputRegister "
+        "Pk8000CpuWaits Pk8000FddControlRegister Pk8000FdcStatusRegisters Pk8000RomDiskSelector "
+        "Pk8000FileLoader ZxCore ZxPorts ZxKeyboard ZxKbdLayout ZxBdiAddrSpace ZxRenderer ZxVidMemAdapter "
+        "ZxFileLoader ";
+    std::istringstream names(classNames);
+    std::string className;
+    int checked = 0;
+    while (names >> className) {
+        SCOPED_TRACE(className);
+        EmuObject* obj = ObjectFactory::get()->createObject(className, EmuValuesList());
+        ASSERT_NE(obj, nullptr);
+        obj->setName("object");
+        for (const EmuPropertyTable* table = obj->propertyTable(); table; table = table->base())
+            for (const EmuProperty& property : table->properties()) {
+                if (!property.set || !property.get)
+                    continue;
+                std::string printed = obj->getPropertyStringValue(property.name);
+                if (printed.empty())
+                    continue;
+                SCOPED_TRACE(std::string(property.name) + " = " + printed);
+                EXPECT_TRUE(obj->setProperty(property.name, EmuValuesList(printed)));
+                EXPECT_EQ(obj->getPropertyStringValue(property.name), printed);
+                ++checked;
+            }
+        delete obj;
+    }
+    EXPECT_GT(checked, 50);
 }
