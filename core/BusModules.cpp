@@ -6,11 +6,6 @@
 
 // ---- Register ----
 
-EmuObject* Register::create(const EmuValuesList&)
-{
-    return new Register;
-}
-
 void Register::initConnections()
 {
     AddressableDevice::initConnections();
@@ -45,29 +40,31 @@ void Register::setInputBit(int index, unsigned value)
     m_inputValue = uint8_t((value & 1) ? m_inputValue | bit : m_inputValue & ~bit);
 }
 
-bool Register::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Register::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "latching")
-        return setYesNo(values, m_latching);
-    if (propertyName == "defaultInput") {
-        m_defaultInput = uint8_t(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "defaultOutput") {
-        m_defaultOutput = uint8_t(values[0].asInt());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Register>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::yesNo("latching", &Register::m_latching, nullptr),
+        // A missing value reads as 0.
+        P::custom(
+            "defaultInput",
+            [](Register& reg, const EmuValuesList& values) {
+                reg.m_defaultInput = uint8_t(values[0].asInt());
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "defaultOutput",
+            [](Register& reg, const EmuValuesList& values) {
+                reg.m_defaultOutput = uint8_t(values[0].asInt());
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 // ---- PageSelector ----
-
-EmuObject* PageSelector::create(const EmuValuesList&)
-{
-    return new PageSelector;
-}
 
 void PageSelector::writeByte(int addr, uint8_t value)
 {
@@ -77,42 +74,33 @@ void PageSelector::writeByte(int addr, uint8_t value)
         m_mapper->setCurPage(value);
 }
 
-bool PageSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* PageSelector::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mapper") {
-        m_mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        return m_mapper != nullptr;
-    }
-    return false;
+    using P = EmuProperties<PageSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("mapper", &PageSelector::m_mapper, "AddrSpaceMapper"),
+    });
+    return &table;
 }
 
 // ---- Splitter ----
 
-EmuObject* Splitter::create(const EmuValuesList&)
+const EmuPropertyTable* Splitter::propertyTable() const
 {
-    return new Splitter;
-}
-
-bool Splitter::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "device") {
-        AddressableDevice* device = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!device)
-            return false;
-        addDevice(device);
-        return true;
-    }
-    if (propertyName == "readValue") {
-        m_readValue = uint8_t(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "readLastWritten")
-        return setYesNo(values, m_readLastWritten);
-    return false;
+    using P = EmuProperties<Splitter>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::attach<AddressableDevice>("device", &Splitter::addDevice, "AddressableDevice"),
+        // A missing value reads as 0.
+        P::custom(
+            "readValue",
+            [](Splitter& splitter, const EmuValuesList& values) {
+                splitter.m_readValue = uint8_t(values[0].asInt());
+                return true;
+            },
+            nullptr),
+        P::yesNo("readLastWritten", &Splitter::m_readLastWritten, nullptr),
+    });
+    return &table;
 }
 
 // ---- Translator ----
@@ -201,11 +189,12 @@ void PeriodicInt8080::operate()
         m_cpu->intRst(int(m_rst));
 }
 
-bool PeriodicInt8080::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* PeriodicInt8080::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "active")
-        return setYesNo(values, m_active);
-    return false;
+    using P = EmuProperties<PeriodicInt8080>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::yesNo("active", &PeriodicInt8080::m_active, nullptr),
+    });
+    return &table;
 }
+

@@ -26,11 +26,9 @@ class Cpu8080Compatible;
 class Register : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void initConnections() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     uint8_t readByte(int addr) override
     {
@@ -54,9 +52,7 @@ private:
 class PageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     uint8_t readByte(int addr) override
     {
         (void)addr;
@@ -72,9 +68,7 @@ private:
 class Splitter : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     uint8_t readByte(int addr) override
     {
         (void)addr;
@@ -147,7 +141,7 @@ public:
     PeriodicInt8080(Cpu8080Compatible* cpu, unsigned rst, uint32_t period);
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
         (void)addr;

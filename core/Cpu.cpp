@@ -9,22 +9,6 @@
 #include "core/CpuWaits.h"
 #include "host/Pal.h"
 
-namespace {
-
-bool parseYesNo(const EmuValuesList& values, bool& flag)
-{
-    const std::string& text = values[0].asString();
-    if (text == "yes")
-        flag = true;
-    else if (text == "no")
-        flag = false;
-    else
-        return false;
-    return true;
-}
-
-} // namespace
-
 Cpu::Cpu() = default;
 
 Cpu::~Cpu()
@@ -43,73 +27,22 @@ bool Cpu::setFrequency(int64_t freq)
 }
 
 
-bool Cpu::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Cpu::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "addrSpace") {
-        auto* addrSpace = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!addrSpace)
-            return false;
-        attachAddrSpace(addrSpace);
-        return true;
-    }
-    if (propertyName == "ioAddrSpace") {
-        auto* ioAddrSpace = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!ioAddrSpace)
-            return false;
-        attachIoAddrSpace(ioAddrSpace);
-        return true;
-    }
-    if (propertyName == "core") {
-        auto* core = findObjectOfClass<PlatformCore>(values[0].asString(), "PlatformCore");
-        if (!core)
-            return false;
-        attachCore(core);
-        return true;
-    }
-    if (propertyName == "startAddr") {
-        if (!values[0].isInt())
-            return false;
-        m_startAddr = unsigned(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "addHook") {
-        CpuHook* hook = findObjectOfClass<CpuHook>(values[0].asString(), "CpuHook");
-        return hook && addHook(hook);
-    }
-    if (propertyName == "debugOnHalt")
-        return parseYesNo(values, m_debugOnHalt);
-    if (propertyName == "debugOnIllegalCmd")
-        return parseYesNo(values, m_debugOnIllegalCmd);
-    if (propertyName == "cpuWaits") {
-        auto* waits = findObjectOfClass<CpuWaits>(values[0].asString(), "CpuWaits");
-        if (!waits)
-            return false;
-        attachCpuWaits(waits);
-        return true;
-    }
-    if (propertyName == "cpuCycleWaits") {
-        auto* waits = findObjectOfClass<CpuCycleWaits>(values[0].asString(), "CpuCycleWaits");
-        if (!waits)
-            return false;
-        attachCpuCycleWaits(waits);
-        return true;
-    }
-    return false;
-}
-
-std::string Cpu::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = EmuObject::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "debugOnHalt")
-        return m_debugOnHalt ? "yes" : "no";
-    if (propertyName == "debugOnIllegalCmd")
-        return m_debugOnIllegalCmd ? "yes" : "no";
-    return "";
+    using P = EmuProperties<Cpu>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::attach<AddressableDevice>("addrSpace", &Cpu::attachAddrSpace, "AddressableDevice"),
+        P::attach<AddressableDevice>("ioAddrSpace", &Cpu::attachIoAddrSpace, "AddressableDevice"),
+        P::attach<PlatformCore>("core", &Cpu::attachCore, "PlatformCore"),
+        P::integer(
+            "startAddr", [](Cpu& cpu, int64_t addr) { cpu.m_startAddr = unsigned(addr); }, nullptr),
+        P::attach<CpuHook>("addHook", &Cpu::addHook, "CpuHook"),
+        P::yesNo("debugOnHalt", &Cpu::m_debugOnHalt),
+        P::yesNo("debugOnIllegalCmd", &Cpu::m_debugOnIllegalCmd),
+        P::attach<CpuWaits>("cpuWaits", &Cpu::attachCpuWaits, "CpuWaits"),
+        P::attach<CpuCycleWaits>("cpuCycleWaits", &Cpu::attachCpuCycleWaits, "CpuCycleWaits"),
+    });
+    return &table;
 }
 
 bool Cpu::addHook(CpuHook* hook)

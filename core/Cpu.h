@@ -40,8 +40,7 @@ public:
     ~Cpu() override;
 
     bool setFrequency(int64_t freq) override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // 0 for Cpu8080, 1 for CpuZ80: the register layout and disassembler to use.
     virtual int getType() = 0;

@@ -17,34 +17,25 @@ CpuHook::~CpuHook()
     }
 }
 
-bool CpuHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* CpuHook::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "enabled") {
-        const std::string& text = values[0].asString();
-        if (text == "yes")
-            m_isEnabled = true;
-        else if (text == "no")
-            m_isEnabled = false;
-        return true;
-    }
-    if (propertyName == "signature") {
-        setSignature(values[0].asString());
-        return true;
-    }
-    return false;
-}
-
-std::string CpuHook::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = EmuObject::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "enabled")
-        return m_isEnabled ? "yes" : "no";
-    return "";
+    using P = EmuProperties<CpuHook>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        // Any other word is taken and changes nothing.
+        P::custom(
+            "enabled",
+            [](CpuHook& hook, const EmuValuesList& values) {
+                const std::string& text = values[0].asString();
+                if (text == "yes")
+                    hook.m_isEnabled = true;
+                else if (text == "no")
+                    hook.m_isEnabled = false;
+                return true;
+            },
+            [](CpuHook& hook) { return yesNoText(hook.m_isEnabled); }),
+        P::text("signature", &CpuHook::setSignature, nullptr),
+    });
+    return &table;
 }
 
 static int hexDigit(char c)

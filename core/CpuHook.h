@@ -21,8 +21,7 @@ public:
     // in either order.
     ~CpuHook() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // Called by Cpu::addHook with the processor and on detaching with null.
     virtual void setCpu(Cpu* cpu) { m_cpu = cpu; }

@@ -9,19 +9,23 @@
 
 CrtRenderer::~CrtRenderer() = default;
 
-bool CrtRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* CrtRenderer::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "secondaryRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        // A renderer shown with itself would pass every setting round forever.
-        if (!renderer || renderer == this)
-            return false;
-        m_secondaryRenderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<CrtRenderer>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "secondaryRenderer",
+            [](CrtRenderer& renderer, const EmuValuesList& values) {
+                CrtRenderer* secondary = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
+                // A renderer shown with itself would pass every setting round forever.
+                if (!secondary || secondary == &renderer)
+                    return false;
+                renderer.m_secondaryRenderer = secondary;
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void CrtRenderer::swapBuffers()
@@ -276,67 +280,40 @@ bool TextCrtRenderer::setAltFontFile(const std::string& fileName)
     return loadFont(fileName, getRequiredAltFontSize(), m_altFont);
 }
 
-bool TextCrtRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* TextCrtRenderer::propertyTable() const
 {
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "font") {
-        setFontFile(values[0].asString());
-        return true;
-    }
-    if (propertyName == "altFont") {
-        setAltFontFile(values[0].asString());
-        return true;
-    }
-    if (propertyName == "altRenderer") {
-        bool altRender = false;
-        if (!setYesNo(values, altRender))
-            return false;
-        setAltRender(altRender);
-        return true;
-    }
-    return false;
-}
-
-std::string TextCrtRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    // A renderer without the alternative method has no such option to show.
-    if (propertyName == "altRenderer" && m_isAltRenderAllowed)
-        return m_isAltRender ? "yes" : "no";
-    return "";
+    using P = EmuProperties<TextCrtRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
+        P::text("font", &TextCrtRenderer::setFontFile, nullptr),
+        P::text("altFont", &TextCrtRenderer::setAltFontFile, nullptr),
+        P::custom(
+            "altRenderer",
+            [](TextCrtRenderer& renderer, const EmuValuesList& values) {
+                bool altRender = false;
+                if (!setYesNo(values, altRender))
+                    return false;
+                renderer.setAltRender(altRender);
+                return true;
+            },
+            // A renderer without the alternative method has no such option to show.
+            [](TextCrtRenderer& renderer) {
+                return renderer.m_isAltRenderAllowed ? yesNoText(renderer.m_isAltRender) : "";
+            }),
+    });
+    return &table;
 }
 
 // ---- Bitmap screens ----
 
-bool BitmapCrtRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* BitmapCrtRenderer::propertyTable() const
 {
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "colorMode") {
-        const std::string& v = values[0].asString();
-        if (v != "color" && v != "mono")
-            return false;
-        m_colorOutput = v == "color";
-        return true;
-    }
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    return false;
-}
-
-std::string BitmapCrtRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "colorMode")
-        return m_colorOutput ? "color" : "mono";
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    return "";
+    using P = EmuProperties<BitmapCrtRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
+        P::words<bool>("colorMode", {{"color", true}, {"mono", false}}, &BitmapCrtRenderer::m_colorOutput,
+                       &BitmapCrtRenderer::m_colorOutput),
+        P::yesNo("visibleArea", &BitmapCrtRenderer::m_visibleArea),
+    });
+    return &table;
 }
 
 void BitmapCrtRenderer::renderFrame()

@@ -22,7 +22,7 @@ public:
     CrtRenderer() = default;
     ~CrtRenderer() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     virtual void renderFrame() = 0;
     virtual EmuPixelData getPixelData();
@@ -74,8 +74,7 @@ protected:
 class BitmapCrtRenderer : public CrtRenderer
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
     void toggleColorMode() override { m_colorOutput = !m_colorOutput; }
@@ -100,6 +99,18 @@ protected:
                << " bytes expected\n";
         return false;
     }
+    // The same line as a property table entry.
+    template <class R>
+    static EmuProperty memoryProperty(const char* name, bool (R::*attach)(Ram*), const char* rendererName,
+                                      int requiredSize)
+    {
+        return EmuProperties<R>::custom(
+            name,
+            [=](R& renderer, const EmuValuesList& values) {
+                return linkMemory(values, &renderer, attach, rendererName, requiredSize);
+            },
+            nullptr);
+    }
 
     bool m_colorOutput = true;
     bool m_visibleArea = false;
@@ -114,8 +125,7 @@ public:
     TextCrtRenderer();
     ~TextCrtRenderer() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void renderFrame() override;
     void toggleRenderingMethod() override;

@@ -2,30 +2,39 @@
 
 #include "host/Pal.h"
 
-bool EmuConfig::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* EmuConfig::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "addPlatform") {
-        PlatformInfo pi;
-        pi.platformName = values[0].asString();
-        pi.configFileName = values[1].asString();
-        pi.objName = values[2].asString();
-        pi.cmdLineOption = values[3].asString();
-        m_platformInfos.push_back(pi);
-        return true;
-    }
-    if (propertyName == "addExtention") {
-        // Kept as written: the command line looks up lower-case extensions only.
-        m_extentionMap[values[0].asString()] = values[1].asString();
-        return true;
-    }
-    if (propertyName == "runFileName") {
-        palSetRunFileName(palMakeFullFileName(values[0].asString()));
-        return true;
-    }
-    return false;
+    using P = EmuProperties<EmuConfig>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "addPlatform",
+            [](EmuConfig& config, const EmuValuesList& values) {
+                PlatformInfo pi;
+                pi.platformName = values[0].asString();
+                pi.configFileName = values[1].asString();
+                pi.objName = values[2].asString();
+                pi.cmdLineOption = values[3].asString();
+                config.m_platformInfos.push_back(pi);
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "addExtention",
+            [](EmuConfig& config, const EmuValuesList& values) {
+                // Kept as written: the command line looks up lower-case extensions only.
+                config.m_extentionMap[values[0].asString()] = values[1].asString();
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "runFileName",
+            [](EmuConfig&, const EmuValuesList& values) {
+                palSetRunFileName(palMakeFullFileName(values[0].asString()));
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 const PlatformInfo* EmuConfig::findPlatformInfo(const std::string& objName) const
@@ -84,28 +93,34 @@ EmuObject* EmuConfigTab::create(const EmuValuesList& parameters)
     return new EmuConfigTab(parameters[0].asString());
 }
 
-bool EmuConfigTab::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* EmuConfigTab::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "optFileName") {
-        palSetTabOptFileName(m_tabId, palMakeFullFileName(values[0].asString()));
-        return true;
-    }
-    if (propertyName == "addControl") {
-        if (!values[0].isInt() || values.size() < 2)
-            return false;
-        int column = int(values[0].asInt());
-        if (column < 1 || column > 3)
-            return false;
-        auto control = findObjectOfClass<EmuConfigControl>(values[1].asString(), "EmuConfigControl");
-        if (!control)
-            return false;
-        addControl(column, control);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<EmuConfigTab>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "optFileName",
+            [](EmuConfigTab& tab, const EmuValuesList& values) {
+                palSetTabOptFileName(tab.m_tabId, palMakeFullFileName(values[0].asString()));
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "addControl",
+            [](EmuConfigTab& tab, const EmuValuesList& values) {
+                if (!values[0].isInt() || values.size() < 2)
+                    return false;
+                int column = int(values[0].asInt());
+                if (column < 1 || column > 3)
+                    return false;
+                auto control = findObjectOfClass<EmuConfigControl>(values[1].asString(), "EmuConfigControl");
+                if (!control)
+                    return false;
+                tab.addControl(column, control);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void EmuConfigTab::addControl(int column, EmuConfigControl* control)
@@ -128,18 +143,21 @@ EmuObject* EmuConfigRadioSelector::create(const EmuValuesList& parameters)
                                       parameters[2].asString());
 }
 
-bool EmuConfigRadioSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* EmuConfigRadioSelector::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "addItem") {
-        if (values[0].asString().empty() || values[1].asString().empty())
-            return false;
-        addItem(values[0].asString(), values[1].asString());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<EmuConfigRadioSelector>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "addItem",
+            [](EmuConfigRadioSelector& selector, const EmuValuesList& values) {
+                if (values[0].asString().empty() || values[1].asString().empty())
+                    return false;
+                selector.addItem(values[0].asString(), values[1].asString());
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void EmuConfigRadioSelector::addItem(const std::string& value, const std::string& caption)

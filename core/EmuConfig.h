@@ -18,7 +18,7 @@ class PalWindow;
 class EmuConfig : public EmuObject
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // Asks the host's chooser, preselecting the first entry of curObjName (else the first one).
     bool choosePlatform(PlatformInfo& pi, const std::string& curObjName, bool& newWindow, bool setDefault,
@@ -54,7 +54,7 @@ public:
 
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void addControl(int column, EmuConfigControl* control);
     int getTabId() const { return m_tabId; }
@@ -74,7 +74,7 @@ public:
 
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void addItem(const std::string& value, const std::string& caption);
 

@@ -51,32 +51,76 @@ bool EmuObject::setFrequency(int64_t freq)
     return true;
 }
 
+const EmuPropertyTable* EmuObject::propertyTable() const
+{
+    using P = EmuProperties<EmuObject>;
+    static const EmuPropertyTable table(nullptr, {
+        P::custom(
+            "name",
+            [](EmuObject& obj, const EmuValuesList& values) {
+                obj.setName(values[0].asString());
+                return true;
+            },
+            [](EmuObject& obj) { return obj.m_name; }),
+        P::custom(
+            "frequency",
+            [](EmuObject& obj, const EmuValuesList& values) {
+                if (!values[0].isInt())
+                    return false;
+                // Refused before it reaches setFrequency: nothing may divide by it, and a
+                // clocked device with a divider of 0 would never advance its next-event time.
+                if (values[0].asInt() <= 0 || !obj.setFrequency(values[0].asInt()))
+                    return refuseProperty(obj, "frequency", values[0],
+                                          "a positive number of Hz giving a clock divider of at least 1");
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
+}
+
 bool EmuObject::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
-    if (propertyName == "name") {
-        setName(values[0].asString());
-        return true;
-    }
-    if (propertyName == "frequency") {
-        if (!values[0].isInt())
-            return false;
-        // Refused before it reaches setFrequency: nothing may divide by it, and a clocked
-        // device with a divider of 0 would never advance its next-event time.
-        if (values[0].asInt() <= 0 || !setFrequency(values[0].asInt())) {
-            emuLog << m_name << ": frequency \"" << values[0].asString()
-                   << "\" refused, expected a positive number of Hz giving a clock divider of at least 1\n";
-            return false;
-        }
-        return true;
-    }
-    return false;
+    return propertyTable()->set(*this, propertyName, values);
 }
 
 std::string EmuObject::getPropertyStringValue(const std::string& propertyName)
 {
-    if (propertyName == "name")
-        return m_name;
+    return propertyTable()->get(*this, propertyName);
+}
+
+bool EmuPropertyTable::set(EmuObject& obj, const std::string& propertyName, const EmuValuesList& values) const
+{
+    if (m_base && m_base->set(obj, propertyName, values))
+        return true;
+    for (const EmuProperty& property : m_properties)
+        if (property.set && propertyName == property.name && property.set(obj, values))
+            return true;
+    return false;
+}
+
+std::string EmuPropertyTable::get(EmuObject& obj, const std::string& propertyName) const
+{
+    if (m_base) {
+        std::string value = m_base->get(obj, propertyName);
+        if (!value.empty())
+            return value;
+    }
+    for (const EmuProperty& property : m_properties)
+        if (property.get && propertyName == property.name) {
+            std::string value = property.get(obj);
+            if (!value.empty())
+                return value;
+        }
     return "";
+}
+
+bool EmuPropertyTable::has(const std::string& propertyName) const
+{
+    for (const EmuProperty& property : m_properties)
+        if (propertyName == property.name)
+            return true;
+    return m_base && m_base->has(propertyName);
 }
 
 EmuObject* EmuObject::findObj(const std::string& objName)
@@ -216,29 +260,39 @@ bool EmuObject::connect(const std::string& outputName, EmuObject* target, const 
     return true;
 }
 
-bool AddressableDevice::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* AddressableDevice::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrMask") {
-        if (!values[0].isInt())
-            return false;
-        m_addrMask = unsigned(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "tag") {
-        if (!values[0].isInt() || !m_supportsTags)
-            return false;
-        m_tag = int(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "poke") {
-        if (!values[0].isInt() || !values[1].isInt())
-            return false;
-        writeByte(int(values[0].asInt()), uint8_t(values[1].asInt() & 0xFF));
-        return true;
-    }
-    return false;
+    using P = EmuProperties<AddressableDevice>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "addrMask",
+            [](AddressableDevice& dev, const EmuValuesList& values) {
+                if (!values[0].isInt())
+                    return false;
+                dev.m_addrMask = unsigned(values[0].asInt());
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "tag",
+            [](AddressableDevice& dev, const EmuValuesList& values) {
+                if (!values[0].isInt() || !dev.m_supportsTags)
+                    return false;
+                dev.m_tag = int(values[0].asInt());
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "poke",
+            [](AddressableDevice& dev, const EmuValuesList& values) {
+                if (!values[0].isInt() || !values[1].isInt())
+                    return false;
+                dev.writeByte(int(values[0].asInt()), uint8_t(values[1].asInt() & 0xFF));
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 IActive::IActive()
@@ -260,12 +314,6 @@ void IActive::syncronize()
     if (Scheduler* scheduler = EmuContext::scheduler())
         m_curClock = scheduler->getCurClock();
     ++s_clockEpoch;
-}
-
-EmuObject* EmuObjectGroup::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new EmuObjectGroup;
 }
 
 bool EmuObjectGroup::contains(const EmuObject* obj) const
@@ -314,6 +362,13 @@ std::string EmuObjectGroup::getPropertyStringValue(const std::string& propertyNa
     if (m_items.empty())
         return "";
     return m_items.front()->getPropertyStringValue(propertyName);
+}
+
+bool refuseProperty(const EmuObject& obj, const char* propertyName, const EmuValue& value, const char* expected)
+{
+    emuLog << obj.name() << ": " << propertyName << " \"" << value.asString() << "\" refused, expected " << expected
+           << "\n";
+    return false;
 }
 
 void logMissingObject(const std::string& objName, const char* expectedClass)

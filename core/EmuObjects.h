@@ -4,10 +4,13 @@
 #ifndef OVRIX_EMUOBJECTS_H
 #define OVRIX_EMUOBJECTS_H
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/Parameters.h"
@@ -63,6 +66,8 @@ private:
     Scheduler* m_scheduler;
     Emulation* m_root;
 };
+
+class EmuPropertyTable;
 
 // ---- Signal connections ----
 
@@ -149,6 +154,10 @@ public:
     virtual void setPlatform(Platform* platform) { m_platform = platform; }
     virtual bool setProperty(const std::string& propertyName, const EmuValuesList& values);
     virtual std::string getPropertyStringValue(const std::string& propertyName);
+    // The class's properties as a table, chained to its base class's table. The base
+    // setProperty and getPropertyStringValue walk it first (the root class's entries first),
+    // so an override keeps only the properties that need code of their own.
+    virtual const EmuPropertyTable* propertyTable() const;
     virtual std::string getDebugInfo() { return ""; }
     virtual void notify(EmuObject* sender, int data) { (void)sender; (void)data; }
 
@@ -236,7 +245,7 @@ private:
 class AddressableDevice : public EmuObject
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     virtual void writeByte(int addr, uint8_t value) = 0;
     virtual uint8_t readByte(int addr) { (void)addr; return 0xFF; }
@@ -345,8 +354,6 @@ public:
 class EmuObjectGroup : public EmuObject
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void addItem(EmuObject* obj) { m_items.push_back(obj); }
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
@@ -411,5 +418,247 @@ void endConfigAllocation();
 // logs "<what>: <bytes> bytes refused, the machine's memories would take more than <max>"
 // and answers false, counting nothing.
 bool chargeConfigAllocation(int64_t bytes, const char* what);
+
+// ---- Properties as tables ----
+
+// One property of a class. The setter answers whether it took the values (a refused value
+// leaves the object unchanged); the getter prints the value, the empty text where there is
+// none to show. A property without a setter is read-only, one without a getter write-only.
+struct EmuProperty {
+    const char* name;
+    std::function<bool(EmuObject&, const EmuValuesList&)> set;
+    std::function<std::string(EmuObject&)> get;
+};
+
+class EmuPropertyTable
+{
+public:
+    EmuPropertyTable(const EmuPropertyTable* base, std::vector<EmuProperty> properties)
+        : m_base(base), m_properties(std::move(properties))
+    {
+    }
+
+    // The base class's entries first, as the protocol of overrides had it: the first setter
+    // of that name that takes the values answers true; false when none does.
+    bool set(EmuObject& obj, const std::string& propertyName, const EmuValuesList& values) const;
+    // The first non-empty answer of a getter of that name, base class first.
+    std::string get(EmuObject& obj, const std::string& propertyName) const;
+    // Whether the table or a base table has the property.
+    bool has(const std::string& propertyName) const;
+    const EmuPropertyTable* base() const { return m_base; }
+    const std::vector<EmuProperty>& properties() const { return m_properties; }
+
+private:
+    const EmuPropertyTable* m_base;
+    std::vector<EmuProperty> m_properties;
+};
+
+// Logs "<object>: <property> "<value>" refused, expected <expected>" and answers false: the
+// one form of a refused value's message.
+bool refuseProperty(const EmuObject& obj, const char* propertyName, const EmuValue& value, const char* expected);
+
+// The words of "yes"/"no" properties.
+inline std::string yesNoText(bool flag)
+{
+    return flag ? "yes" : "no";
+}
+
+// Builders of EmuProperty entries for class T. An accessor is a data member (&T::m_flag), a
+// member function (&T::setFlag, &T::isFlag) or a callable taking T& (and the value): the
+// same word list or bounds then serve both directions.
+template <class T>
+struct EmuProperties {
+    template <class V>
+    using WordList = std::vector<std::pair<const char*, V>>;
+
+    // A property written out in full: set(T&, values) -> bool and get(T&) -> string, either
+    // nullptr.
+    template <class S, class G>
+    static EmuProperty custom(const char* name, S set, G get)
+    {
+        EmuProperty p{name, nullptr, nullptr};
+        if constexpr (!std::is_null_pointer_v<S>)
+            p.set = [set](EmuObject& obj, const EmuValuesList& values) {
+                return bool(set(static_cast<T&>(obj), values));
+            };
+        if constexpr (!std::is_null_pointer_v<G>)
+            p.get = [get](EmuObject& obj) { return std::string(get(static_cast<T&>(obj))); };
+        return p;
+    }
+
+    // In the typed builders below, a getter of nullptr makes the property write-only.
+
+    // "yes" or "no", nothing else.
+    template <class S, class G>
+    static EmuProperty yesNo(const char* name, S set, G get)
+    {
+        return custom(
+            name,
+            [set](T& obj, const EmuValuesList& values) {
+                const std::string& text = values[0].asString();
+                if (text != "yes" && text != "no")
+                    return false;
+                assign(obj, set, text == "yes");
+                return true;
+            },
+            printer(get, [](auto value) { return yesNoText(bool(value)); }));
+    }
+    static EmuProperty yesNo(const char* name, bool T::*flag) { return yesNo(name, flag, flag); }
+
+    // An integer from lo to hi (the first value; a missing one is refused); printed in decimal.
+    // With expected, a refused value is logged (refuseProperty).
+    template <class S, class G>
+    static EmuProperty intRange(const char* name, S set, G get, int64_t lo, int64_t hi, const char* expected = nullptr)
+    {
+        return custom(
+            name,
+            [name, set, lo, hi, expected](T& obj, const EmuValuesList& values) {
+                if (!values[0].isInt() || values[0].asInt() < lo || values[0].asInt() > hi)
+                    return expected && refuseProperty(obj, name, values[0], expected);
+                assign(obj, set, values[0].asInt());
+                return true;
+            },
+            printer(get, [](auto value) { return std::to_string(value); }));
+    }
+    template <class V>
+    static EmuProperty intRange(const char* name, V T::*member, int64_t lo, int64_t hi, const char* expected = nullptr)
+    {
+        return intRange(
+            name, [member](T& obj, int64_t value) { obj.*member = V(value); }, member, lo, hi, expected);
+    }
+    // Any integer.
+    template <class S, class G>
+    static EmuProperty integer(const char* name, S set, G get)
+    {
+        return intRange(name, set, get, INT64_MIN, INT64_MAX);
+    }
+
+    // One of a list of words, each standing for a value; the getter prints the first word of
+    // the current value (so an alias is listed after the word it stands beside), or the empty
+    // text when no word has it.
+    // With expected, a refused word is logged (refuseProperty).
+    template <class V, class S, class G>
+    static EmuProperty words(const char* name, WordList<V> list, S set, G get, const char* expected = nullptr)
+    {
+        return custom(
+            name,
+            [name, set, list, expected](T& obj, const EmuValuesList& values) {
+                const std::string& text = values[0].asString();
+                for (const auto& word : list)
+                    if (text == word.first) {
+                        assign(obj, set, word.second);
+                        return true;
+                    }
+                return expected && refuseProperty(obj, name, values[0], expected);
+            },
+            printer(get, [list](auto value) {
+                for (const auto& word : list)
+                    if (word.second == V(value))
+                        return std::string(word.first);
+                return std::string();
+            }));
+    }
+    template <class V>
+    static EmuProperty words(const char* name, V T::*member, WordList<V> list)
+    {
+        return words<V>(name, std::move(list), member, member);
+    }
+
+    // Words listed in the order of the values they stand for (0, 1, ...).
+    template <size_t N, class S, class G>
+    static EmuProperty indexWords(const char* name, const char* const (&list)[N], S set, G get)
+    {
+        WordList<int> indexed;
+        for (size_t i = 0; i < N; ++i)
+            indexed.push_back({list[i], int(i)});
+        return words<int>(name, std::move(indexed), set, get);
+    }
+    template <size_t N, class V>
+    static EmuProperty indexWords(const char* name, const char* const (&list)[N], V T::*member)
+    {
+        return indexWords(
+            name, list, [member](T& obj, int value) { obj.*member = V(value); },
+            [member](T& obj) { return int(obj.*member); });
+    }
+
+    // The first value's text as it is.
+    template <class S, class G>
+    static EmuProperty text(const char* name, S set, G get)
+    {
+        return custom(
+            name,
+            [set](T& obj, const EmuValuesList& values) {
+                assign(obj, set, values[0].asString());
+                return true;
+            },
+            printer(get, [](const auto& value) { return std::string(value); }));
+    }
+    static EmuProperty text(const char* name, std::string T::*member) { return text(name, member, member); }
+
+    // A link to an object of class C (by default the class the member points to), found and
+    // checked by findObjectOfClass: a missing or mistyped object is logged, refused and
+    // leaves the link as it was. Write-only.
+    template <class C = void, class M>
+    static EmuProperty link(const char* name, M* T::*member, const char* expectedClass)
+    {
+        using Found = std::conditional_t<std::is_void_v<C>, M, C>;
+        return custom(
+            name,
+            [member, expectedClass](T& obj, const EmuValuesList& values) {
+                Found* found = findObjectOfClass<Found>(values[0].asString(), expectedClass);
+                if (!found)
+                    return false;
+                obj.*member = found;
+                return true;
+            },
+            nullptr);
+    }
+
+    // A link handed to a member function (attachCore and the like) instead of stored; a
+    // function answering bool may still refuse the object. Write-only.
+    template <class C, class F>
+    static EmuProperty attach(const char* name, F attachFn, const char* expectedClass)
+    {
+        return custom(
+            name,
+            [attachFn, expectedClass](T& obj, const EmuValuesList& values) {
+                C* found = findObjectOfClass<C>(values[0].asString(), expectedClass);
+                if (!found)
+                    return false;
+                if constexpr (std::is_same_v<decltype(std::invoke(attachFn, obj, found)), bool>)
+                    return std::invoke(attachFn, obj, found);
+                else {
+                    std::invoke(attachFn, obj, found);
+                    return true;
+                }
+            },
+            nullptr);
+    }
+
+private:
+    template <class A, class V>
+    static void assign(T& obj, const A& setter, V&& value)
+    {
+        if constexpr (std::is_member_object_pointer_v<A>)
+            obj.*setter = std::forward<V>(value);
+        else
+            std::invoke(setter, obj, std::forward<V>(value));
+    }
+    template <class A>
+    static decltype(auto) read(T& obj, const A& getter)
+    {
+        return std::invoke(getter, obj);
+    }
+
+    // The getter of a typed builder: the accessor read and printed, or none.
+    template <class G, class F>
+    static auto printer(G get, F print)
+    {
+        if constexpr (std::is_null_pointer_v<G>)
+            return nullptr;
+        else
+            return [get, print](T& obj) { return print(read(obj, get)); };
+    }
+};
 
 #endif // OVRIX_EMUOBJECTS_H

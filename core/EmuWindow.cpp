@@ -77,16 +77,6 @@ int toPixels(double length)
     return int(std::clamp(length, -limit, limit));
 }
 
-bool isYesNo(const std::string& s)
-{
-    return s == "yes" || s == "no";
-}
-
-const char* yesNo(bool on)
-{
-    return on ? "yes" : "no";
-}
-
 } // namespace
 
 const uint8_t* EmuWindow::toLinearTable()
@@ -115,12 +105,6 @@ EmuWindow::EmuWindow() : m_toLinear(srgbTables().toLinear), m_toSrgb(srgbTables(
 EmuWindow::~EmuWindow()
 {
     delete[] m_mixBuffer;
-}
-
-EmuObject* EmuWindow::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new EmuWindow();
 }
 
 void EmuWindow::init()
@@ -220,238 +204,152 @@ void EmuWindow::mouseDrag(int x, int y)
 
 // ---- Properties ----
 
-bool EmuWindow::setProperty(const std::string& propertyName, const EmuValuesList& values)
+namespace {
+
+// The fixed scales by word; the words after the first of a scale are older names of it.
+const struct {
+    const char* word;
+    double yScale;
+} kFixedScales[] = {
+    {"1x", 1.0}, {"1.5x", 1.5}, {"2x", 2.0}, {"2.5x", 2.5}, {"3x", 3.0}, {"4x", 4.0},
+    {"5x", 5.0}, {"2x3", 2.0},  {"3x5", 3.0}, {"4x6", 4.0},
+};
+
+} // namespace
+
+const EmuPropertyTable* EmuWindow::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    const std::string& value = values[0].asString();
-
-    if (propertyName == "caption") {
-        setCaption(value);
-        return true;
-    }
-    if (propertyName == "shader") {
-        m_shader = value.empty() ? "none" : value;
-        m_params.shader = m_shader;
-        applyParams();
-        return true;
-    }
-    if (propertyName == "smoothing") {
-        if (value == "nearest")
-            setSmoothing(SmoothingType::Nearest);
-        else if (value == "bilinear")
-            setSmoothing(SmoothingType::Bilinear);
-        else if (value == "sharp")
-            setSmoothing(SmoothingType::Sharp);
-        else if (value == "custom")
-            setSmoothing(SmoothingType::Custom);
-        else
-            return false;
-        return true;
-    }
-    if (propertyName == "frameScale") {
-        static const struct {
-            const char* word;
-            double yScale;
-        } kFixedScales[] = {
-            {"1x", 1.0}, {"1.5x", 1.5}, {"2x", 2.0}, {"2.5x", 2.5}, {"3x", 3.0}, {"4x", 4.0},
-            {"5x", 5.0}, {"2x3", 2.0},  {"3x5", 3.0}, {"4x6", 4.0},
-        };
-        if (value == "bestFit") {
-            setFrameScale(FrameScale::BestFit);
-            return true;
-        }
-        if (value == "fit" || value == "fitKeepAR") {
-            setFrameScale(FrameScale::Fit);
-            return true;
-        }
-        if (value == "fixed") {
-            setFrameScale(FrameScale::Fixed);
-            return true;
-        }
-        for (const auto& scale : kFixedScales)
-            if (value == scale.word) {
-                setFrameScale(FrameScale::Fixed);
-                setFixedYScale(scale.yScale);
+    using P = EmuProperties<EmuWindow>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::text("caption", &EmuWindow::setCaption, &EmuWindow::m_caption),
+        P::custom(
+            "shader",
+            [](EmuWindow& w, const EmuValuesList& values) {
+                const std::string& value = values[0].asString();
+                w.m_shader = value.empty() ? "none" : value;
+                w.m_params.shader = w.m_shader;
+                w.applyParams();
                 return true;
-            }
-        return false;
-    }
-    if (propertyName == "fullscreen") {
-        if (!isYesNo(value))
-            return false;
-        setFullScreen(value == "yes");
-        return true;
-    }
-    if (propertyName == "wideScreen") {
-        if (value == "no") {
-            m_customScreenFormat = false;
-            m_wideScreen = false;
-        } else if (value == "yes") {
-            m_customScreenFormat = false;
-            m_wideScreen = true;
-        } else if (value == "custom")
-            m_customScreenFormat = true;
-        else
-            return false;
-        return true;
-    }
-    if (propertyName == "desaturate") {
-        if (!isYesNo(value))
-            return false;
-        m_params.desaturate = value == "yes";
-        applyParams();
-        return true;
-    }
-    if (propertyName == "windowStyle") {
-        if (value == "autosize")
-            setWindowStyle(WindowStyle::Autosize);
-        else if (value == "fixed")
-            setWindowStyle(WindowStyle::Fixed);
-        else if (value == "resizable" || value == "sizable")
-            setWindowStyle(WindowStyle::Resizable);
-        else
-            return false;
-        return true;
-    }
-    if (propertyName == "fieldsMixing") {
-        static const char* const kModes[] = {"none", "mix", "average", "interlace", "scanline"};
-        for (int i = 0; i < 5; ++i)
-            if (value == kModes[i]) {
-                setFieldsMixing(FieldsMixing(i));
+            },
+            [](EmuWindow& w) { return w.m_shader; }),
+        P::words<SmoothingType>("smoothing",
+                                {{"nearest", SmoothingType::Nearest},
+                                 {"bilinear", SmoothingType::Bilinear},
+                                 {"sharp", SmoothingType::Sharp},
+                                 {"custom", SmoothingType::Custom}},
+                                &EmuWindow::setSmoothing, &EmuWindow::m_smoothing),
+        P::custom(
+            "frameScale",
+            [](EmuWindow& w, const EmuValuesList& values) {
+                const std::string& value = values[0].asString();
+                if (value == "bestFit")
+                    w.setFrameScale(FrameScale::BestFit);
+                else if (value == "fit" || value == "fitKeepAR")
+                    w.setFrameScale(FrameScale::Fit);
+                else if (value == "fixed")
+                    w.setFrameScale(FrameScale::Fixed);
+                else {
+                    for (const auto& scale : kFixedScales)
+                        if (value == scale.word) {
+                            w.setFrameScale(FrameScale::Fixed);
+                            w.setFixedYScale(scale.yScale);
+                            return true;
+                        }
+                    return false;
+                }
                 return true;
-            }
-        return false;
-    }
-    if (propertyName == "squarePixels" || propertyName == "grayBackground" || propertyName == "aspectCorrection") {
-        if (!isYesNo(value))
-            return false;
-        bool on = value == "yes";
-        if (propertyName == "squarePixels")
-            setSquarePixels(on);
-        else if (propertyName == "grayBackground")
-            m_params.grayBackground = on; // read by drawFrame, not pushed to the host
-        else
-            setAspectCorrection(on);
-        return true;
-    }
-    if (propertyName == "defaultWindowSize") {
-        if (!values[0].isInt() || !values[1].isInt())
-            return false;
-        setDefaultWindowSize(int(values[0].asInt()), int(values[1].asInt()));
-        return true;
-    }
-    if (propertyName == "defaultWindowWidth") {
-        if (!values[0].isInt())
-            return false;
-        setDefaultWindowSize(int(values[0].asInt()), m_defaultWindowHeight);
-        return true;
-    }
-    if (propertyName == "defaultWindowHeight") {
-        if (!values[0].isInt())
-            return false;
-        setDefaultWindowSize(m_defaultWindowWidth, int(values[0].asInt()));
-        return true;
-    }
-    if (propertyName == "customScreenFormat") {
-        // The format divides the picture's height; a zero or negative one would place it nowhere.
-        double format = values[0].asFloat();
-        if (!values[0].isFloat() || !(format > 0.0) || !std::isfinite(format))
-            return false;
-        setCustomScreenFormatValue(format);
-        return true;
-    }
-    return false;
-}
-
-std::string EmuWindow::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-
-    if (propertyName == "shader")
-        return m_shader;
-    if (propertyName == "caption")
-        return m_caption;
-    if (propertyName == "smoothing") {
-        switch (m_smoothing) {
-        case SmoothingType::Nearest:
-            return "nearest";
-        case SmoothingType::Bilinear:
-            return "bilinear";
-        case SmoothingType::Sharp:
-            return "sharp";
-        case SmoothingType::Custom:
-            return "custom";
-        }
-        return "";
-    }
-    if (propertyName == "frameScale") {
-        switch (m_frameScale) {
-        case FrameScale::BestFit:
-            return "bestFit";
-        case FrameScale::Fit:
-            return "fit";
-        case FrameScale::Fixed:
-            switch (int(m_fixedYScale * 2)) {
-            case 2:
-                return "1x";
-            case 3:
-                return "1.5x";
-            case 4:
-                return "2x";
-            case 5:
-                return "2.5x";
-            case 6:
-                return "3x";
-            case 8:
-                return "4x";
-            case 10:
-                return "5x";
-            default:
+            },
+            [](EmuWindow& w) -> std::string {
+                switch (w.m_frameScale) {
+                case FrameScale::BestFit:
+                    return "bestFit";
+                case FrameScale::Fit:
+                    return "fit";
+                case FrameScale::Fixed:
+                    // In half steps, as the words go.
+                    for (const auto& scale : kFixedScales)
+                        if (int(scale.yScale * 2) == int(w.m_fixedYScale * 2))
+                            return scale.word;
+                    return "";
+                }
                 return "";
-            }
-        }
-        return "";
-    }
-    if (propertyName == "wideScreen")
-        return m_customScreenFormat ? "custom" : yesNo(m_wideScreen);
-    if (propertyName == "windowStyle") {
-        switch (m_windowStyle) {
-        case WindowStyle::Autosize:
-            return "autosize";
-        case WindowStyle::Fixed:
-            return "fixed";
-        case WindowStyle::Resizable:
-            return "resizable";
-        }
-        return "";
-    }
-    if (propertyName == "fieldsMixing") {
-        static const char* const kModes[] = {"none", "mix", "average", "interlace", "scanline"};
-        int mode = int(m_fieldsMixing);
-        return mode >= 0 && mode < 5 ? kModes[mode] : "";
-    }
-    if (propertyName == "squarePixels")
-        return yesNo(m_squarePixels);
-    if (propertyName == "aspectCorrection")
-        return yesNo(m_aspectCorrection);
-    if (propertyName == "grayBackground")
-        return yesNo(m_params.grayBackground);
-    if (propertyName == "desaturate")
-        return yesNo(m_params.desaturate);
-    if (propertyName == "defaultWindowWidth")
-        return std::to_string(m_defaultWindowWidth);
-    if (propertyName == "defaultWindowHeight")
-        return std::to_string(m_defaultWindowHeight);
-    if (propertyName == "customScreenFormat") {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.4g", m_customScreenFormatValue);
-        return buf;
-    }
-    return "";
+            }),
+        P::yesNo("fullscreen", &EmuWindow::setFullScreen, nullptr),
+        P::custom(
+            "wideScreen",
+            [](EmuWindow& w, const EmuValuesList& values) {
+                const std::string& value = values[0].asString();
+                if (value == "no" || value == "yes") {
+                    w.m_customScreenFormat = false;
+                    w.m_wideScreen = value == "yes";
+                } else if (value == "custom")
+                    w.m_customScreenFormat = true;
+                else
+                    return false;
+                return true;
+            },
+            [](EmuWindow& w) { return w.m_customScreenFormat ? "custom" : yesNoText(w.m_wideScreen); }),
+        P::yesNo(
+            "desaturate",
+            [](EmuWindow& w, bool on) {
+                w.m_params.desaturate = on;
+                w.applyParams();
+            },
+            [](EmuWindow& w) { return w.m_params.desaturate; }),
+        P::words<WindowStyle>("windowStyle",
+                              {{"autosize", WindowStyle::Autosize},
+                               {"fixed", WindowStyle::Fixed},
+                               {"resizable", WindowStyle::Resizable},
+                               {"sizable", WindowStyle::Resizable}},
+                              &EmuWindow::setWindowStyle, &EmuWindow::m_windowStyle),
+        P::words<FieldsMixing>("fieldsMixing",
+                               {{"none", FieldsMixing(0)},
+                                {"mix", FieldsMixing(1)},
+                                {"average", FieldsMixing(2)},
+                                {"interlace", FieldsMixing(3)},
+                                {"scanline", FieldsMixing(4)}},
+                               &EmuWindow::setFieldsMixing, &EmuWindow::m_fieldsMixing),
+        P::yesNo("squarePixels", &EmuWindow::setSquarePixels, &EmuWindow::m_squarePixels),
+        // Read by drawFrame, not pushed to the host.
+        P::yesNo(
+            "grayBackground", [](EmuWindow& w, bool on) { w.m_params.grayBackground = on; },
+            [](EmuWindow& w) { return w.m_params.grayBackground; }),
+        P::yesNo("aspectCorrection", &EmuWindow::setAspectCorrection, &EmuWindow::m_aspectCorrection),
+        P::custom(
+            "defaultWindowSize",
+            [](EmuWindow& w, const EmuValuesList& values) {
+                if (!values[0].isInt() || !values[1].isInt())
+                    return false;
+                w.setDefaultWindowSize(int(values[0].asInt()), int(values[1].asInt()));
+                return true;
+            },
+            nullptr),
+        P::integer(
+            "defaultWindowWidth",
+            [](EmuWindow& w, int64_t width) { w.setDefaultWindowSize(int(width), w.m_defaultWindowHeight); },
+            &EmuWindow::m_defaultWindowWidth),
+        P::integer(
+            "defaultWindowHeight",
+            [](EmuWindow& w, int64_t height) { w.setDefaultWindowSize(w.m_defaultWindowWidth, int(height)); },
+            &EmuWindow::m_defaultWindowHeight),
+        P::custom(
+            "customScreenFormat",
+            [](EmuWindow& w, const EmuValuesList& values) {
+                // The format divides the picture's height; a zero or negative one would place
+                // it nowhere.
+                double format = values[0].asFloat();
+                if (!values[0].isFloat() || !(format > 0.0) || !std::isfinite(format))
+                    return false;
+                w.setCustomScreenFormatValue(format);
+                return true;
+            },
+            [](EmuWindow& w) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.4g", w.m_customScreenFormatValue);
+                return std::string(buf);
+            }),
+    });
+    return &table;
 }
 
 // ---- Window requests ----

@@ -42,11 +42,9 @@ public:
     EmuWindow();
     ~EmuWindow() override;
 
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void calcDstRect(int srcWidth, int srcHeight, double srcAspectRatio, int wndWidth, int wndHeight,
                      int& dstWidth, int& dstHeight, int& dstX, int& dstY) override;

@@ -52,77 +52,50 @@ MixerControls* Emulation::mixer() const
     return dynamic_cast<MixerControls*>(m_soundMixer);
 }
 
-bool Emulation::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Emulation::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "maxFps") {
-        if (values.size() < 1 || !values[0].isInt())
-            return false;
-        setFrameRate(int(values[0].asInt()));
-        return true;
-    }
-    if (propertyName == "volume") {
-        if (values.size() < 1 || !values[0].isInt() || !mixer())
-            return false;
-        mixer()->setVolume(int(values[0].asInt()));
-        return true;
-    }
-    if (propertyName == "vsync") {
-        bool vsync = m_vsync;
-        if (!setYesNo(values, vsync))
-            return false;
-        setVsync(vsync);
-        return true;
-    }
-    if (propertyName == "sampleRate") {
-        if (values.size() < 1 || !values[0].isInt())
-            return false;
-        setSampleRate(int(values[0].asInt()));
-        return true; // handled also when the host refuses the rate
-    }
-    if (propertyName == "runPlatform") {
-        // A platform the command line started wins over the file's own choice.
-        if (!m_platformCreatedFromCmdLine)
-            runPlatform(values[0].asString());
-        return true;
-    }
-    if (propertyName == "processCmdLine") {
-        processCmdLine();
-        return true;
-    }
-    if (propertyName == "debug8080MnemoUpperCase")
-        return setYesNo(values, m_debug8080MnemoUpperCase);
-    if (propertyName == "debugZ80MnemoUpperCase")
-        return setYesNo(values, m_debugZ80MnemoUpperCase);
-    if (propertyName == "debugForceZ80Mnemonics")
-        return setYesNo(values, m_debugForceZ80Mnemonics);
-    if (propertyName == "debugSwapF5F9")
-        return setYesNo(values, m_debugSwapF5F9);
-    if (propertyName == "debugResetKeys")
-        return setYesNo(values, m_debugResetKeys);
-    return false;
-}
-
-std::string Emulation::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    auto yesNo = [](bool flag) { return std::string(flag ? "yes" : "no"); };
-    if (propertyName == "volume")
-        return mixer() ? std::to_string(mixer()->getVolume()) : "";
-    if (propertyName == "debug8080MnemoUpperCase")
-        return yesNo(m_debug8080MnemoUpperCase);
-    if (propertyName == "debugZ80MnemoUpperCase")
-        return yesNo(m_debugZ80MnemoUpperCase);
-    if (propertyName == "debugForceZ80Mnemonics")
-        return yesNo(m_debugForceZ80Mnemonics);
-    if (propertyName == "debugSwapF5F9")
-        return yesNo(m_debugSwapF5F9);
-    if (propertyName == "debugResetKeys")
-        return yesNo(m_debugResetKeys);
-    return "";
+    using P = EmuProperties<Emulation>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::integer(
+            "maxFps", [](Emulation& emulation, int64_t fps) { emulation.setFrameRate(int(fps)); }, nullptr),
+        P::custom(
+            "volume",
+            [](Emulation& emulation, const EmuValuesList& values) {
+                if (!values[0].isInt() || !emulation.mixer())
+                    return false;
+                emulation.mixer()->setVolume(int(values[0].asInt()));
+                return true;
+            },
+            [](Emulation& emulation) {
+                return emulation.mixer() ? std::to_string(emulation.mixer()->getVolume()) : std::string();
+            }),
+        P::yesNo("vsync", &Emulation::setVsync, nullptr),
+        // Taken also when the host refuses the rate.
+        P::integer(
+            "sampleRate", [](Emulation& emulation, int64_t rate) { emulation.setSampleRate(int(rate)); }, nullptr),
+        P::custom(
+            "runPlatform",
+            [](Emulation& emulation, const EmuValuesList& values) {
+                // A platform the command line started wins over the file's own choice.
+                if (!emulation.m_platformCreatedFromCmdLine)
+                    emulation.runPlatform(values[0].asString());
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "processCmdLine",
+            [](Emulation& emulation, const EmuValuesList&) {
+                emulation.processCmdLine();
+                return true;
+            },
+            nullptr),
+        P::yesNo("debug8080MnemoUpperCase", &Emulation::m_debug8080MnemoUpperCase),
+        P::yesNo("debugZ80MnemoUpperCase", &Emulation::m_debugZ80MnemoUpperCase),
+        P::yesNo("debugForceZ80Mnemonics", &Emulation::m_debugForceZ80Mnemonics),
+        P::yesNo("debugSwapF5F9", &Emulation::m_debugSwapF5F9),
+        P::yesNo("debugResetKeys", &Emulation::m_debugResetKeys),
+    });
+    return &table;
 }
 
 bool Emulation::showDebuggerFor(Cpu* cpu)

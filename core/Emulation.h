@@ -36,8 +36,7 @@ public:
     ~Emulation() override;
 
     bool setFrequency(int64_t freq) override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void addChild(EmuObject* child) override;
 
     // Data files (ROM images, fonts) that could not be read whole. The object that reads one

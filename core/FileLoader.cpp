@@ -9,64 +9,52 @@
 #include "host/Pal.h"
 #include "host/PalFile.h"
 
-bool FileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* FileLoader::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "filter") {
-        m_filter = values[0].asString();
-        return true;
-    }
-    if (propertyName == "addrSpace") {
-        auto as = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!as)
-            return false;
-        attachAddrSpace(as);
-        return true;
-    }
-    if (propertyName == "tapeRedirector") {
-        auto tr = PlatformParts::get().findTapeRedirector(values[0].asString());
-        if (!tr)
-            return false;
-        attachTapeRedirector(tr);
-        return true;
-    }
-    if (propertyName == "skipTicks") {
-        if (values.size() < 1 || !values[0].isInt())
-            return false;
-        if (m_defaultSkipTicks == 0)
-            m_defaultSkipTicks = m_skipTicks;
-        m_skipTicks = int(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "allowMultiblock") {
-        const std::string& value = values[0].asString();
-        if (value != "yes" && value != "no")
-            return false;
-        m_allowMultiblock = value == "yes";
-        return true;
-    }
-    if (propertyName == "loadFile" || propertyName == "loadRunFile") {
-        const std::string& fileName = values[0].asString();
-        if (fileName.empty())
-            return false;
-        return loadAndReport(fileName, propertyName == "loadRunFile");
-    }
-    return false;
-}
-
-std::string FileLoader::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-
-    if (propertyName == "allowMultiblock")
-        return m_multiblockAvailable ? (m_allowMultiblock ? "yes" : "no") : "";
-    if (propertyName == "lastFile")
-        return m_lastFile;
-    return "";
+    using P = EmuProperties<FileLoader>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::text("filter", &FileLoader::m_filter, nullptr),
+        P::attach<AddressableDevice>("addrSpace", &FileLoader::attachAddrSpace, "AddressableDevice"),
+        P::custom(
+            "tapeRedirector",
+            [](FileLoader& loader, const EmuValuesList& values) {
+                TapeRedirector* tape = PlatformParts::get().findTapeRedirector(values[0].asString());
+                if (!tape)
+                    return false;
+                loader.attachTapeRedirector(tape);
+                return true;
+            },
+            nullptr),
+        P::integer(
+            "skipTicks",
+            [](FileLoader& loader, int64_t ticks) {
+                if (loader.m_defaultSkipTicks == 0)
+                    loader.m_defaultSkipTicks = loader.m_skipTicks;
+                loader.m_skipTicks = int(ticks);
+            },
+            nullptr),
+        // Shown only by loaders that can load several blocks.
+        P::custom(
+            "allowMultiblock",
+            [](FileLoader& loader, const EmuValuesList& values) { return setYesNo(values, loader.m_allowMultiblock); },
+            [](FileLoader& loader) {
+                return loader.m_multiblockAvailable ? yesNoText(loader.m_allowMultiblock) : std::string();
+            }),
+        P::custom(
+            "loadFile",
+            [](FileLoader& loader, const EmuValuesList& values) {
+                return !values[0].asString().empty() && loader.loadAndReport(values[0].asString(), false);
+            },
+            nullptr),
+        P::custom(
+            "loadRunFile",
+            [](FileLoader& loader, const EmuValuesList& values) {
+                return !values[0].asString().empty() && loader.loadAndReport(values[0].asString(), true);
+            },
+            nullptr),
+        P::custom("lastFile", nullptr, [](FileLoader& loader) { return loader.m_lastFile; }),
+    });
+    return &table;
 }
 
 bool FileLoader::loadAndReport(const std::string& fileName, bool run)

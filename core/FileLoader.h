@@ -15,8 +15,7 @@ class TapeRedirector;
 class FileLoader : public EmuObject
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // True when the file was loaded (and, with run, started).
     virtual bool loadFile(const std::string& fileName, bool run = false) = 0;

@@ -78,40 +78,18 @@ const EmuKey cyrillicKeys[32] = {
 
 // ---- KbdLayout ----
 
-bool KbdLayout::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "layout") {
-        const std::string& mode = values[0].asString();
-        if (mode == "qwerty")
-            m_layout = 0;
-        else if (mode == "jcuken")
-            m_layout = 1;
-        else if (mode == "smart")
-            m_layout = 2;
-        else
-            return false;
-        return true;
-    }
-    if (propertyName == "helper") {
-        auto* helper = findObjectOfClass<KbdLayoutHelper>(values[0].asString(), "KbdLayoutHelper");
-        if (!helper)
-            return false;
-        m_helper = helper;
-        return true;
-    }
-    return false;
-}
+namespace {
+const char* const LAYOUT_WORDS[] = {"qwerty", "jcuken", "smart"};
+} // namespace
 
-std::string KbdLayout::getPropertyStringValue(const std::string& propertyName)
+const EmuPropertyTable* KbdLayout::propertyTable() const
 {
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "layout")
-        return m_layout == 1 ? "jcuken" : m_layout == 2 ? "smart" : "qwerty";
-    return "";
+    using P = EmuProperties<KbdLayout>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::indexWords("layout", LAYOUT_WORDS, &KbdLayout::m_layout),
+        P::link("helper", &KbdLayout::m_helper, "KbdLayoutHelper"),
+    });
+    return &table;
 }
 
 EmuKey KbdLayout::translateKey(PalKeyCode code)
@@ -406,12 +384,6 @@ void KbdLayout::resetKeys()
 
 // ---- RkKbdLayout ----
 
-EmuObject* RkKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkKbdLayout;
-}
-
 EmuKey RkKbdLayout::translateKey(PalKeyCode code)
 {
     EmuKey key = translateCommonKeys(code);
@@ -454,12 +426,6 @@ EmuKey RkKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shif
 }
 
 // ---- KrKbdLayout ----
-
-EmuObject* KrKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KrKbdLayout;
-}
 
 EmuKey KrKbdLayout::translateKey(PalKeyCode code)
 {
@@ -514,23 +480,14 @@ bool KbdLayoutHelper::setFrequency(int64_t freq)
     return true;
 }
 
-EmuObject* KbdLayoutHelper::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KbdLayoutHelper::propertyTable() const
 {
-    (void)parameters;
-    return new KbdLayoutHelper;
-}
-
-bool KbdLayoutHelper::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (ActiveDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "delay" || propertyName == "releaseDelay") {
-        if (!values[0].isInt())
-            return false;
-        (propertyName == "delay" ? m_delay : m_releaseDelay) = values[0].asInt();
-        return true;
-    }
-    return false;
+    using P = EmuProperties<KbdLayoutHelper>;
+    static const EmuPropertyTable table(ActiveDevice::propertyTable(), {
+        P::integer("delay", &KbdLayoutHelper::m_delay, nullptr),
+        P::integer("releaseDelay", &KbdLayoutHelper::m_releaseDelay, nullptr),
+    });
+    return &table;
 }
 
 void KbdLayoutHelper::queueKey(EmuKey key, Keyboard* keyboard)

@@ -26,8 +26,7 @@ class KbdLayoutHelper;
 class KbdLayout : public EmuObject
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     virtual EmuKey translateKey(PalKeyCode code);
     virtual EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl);
@@ -87,8 +86,6 @@ private:
 class RkKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -97,8 +94,6 @@ public:
 class KrKbdLayout : public RkKbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -113,11 +108,10 @@ class KbdLayoutHelper : public ActiveDevice
 {
 public:
     KbdLayoutHelper();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool setFrequency(int64_t freq) override;
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // One key at a time: a key queued before the previous one fired replaces it.

@@ -51,59 +51,31 @@ KbdTapper::~KbdTapper()
         speedUpTemporarily(0);
 }
 
-EmuObject* KbdTapper::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KbdTapper::propertyTable() const
 {
-    (void)parameters;
-    return new KbdTapper;
-}
-
-bool KbdTapper::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "scanReads") {
-        if (!values[0].isInt() || values[0].asInt() < 0 || values[0].asInt() > 100000) {
-            emuLog << m_name << ": scanReads \"" << values[0].asString()
-                   << "\" refused, expected a number of keyboard reads\n";
-            return false;
-        }
-        m_scanReads = int(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "keyTakenFlag") {
-        if (values.size() < 2 || !values[0].isInt() || !values[1].isInt() || values[0].asInt() < 0 ||
-            values[0].asInt() > 0xFFFF || values[1].asInt() <= 0 || values[1].asInt() > 0xFF) {
-            emuLog << m_name << ": keyTakenFlag refused, expected an address and a bit mask\n";
-            return false;
-        }
-        m_takenFlagAddr = int(values[0].asInt());
-        m_takenFlagMask = uint8_t(values[1].asInt());
-        return true;
-    }
-    int* field = propertyName == "pressTime"     ? &m_pressTime
-                 : propertyName == "releaseTime" ? &m_releaseTime
-                 : propertyName == "crDelay"     ? &m_crDelay
-                                                 : nullptr;
-    if (!field)
-        return false;
-    // A delay of no time would type a whole text at one instant.
-    if (!values[0].isInt() || values[0].asInt() <= 0 || values[0].asInt() > 60000) {
-        emuLog << m_name << ": " << propertyName << " \"" << values[0].asString()
-               << "\" refused, expected a positive number of milliseconds\n";
-        return false;
-    }
-    *field = int(values[0].asInt());
-    return true;
-}
-
-std::string KbdTapper::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "pasting")
-        return m_isTyping ? "yes" : "no";
-    return "";
+    using P = EmuProperties<KbdTapper>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::intRange("scanReads", &KbdTapper::m_scanReads, nullptr, 0, 100000, "a number of keyboard reads"),
+        P::custom(
+            "keyTakenFlag",
+            [](KbdTapper& tapper, const EmuValuesList& values) {
+                if (values.size() < 2 || !values[0].isInt() || !values[1].isInt() || values[0].asInt() < 0 ||
+                    values[0].asInt() > 0xFFFF || values[1].asInt() <= 0 || values[1].asInt() > 0xFF) {
+                    emuLog << tapper.m_name << ": keyTakenFlag refused, expected an address and a bit mask\n";
+                    return false;
+                }
+                tapper.m_takenFlagAddr = int(values[0].asInt());
+                tapper.m_takenFlagMask = uint8_t(values[1].asInt());
+                return true;
+            },
+            nullptr),
+        // A delay of no time would type a whole text at one instant.
+        P::intRange("pressTime", &KbdTapper::m_pressTime, nullptr, 1, 60000, "a positive number of milliseconds"),
+        P::intRange("releaseTime", &KbdTapper::m_releaseTime, nullptr, 1, 60000, "a positive number of milliseconds"),
+        P::intRange("crDelay", &KbdTapper::m_crDelay, nullptr, 1, 60000, "a positive number of milliseconds"),
+        P::custom("pasting", nullptr, [](KbdTapper& tapper) { return yesNoText(tapper.m_isTyping); }),
+    });
+    return &table;
 }
 
 int KbdTapper::nextDelay() const

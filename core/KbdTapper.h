@@ -27,11 +27,9 @@ public:
     KbdTapper();
     // A paste cut short must not leave the emulation at the typing speed.
     ~KbdTapper() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // Starts typing the UTF-8 text, or, while a text is being typed, stops that one instead.

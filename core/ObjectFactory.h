@@ -36,6 +36,13 @@ public:
     {
         reg(className, &createAs<T>);
     }
+    // A class made with new whatever create function it inherits: one whose base's create
+    // would make the base.
+    template <class T>
+    void addPlain(const std::string& className)
+    {
+        reg(className, [](const EmuValuesList&) -> EmuObject* { return new T; });
+    }
     bool isRegistered(const std::string& className) const;
     // Every registered class name, in order.
     std::vector<std::string> names() const;

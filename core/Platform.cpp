@@ -208,46 +208,6 @@ void Platform::addChild(EmuObject* child)
         m_children.push_back(child);
 }
 
-bool Platform::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    const std::string& value = values[0].asString();
-    if (propertyName == "helpFile") {
-        m_helpFile = value;
-        return true;
-    }
-    if (propertyName == "codePage") {
-        if (value == "rk")
-            m_codePage = 0;
-        else if (value == "koi8")
-            m_codePage = 1;
-        else if (value == "ascii")
-            m_codePage = 2;
-        else
-            return false;
-        return true;
-    }
-    if (propertyName == "muteTape" || propertyName == "fastReset") {
-        if (value != "yes" && value != "no")
-            return false;
-        (propertyName == "muteTape" ? m_muteTape : m_fastReset) = value == "yes";
-        return true;
-    }
-    if (propertyName == "fastResetCpuTicks") {
-        if (!values[0].isInt())
-            return false;
-        m_fastResetCpuTicks = int(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "menus")
-        return setMenus(values);
-    if (propertyName == "colorModes")
-        return setColorModes(values);
-    return false;
-}
-
 namespace {
 
 const std::pair<const char*, unsigned> c_menuWords[] = {{"copyText", Platform::CopyText},
@@ -311,42 +271,59 @@ bool Platform::setColorModes(const EmuValuesList& values)
     return true;
 }
 
-std::string Platform::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
 
-    if (propertyName == "helpFile")
-        return m_helpFile;
-    // Read only: the file this platform was built from, so that the main window can tell
-    // a catalogue entry from a file of the command line of the same name.
-    if (propertyName == "configFile")
-        return m_configFileName;
-    if (propertyName == "codePage")
-        return m_codePage == 1 ? "koi8" : m_codePage == 2 ? "ascii" : "rk";
-    if (propertyName == "muteTape")
-        return m_muteTape ? "yes" : "no";
-    if (propertyName == "fastReset")
-        return m_fastResetCpuTicks == 0 ? "" : (m_fastReset ? "yes" : "no");
-    if (propertyName == "menus") {
-        std::string words;
-        for (const auto& entry : c_menuWords)
-            if (m_menus & entry.second)
-                words += (words.empty() ? "" : ", ") + std::string(entry.first);
-        return words.empty() ? "none" : words;
+std::string Platform::menusText() const
+{
+    std::string words;
+    for (const auto& entry : c_menuWords)
+        if (m_menus & entry.second)
+            words += (words.empty() ? "" : ", ") + std::string(entry.first);
+    return words.empty() ? "none" : words;
+}
+
+// As written in the configuration, the texts quoted; "" for no colour menu.
+std::string Platform::colorModesText() const
+{
+    std::string list;
+    for (const ColorMode& mode : m_colorModes) {
+        if (!list.empty())
+            list += ", ";
+        list += mode.text.empty() ? mode.mode : "\"" + mode.text + "\", " + mode.mode;
     }
-    // As written in the configuration, the texts quoted; "" for no colour menu.
-    if (propertyName == "colorModes") {
-        std::string list;
-        for (const ColorMode& mode : m_colorModes) {
-            if (!list.empty())
-                list += ", ";
-            list += mode.text.empty() ? mode.mode : "\"" + mode.text + "\", " + mode.mode;
-        }
-        return list;
-    }
-    return "";
+    return list;
+}
+
+namespace {
+const char* const CODE_PAGE_WORDS[] = {"rk", "koi8", "ascii"};
+} // namespace
+
+const EmuPropertyTable* Platform::propertyTable() const
+{
+    using P = EmuProperties<Platform>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::text("helpFile", &Platform::m_helpFile),
+        // Read only: the file this platform was built from, so that the main window can tell
+        // a catalogue entry from a file of the command line of the same name.
+        P::custom("configFile", nullptr, [](Platform& platform) { return platform.m_configFileName; }),
+        P::indexWords("codePage", CODE_PAGE_WORDS, &Platform::m_codePage),
+        P::yesNo("muteTape", &Platform::m_muteTape),
+        // Shown only where a fast reset is configured.
+        P::custom(
+            "fastReset", [](Platform& platform, const EmuValuesList& values) { return setYesNo(values, platform.m_fastReset); },
+            [](Platform& platform) {
+                return platform.m_fastResetCpuTicks == 0 ? std::string() : yesNoText(platform.m_fastReset);
+            }),
+        P::integer("fastResetCpuTicks", &Platform::m_fastResetCpuTicks, nullptr),
+        // What the main window offers the machine (see data/README.md).
+        P::custom(
+            "menus", [](Platform& platform, const EmuValuesList& values) { return platform.setMenus(values); },
+            [](Platform& platform) { return platform.menusText(); }),
+        P::custom(
+            "colorModes",
+            [](Platform& platform, const EmuValuesList& values) { return platform.setColorModes(values); },
+            [](Platform& platform) { return platform.colorModesText(); }),
+    });
+    return &table;
 }
 
 void Platform::draw()

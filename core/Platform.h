@@ -34,8 +34,7 @@ public:
     void init() override;
     void shutdown() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void addChild(EmuObject* child) override;
     Platform* asPlatform() override { return this; }
     virtual void draw();
@@ -104,6 +103,8 @@ private:
     void fastReset();
     bool setMenus(const EmuValuesList& values);
     bool setColorModes(const EmuValuesList& values);
+    std::string menusText() const;
+    std::string colorModesText() const;
 
     std::string m_baseDir;
     std::vector<EmuObject*> m_children;

@@ -12,14 +12,19 @@ void PlatformCore::initConnections()
     registerInput("tapeOut", [this](unsigned value) { tapeOut(value != 0); });
 }
 
-bool PlatformCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* PlatformCore::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "window") {
-        // A name that is no window leaves the core without one: it then draws nothing.
-        m_window = findObjectOfClass<EmuWindow>(values[0].asString(), "EmuWindow");
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PlatformCore>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "window",
+            [](PlatformCore& core, const EmuValuesList& values) {
+                // A name that is no window leaves the core without one: it then draws nothing.
+                core.m_window = findObjectOfClass<EmuWindow>(values[0].asString(), "EmuWindow");
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
+

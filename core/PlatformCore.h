@@ -17,7 +17,7 @@ public:
     ~PlatformCore() override;
 
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // line: the scan line within the current character row.
     virtual void hrtc(bool isActive, int line) { (void)isActive; (void)line; }

@@ -36,12 +36,6 @@ Cpu8080::Cpu8080() = default;
 
 Cpu8080::~Cpu8080() = default;
 
-EmuObject* Cpu8080::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Cpu8080;
-}
-
 void Cpu8080::reset()
 {
     m_pc = uint16_t(m_startAddr);

@@ -25,7 +25,6 @@ class Cpu8080 : public Cpu8080Compatible
 public:
     Cpu8080();
     ~Cpu8080() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     int getType() override { return 0; }
     void reset() override;

@@ -138,19 +138,13 @@ CpuZ80::CpuZ80() = default;
 
 CpuZ80::~CpuZ80() = default;
 
-EmuObject* CpuZ80::create(const EmuValuesList& parameters)
+const EmuPropertyTable* CpuZ80::propertyTable() const
 {
-    (void)parameters;
-    return new CpuZ80;
-}
-
-bool CpuZ80::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Cpu8080Compatible::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "16bitPorts")
-        return setYesNo(values, m_16bitPorts);
-    return false;
+    using P = EmuProperties<CpuZ80>;
+    static const EmuPropertyTable table(Cpu8080Compatible::propertyTable(), {
+        P::yesNo("16bitPorts", &CpuZ80::m_16bitPorts, nullptr),
+    });
+    return &table;
 }
 
 void CpuZ80::reset()

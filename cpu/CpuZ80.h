@@ -39,9 +39,8 @@ class CpuZ80 : public Cpu8080Compatible
 public:
     CpuZ80();
     ~CpuZ80() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     int getType() override { return 1; }
     void reset() override;

@@ -27,12 +27,6 @@ Dma8257::~Dma8257()
     AddrSpace::detachDirectPageUser(&m_directReadPages);
 }
 
-EmuObject* Dma8257::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Dma8257;
-}
-
 void Dma8257::reset()
 {
     for (int i = 0; i < 4; i++) {
@@ -146,53 +140,49 @@ void Dma8257::attachAddrSpace(AddressableDevice* addrSpace)
         static_cast<AddrSpace*>(addrSpace)->attachDirectPageUser(&m_directReadPages, nullptr, false);
 }
 
-bool Dma8257::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Dma8257::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        AddressableDevice* addrSpace = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!addrSpace)
-            return false;
-        attachAddrSpace(addrSpace);
-        return true;
-    }
-    if (propertyName == "cpu") {
-        Cpu* cpu = findObjectOfClass<Cpu>(values[0].asString(), "Cpu");
-        if (!cpu)
-            return false;
-        m_cpu = cpu;
-        return true;
-    }
-    if (propertyName == "swapRW") {
-        if (values[0].asString() == "yes")
-            m_swapRW = true;
-        else if (values[0].asString() == "no")
-            m_swapRW = false;
-        return true;
-    }
-    return false;
-}
-
-std::string Dma8257::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = AddressableDevice::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "percentage") {
-        if (m_percentageReads == 0)
-            calcDmaPercentage();
-        m_percentageReads = (m_percentageReads + 1) % 3;
-        if (m_percentage == 0)
-            return "";
-        char buf[16];
-        if (m_percentage >= 99.5f)
-            std::snprintf(buf, sizeof buf, "%.0f", double(m_percentage));
-        else
-            std::snprintf(buf, sizeof buf, "%.2g", double(m_percentage));
-        return buf;
-    }
-    return "";
+    using P = EmuProperties<Dma8257>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "addrSpace",
+            [](Dma8257& dma, const EmuValuesList& values) {
+                AddressableDevice* addrSpace =
+                    findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+                if (!addrSpace)
+                    return false;
+                dma.attachAddrSpace(addrSpace);
+                return true;
+            },
+            nullptr),
+        P::link("cpu", &Dma8257::m_cpu, "Cpu"),
+        // Any other word is taken and changes nothing.
+        P::custom(
+            "swapRW",
+            [](Dma8257& dma, const EmuValuesList& values) {
+                if (values[0].asString() == "yes")
+                    dma.m_swapRW = true;
+                else if (values[0].asString() == "no")
+                    dma.m_swapRW = false;
+                return true;
+            },
+            nullptr),
+        P::custom("percentage", nullptr,
+                  [](Dma8257& dma) -> std::string {
+                      if (dma.m_percentageReads == 0)
+                          dma.calcDmaPercentage();
+                      dma.m_percentageReads = (dma.m_percentageReads + 1) % 3;
+                      if (dma.m_percentage == 0)
+                          return "";
+                      char buf[16];
+                      if (dma.m_percentage >= 99.5f)
+                          std::snprintf(buf, sizeof buf, "%.0f", double(dma.m_percentage));
+                      else
+                          std::snprintf(buf, sizeof buf, "%.2g", double(dma.m_percentage));
+                      return buf;
+                  }),
+    });
+    return &table;
 }
 
 std::string Dma8257::getDebugInfo()

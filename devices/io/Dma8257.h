@@ -25,11 +25,9 @@ class Dma8257 : public AddressableDevice
 public:
     Dma8257();
     ~Dma8257() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
 
     void writeByte(int addr, uint8_t value) override;

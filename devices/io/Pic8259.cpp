@@ -2,28 +2,14 @@
 
 #include "core/Cpu.h"
 
-EmuObject* Pic8259::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pic8259::propertyTable() const
 {
-    (void)parameters;
-    return new Pic8259;
-}
-
-bool Pic8259::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "cpu") {
-        Cpu8080Compatible* cpu = findObjectOfClass<Cpu8080Compatible>(values[0].asString(), "Cpu8080Compatible");
-        if (!cpu)
-            return false;
-        attachCpu(cpu);
-        return true;
-    }
-    if (propertyName == "addrSpace") {
-        m_addrSpaceName = values[0].asString();
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Pic8259>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("cpu", &Pic8259::m_cpu, "Cpu8080Compatible"),
+        P::text("addrSpace", &Pic8259::m_addrSpaceName, nullptr),
+    });
+    return &table;
 }
 
 std::string Pic8259::getDebugInfo()

@@ -25,9 +25,7 @@ class Cpu8080Compatible;
 class Pic8259 : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
 
     void writeByte(int addr, uint8_t value) override;

@@ -379,12 +379,6 @@ Pit8253::~Pit8253()
         delete counter;
 }
 
-EmuObject* Pit8253::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pit8253;
-}
-
 bool Pit8253::setFrequency(int64_t freq)
 {
     if (!AddressableDevice::setFrequency(freq))
@@ -542,12 +536,6 @@ Pit8253Helper::Pit8253Helper()
     setClock(std::numeric_limits<uint64_t>::max());
 }
 
-EmuObject* Pit8253Helper::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pit8253Helper;
-}
-
 void Pit8253Helper::operate()
 {
     if (!m_counter) {
@@ -561,25 +549,21 @@ void Pit8253Helper::operate()
 
 // ---- Pit8253SoundSource ----
 
-EmuObject* Pit8253SoundSource::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pit8253SoundSource::propertyTable() const
 {
-    (void)parameters;
-    return new Pit8253SoundSource;
-}
-
-bool Pit8253SoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (SoundSource::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "pit") {
-        Pit8253* pit = findObjectOfClass<Pit8253>(values[0].asString(), "Pit8253");
-        if (!pit)
-            return false;
-        m_pit = pit;
-        tuneupPit();
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Pit8253SoundSource>;
+    static const EmuPropertyTable table(SoundSource::propertyTable(), {
+        P::custom(
+            "pit",
+            [](Pit8253SoundSource& source, const EmuValuesList& values) {
+                if (!setLinkProperty(values, source.m_pit, "Pit8253"))
+                    return false;
+                source.tuneupPit();
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 int Pit8253SoundSource::calcValue()
@@ -602,12 +586,6 @@ int Pit8253SoundSource::takeLowShare(int counterIndex)
 }
 
 // ---- RkPit8253SoundSource ----
-
-EmuObject* RkPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkPit8253SoundSource;
-}
 
 void RkPit8253SoundSource::tuneupPit()
 {

@@ -116,7 +116,6 @@ class Pit8253 : public AddressableDevice
 public:
     Pit8253();
     ~Pit8253() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool setFrequency(int64_t freq) override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
@@ -154,7 +153,6 @@ class Pit8253Helper : public ActiveDevice
 {
 public:
     Pit8253Helper();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void operate() override;
     void attachCounter(Pit8253Counter* counter) { m_counter = counter; }
@@ -168,9 +166,7 @@ private:
 class Pit8253SoundSource : public SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int calcValue() override;
     // Prepares the timer for this source's wiring when "pit" is set.
     virtual void tuneupPit() {}
@@ -188,8 +184,6 @@ protected:
 class RkPit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     int calcValue() override;
     void tuneupPit() override;

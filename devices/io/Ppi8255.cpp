@@ -2,12 +2,6 @@
 
 #include "host/Pal.h"
 
-EmuObject* Ppi8255::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Ppi8255;
-}
-
 void Ppi8255::reset()
 {
     if (m_isNoReset)
@@ -115,18 +109,13 @@ void Ppi8255::writeControl(uint8_t value)
         m_circuit->setPortC(m_portC);
 }
 
-bool Ppi8255::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Ppi8255::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "circuit") {
-        Ppi8255Circuit* circuit = findObjectOfClass<Ppi8255Circuit>(values[0].asString(), "Ppi8255Circuit");
-        if (!circuit)
-            return false;
-        m_circuit = circuit;
-        return true;
-    }
-    if (propertyName == "noReset")
-        return setYesNo(values, m_isNoReset);
-    return false;
+    using P = EmuProperties<Ppi8255>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("circuit", &Ppi8255::m_circuit, "Ppi8255Circuit"),
+        P::yesNo("noReset", &Ppi8255::m_isNoReset, nullptr),
+    });
+    return &table;
 }
+

@@ -38,10 +38,9 @@ class Ppi8255 : public AddressableDevice
 {
 public:
     Ppi8255() = default;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;

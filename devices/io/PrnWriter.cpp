@@ -34,25 +34,14 @@ std::string PrnWriter::resolveInUserFolder(const std::string& fileName)
     return dir + fileName;
 }
 
-bool PrnWriter::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* PrnWriter::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fileName") {
-        m_fixedFileName = values[0].asString();
-        return true;
-    }
-    return false;
-}
-
-std::string PrnWriter::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "fileName")
-        return m_curFileName;
-    return "";
+    using P = EmuProperties<PrnWriter>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        // The name given, and the name of the file being written.
+        P::text("fileName", &PrnWriter::m_fixedFileName, &PrnWriter::m_curFileName),
+    });
+    return &table;
 }
 
 void PrnWriter::startPrinting()

@@ -23,8 +23,7 @@ public:
     PrnWriter() = default;
     ~PrnWriter() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void startPrinting();
     void stopPrinting();

@@ -14,33 +14,31 @@ uint64_t emulationTime()
 
 // ---- GsCardRunner ----
 
-EmuObject* GsCardRunner::create(const EmuValuesList& parameters)
+const EmuPropertyTable* GsCardRunner::propertyTable() const
 {
-    (void)parameters;
-    return new GsCardRunner;
-}
-
-bool GsCardRunner::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "device") {
-        IActive* device = findObjectOfClass<IActive>(values[0].asString(), "IActive");
-        if (!device)
-            return false;
-        if (scheduler())
-            scheduler()->unregisterActiveDevice(device);
-        if (m_devices.empty()) {
-            m_cpu = dynamic_cast<CpuZ80*>(device);
-        } else {
-            auto* interrupt = dynamic_cast<PeriodicInt8080*>(device);
-            if (!interrupt || !m_cpu || interrupt->getCpu() != m_cpu)
-                m_othersAreInterrupts = false;
-        }
-        m_devices.push_back(device);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<GsCardRunner>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "device",
+            [](GsCardRunner& runner, const EmuValuesList& values) {
+                IActive* device = findObjectOfClass<IActive>(values[0].asString(), "IActive");
+                if (!device)
+                    return false;
+                if (scheduler())
+                    scheduler()->unregisterActiveDevice(device);
+                if (runner.m_devices.empty()) {
+                    runner.m_cpu = dynamic_cast<CpuZ80*>(device);
+                } else {
+                    auto* interrupt = dynamic_cast<PeriodicInt8080*>(device);
+                    if (!interrupt || !runner.m_cpu || interrupt->getCpu() != runner.m_cpu)
+                        runner.m_othersAreInterrupts = false;
+                }
+                runner.m_devices.push_back(device);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void GsCardRunner::catchUp()
@@ -199,12 +197,6 @@ bool GsCardRunner::skipIdleTurns(uint64_t present)
 
 // ---- GsPorts ----
 
-EmuObject* GsPorts::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsPorts;
-}
-
 void GsPorts::initConnections()
 {
     m_dataOutput = registerOutput("dataOut");
@@ -214,13 +206,13 @@ void GsPorts::initConnections()
     registerInput("status", [this](unsigned value) { m_status = uint8_t(value); });
 }
 
-bool GsPorts::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsPorts::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "runner")
-        return setLinkProperty(values, m_runner, "GsCardRunner");
-    return false;
+    using P = EmuProperties<GsPorts>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("runner", &GsPorts::m_runner, "GsCardRunner"),
+    });
+    return &table;
 }
 
 void GsPorts::writeByte(int addr, uint8_t value)
@@ -256,12 +248,6 @@ uint8_t GsPorts::readByte(int addr)
 
 // ---- GsInternalPorts ----
 
-EmuObject* GsInternalPorts::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsInternalPorts;
-}
-
 void GsInternalPorts::initConnections()
 {
     m_dataOutput = registerOutput("dataOut");
@@ -274,19 +260,19 @@ void GsInternalPorts::initConnections()
     registerInput("command", [this](unsigned value) { m_command = uint8_t(value); });
 }
 
-bool GsInternalPorts::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsInternalPorts::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "pageBits") {
-        if (!values[0].isInt())
-            return false;
-        int64_t bits = values[0].asInt();
-        bits = bits < 0 ? 0 : bits > 8 ? 8 : bits;
-        m_pageMask = uint8_t((1 << bits) - 1);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<GsInternalPorts>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::integer(
+            "pageBits",
+            [](GsInternalPorts& ports, int64_t bits) {
+                bits = bits < 0 ? 0 : bits > 8 ? 8 : bits;
+                ports.m_pageMask = uint8_t((1 << bits) - 1);
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void GsInternalPorts::sendStatus()
@@ -353,30 +339,28 @@ uint8_t GsInternalPorts::readByte(int addr)
 
 // ---- GsSoundMem ----
 
-EmuObject* GsSoundMem::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsSoundMem;
-}
-
 void GsSoundMem::initConnections()
 {
     for (int i = 0; i < 4; i++)
         m_sampleOutputs[i] = registerOutput("sample" + std::to_string(i));
 }
 
-bool GsSoundMem::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsSoundMem::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        AddressableDevice* memory = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!memory)
-            return false;
-        attachMemory(memory);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<GsSoundMem>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "addrSpace",
+            [](GsSoundMem& mem, const EmuValuesList& values) {
+                AddressableDevice* memory = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+                if (!memory)
+                    return false;
+                mem.attachMemory(memory);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void GsSoundMem::writeByte(int addr, uint8_t value)
@@ -404,25 +388,19 @@ uint8_t GsSoundMem::readByte(int addr)
 
 // ---- GsSoundSource ----
 
-EmuObject* GsSoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GsSoundSource;
-}
-
 void GsSoundSource::initConnections()
 {
     registerIndexedInput("sample", [this](int index, unsigned value) { setSample(index, uint8_t(value)); });
     registerIndexedInput("volume", [this](int index, unsigned value) { setVolume(index, int(value)); });
 }
 
-bool GsSoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* GsSoundSource::propertyTable() const
 {
-    if (MixingSoundSource::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "runner")
-        return setLinkProperty(values, m_runner, "GsCardRunner");
-    return false;
+    using P = EmuProperties<GsSoundSource>;
+    static const EmuPropertyTable table(MixingSoundSource::propertyTable(), {
+        P::link("runner", &GsSoundSource::m_runner, "GsCardRunner"),
+    });
+    return &table;
 }
 
 void GsSoundSource::updateStats()

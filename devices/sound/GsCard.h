@@ -65,8 +65,7 @@ class GsInternalPorts;
 class GsCardRunner : public EmuObject
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // Brings the card up to the present.
     void catchUp();
@@ -105,13 +104,12 @@ private:
 class GsPorts : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     uint8_t getStatus() const { return m_status; }
 
@@ -129,9 +127,8 @@ private:
 class GsInternalPorts : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -158,9 +155,8 @@ private:
 class GsSoundMem : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void attachMemory(AddressableDevice* memory) { m_memory = memory; }
     void writeByte(int addr, uint8_t value) override;
@@ -177,9 +173,8 @@ private:
 class GsSoundSource : public MixingSoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // Channels outside 0-3 are ignored.
     void setSample(int channel, uint8_t value);

@@ -29,12 +29,6 @@ Psg3910::Psg3910()
     reset();
 }
 
-EmuObject* Psg3910::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Psg3910;
-}
-
 void Psg3910::reset()
 {
     m_selectedRegister = 0;
@@ -360,21 +354,13 @@ void Psg3910::getOutputs(uint16_t out[3])
 
 // ---- Psg3910SoundSource ----
 
-EmuObject* Psg3910SoundSource::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Psg3910SoundSource::propertyTable() const
 {
-    (void)parameters;
-    return new Psg3910SoundSource;
-}
-
-bool Psg3910SoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (MixingSoundSource::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "psg") {
-        m_psg = findObjectOfClass<Psg3910>(values[0].asString(), "Psg3910");
-        return m_psg != nullptr;
-    }
-    return false;
+    using P = EmuProperties<Psg3910SoundSource>;
+    static const EmuPropertyTable table(MixingSoundSource::propertyTable(), {
+        P::link("psg", &Psg3910SoundSource::m_psg, "Psg3910"),
+    });
+    return &table;
 }
 
 uint64_t Psg3910SoundSource::getSample()
@@ -397,12 +383,6 @@ uint64_t Psg3910SoundSource::getSample()
 }
 
 // ---- TurboSound ----
-
-EmuObject* TurboSound::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new TurboSound;
-}
 
 bool TurboSound::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {

@@ -35,7 +35,6 @@ class Psg3910 : public AddressableDevice
 {
 public:
     Psg3910();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
     void writeByte(int addr, uint8_t value) override;
@@ -90,9 +89,7 @@ private:
 class Psg3910SoundSource : public MixingSoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // ABC stereo: A left, B in the middle, C right; mono: the sum.
     uint64_t getSample() override;
@@ -107,8 +104,6 @@ private:
 class TurboSound : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     // Only "psg1" and "psg2": the card takes no other property.
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
     void reset() override { m_selected = 0; }

@@ -65,76 +65,31 @@ void SoundSource::updateAmpFactor()
         m_ampFactor = m_isNegative ? -m_volume : m_volume;
 }
 
-bool SoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* SoundSource::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "volume") {
-        if (!values[0].isInt())
-            return false;
-        setVolume(int(values[0].asInt()));
-        return true;
-    }
-    if (propertyName == "muted") {
-        bool muted = false;
-        if (!setYesNo(values, muted))
-            return false;
-        setMuted(muted);
-        return true;
-    }
-    if (propertyName == "polarity") {
-        const std::string& word = values[0].asString();
-        if (word != "positive" && word != "negative")
-            return false;
-        setNegative(word == "negative");
-        return true;
-    }
-    return false;
-}
-
-std::string SoundSource::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "muted")
-        return m_isMuted ? "yes" : "no";
-    return "";
+    using P = EmuProperties<SoundSource>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::integer(
+            "volume", [](SoundSource& source, int64_t volume) { source.setVolume(int(volume)); }, nullptr),
+        P::yesNo("muted", &SoundSource::setMuted, &SoundSource::m_isMuted),
+        P::words<bool>("polarity", {{"positive", false}, {"negative", true}}, &SoundSource::setNegative, nullptr),
+    });
+    return &table;
 }
 
 // ---- MixingSoundSource ----
 
-bool MixingSoundSource::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* MixingSoundSource::propertyTable() const
 {
-    if (SoundSource::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mixing") {
-        const std::string& word = values[0].asString();
-        if (word != "mono" && word != "stereo")
-            return false;
-        m_isStereo = word == "stereo";
-        return true;
-    }
-    return false;
-}
-
-std::string MixingSoundSource::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = SoundSource::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "mixing")
-        return m_isStereo ? "stereo" : "mono";
-    return "";
+    using P = EmuProperties<MixingSoundSource>;
+    static const EmuPropertyTable table(SoundSource::propertyTable(), {
+        P::words<bool>("mixing", {{"mono", false}, {"stereo", true}}, &MixingSoundSource::m_isStereo,
+                       &MixingSoundSource::m_isStereo),
+    });
+    return &table;
 }
 
 // ---- GeneralSoundSource ----
-
-EmuObject* GeneralSoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new GeneralSoundSource;
-}
 
 void GeneralSoundSource::initConnections()
 {

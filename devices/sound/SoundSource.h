@@ -24,8 +24,7 @@ public:
     SoundSource();
     ~SoundSource() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // The current level, averaged since the previous call.
     virtual int calcValue() = 0;
@@ -62,8 +61,7 @@ private:
 class MixingSoundSource : public SoundSource
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
 protected:
     bool m_isStereo = true;
@@ -72,8 +70,6 @@ protected:
 class GeneralSoundSource : public SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void initConnections() override;
     int calcValue() override;
 

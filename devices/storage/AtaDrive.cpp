@@ -29,11 +29,6 @@ void putWord(uint8_t* buffer, int word, uint16_t value)
 
 } // namespace
 
-EmuObject* AtaDrive::create(const EmuValuesList&)
-{
-    return new AtaDrive;
-}
-
 bool AtaDrive::imageOpen() const
 {
     return m_image && m_image->isOpen();
@@ -347,57 +342,62 @@ void AtaDrive::writeControl(int cs, int reg, bool read, bool write, bool reset)
     m_prevReset = reset;
 }
 
-bool AtaDrive::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* AtaDrive::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "diskImage") {
-        DiskImage* image = findObjectOfClass<DiskImage>(values[0].asString(), "DiskImage");
-        if (!image)
-            return false;
-        attachDiskImage(image);
-        return true;
-    }
-    if (propertyName == "geometry") {
-        if (values.size() == 1 && values[0].asString() == "lba") {
-            m_vectorGeometry = false;
-            m_lbaOnly = true;
-            return true;
-        }
-        if (values.size() == 1 && values[0].asString() == "vector") {
-            m_vectorGeometry = true;
-            readVectorGeometry();
-            return true;
-        }
-        if (values.size() == 3 && values[0].isInt() && values[1].isInt() && values[2].isInt()) {
-            m_vectorGeometry = false;
-            return setGeometry(int(values[0].asInt()), int(values[1].asInt()), int(values[2].asInt()));
-        }
-        return false;
-    }
-    return false;
+    using P = EmuProperties<AtaDrive>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "diskImage",
+            [](AtaDrive& drive, const EmuValuesList& values) {
+                DiskImage* image = findObjectOfClass<DiskImage>(values[0].asString(), "DiskImage");
+                if (!image)
+                    return false;
+                drive.attachDiskImage(image);
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "geometry",
+            [](AtaDrive& drive, const EmuValuesList& values) {
+                if (values.size() == 1 && values[0].asString() == "lba") {
+                    drive.m_vectorGeometry = false;
+                    drive.m_lbaOnly = true;
+                    return true;
+                }
+                if (values.size() == 1 && values[0].asString() == "vector") {
+                    drive.m_vectorGeometry = true;
+                    drive.readVectorGeometry();
+                    return true;
+                }
+                if (values.size() == 3 && values[0].isInt() && values[1].isInt() && values[2].isInt()) {
+                    drive.m_vectorGeometry = false;
+                    return drive.setGeometry(int(values[0].asInt()), int(values[1].asInt()), int(values[2].asInt()));
+                }
+                return false;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 // ---- PpiAtaAdapter ----
 
-EmuObject* PpiAtaAdapter::create(const EmuValuesList&)
+const EmuPropertyTable* PpiAtaAdapter::propertyTable() const
 {
-    return new PpiAtaAdapter;
-}
-
-bool PpiAtaAdapter::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "ataDrive") {
-        AtaDrive* drive = findObjectOfClass<AtaDrive>(values[0].asString(), "AtaDrive");
-        if (!drive)
-            return false;
-        attachAtaDrive(drive);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PpiAtaAdapter>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::custom(
+            "ataDrive",
+            [](PpiAtaAdapter& adapter, const EmuValuesList& values) {
+                AtaDrive* drive = findObjectOfClass<AtaDrive>(values[0].asString(), "AtaDrive");
+                if (!drive)
+                    return false;
+                adapter.attachAtaDrive(drive);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void PpiAtaAdapter::setPortA(uint8_t value)

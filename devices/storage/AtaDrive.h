@@ -35,10 +35,9 @@ class AtaDrive : public EmuObject
 {
 public:
     AtaDrive() = default;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void notify(EmuObject* sender, int data) override;
 
     void attachDiskImage(DiskImage* image);
@@ -116,8 +115,7 @@ private:
 class PpiAtaAdapter : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void attachAtaDrive(AtaDrive* drive) { m_drive = drive; }
 

@@ -13,11 +13,6 @@ DiskImage::~DiskImage()
     m_file.close();
 }
 
-EmuObject* DiskImage::create(const EmuValuesList&)
-{
-    return new DiskImage;
-}
-
 bool DiskImage::openFile()
 {
     m_readOnlyFile = false;
@@ -145,67 +140,39 @@ uint8_t DiskImage::read8()
     return m_file.isOpen() ? m_file.read8() : 0;
 }
 
-bool DiskImage::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* DiskImage::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    const std::string& value = values[0].asString();
-    if (propertyName == "fileName") {
-        bool opened = assignFileName(value);
-        if (m_autoMount)
-            m_permanentFileName = m_fileName;
-        return opened;
-    }
-    if (propertyName == "readOnly") {
-        bool readOnly = false;
-        if (!setYesNo(values, readOnly))
-            return false;
-        setWriteProtection(readOnly);
-        return true;
-    }
-    if (propertyName == "autoMount") {
-        if (!setYesNo(values, m_autoMount))
-            return false;
-        m_permanentFileName = m_autoMount ? m_fileName : std::string();
-        return true;
-    }
-    if (propertyName == "permanentFileName") {
-        m_permanentFileName = value;
-        if (value.empty())
-            return true;
-        return assignFileName(value);
-    }
-    if (propertyName == "label") {
-        m_label = value;
-        return true;
-    }
-    if (propertyName == "filter") {
-        m_filter = value;
-        return true;
-    }
-    return false;
-}
-
-std::string DiskImage::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-
-    if (propertyName == "fileName")
-        return m_file.isOpen() ? m_fileName : std::string();
-    if (propertyName == "readOnly")
-        return getWriteProtectStatus() ? "yes" : "no";
-    if (propertyName == "autoMount")
-        return m_autoMount ? "yes" : "no";
-    if (propertyName == "permanentFileName")
-        return m_permanentFileName;
-    if (propertyName == "label")
-        return m_label;
-    if (propertyName == "filter")
-        return m_filter;
-    return "";
+    using P = EmuProperties<DiskImage>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "fileName",
+            [](DiskImage& image, const EmuValuesList& values) {
+                bool opened = image.assignFileName(values[0].asString());
+                if (image.m_autoMount)
+                    image.m_permanentFileName = image.m_fileName;
+                return opened;
+            },
+            [](DiskImage& image) { return image.m_file.isOpen() ? image.m_fileName : std::string(); }),
+        P::yesNo("readOnly", &DiskImage::setWriteProtection, &DiskImage::getWriteProtectStatus),
+        P::yesNo(
+            "autoMount",
+            [](DiskImage& image, bool autoMount) {
+                image.m_autoMount = autoMount;
+                image.m_permanentFileName = autoMount ? image.m_fileName : std::string();
+            },
+            &DiskImage::m_autoMount),
+        P::custom(
+            "permanentFileName",
+            [](DiskImage& image, const EmuValuesList& values) {
+                const std::string& value = values[0].asString();
+                image.m_permanentFileName = value;
+                return value.empty() || image.assignFileName(value);
+            },
+            [](DiskImage& image) { return image.m_permanentFileName; }),
+        P::text("label", &DiskImage::m_label),
+        P::text("filter", &DiskImage::m_filter),
+    });
+    return &table;
 }
 
 // ---- FdImage ----

@@ -31,10 +31,8 @@ public:
 
     DiskImage() = default;
     ~DiskImage() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     bool assignFileName(const std::string& fileName);
     void setWriteProtection(bool writeProtected);

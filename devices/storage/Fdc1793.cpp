@@ -5,11 +5,6 @@
 #include "devices/io/Dma8257.h"
 #include "devices/storage/DiskImage.h"
 
-EmuObject* Fdc1793::create(const EmuValuesList&)
-{
-    return new Fdc1793;
-}
-
 void Fdc1793::initConnections()
 {
     registerInput("drive", [this](unsigned value) { setDrive(int(value)); });
@@ -597,33 +592,39 @@ void Fdc1793::writeByte(int addr, uint8_t value)
     updateOutputs();
 }
 
-bool Fdc1793::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Fdc1793::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "fdImage") {
-        if (!values[0].isInt())
-            return false;
-        int index = int(values[0].asInt());
-        if (index < 0 || index > 3)
-            return false;
-        FdImage* img = findObjectOfClass<FdImage>(values[1].asString(), "FdImage");
-        if (!img)
-            return false;
-        attachFdImage(index, img);
-        return true;
-    }
-    if (propertyName == "dma") {
-        if (!values[1].isInt())
-            return false;
-        Dma8257* dma = findObjectOfClass<Dma8257>(values[0].asString(), "Dma8257");
-        if (!dma)
-            return false;
-        attachDMA(dma, int(values[1].asInt()));
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Fdc1793>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "fdImage",
+            [](Fdc1793& fdc, const EmuValuesList& values) {
+                if (!values[0].isInt())
+                    return false;
+                int index = int(values[0].asInt());
+                if (index < 0 || index > 3)
+                    return false;
+                FdImage* img = findObjectOfClass<FdImage>(values[1].asString(), "FdImage");
+                if (!img)
+                    return false;
+                fdc.attachFdImage(index, img);
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "dma",
+            [](Fdc1793& fdc, const EmuValuesList& values) {
+                if (!values[1].isInt())
+                    return false;
+                Dma8257* dma = findObjectOfClass<Dma8257>(values[0].asString(), "Dma8257");
+                if (!dma)
+                    return false;
+                fdc.attachDMA(dma, int(values[1].asInt()));
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 std::string Fdc1793::getDebugInfo()

@@ -37,11 +37,10 @@ class Fdc1793 : public AddressableDevice
 {
 public:
     Fdc1793() = default;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
 
     void writeByte(int addr, uint8_t value) override;

@@ -162,59 +162,39 @@ void RamDisk::shutdown()
         saveToFile();
 }
 
-bool RamDisk::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* RamDisk::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    const std::string& value = values[0].asString();
-    if (propertyName == "page") {
-        if (!values[0].isInt() || values[0].asInt() < 0)
-            return false;
-        AddressableDevice* page = findObjectOfClass<AddressableDevice>(values[1].asString(), "AddressableDevice");
-        return page && attachPage(unsigned(values[0].asInt()), page);
-    }
-    if (propertyName == "filter") {
-        m_filter = value;
-        return true;
-    }
-    if (propertyName == "label") {
-        m_label = value;
-        return true;
-    }
-    if (propertyName == "fileName") {
-        // A file that is not there yet is the one the first save makes; one that is there
-        // but is no image of this disk is refused and never overwritten by a later save.
-        if (value.empty() || load(value) != LoadResult::Refused) {
-            m_fileName = value;
-            return true;
-        }
-        return false;
-    }
-    if (propertyName == "permanentFileName") {
-        m_fileName = value;
-        return true;
-    }
-    if (propertyName == "autoLoad" || propertyName == "autoSave")
-        return setYesNo(values, propertyName == "autoLoad" ? m_autoLoad : m_autoSave);
-    return false;
+    using P = EmuProperties<RamDisk>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "page",
+            [](RamDisk& disk, const EmuValuesList& values) {
+                if (!values[0].isInt() || values[0].asInt() < 0)
+                    return false;
+                AddressableDevice* page = findObjectOfClass<AddressableDevice>(values[1].asString(), "AddressableDevice");
+                return page && disk.attachPage(unsigned(values[0].asInt()), page);
+            },
+            nullptr),
+        P::text("filter", &RamDisk::m_filter, nullptr),
+        P::text("label", &RamDisk::m_label),
+        P::custom(
+            "fileName",
+            [](RamDisk& disk, const EmuValuesList& values) {
+                // A file that is not there yet is the one the first save makes; one that is there
+                // but is no image of this disk is refused and never overwritten by a later save.
+                const std::string& value = values[0].asString();
+                if (value.empty() || disk.load(value) != LoadResult::Refused) {
+                    disk.m_fileName = value;
+                    return true;
+                }
+                return false;
+            },
+            [](RamDisk& disk) { return disk.m_fileName; }),
+        P::text("permanentFileName", &RamDisk::m_fileName,
+                [](RamDisk& disk) { return disk.m_autoLoad ? disk.m_fileName : std::string(); }),
+        P::yesNo("autoLoad", &RamDisk::m_autoLoad),
+        P::yesNo("autoSave", &RamDisk::m_autoSave),
+    });
+    return &table;
 }
 
-std::string RamDisk::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-
-    if (propertyName == "fileName")
-        return m_fileName;
-    if (propertyName == "autoLoad")
-        return m_autoLoad ? "yes" : "no";
-    if (propertyName == "autoSave")
-        return m_autoSave ? "yes" : "no";
-    if (propertyName == "permanentFileName")
-        return m_autoLoad ? m_fileName : std::string();
-    if (propertyName == "label")
-        return m_label;
-    return "";
-}

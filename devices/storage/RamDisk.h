@@ -22,8 +22,7 @@ public:
 
     void init() override;
     void shutdown() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // False for an index outside the disk or a memory larger than a page.
     bool attachPage(unsigned index, AddressableDevice* page);

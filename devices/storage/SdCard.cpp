@@ -25,11 +25,6 @@ SdCard::~SdCard()
     m_file.close();
 }
 
-EmuObject* SdCard::create(const EmuValuesList&)
-{
-    return new SdCard;
-}
-
 void SdCard::reset()
 {
     m_state = IDLE;
@@ -62,37 +57,26 @@ bool SdCard::openImage(const std::string& fileName)
     return reopen();
 }
 
-bool SdCard::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* SdCard::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    const std::string& value = values[0].asString();
-    if (propertyName == "imageFile")
-        return openImage(value);
-    if (propertyName == "readOnly") {
-        if (value != "yes" && value != "no")
-            return false;
-        bool readOnly = value == "yes";
-        if (readOnly != m_readOnly) {
-            m_readOnly = readOnly;
-            if (!m_fileName.empty())
-                reopen();
-        }
-        return true;
-    }
-    return false;
-}
-
-std::string SdCard::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "imageFile")
-        return m_fileName;
-    if (propertyName == "readOnly")
-        return isReadOnly() ? "yes" : "no";
-    return "";
+    using P = EmuProperties<SdCard>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "imageFile",
+            [](SdCard& card, const EmuValuesList& values) { return card.openImage(values[0].asString()); },
+            [](SdCard& card) { return card.m_fileName; }),
+        P::yesNo(
+            "readOnly",
+            [](SdCard& card, bool readOnly) {
+                if (readOnly != card.m_readOnly) {
+                    card.m_readOnly = readOnly;
+                    if (!card.m_fileName.empty())
+                        card.reopen();
+                }
+            },
+            &SdCard::isReadOnly),
+    });
+    return &table;
 }
 
 void SdCard::respond(std::initializer_list<uint8_t> bytes)
@@ -310,11 +294,6 @@ bool setAdapterProperty(Adapter& adapter, const std::string& propertyName, const
 
 } // namespace
 
-EmuObject* SdAdapter::create(const EmuValuesList&)
-{
-    return new SdAdapter;
-}
-
 void SdAdapter::reset()
 {
     m_prevClock = false;
@@ -388,11 +367,6 @@ uint8_t SdAdapter::readByte(int addr)
 }
 
 // ---- PpiSdAdapter ----
-
-EmuObject* PpiSdAdapter::create(const EmuValuesList&)
-{
-    return new PpiSdAdapter;
-}
 
 void PpiSdAdapter::reset()
 {

@@ -43,11 +43,9 @@ class SdCard : public EmuObject
 public:
     SdCard() = default;
     ~SdCard() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     bool openImage(const std::string& fileName);
     void setSelected(bool selected) { m_selected = selected; }
@@ -98,8 +96,6 @@ int sdSchemeByName(const std::string& name);
 class SdAdapter : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
 
@@ -121,8 +117,6 @@ private:
 class PpiSdAdapter : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
 

@@ -11,16 +11,21 @@ EmuObject* CloseFileHook::create(const EmuValuesList& parameters)
     return new CloseFileHook(int(uint16_t(parameters[0].asInt())));
 }
 
-bool CloseFileHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* CloseFileHook::propertyTable() const
 {
-    if (CpuHook::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addTapeRedirector") {
-        if (auto redirector = findObjectOfClass<TapeRedirector>(values[0].asString(), "TapeRedirector"))
-            addTapeRedirector(redirector);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<CloseFileHook>;
+    static const EmuPropertyTable table(CpuHook::propertyTable(), {
+        // A name that is no redirector is taken and adds nothing.
+        P::custom(
+            "addTapeRedirector",
+            [](CloseFileHook& hook, const EmuValuesList& values) {
+                if (auto redirector = findObjectOfClass<TapeRedirector>(values[0].asString(), "TapeRedirector"))
+                    hook.addTapeRedirector(redirector);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 bool CloseFileHook::hookProc()

@@ -24,7 +24,7 @@ public:
     explicit CloseFileHook(int addr) : CpuHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
     void addTapeRedirector(TapeRedirector* redirector) { m_redirectors.push_back(redirector); }

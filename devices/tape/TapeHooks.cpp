@@ -23,24 +23,6 @@ uint64_t suspendEnd(int ms)
         return 0;
     return now() + uint64_t(int64_t(ms) * EmuObject::masterFrequency() / 1000);
 }
-
-bool readInt(const EmuValuesList& values, int& value)
-{
-    if (!values[0].isInt())
-        return false;
-    value = int(values[0].asInt());
-    return true;
-}
-
-// "A" or "C": isC tells which.
-bool readOutReg(const EmuValuesList& values, bool& isC)
-{
-    const std::string& value = values[0].asString();
-    if (value != "A" && value != "C")
-        return false;
-    isC = value == "C";
-    return true;
-}
 } // namespace
 
 // ---- Common checks ----
@@ -111,23 +93,13 @@ EmuObject* RkTapeInHook::create(const EmuValuesList& parameters)
     return createHook<RkTapeInHook>(parameters);
 }
 
-bool RkTapeHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* RkTapeHook::propertyTable() const
 {
-    if (TapeHook::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "suspendAfterResetForMs")
-        return readInt(values, m_suspendMs);
-    return false;
-}
-
-std::string RkTapeHook::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = TapeHook::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "suspendAfterResetForMs")
-        return std::to_string(m_suspendMs);
-    return "";
+    using P = EmuProperties<RkTapeHook>;
+    static const EmuPropertyTable table(TapeHook::propertyTable(), {
+        P::integer("suspendAfterResetForMs", &RkTapeHook::m_suspendMs, &RkTapeHook::m_suspendMs),
+    });
+    return &table;
 }
 
 void RkTapeHook::reset()
@@ -171,28 +143,13 @@ EmuObject* RkTapeOutHook::create(const EmuValuesList& parameters)
     return createHook<RkTapeOutHook>(parameters);
 }
 
-bool RkTapeOutHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* RkTapeOutHook::propertyTable() const
 {
-    if (RkTapeHook::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "outReg") {
-        bool isC = false;
-        if (!readOutReg(values, isC))
-            return false;
-        m_outFromA = !isC;
-        return true;
-    }
-    return false;
-}
-
-std::string RkTapeOutHook::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = RkTapeHook::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "outReg")
-        return m_outFromA ? "A" : "C";
-    return "";
+    using P = EmuProperties<RkTapeOutHook>;
+    static const EmuPropertyTable table(RkTapeHook::propertyTable(), {
+        P::words<bool>("outReg", {{"A", true}, {"C", false}}, &RkTapeOutHook::m_outFromA, &RkTapeOutHook::m_outFromA),
+    });
+    return &table;
 }
 
 bool RkTapeOutHook::hookProc()
@@ -253,17 +210,15 @@ EmuObject* MsxTapeInHook::create(const EmuValuesList& parameters)
     return createHook<MsxTapeInHook>(parameters);
 }
 
-bool MsxTapeInHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* MsxTapeInHook::propertyTable() const
 {
-    if (TapeHook::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "ignoreHeaders")
-        return setYesNo(values, m_ignoreHeaders);
-    if (propertyName == "apogeyFix")
-        return setYesNo(values, m_apogeyFix);
-    if (propertyName == "lvovFix")
-        return setYesNo(values, m_lvovFix);
-    return false;
+    using P = EmuProperties<MsxTapeInHook>;
+    static const EmuPropertyTable table(TapeHook::propertyTable(), {
+        P::yesNo("ignoreHeaders", &MsxTapeInHook::m_ignoreHeaders, nullptr),
+        P::yesNo("apogeyFix", &MsxTapeInHook::m_apogeyFix, nullptr),
+        P::yesNo("lvovFix", &MsxTapeInHook::m_lvovFix, nullptr),
+    });
+    return &table;
 }
 
 bool MsxTapeInHook::hookProc()
@@ -335,20 +290,15 @@ EmuObject* MsxTapeOutHook::create(const EmuValuesList& parameters)
     return createHook<MsxTapeOutHook>(parameters);
 }
 
-bool MsxTapeOutHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* MsxTapeOutHook::propertyTable() const
 {
-    if (TapeHook::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "outReg")
-        return readOutReg(values, m_outFromC);
-    if (propertyName == "leaveAddr") {
-        int addr = 0;
-        if (!readInt(values, addr))
-            return false;
-        m_leaveAddr = uint16_t(addr);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<MsxTapeOutHook>;
+    static const EmuPropertyTable table(TapeHook::propertyTable(), {
+        P::words<bool>("outReg", {{"A", false}, {"C", true}}, &MsxTapeOutHook::m_outFromC, nullptr),
+        P::integer(
+            "leaveAddr", [](MsxTapeOutHook& hook, int64_t addr) { hook.m_leaveAddr = uint16_t(int(addr)); }, nullptr),
+    });
+    return &table;
 }
 
 bool MsxTapeOutHook::hookProc()
@@ -427,18 +377,14 @@ EmuObject* RfsTapeOutHook::create(const EmuValuesList& parameters)
     return createHook<RfsTapeOutHook>(parameters);
 }
 
-bool RfsTapeOutHook::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* RfsTapeOutHook::propertyTable() const
 {
-    if (TapeHook::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "leaveAddr") {
-        int addr = 0;
-        if (!readInt(values, addr))
-            return false;
-        m_leaveAddr = uint16_t(addr);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RfsTapeOutHook>;
+    static const EmuPropertyTable table(TapeHook::propertyTable(), {
+        P::integer(
+            "leaveAddr", [](RfsTapeOutHook& hook, int64_t addr) { hook.m_leaveAddr = uint16_t(int(addr)); }, nullptr),
+    });
+    return &table;
 }
 
 bool RfsTapeOutHook::hookProc()

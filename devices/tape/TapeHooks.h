@@ -61,8 +61,7 @@ class RkTapeHook : public TapeHook
 public:
     explicit RkTapeHook(int addr) : TapeHook(addr) {}
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void reset() override;
 
 protected:
@@ -87,8 +86,7 @@ public:
     explicit RkTapeOutHook(int addr) : RkTapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
 private:
@@ -110,7 +108,7 @@ public:
     explicit MsxTapeInHook(int addr) : TapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
 private:
@@ -135,7 +133,7 @@ public:
     explicit MsxTapeOutHook(int addr) : TapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
 private:
@@ -174,7 +172,7 @@ public:
     explicit RfsTapeOutHook(int addr) : TapeHook(addr) {}
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool hookProc() override;
 
 private:

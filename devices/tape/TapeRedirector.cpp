@@ -11,12 +11,6 @@
 #include "devices/tape/WavWriter.h"
 #include "host/Pal.h"
 
-EmuObject* TapeRedirector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new TapeRedirector;
-}
-
 TapeRedirector::~TapeRedirector()
 {
     if (m_isOpen)
@@ -30,60 +24,50 @@ TapeRedirector::~TapeRedirector()
         reader->tapeRedirectorDeleted(this);
 }
 
-bool TapeRedirector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* TapeRedirector::propertyTable() const
 {
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "fileName") {
-        const std::string& value = values[0].asString();
-        m_fixedFileName = value.empty() ? std::string() : palMakeFullFileName(value);
-        return true;
-    }
-    if (propertyName == "mode") {
-        const std::string& value = values[0].asString();
-        if (value != "r" && value != "w" && value != "rw")
-            return false;
-        m_mode = value;
-        return true;
-    }
-    if (propertyName == "filter") {
-        m_filter = values[0].asString();
-        return true;
-    }
-    if (propertyName == "timeout") {
-        if (!values[0].isInt())
-            return false;
-        int64_t ms = values[0].asInt();
-        m_timeout = ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : int(ms);
-        return true;
-    }
-    if (propertyName == "sampleRate") {
+    using P = EmuProperties<TapeRedirector>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "fileName",
+            [](TapeRedirector& tape, const EmuValuesList& values) {
+                const std::string& value = values[0].asString();
+                tape.m_fixedFileName = value.empty() ? std::string() : palMakeFullFileName(value);
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "mode",
+            [](TapeRedirector& tape, const EmuValuesList& values) {
+                const std::string& value = values[0].asString();
+                if (value != "r" && value != "w" && value != "rw")
+                    return false;
+                tape.m_mode = value;
+                return true;
+            },
+            nullptr),
+        P::text("filter", &TapeRedirector::m_filter, nullptr),
+        P::integer(
+            "timeout",
+            [](TapeRedirector& tape, int64_t ms) { tape.m_timeout = ms < 0 ? 0 : ms > INT32_MAX ? INT32_MAX : int(ms); },
+            nullptr),
         // Recordings of the tape output; a machine whose tape routine measures its pulses
         // finer than 44.1 kHz can hold them takes a higher rate.
-        if (!values[0].isInt() || values[0].asInt() < 8000 || values[0].asInt() > 192000)
-            return false;
-        m_sampleRate = int(values[0].asInt());
-        return true;
-    }
-    return false;
-}
-
-std::string TapeRedirector::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "currentFile")
-        return m_isOpen ? m_curFileName : "";
-    if (propertyName == "format") {
-        // The container the open file is read or written as; "" for raw bytes, whose
-        // layout is the machine's own.
-        return m_isOpen ? m_formatName : "";
-    }
-    if (propertyName == "recording" && m_mode == "w")
-        return m_wavWriter ? "yes" : "no";
-    return "";
+        P::intRange(
+            "sampleRate", [](TapeRedirector& tape, int64_t rate) { tape.m_sampleRate = int(rate); }, nullptr, 8000,
+            192000),
+        P::custom("currentFile", nullptr,
+                  [](TapeRedirector& tape) { return tape.m_isOpen ? tape.m_curFileName : std::string(); }),
+        // The container the open file is read or written as; "" for raw bytes, whose layout is
+        // the machine's own.
+        P::custom("format", nullptr,
+                  [](TapeRedirector& tape) { return tape.m_isOpen ? tape.m_formatName : std::string(); }),
+        P::custom("recording", nullptr,
+                  [](TapeRedirector& tape) {
+                      return tape.m_mode == "w" ? yesNoText(tape.m_wavWriter != nullptr) : std::string();
+                  }),
+    });
+    return &table;
 }
 
 void TapeRedirector::assignFile(const std::string& fileName, const std::string& mode)

@@ -35,10 +35,8 @@ class TapeRedirector : public EmuObject
 public:
     TapeRedirector() = default;
     ~TapeRedirector() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void reset() override { closeFile(); }
 
     // Loaders assign a file, open it, then assign "" so that later opens ask again.

@@ -26,64 +26,42 @@ WavReader::~WavReader()
     delete m_soundSource;
 }
 
-bool WavReader::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-
-    if (propertyName == "channel") {
-        const std::string& value = values[0].asString();
-        if (value == "left")
-            m_channel = 0;
-        else if (value == "right")
-            m_channel = 1;
-        else if (value == "mix")
-            m_channel = 2;
-        else
-            return false;
-        return true;
-    }
-    if (propertyName == "speedUpFactor") {
-        if (!values[0].isInt())
-            return false;
-        int64_t factor = values[0].asInt();
-        m_speedUpFactor = factor <= 0 || factor > 1000 ? 1 : int(factor);
-        if (m_isPlaying)
-            speedUpTemporarily(unsigned(m_speedUpFactor));
-        return true;
-    }
-    return false;
-}
-
 namespace {
 std::string minutesSeconds(int64_t seconds)
 {
     std::string secs = std::to_string(seconds % 60);
     return std::to_string(seconds / 60) + ":" + (secs.size() < 2 ? "0" : "") + secs;
 }
+
+const char* const CHANNEL_WORDS[] = {"left", "right", "mix"};
 } // namespace
 
-std::string WavReader::getPropertyStringValue(const std::string& propertyName)
+const EmuPropertyTable* WavReader::propertyTable() const
 {
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-
-    if (propertyName == "channel")
-        return m_channel == 0 ? "left" : m_channel == 1 ? "right" : "mix";
-    if (propertyName == "speedUpFactor")
-        return std::to_string(m_speedUpFactor);
-    if (propertyName == "currentFile")
-        return m_isPlaying ? m_fileName : "";
-    if (propertyName == "position") {
-        if (!m_isPlaying || m_format.sampleRate <= 0)
-            return "";
-        std::string pos = minutesSeconds(m_curSample / m_format.sampleRate);
-        if (!m_format.csw)
-            pos += "/" + minutesSeconds(m_format.nSamples / m_format.sampleRate);
-        return pos;
-    }
-    return "";
+    using P = EmuProperties<WavReader>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::indexWords("channel", CHANNEL_WORDS, &WavReader::m_channel),
+        P::integer(
+            "speedUpFactor",
+            [](WavReader& reader, int64_t factor) {
+                reader.m_speedUpFactor = factor <= 0 || factor > 1000 ? 1 : int(factor);
+                if (reader.m_isPlaying)
+                    speedUpTemporarily(unsigned(reader.m_speedUpFactor));
+            },
+            &WavReader::m_speedUpFactor),
+        P::custom("currentFile", nullptr,
+                  [](WavReader& reader) { return reader.m_isPlaying ? reader.m_fileName : std::string(); }),
+        P::custom("position", nullptr,
+                  [](WavReader& reader) -> std::string {
+                      if (!reader.m_isPlaying || reader.m_format.sampleRate <= 0)
+                          return "";
+                      std::string pos = minutesSeconds(reader.m_curSample / reader.m_format.sampleRate);
+                      if (!reader.m_format.csw)
+                          pos += "/" + minutesSeconds(reader.m_format.nSamples / reader.m_format.sampleRate);
+                      return pos;
+                  }),
+    });
+    return &table;
 }
 
 void WavReader::logError(const char* message)

@@ -38,8 +38,7 @@ public:
     WavReader();
     ~WavReader() override;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     // Plays the file; redirector (may be null) is closed when the recording ends. A file
     // that cannot be played is logged and leaves a recording that is playing untouched.

@@ -102,14 +102,14 @@ WavWriter::~WavWriter()
     m_file.close();
 }
 
-std::string WavWriter::getPropertyStringValue(const std::string& propertyName)
+const EmuPropertyTable* WavWriter::propertyTable() const
 {
-    std::string res = EmuObject::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "currentFile")
-        return m_isOpen ? m_fileName : "";
-    return "";
+    using P = EmuProperties<WavWriter>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom("currentFile", nullptr,
+                  [](WavWriter& writer) { return writer.m_isOpen ? writer.m_fileName : std::string(); }),
+    });
+    return &table;
 }
 
 void WavWriter::writeRun(uint32_t length)

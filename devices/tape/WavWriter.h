@@ -28,7 +28,7 @@ public:
     ~WavWriter() override;
 
     void operate() override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     bool isOpen() const { return m_isOpen; }
     // A save's leader alone changes the signal thousands of times; a few changes are a

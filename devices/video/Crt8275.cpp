@@ -181,12 +181,6 @@ Crt8275::Crt8275()
     reset();
 }
 
-EmuObject* Crt8275::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Crt8275;
-}
-
 Crt8275::~Crt8275()
 {
     delete m_raster;
@@ -815,33 +809,35 @@ void Crt8275::decodeRow()
 
 // ---- Properties ----
 
-bool Crt8275::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Crt8275::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "dma") {
-        if (!values[1].isInt())
-            return false;
-        Dma8257* dma = findObjectOfClass<Dma8257>(values[0].asString(), "Dma8257");
-        if (!dma)
-            return false;
-        attachDMA(dma, int(values[1].asInt()));
-        return true;
-    }
-    if (propertyName == "core") {
-        PlatformCore* core = findObjectOfClass<PlatformCore>(values[0].asString(), "PlatformCore");
-        if (!core)
-            return false;
-        attachCore(core);
-        return true;
-    }
-    if (propertyName == "lpenCorrection") {
-        if (!values[0].isInt())
-            return false;
-        m_lpenCorrection = int(values[0].asInt());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Crt8275>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "dma",
+            [](Crt8275& crt, const EmuValuesList& values) {
+                if (!values[1].isInt())
+                    return false;
+                Dma8257* dma = findObjectOfClass<Dma8257>(values[0].asString(), "Dma8257");
+                if (!dma)
+                    return false;
+                crt.attachDMA(dma, int(values[1].asInt()));
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "core",
+            [](Crt8275& crt, const EmuValuesList& values) {
+                PlatformCore* core = findObjectOfClass<PlatformCore>(values[0].asString(), "PlatformCore");
+                if (!core)
+                    return false;
+                crt.attachCore(core);
+                return true;
+            },
+            nullptr),
+        P::integer("lpenCorrection", &Crt8275::m_lpenCorrection, nullptr),
+    });
+    return &table;
 }
 
 std::string Crt8275::getDebugInfo()

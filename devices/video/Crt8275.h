@@ -101,12 +101,11 @@ class Crt8275 : public AddressableDevice, public IActive
 public:
     Crt8275();
     ~Crt8275() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool setFrequency(int64_t freq) override;
     void init() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
 
     void writeByte(int addr, uint8_t value) override;

@@ -366,41 +366,15 @@ std::string Crt8275Renderer::getCrtMode()
            std::to_string(m_crt->getNLines()) + "@" + rate + "Hz";
 }
 
-bool Crt8275Renderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Crt8275Renderer::propertyTable() const
 {
-    if (TextCrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crt") {
-        Crt8275* crt = findObjectOfClass<Crt8275>(values[0].asString(), "Crt8275");
-        if (!crt)
-            return false;
-        m_crt = crt;
-        return true;
-    }
-    if (propertyName == "visibleArea") {
-        bool cropping = false;
-        if (!setYesNo(values, cropping))
-            return false;
-        setCropping(cropping);
-        return true;
-    }
-    if (propertyName == "visibleOffsetX") {
-        if (!values[0].isInt())
-            return false;
-        visibleOffsetX = int(values[0].asInt());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Crt8275Renderer>;
+    static const EmuPropertyTable table(TextCrtRenderer::propertyTable(), {
+        P::link("crt", &Crt8275Renderer::m_crt, "Crt8275"),
+        P::yesNo("visibleArea", &Crt8275Renderer::setCropping, &Crt8275Renderer::cropping),
+        P::integer("visibleOffsetX", &Crt8275Renderer::visibleOffsetX, nullptr),
+        P::custom("crtMode", nullptr, [](Crt8275Renderer& renderer) { return renderer.getCrtMode(); }),
+    });
+    return &table;
 }
 
-std::string Crt8275Renderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = TextCrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "crtMode")
-        return getCrtMode();
-    if (propertyName == "visibleArea")
-        return cropping ? "yes" : "no";
-    return "";
-}

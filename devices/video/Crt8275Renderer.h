@@ -22,8 +22,7 @@ class Crt8275Renderer : public TextCrtRenderer
 public:
     Crt8275Renderer() = default;
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void renderFrame() override;
     EmuPixelData getPixelData() override;

@@ -3,12 +3,6 @@
 #include "core/EmuPixelData.h"
 #include "core/CrtRenderer.h"
 
-EmuObject* ScreenTextReader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new ScreenTextReader;
-}
-
 bool ScreenTextReader::setProperty(const std::string& propertyName, const EmuValuesList& values)
 {
     if (EmuObject::setProperty(propertyName, values))

@@ -47,7 +47,6 @@ struct EmuPixelData;
 class ScreenTextReader : public EmuObject
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
 
     // The screen as text, lines ended by "\n"; "" when the picture has no layout.

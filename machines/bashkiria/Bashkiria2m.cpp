@@ -15,38 +15,15 @@
 
 // ---- Core ----
 
-EmuObject* Bashkiria2mCore::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Bashkiria2mCore::propertyTable() const
 {
-    (void)parameters;
-    return new Bashkiria2mCore;
-}
-
-bool Bashkiria2mCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        m_renderer = renderer;
-        return true;
-    }
-    if (propertyName == "pic") {
-        Pic8259* pic = findObjectOfClass<Pic8259>(values[0].asString(), "Pic8259");
-        if (!pic)
-            return false;
-        m_pic = pic;
-        return true;
-    }
-    if (propertyName == "pit") {
-        Pit8253* pit = findObjectOfClass<Pit8253>(values[0].asString(), "Pit8253");
-        if (!pit)
-            return false;
-        m_pit = pit;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Bashkiria2mCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &Bashkiria2mCore::m_renderer, "CrtRenderer"),
+        P::link("pic", &Bashkiria2mCore::m_pic, "Pic8259"),
+        P::link("pit", &Bashkiria2mCore::m_pit, "Pit8253"),
+    });
+    return &table;
 }
 
 void Bashkiria2mCore::vrtc(bool isActive)
@@ -107,12 +84,6 @@ Bashkiria2mRenderer::Bashkiria2mRenderer()
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
 }
 
-EmuObject* Bashkiria2mRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mRenderer;
-}
-
 bool Bashkiria2mRenderer::attachScreenMemory(Ram* ram)
 {
     if (!ram || ram->getSize() < c_requiredMemory)
@@ -121,24 +92,15 @@ bool Bashkiria2mRenderer::attachScreenMemory(Ram* ram)
     return true;
 }
 
-bool Bashkiria2mRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Bashkiria2mRenderer::propertyTable() const
 {
-    if (BitmapCrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "screenMemory")
-        return linkMemory(values, this, &Bashkiria2mRenderer::attachScreenMemory, "Bashkiria2mRenderer",
-                          int(c_requiredMemory));
-    return false;
-}
-
-std::string Bashkiria2mRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = BitmapCrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "crtMode")
-        return "384×256@50.08Hz";
-    return "";
+    using P = EmuProperties<Bashkiria2mRenderer>;
+    static const EmuPropertyTable table(BitmapCrtRenderer::propertyTable(), {
+        memoryProperty("screenMemory", &Bashkiria2mRenderer::attachScreenMemory, "Bashkiria2mRenderer",
+                       int(c_requiredMemory)),
+        P::custom("crtMode", nullptr, [](Bashkiria2mRenderer&) { return "384×256@50.08Hz"; }),
+    });
+    return &table;
 }
 
 void Bashkiria2mRenderer::setPalette(int index, uint8_t value)
@@ -201,19 +163,14 @@ void Bashkiria2mRenderer::buildFrame()
 
 // ---- Registers and circuits ----
 
-EmuObject* Bashkiria2mPalette::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Bashkiria2mPalette::propertyTable() const
 {
-    (void)parameters;
-    return new Bashkiria2mPalette;
-}
-
-bool Bashkiria2mPalette::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_renderer, "Bashkiria2mRenderer");
-    return false;
+    using P = EmuProperties<Bashkiria2mPalette>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        // A palette is no memory: it takes none of a device's address properties.
+        P::link("crtRenderer", &Bashkiria2mPalette::m_renderer, "Bashkiria2mRenderer"),
+    });
+    return &table;
 }
 
 void Bashkiria2mPalette::writeByte(int addr, uint8_t value)
@@ -222,27 +179,24 @@ void Bashkiria2mPalette::writeByte(int addr, uint8_t value)
         m_renderer->setPalette(addr & 3, value);
 }
 
-EmuObject* Bashkiria2mPpi8255Circuit1::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Bashkiria2mPpi8255Circuit1::propertyTable() const
 {
-    (void)parameters;
-    return new Bashkiria2mPpi8255Circuit1;
-}
-
-bool Bashkiria2mPpi8255Circuit1::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "renderer")
-        return setLinkProperty(values, m_renderer, "Bashkiria2mRenderer");
-    if (propertyName == "mapper") {
-        if (!setLinkProperty(values, m_mapper, "AddrSpaceMapper"))
-            return false;
-        // The memory map changes seldom (a program switches it, not every byte): the
-        // processor may read the chosen map's memories in place.
-        m_mapper->setSeenThrough(true);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Bashkiria2mPpi8255Circuit1>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("renderer", &Bashkiria2mPpi8255Circuit1::m_renderer, "Bashkiria2mRenderer"),
+        P::custom(
+            "mapper",
+            [](Bashkiria2mPpi8255Circuit1& circuit, const EmuValuesList& values) {
+                if (!setLinkProperty(values, circuit.m_mapper, "AddrSpaceMapper"))
+                    return false;
+                // The memory map changes seldom (a program switches it, not every byte): the
+                // processor may read the chosen map's memories in place.
+                circuit.m_mapper->setSeenThrough(true);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void Bashkiria2mPpi8255Circuit1::setPortB(uint8_t value)
@@ -265,19 +219,13 @@ void Bashkiria2mPpi8255Circuit1::setPortC(uint8_t value)
         m_mapper->setCurPage(value & 7);
 }
 
-EmuObject* Bashkiria2mPpi8255Circuit2::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Bashkiria2mPpi8255Circuit2::propertyTable() const
 {
-    (void)parameters;
-    return new Bashkiria2mPpi8255Circuit2;
-}
-
-bool Bashkiria2mPpi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc")
-        return setLinkProperty(values, m_fdc, "Fdc1793");
-    return false;
+    using P = EmuProperties<Bashkiria2mPpi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("fdc", &Bashkiria2mPpi8255Circuit2::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 void Bashkiria2mPpi8255Circuit2::setPortC(uint8_t value)
@@ -310,12 +258,6 @@ const EmuKey c_b2mMatrix[11][8] = {
 
 } // namespace
 
-EmuObject* Bashkiria2mKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mKeyboard;
-}
-
 void Bashkiria2mKeyboard::resetKeys()
 {
     std::memset(m_rows, 0, sizeof m_rows);
@@ -346,19 +288,13 @@ uint8_t Bashkiria2mKeyboard::getMatrixData(int rowMask) const
     return res;
 }
 
-EmuObject* Bashkiria2mKbdMem::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Bashkiria2mKbdMem::propertyTable() const
 {
-    (void)parameters;
-    return new Bashkiria2mKbdMem;
-}
-
-bool Bashkiria2mKbdMem::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "kbd")
-        return setLinkProperty(values, m_keyboard, "Bashkiria2mKeyboard");
-    return false;
+    using P = EmuProperties<Bashkiria2mKbdMem>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("kbd", &Bashkiria2mKbdMem::m_keyboard, "Bashkiria2mKeyboard"),
+    });
+    return &table;
 }
 
 uint8_t Bashkiria2mKbdMem::readByte(int addr)
@@ -370,10 +306,15 @@ uint8_t Bashkiria2mKbdMem::readByte(int addr)
     return m_keyboard->getMatrixData(addr & 0xFF);
 }
 
-EmuObject* Bashkiria2mKbdLayout::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Bashkiria2mKbdLayout::propertyTable() const
 {
-    (void)parameters;
-    return new Bashkiria2mKbdLayout;
+    using P = EmuProperties<Bashkiria2mKbdLayout>;
+    static const EmuPropertyTable table(KbdLayout::propertyTable(), {
+        P::yesNo("upAsNumpad5", &Bashkiria2mKbdLayout::m_upAsNumpad5),
+        // What the settings and the menu may offer: not the refused ЙЦУКЕН arrangement.
+        P::custom("layouts", nullptr, [](Bashkiria2mKbdLayout&) { return "qwerty smart"; }),
+    });
+    return &table;
 }
 
 bool Bashkiria2mKbdLayout::setProperty(const std::string& propertyName, const EmuValuesList& values)
@@ -382,29 +323,7 @@ bool Bashkiria2mKbdLayout::setProperty(const std::string& propertyName, const Em
     // and the current one stays.
     if (propertyName == "layout" && values[0].asString() == "jcuken")
         return false;
-    if (KbdLayout::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "upAsNumpad5") {
-        const std::string& v = values[0].asString();
-        if (v != "yes" && v != "no")
-            return false;
-        m_upAsNumpad5 = v == "yes";
-        return true;
-    }
-    return false;
-}
-
-std::string Bashkiria2mKbdLayout::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = KbdLayout::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "upAsNumpad5")
-        return m_upAsNumpad5 ? "yes" : "no";
-    // What the settings and the menu may offer: not the refused ЙЦУКЕН arrangement.
-    if (propertyName == "layouts")
-        return "qwerty smart";
-    return "";
+    return KbdLayout::setProperty(propertyName, values);
 }
 
 EmuKey Bashkiria2mKbdLayout::translateKey(PalKeyCode code)
@@ -504,12 +423,6 @@ EmuKey Bashkiria2mKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, b
 
 // ---- Sound ----
 
-EmuObject* Bashkiria2mPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Bashkiria2mPit8253SoundSource;
-}
-
 void Bashkiria2mPit8253SoundSource::tuneupPit()
 {
     // Counter 0 counts the cycles of counter 2 (the core's timer handling), not time.
@@ -534,19 +447,13 @@ void Bashkiria2mPit8253SoundSource::setGate(bool gate)
         m_pit->getCounter(1)->setGate(gate);
 }
 
-EmuObject* Bashkiria2mSpi8251::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Bashkiria2mSpi8251::propertyTable() const
 {
-    (void)parameters;
-    return new Bashkiria2mSpi8251;
-}
-
-bool Bashkiria2mSpi8251::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "soundSource")
-        return setLinkProperty(values, m_soundSource, "Bashkiria2mPit8253SoundSource");
-    return false;
+    using P = EmuProperties<Bashkiria2mSpi8251>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("soundSource", &Bashkiria2mSpi8251::m_soundSource, "Bashkiria2mPit8253SoundSource"),
+    });
+    return &table;
 }
 
 void Bashkiria2mSpi8251::writeByte(int addr, uint8_t value)

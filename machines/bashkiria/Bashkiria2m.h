@@ -37,9 +37,7 @@ class Bashkiria2mRenderer;
 class Bashkiria2mCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void timer(int counter, bool out) override;
@@ -60,10 +58,8 @@ class Bashkiria2mRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     Bashkiria2mRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // False (and nothing attached) for a memory smaller than the 64 KiB both pages span.
@@ -96,9 +92,7 @@ private:
 class Bashkiria2mPalette : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -108,9 +102,7 @@ private:
 class Bashkiria2mPpi8255Circuit1 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void setPortA(uint8_t value) override { m_portA = value; }
     void setPortB(uint8_t value) override;
     void setPortC(uint8_t value) override;
@@ -125,9 +117,7 @@ private:
 class Bashkiria2mPpi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return 0xFF; }
     void setPortB(uint8_t value) override { (void)value; }
     void setPortC(uint8_t value) override;
@@ -139,8 +129,6 @@ private:
 class Bashkiria2mKeyboard : public Keyboard
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
     // The OR of the held keys of the rows whose bit is set (bit i = row i).
@@ -153,9 +141,7 @@ private:
 class Bashkiria2mKbdMem : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { (void)addr; (void)value; }
     uint8_t readByte(int addr) override;
 
@@ -166,10 +152,8 @@ private:
 class Bashkiria2mKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
+    const EmuPropertyTable* propertyTable() const override;
     bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 
@@ -180,8 +164,6 @@ private:
 class Bashkiria2mPit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void tuneupPit() override;
     void setGate(bool gate);
@@ -190,9 +172,7 @@ public:
 class Bashkiria2mSpi8251 : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:

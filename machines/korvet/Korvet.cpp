@@ -36,20 +36,24 @@ EmuObject* KorvetAddrSpace::create(const EmuValuesList& parameters)
     return new KorvetAddrSpace(table);
 }
 
-bool KorvetAddrSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetAddrSpace::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "page") {
-        if (!values[0].isInt() || values[0].asInt() < 0 || values[0].asInt() >= c_slots)
-            return false;
-        auto* device = findObjectOfClass<AddressableDevice>(values[1].asString(), "AddressableDevice");
-        if (!device)
-            return false;
-        setPage(int(values[0].asInt()), device);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<KorvetAddrSpace>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "page",
+            [](KorvetAddrSpace& space, const EmuValuesList& values) {
+                if (!values[0].isInt() || values[0].asInt() < 0 || values[0].asInt() >= c_slots)
+                    return false;
+                auto* device = findObjectOfClass<AddressableDevice>(values[1].asString(), "AddressableDevice");
+                if (!device)
+                    return false;
+                space.setPage(int(values[0].asInt()), device);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void KorvetAddrSpace::setPage(int slot, AddressableDevice* device)
@@ -123,19 +127,13 @@ uint8_t KorvetAddrSpace::peekByte(int addr)
     return device ? device->peekByte(addr & 0xFFFF) : 0xFF;
 }
 
-EmuObject* KorvetAddrSpaceSelector::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetAddrSpaceSelector::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetAddrSpaceSelector;
-}
-
-bool KorvetAddrSpaceSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace")
-        return setLinkProperty(values, m_addrSpace, "KorvetAddrSpace");
-    return false;
+    using P = EmuProperties<KorvetAddrSpaceSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("addrSpace", &KorvetAddrSpaceSelector::m_addrSpace, "KorvetAddrSpace"),
+    });
+    return &table;
 }
 
 void KorvetAddrSpaceSelector::writeByte(int addr, uint8_t value)
@@ -145,33 +143,18 @@ void KorvetAddrSpaceSelector::writeByte(int addr, uint8_t value)
         m_addrSpace->setMapMode(value);
 }
 
-EmuObject* KorvetCpuCycleWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetCpuCycleWaits;
-}
-
 // ---- Core ----
 
-EmuObject* KorvetCore::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetCore::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetCore;
-}
-
-bool KorvetCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_crtRenderer, "CrtRenderer");
-    if (propertyName == "ppiCircuit")
-        return setLinkProperty(values, m_ppiCircuit, "KorvetPpi8255Circuit");
-    if (propertyName == "pit")
-        return setLinkProperty(values, m_pit, "Pit8253");
-    if (propertyName == "pic")
-        return setLinkProperty(values, m_pic, "Pic8259");
-    return false;
+    using P = EmuProperties<KorvetCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &KorvetCore::m_crtRenderer, "CrtRenderer"),
+        P::link("ppiCircuit", &KorvetCore::m_ppiCircuit, "KorvetPpi8255Circuit"),
+        P::link("pit", &KorvetCore::m_pit, "Pit8253"),
+        P::link("pic", &KorvetCore::m_pic, "Pic8259"),
+    });
+    return &table;
 }
 
 void KorvetCore::hrtc(bool isActive, int line)

@@ -53,7 +53,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override { setMapMode(0); }
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
     uint8_t peekByte(int addr) override;
@@ -88,9 +88,7 @@ private:
 class KorvetAddrSpaceSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
     {
@@ -105,8 +103,6 @@ private:
 class KorvetCpuCycleWaits : public CpuCycleWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int getCpuCycleWaitStates(int tag, bool write) override
     {
         (void)write;
@@ -118,9 +114,7 @@ public:
 class KorvetCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
@@ -145,7 +139,6 @@ class KorvetGraphicsAdapter : public AddressableDevice
 public:
     KorvetGraphicsAdapter();
     ~KorvetGraphicsAdapter() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -171,8 +164,6 @@ private:
 class KorvetTextAdapter : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
     uint8_t peekByte(int addr) override { return m_chars[addr & 0x3FF]; }
@@ -196,9 +187,7 @@ private:
 class KorvetColorRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -208,9 +197,7 @@ private:
 class KorvetLutRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -222,10 +209,8 @@ class KorvetRenderer : public CrtRenderer, public IActive
 public:
     KorvetRenderer();
     ~KorvetRenderer() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
@@ -293,7 +278,6 @@ class KorvetKeyboard : public Keyboard
 {
 public:
     KorvetKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
@@ -311,9 +295,7 @@ private:
 class KorvetKeyboardRegisters : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
         (void)addr;
@@ -328,10 +310,7 @@ private:
 class KorvetKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
     bool processSpecialKeys(PalKeyCode code, bool pressed) override;
@@ -343,9 +322,7 @@ private:
 class KorvetPpi8255Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     void setPortB(uint8_t value) override;
     void setPortC(uint8_t value) override;
@@ -366,9 +343,7 @@ private:
 class KorvetPpi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void setPortA(uint8_t value) override { m_printerData = value; }
     void setPortC(uint8_t value) override;
 
@@ -383,9 +358,8 @@ class KorvetFddMotor : public ActiveDevice
 {
 public:
     KorvetFddMotor();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
     void on();
 
@@ -396,8 +370,6 @@ private:
 class KorvetPit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void tuneupPit() override;
 
@@ -415,9 +387,7 @@ private:
 class KorvetPpiPsgAdapter : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return m_readLatch; }
     void setPortA(uint8_t value) override { m_dataLatch = value; }
     void setPortB(uint8_t value) override;

@@ -42,12 +42,6 @@ KorvetKeyboard::KorvetKeyboard()
     m_resetKeysOnReset = true;
 }
 
-EmuObject* KorvetKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetKeyboard;
-}
-
 void KorvetKeyboard::resetKeys()
 {
     memset(m_lines1, 0, sizeof m_lines1);
@@ -101,19 +95,13 @@ uint8_t KorvetKeyboard::readMatrix2(uint8_t select)
     return res;
 }
 
-EmuObject* KorvetKeyboardRegisters::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetKeyboardRegisters::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetKeyboardRegisters;
-}
-
-bool KorvetKeyboardRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "keyboard")
-        return setLinkProperty(values, m_keyboard, "KorvetKeyboard");
-    return false;
+    using P = EmuProperties<KorvetKeyboardRegisters>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("keyboard", &KorvetKeyboardRegisters::m_keyboard, "KorvetKeyboard"),
+    });
+    return &table;
 }
 
 uint8_t KorvetKeyboardRegisters::readByte(int addr)
@@ -127,29 +115,13 @@ uint8_t KorvetKeyboardRegisters::readByte(int addr)
 
 // ---- Layout ----
 
-EmuObject* KorvetKbdLayout::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetKbdLayout::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetKbdLayout;
-}
-
-bool KorvetKbdLayout::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (KbdLayout::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "downAsNumpad5")
-        return setYesNo(values, m_downAsNumpad5);
-    return false;
-}
-
-std::string KorvetKbdLayout::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = KbdLayout::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "downAsNumpad5")
-        return m_downAsNumpad5 ? "yes" : "no";
-    return "";
+    using P = EmuProperties<KorvetKbdLayout>;
+    static const EmuPropertyTable table(KbdLayout::propertyTable(), {
+        P::yesNo("downAsNumpad5", &KorvetKbdLayout::m_downAsNumpad5),
+    });
+    return &table;
 }
 
 EmuKey KorvetKbdLayout::translateKey(PalKeyCode code)
@@ -228,33 +200,23 @@ bool KorvetKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 
 // ---- System PPI ----
 
-EmuObject* KorvetPpi8255Circuit::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetPpi8255Circuit::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetPpi8255Circuit;
-}
-
-bool KorvetPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_renderer, "KorvetRenderer");
-    if (propertyName == "graphicsAdapter")
-        return setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
-    if (propertyName == "textAdapter")
-        return setLinkProperty(values, m_text, "KorvetTextAdapter");
-    if (propertyName == "fdc")
-        return setLinkProperty(values, m_fdc, "Fdc1793");
-    if (propertyName == "fddMotor")
-        return setLinkProperty(values, m_motor, "KorvetFddMotor");
-    if (propertyName == "addr") {
-        if (!values[0].isInt())
-            return false;
-        m_addr = uint8_t((~uint64_t(values[0].asInt()) << 4) & 0xF0);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<KorvetPpi8255Circuit>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &KorvetPpi8255Circuit::m_renderer, "KorvetRenderer"),
+        P::link("graphicsAdapter", &KorvetPpi8255Circuit::m_graphics, "KorvetGraphicsAdapter"),
+        P::link("textAdapter", &KorvetPpi8255Circuit::m_text, "KorvetTextAdapter"),
+        P::link("fdc", &KorvetPpi8255Circuit::m_fdc, "Fdc1793"),
+        P::link("fddMotor", &KorvetPpi8255Circuit::m_motor, "KorvetFddMotor"),
+        P::integer(
+            "addr",
+            [](KorvetPpi8255Circuit& circuit, int64_t addr) {
+                circuit.m_addr = uint8_t((~uint64_t(addr) << 4) & 0xF0);
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 int KorvetPpi8255Circuit::getPortA()
@@ -300,21 +262,14 @@ void KorvetPpi8255Circuit::setPortC(uint8_t value)
 
 // ---- Second PPI ----
 
-EmuObject* KorvetPpi8255Circuit2::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetPpi8255Circuit2::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetPpi8255Circuit2;
-}
-
-bool KorvetPpi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "covox")
-        return setLinkProperty(values, m_covox, "Covox");
-    if (propertyName == "pitSoundSource")
-        return setLinkProperty(values, m_pitSound, "KorvetPit8253SoundSource");
-    return false;
+    using P = EmuProperties<KorvetPpi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("covox", &KorvetPpi8255Circuit2::m_covox, "Covox"),
+        P::link("pitSoundSource", &KorvetPpi8255Circuit2::m_pitSound, "KorvetPit8253SoundSource"),
+    });
+    return &table;
 }
 
 void KorvetPpi8255Circuit2::setPortC(uint8_t value)
@@ -341,19 +296,13 @@ KorvetFddMotor::KorvetFddMotor()
     m_curClock = UINT64_MAX;
 }
 
-EmuObject* KorvetFddMotor::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetFddMotor::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetFddMotor;
-}
-
-bool KorvetFddMotor::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "core")
-        return setLinkProperty(values, m_core, "KorvetCore");
-    return false;
+    using P = EmuProperties<KorvetFddMotor>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::link("core", &KorvetFddMotor::m_core, "KorvetCore"),
+    });
+    return &table;
 }
 
 void KorvetFddMotor::on()
@@ -373,12 +322,6 @@ void KorvetFddMotor::operate()
 }
 
 // ---- Timer sound ----
-
-EmuObject* KorvetPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetPit8253SoundSource;
-}
 
 void KorvetPit8253SoundSource::tuneupPit()
 {
@@ -419,19 +362,13 @@ int KorvetPit8253SoundSource::calcValue()
 
 // ---- Sound chip through a PPI ----
 
-EmuObject* KorvetPpiPsgAdapter::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetPpiPsgAdapter::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetPpiPsgAdapter;
-}
-
-bool KorvetPpiPsgAdapter::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "psg")
-        return setLinkProperty(values, m_psg, "AddressableDevice");
-    return false;
+    using P = EmuProperties<KorvetPpiPsgAdapter>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("psg", &KorvetPpiPsgAdapter::m_psg, "AddressableDevice"),
+    });
+    return &table;
 }
 
 void KorvetPpiPsgAdapter::setPortC(uint8_t value)

@@ -36,12 +36,6 @@ KorvetGraphicsAdapter::~KorvetGraphicsAdapter()
         delete[] plane;
 }
 
-EmuObject* KorvetGraphicsAdapter::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetGraphicsAdapter;
-}
-
 void KorvetGraphicsAdapter::writeByte(int addr, uint8_t value)
 {
     unsigned offset = unsigned(m_cpuPage) * 0x4000 + (unsigned(addr) & 0x3FFF);
@@ -83,12 +77,6 @@ uint8_t KorvetGraphicsAdapter::readByte(int addr)
     return res;
 }
 
-EmuObject* KorvetTextAdapter::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetTextAdapter;
-}
-
 void KorvetTextAdapter::writeByte(int addr, uint8_t value)
 {
     int cell = addr & 0x3FF;
@@ -110,19 +98,13 @@ uint8_t KorvetTextAdapter::readByte(int addr)
     return m_chars[cell];
 }
 
-EmuObject* KorvetColorRegister::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetColorRegister::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetColorRegister;
-}
-
-bool KorvetColorRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "graphicsAdapter")
-        return setLinkProperty(values, m_adapter, "KorvetGraphicsAdapter");
-    return false;
+    using P = EmuProperties<KorvetColorRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("graphicsAdapter", &KorvetColorRegister::m_adapter, "KorvetGraphicsAdapter"),
+    });
+    return &table;
 }
 
 void KorvetColorRegister::writeByte(int addr, uint8_t value)
@@ -132,19 +114,13 @@ void KorvetColorRegister::writeByte(int addr, uint8_t value)
         m_adapter->setColorReg(value);
 }
 
-EmuObject* KorvetLutRegister::create(const EmuValuesList& parameters)
+const EmuPropertyTable* KorvetLutRegister::propertyTable() const
 {
-    (void)parameters;
-    return new KorvetLutRegister;
-}
-
-bool KorvetLutRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_renderer, "KorvetRenderer");
-    return false;
+    using P = EmuProperties<KorvetLutRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &KorvetLutRegister::m_renderer, "KorvetRenderer"),
+    });
+    return &table;
 }
 
 void KorvetLutRegister::writeByte(int addr, uint8_t value)
@@ -168,12 +144,6 @@ KorvetRenderer::~KorvetRenderer()
 {
     delete[] m_captures;
     delete[] m_font;
-}
-
-EmuObject* KorvetRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KorvetRenderer;
 }
 
 bool KorvetRenderer::setFontFile(const std::string& fileName)
@@ -202,46 +172,33 @@ void KorvetRenderer::forgetTakenLines()
             cap.isTaken = false;
 }
 
-bool KorvetRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* KorvetRenderer::propertyTable() const
 {
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "font") {
+    using P = EmuProperties<KorvetRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
         // A missing font is told in the missing-files message, not as a configuration error.
-        setFontFile(values[0].asString());
-        return true;
-    }
-    if (propertyName == "textAdapter" || propertyName == "graphicsAdapter") {
-        forgetTakenLines();
-        return propertyName == "textAdapter" ? setLinkProperty(values, m_text, "KorvetTextAdapter")
-                                             : setLinkProperty(values, m_graphics, "KorvetGraphicsAdapter");
-    }
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    if (propertyName == "colorMode") {
-        if (values[0].asString() == "color")
-            setColorMode(true);
-        else if (values[0].asString() == "mono")
-            setColorMode(false);
-        else
-            return false;
-        return true;
-    }
-    return false;
-}
-
-std::string KorvetRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "colorMode")
-        return m_colorMode ? "color" : "mono";
-    if (propertyName == "crtMode")
-        return "512\xC3\x97" "256@50.08Hz";
-    return "";
+        P::text("font", &KorvetRenderer::setFontFile, nullptr),
+        // Lines kept from the adapters before show nothing of the new ones.
+        P::custom(
+            "textAdapter",
+            [](KorvetRenderer& renderer, const EmuValuesList& values) {
+                renderer.forgetTakenLines();
+                return setLinkProperty(values, renderer.m_text, "KorvetTextAdapter");
+            },
+            nullptr),
+        P::custom(
+            "graphicsAdapter",
+            [](KorvetRenderer& renderer, const EmuValuesList& values) {
+                renderer.forgetTakenLines();
+                return setLinkProperty(values, renderer.m_graphics, "KorvetGraphicsAdapter");
+            },
+            nullptr),
+        P::yesNo("visibleArea", &KorvetRenderer::m_visibleArea),
+        P::words<bool>("colorMode", {{"color", true}, {"mono", false}}, &KorvetRenderer::setColorMode,
+                       &KorvetRenderer::m_colorMode),
+        P::custom("crtMode", nullptr, [](KorvetRenderer&) { return "512\xC3\x97" "256@50.08Hz"; }),
+    });
+    return &table;
 }
 
 std::string KorvetRenderer::getDebugInfo()

@@ -18,24 +18,13 @@
 
 // ---- Core ----
 
-EmuObject* LvovCore::create(const EmuValuesList& parameters)
+const EmuPropertyTable* LvovCore::propertyTable() const
 {
-    (void)parameters;
-    return new LvovCore;
-}
-
-bool LvovCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        attachCrtRenderer(renderer);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<LvovCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &LvovCore::m_renderer, "CrtRenderer"),
+    });
+    return &table;
 }
 
 void LvovCore::draw()
@@ -65,12 +54,6 @@ LvovRenderer::LvovRenderer()
     m_frame.aspectRatio = m_prevFrame.aspectRatio = c_lvovAspect;
 }
 
-EmuObject* LvovRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovRenderer;
-}
-
 bool LvovRenderer::attachScreenMemory(Ram* ram)
 {
     if (!ram || ram->getSize() < c_videoSize)
@@ -79,23 +62,14 @@ bool LvovRenderer::attachScreenMemory(Ram* ram)
     return true;
 }
 
-bool LvovRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* LvovRenderer::propertyTable() const
 {
-    if (BitmapCrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "screenMemory")
-        return linkMemory(values, this, &LvovRenderer::attachScreenMemory, "LvovRenderer", int(c_videoSize));
-    return false;
-}
-
-std::string LvovRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = BitmapCrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "crtMode")
-        return "256×256@48.83Hz";
-    return "";
+    using P = EmuProperties<LvovRenderer>;
+    static const EmuPropertyTable table(BitmapCrtRenderer::propertyTable(), {
+        memoryProperty("screenMemory", &LvovRenderer::attachScreenMemory, "LvovRenderer", int(c_videoSize)),
+        P::custom("crtMode", nullptr, [](LvovRenderer&) { return "256×256@48.83Hz"; }),
+    });
+    return &table;
 }
 
 void LvovRenderer::operate()
@@ -149,43 +123,21 @@ void LvovRenderer::buildFrame()
 
 // ---- PPI circuits ----
 
-EmuObject* LvovPpi8255Circuit1::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovPpi8255Circuit1;
-}
-
 void LvovPpi8255Circuit1::init()
 {
     m_wavReader = dynamic_cast<WavReader*>(EmuObject::findObj("wavReader"));
 }
 
-bool LvovPpi8255Circuit1::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* LvovPpi8255Circuit1::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "renderer") {
-        LvovRenderer* renderer = findObjectOfClass<LvovRenderer>(values[0].asString(), "LvovRenderer");
-        if (!renderer)
-            return false;
-        m_renderer = renderer;
-        return true;
-    }
-    if (propertyName == "tapeSoundSource" || propertyName == "beepSoundSource") {
-        GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        (propertyName == "tapeSoundSource" ? m_tapeSoundSource : m_beepSoundSource) = source;
-        return true;
-    }
-    if (propertyName == "mapper") {
-        AddrSpaceMapper* mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        if (!mapper)
-            return false;
-        m_mapper = mapper;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<LvovPpi8255Circuit1>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("renderer", &LvovPpi8255Circuit1::m_renderer, "LvovRenderer"),
+        P::link("tapeSoundSource", &LvovPpi8255Circuit1::m_tapeSoundSource, "GeneralSoundSource"),
+        P::link("beepSoundSource", &LvovPpi8255Circuit1::m_beepSoundSource, "GeneralSoundSource"),
+        P::link("mapper", &LvovPpi8255Circuit1::m_mapper, "AddrSpaceMapper"),
+    });
+    return &table;
 }
 
 int LvovPpi8255Circuit1::getPortC()
@@ -224,24 +176,13 @@ void LvovPpi8255Circuit1::setPortC(uint8_t value)
         m_mapper->setCurPage((value >> 1) & 1);
 }
 
-EmuObject* LvovPpi8255Circuit2::create(const EmuValuesList& parameters)
+const EmuPropertyTable* LvovPpi8255Circuit2::propertyTable() const
 {
-    (void)parameters;
-    return new LvovPpi8255Circuit2;
-}
-
-bool LvovPpi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "lvovKeyboard") {
-        LvovKeyboard* keyboard = findObjectOfClass<LvovKeyboard>(values[0].asString(), "LvovKeyboard");
-        if (!keyboard)
-            return false;
-        m_keyboard = keyboard;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<LvovPpi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("lvovKeyboard", &LvovPpi8255Circuit2::m_keyboard, "LvovKeyboard"),
+    });
+    return &table;
 }
 
 int LvovPpi8255Circuit2::getPortB()
@@ -291,12 +232,6 @@ const EmuKey c_lvovMatrix2[4][4] = {
 };
 
 } // namespace
-
-EmuObject* LvovKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovKeyboard;
-}
 
 void LvovKeyboard::resetKeys()
 {
@@ -350,12 +285,6 @@ uint8_t LvovKeyboard::getMatrix2Data() const
     return uint8_t(~res) & 0x0F;
 }
 
-EmuObject* LvovKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovKbdLayout;
-}
-
 EmuKey LvovKbdLayout::translateKey(PalKeyCode code)
 {
     switch (code) {
@@ -400,24 +329,12 @@ EmuKey LvovKbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& sh
 
 // ---- Wait states ----
 
-EmuObject* LvovCpuWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovCpuWaits;
-}
-
 int LvovCpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 {
     (void)tag;
     (void)clocks;
     // The port decoder holds READY for one clock on every IN and OUT.
     return (opcode & 0xFF) == 0xD3 || (opcode & 0xFF) == 0xDB ? 1 : 0;
-}
-
-EmuObject* LvovCpuCycleWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new LvovCpuCycleWaits;
 }
 
 int LvovCpuCycleWaits::getCpuCycleWaitStates(int tag, bool write)
@@ -458,24 +375,14 @@ LvovFileLoader::LvovFileLoader()
     m_multiblockAvailable = true;
 }
 
-EmuObject* LvovFileLoader::create(const EmuValuesList& parameters)
+const EmuPropertyTable* LvovFileLoader::propertyTable() const
 {
-    (void)parameters;
-    return new LvovFileLoader;
-}
-
-bool LvovFileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (FileLoader::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "videoAddrSpace" || propertyName == "ioAddrSpace") {
-        AddressableDevice* as = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!as)
-            return false;
-        (propertyName == "videoAddrSpace" ? m_videoAs : m_ioAs) = as;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<LvovFileLoader>;
+    static const EmuPropertyTable table(FileLoader::propertyTable(), {
+        P::link("videoAddrSpace", &LvovFileLoader::m_videoAs, "AddressableDevice"),
+        P::link("ioAddrSpace", &LvovFileLoader::m_ioAs, "AddressableDevice"),
+    });
+    return &table;
 }
 
 bool LvovFileLoader::loadFile(const std::string& fileName, bool run)

@@ -34,9 +34,7 @@ class WavReader;
 class LvovCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void draw() override;
 
     void attachCrtRenderer(CrtRenderer* renderer) { m_renderer = renderer; }
@@ -49,10 +47,8 @@ class LvovRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     LvovRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // False (and nothing attached) for a memory smaller than the 16 KiB of the picture.
@@ -73,10 +69,8 @@ private:
 class LvovPpi8255Circuit1 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortC() override;
     void setPortA(uint8_t value) override { m_portA = value; }
     void setPortB(uint8_t value) override;
@@ -100,9 +94,7 @@ class LvovKeyboard;
 class LvovPpi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
     void setPortA(uint8_t value) override;
@@ -115,8 +107,6 @@ private:
 class LvovKeyboard : public Keyboard
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
 
@@ -135,8 +125,6 @@ private:
 class LvovKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -144,8 +132,6 @@ public:
 class LvovCpuWaits : public CpuWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int getCpuWaitStates(int tag, int opcode, int clocks) override;
     bool chargesOnlyPortInstructions() const override { return true; }
 };
@@ -153,8 +139,6 @@ public:
 class LvovCpuCycleWaits : public CpuCycleWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int getCpuCycleWaitStates(int tag, bool write) override;
     bool untaggedAccessesAreFree() const override { return true; }
 
@@ -167,9 +151,8 @@ class LvovFileLoader : public FileLoader
 {
 public:
     LvovFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 
     static constexpr int c_dumpSize = 82205;

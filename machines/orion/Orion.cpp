@@ -14,31 +14,14 @@
 
 // ---- Core ----
 
-EmuObject* OrionCore::create(const EmuValuesList& parameters)
+const EmuPropertyTable* OrionCore::propertyTable() const
 {
-    (void)parameters;
-    return new OrionCore;
-}
-
-bool OrionCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        OrionRenderer* renderer = findObjectOfClass<OrionRenderer>(values[0].asString(), "OrionRenderer");
-        if (!renderer)
-            return false;
-        attachCrtRenderer(renderer);
-        return true;
-    }
-    if (propertyName == "beepSoundSource") {
-        GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        m_beepSoundSource = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<OrionCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &OrionCore::m_renderer, "OrionRenderer"),
+        P::link("beepSoundSource", &OrionCore::m_beepSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void OrionCore::inte(bool isActive)
@@ -80,12 +63,6 @@ OrionRenderer::OrionRenderer()
     m_frame.aspectRatio = m_prevFrame.aspectRatio = c_orionAspect;
 }
 
-EmuObject* OrionRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionRenderer;
-}
-
 bool OrionRenderer::attachScreenMemory(Ram* ram)
 {
     if (!ram || ram->getSize() < c_requiredMemory)
@@ -102,27 +79,19 @@ bool OrionRenderer::attachColorMemory(Ram* ram)
     return true;
 }
 
-bool OrionRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* OrionRenderer::propertyTable() const
 {
-    if (BitmapCrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "screenMemory")
-        return linkMemory(values, this, &OrionRenderer::attachScreenMemory, "OrionRenderer", int(c_requiredMemory));
-    if (propertyName == "colorMemory")
-        return linkMemory(values, this, &OrionRenderer::attachColorMemory, "OrionRenderer", int(c_requiredMemory));
-    return false;
-}
-
-std::string OrionRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = BitmapCrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "crtMode") {
-        static const char* const prefixes[4] = {"2-color ", "", "4-color ", "16-color "};
-        return std::string(prefixes[m_videoMode]) + "384×256@50.08Hz";
-    }
-    return "";
+    using P = EmuProperties<OrionRenderer>;
+    static const EmuPropertyTable table(BitmapCrtRenderer::propertyTable(), {
+        memoryProperty("screenMemory", &OrionRenderer::attachScreenMemory, "OrionRenderer", int(c_requiredMemory)),
+        memoryProperty("colorMemory", &OrionRenderer::attachColorMemory, "OrionRenderer", int(c_requiredMemory)),
+        P::custom("crtMode", nullptr,
+                  [](OrionRenderer& renderer) {
+                      static const char* const prefixes[4] = {"2-color ", "", "4-color ", "16-color "};
+                      return std::string(prefixes[renderer.m_videoMode]) + "384×256@50.08Hz";
+                  }),
+    });
+    return &table;
 }
 
 void OrionRenderer::operate()
@@ -199,30 +168,16 @@ void OrionRenderer::buildFrame()
 
 // ---- Registers ----
 
-EmuObject* OrionMemPageSelector::create(const EmuValuesList& parameters)
+const EmuPropertyTable* OrionMemPageSelector::propertyTable() const
 {
-    (void)parameters;
-    return new OrionMemPageSelector;
-}
-
-bool OrionMemPageSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mapper") {
-        AddrSpaceMapper* mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        if (!mapper)
-            return false;
-        m_mapper = mapper;
-        return true;
-    }
-    if (propertyName == "bits") {
-        if (!values[0].isInt() || values[0].asInt() < 0 || values[0].asInt() > 8)
-            return false;
-        m_mask = uint8_t((1u << unsigned(values[0].asInt())) - 1);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<OrionMemPageSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("mapper", &OrionMemPageSelector::m_mapper, "AddrSpaceMapper"),
+        P::intRange(
+            "bits", [](OrionMemPageSelector& selector, int64_t bits) { selector.m_mask = uint8_t((1u << unsigned(bits)) - 1); },
+            nullptr, 0, 8),
+    });
+    return &table;
 }
 
 void OrionMemPageSelector::writeByte(int addr, uint8_t value)
@@ -232,24 +187,13 @@ void OrionMemPageSelector::writeByte(int addr, uint8_t value)
         m_mapper->setCurPage(value & m_mask);
 }
 
-EmuObject* OrionScreenSelector::create(const EmuValuesList& parameters)
+const EmuPropertyTable* OrionScreenSelector::propertyTable() const
 {
-    (void)parameters;
-    return new OrionScreenSelector;
-}
-
-bool OrionScreenSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        OrionRenderer* renderer = findObjectOfClass<OrionRenderer>(values[0].asString(), "OrionRenderer");
-        if (!renderer)
-            return false;
-        m_renderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<OrionScreenSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &OrionScreenSelector::m_renderer, "OrionRenderer"),
+    });
+    return &table;
 }
 
 void OrionScreenSelector::writeByte(int addr, uint8_t value)
@@ -257,12 +201,6 @@ void OrionScreenSelector::writeByte(int addr, uint8_t value)
     (void)addr;
     if (m_renderer)
         m_renderer->setScreenBase(uint16_t(((unsigned(value) << 14) ^ 0xC000) & 0xFFFF));
-}
-
-EmuObject* OrionColorModeSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionColorModeSelector;
 }
 
 void OrionColorModeSelector::writeByte(int addr, uint8_t value)
@@ -274,41 +212,25 @@ void OrionColorModeSelector::writeByte(int addr, uint8_t value)
     m_renderer->setVideoMode((value >> 1) & 3);
 }
 
-namespace {
-
-Fdc1793* findFdc(const EmuValuesList& values)
+const EmuPropertyTable* OrionFddControlRegister::propertyTable() const
 {
-    return findObjectOfClass<Fdc1793>(values[0].asString(), "Fdc1793");
-}
-
-} // namespace
-
-EmuObject* OrionFddControlRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new OrionFddControlRegister;
-}
-
-bool OrionFddControlRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc") {
-        Fdc1793* fdc = findFdc(values);
-        if (!fdc)
-            return false;
-        m_fdc = fdc;
-        return true;
-    }
-    if (propertyName == "type") {
-        const std::string& v = values[0].asString();
-        if (v == "standart")
-            m_type = 0;
-        else if (v == "spdos")
-            m_type = 1;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<OrionFddControlRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &OrionFddControlRegister::m_fdc, "Fdc1793"),
+        // An unknown controller type is taken and changes nothing.
+        P::custom(
+            "type",
+            [](OrionFddControlRegister& reg, const EmuValuesList& values) {
+                const std::string& v = values[0].asString();
+                if (v == "standart")
+                    reg.m_type = 0;
+                else if (v == "spdos")
+                    reg.m_type = 1;
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void OrionFddControlRegister::writeByte(int addr, uint8_t value)
@@ -325,24 +247,13 @@ void OrionFddControlRegister::writeByte(int addr, uint8_t value)
     }
 }
 
-EmuObject* OrionFddQueryRegister::create(const EmuValuesList& parameters)
+const EmuPropertyTable* OrionFddQueryRegister::propertyTable() const
 {
-    (void)parameters;
-    return new OrionFddQueryRegister;
-}
-
-bool OrionFddQueryRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc") {
-        Fdc1793* fdc = findFdc(values);
-        if (!fdc)
-            return false;
-        m_fdc = fdc;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<OrionFddQueryRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &OrionFddQueryRegister::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 uint8_t OrionFddQueryRegister::readByte(int addr)
@@ -363,24 +274,13 @@ OrionFileLoader::OrionFileLoader()
     m_maxFileSize = 128 * 1024;
 }
 
-EmuObject* OrionFileLoader::create(const EmuValuesList& parameters)
+const EmuPropertyTable* OrionFileLoader::propertyTable() const
 {
-    (void)parameters;
-    return new OrionFileLoader;
-}
-
-bool OrionFileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (FileLoader::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "ramDiskAddrSpace") {
-        AddressableDevice* as = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!as)
-            return false;
-        m_ramDiskAs = as;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<OrionFileLoader>;
+    static const EmuPropertyTable table(FileLoader::propertyTable(), {
+        P::link("ramDiskAddrSpace", &OrionFileLoader::m_ramDiskAs, "AddressableDevice"),
+    });
+    return &table;
 }
 
 namespace {

@@ -34,9 +34,7 @@ class Ram;
 class OrionCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
     void draw() override;
 
@@ -51,10 +49,8 @@ class OrionRenderer : public IActive, public BitmapCrtRenderer
 {
 public:
     OrionRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
     // False (and nothing attached) for a memory too small for every screen base.
@@ -83,9 +79,7 @@ private:
 class OrionMemPageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -97,9 +91,7 @@ private:
 class OrionScreenSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -110,17 +102,13 @@ protected:
 class OrionColorModeSelector : public OrionScreenSelector
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void writeByte(int addr, uint8_t value) override;
 };
 
 class OrionFddControlRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -132,9 +120,7 @@ private:
 class OrionFddQueryRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { (void)addr; (void)value; }
     uint8_t readByte(int addr) override;
 
@@ -146,9 +132,8 @@ class OrionFileLoader : public FileLoader
 {
 public:
     OrionFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 
     // Where the 16-byte header of an Orion program file starts, or -1 for a file that is

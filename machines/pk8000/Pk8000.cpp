@@ -9,29 +9,18 @@
 
 // ---- Core ----
 
-EmuObject* Pk8000Core::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000Core;
-}
-
 void Pk8000Core::reset()
 {
     m_intReq = false;
 }
 
-bool Pk8000Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000Core::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        auto* renderer = findObjectOfClass<Pk8000Renderer>(values[0].asString(), "Pk8000Renderer");
-        if (!renderer)
-            return false;
-        attachCrtRenderer(renderer);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Pk8000Core>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &Pk8000Core::m_crtRenderer, "Pk8000Renderer"),
+    });
+    return &table;
 }
 
 void Pk8000Core::takeInterrupt(int holdClocks)

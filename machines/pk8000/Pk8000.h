@@ -40,10 +40,8 @@ class Ram;
 class Pk8000Core : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void draw() override;
@@ -62,10 +60,8 @@ class Pk8000Renderer : public CrtRenderer, public IActive
 public:
     Pk8000Renderer();
     ~Pk8000Renderer() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
     void toggleColorMode() override;
@@ -177,9 +173,7 @@ private:
 class Pk8000Ppi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortC() override { return 0xFB; }
     void setPortA(uint8_t value) override;
     void setPortB(uint8_t value) override { m_printerData = value; }
@@ -195,7 +189,7 @@ private:
 class Pk8000VideoRegister : public AddressableDevice
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
     {
@@ -213,8 +207,6 @@ protected:
 class Pk8000ColorSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -222,8 +214,6 @@ protected:
 class Pk8000TxtBufSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -231,8 +221,6 @@ protected:
 class Pk8000SymGenBufSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -240,8 +228,6 @@ protected:
 class Pk8000GrBufSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -249,8 +235,6 @@ protected:
 class Pk8000ColBufSelector : public Pk8000VideoRegister
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
 protected:
     void apply(uint8_t value) override;
 };
@@ -258,9 +242,7 @@ protected:
 class Pk8000Mode1ColorMem : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 
@@ -272,7 +254,6 @@ class Pk8000Keyboard : public Keyboard
 {
 public:
     Pk8000Keyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
@@ -294,10 +275,7 @@ private:
 class Pk8000KbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 
@@ -307,9 +285,7 @@ public:
 class Pk8000Ppi8255Circuit1 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     void setPortA(uint8_t value) override;
     void setPortC(uint8_t value) override;
@@ -326,9 +302,7 @@ private:
 class Pk8000InputRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
         (void)addr;
@@ -344,7 +318,6 @@ class Pk8000CpuWaits : public CpuWaits
 {
 public:
     Pk8000CpuWaits();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     int getCpuWaitStates(int tag, int opcode, int clocks) override;
     void setActive(bool active) { m_active = active; }
@@ -360,9 +333,7 @@ private:
 class Pk8000FddControlRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -372,9 +343,7 @@ private:
 class Pk8000FdcStatusRegisters : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override { m_status[addr & 3] = value; }
     uint8_t readByte(int addr) override;
 
@@ -402,9 +371,7 @@ private:
 class Pk8000RomDiskSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -415,7 +382,6 @@ class Pk8000FileLoader : public FileLoader
 {
 public:
     Pk8000FileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
 };

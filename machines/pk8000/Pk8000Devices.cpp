@@ -18,19 +18,13 @@
 
 // ---- Video-control PPI ----
 
-EmuObject* Pk8000Ppi8255Circuit2::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000Ppi8255Circuit2::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000Ppi8255Circuit2;
-}
-
-bool Pk8000Ppi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
-    return false;
+    using P = EmuProperties<Pk8000Ppi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &Pk8000Ppi8255Circuit2::m_crtRenderer, "Pk8000Renderer"),
+    });
+    return &table;
 }
 
 void Pk8000Ppi8255Circuit2::setPortA(uint8_t value)
@@ -54,13 +48,13 @@ void Pk8000Ppi8255Circuit2::setPortC(uint8_t value)
 
 // ---- Video registers ----
 
-bool Pk8000VideoRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Pk8000VideoRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
-    return false;
+    using P = EmuProperties<Pk8000VideoRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &Pk8000VideoRegister::m_crtRenderer, "Pk8000Renderer"),
+    });
+    return &table;
 }
 
 void Pk8000VideoRegister::writeByte(int addr, uint8_t value)
@@ -71,21 +65,9 @@ void Pk8000VideoRegister::writeByte(int addr, uint8_t value)
         apply(value);
 }
 
-EmuObject* Pk8000ColorSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000ColorSelector;
-}
-
 void Pk8000ColorSelector::apply(uint8_t value)
 {
     m_crtRenderer->setFgBgColors(value & 0x0F, value >> 4);
-}
-
-EmuObject* Pk8000TxtBufSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000TxtBufSelector;
 }
 
 void Pk8000TxtBufSelector::apply(uint8_t value)
@@ -93,21 +75,9 @@ void Pk8000TxtBufSelector::apply(uint8_t value)
     m_crtRenderer->setTxtBufferBase(uint16_t((value & 0x0F) * 1024));
 }
 
-EmuObject* Pk8000SymGenBufSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000SymGenBufSelector;
-}
-
 void Pk8000SymGenBufSelector::apply(uint8_t value)
 {
     m_crtRenderer->setSymGenBufferBase(uint16_t((value << 10) & 0x3800));
-}
-
-EmuObject* Pk8000GrBufSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000GrBufSelector;
 }
 
 void Pk8000GrBufSelector::apply(uint8_t value)
@@ -115,30 +85,18 @@ void Pk8000GrBufSelector::apply(uint8_t value)
     m_crtRenderer->setGrBufferBase(value & 0x08 ? 0 : 0x2000);
 }
 
-EmuObject* Pk8000ColBufSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000ColBufSelector;
-}
-
 void Pk8000ColBufSelector::apply(uint8_t value)
 {
     m_crtRenderer->setColBufferBase(value & 0x08 ? 0 : 0x2000);
 }
 
-EmuObject* Pk8000Mode1ColorMem::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000Mode1ColorMem::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000Mode1ColorMem;
-}
-
-bool Pk8000Mode1ColorMem::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer")
-        return setLinkProperty(values, m_crtRenderer, "Pk8000Renderer");
-    return false;
+    using P = EmuProperties<Pk8000Mode1ColorMem>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &Pk8000Mode1ColorMem::m_crtRenderer, "Pk8000Renderer"),
+    });
+    return &table;
 }
 
 void Pk8000Mode1ColorMem::writeByte(int addr, uint8_t value)
@@ -182,12 +140,6 @@ Pk8000Keyboard::Pk8000Keyboard()
     m_resetKeysOnReset = true;
 }
 
-EmuObject* Pk8000Keyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000Keyboard;
-}
-
 void Pk8000Keyboard::resetKeys()
 {
     memset(m_rows, 0, sizeof m_rows);
@@ -224,29 +176,13 @@ void Pk8000Keyboard::processKey(EmuKey key, bool pressed)
             }
 }
 
-EmuObject* Pk8000KbdLayout::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000KbdLayout::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000KbdLayout;
-}
-
-bool Pk8000KbdLayout::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (KbdLayout::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "numpadJoystick")
-        return setYesNo(values, m_numpadJoystick);
-    return false;
-}
-
-std::string Pk8000KbdLayout::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = KbdLayout::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "numpadJoystick")
-        return m_numpadJoystick ? "yes" : "no";
-    return "";
+    using P = EmuProperties<Pk8000KbdLayout>;
+    static const EmuPropertyTable table(KbdLayout::propertyTable(), {
+        P::yesNo("numpadJoystick", &Pk8000KbdLayout::m_numpadJoystick),
+    });
+    return &table;
 }
 
 EmuKey Pk8000KbdLayout::translateKey(PalKeyCode code)
@@ -303,35 +239,27 @@ EmuKey Pk8000KbdLayout::translateUnicodeKey(unsigned ch, PalKeyCode code, bool& 
 
 // ---- Main PPI ----
 
-EmuObject* Pk8000Ppi8255Circuit1::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000Ppi8255Circuit1::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000Ppi8255Circuit1;
-}
-
-bool Pk8000Ppi8255Circuit1::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "bank") {
-        if (!values[0].isInt())
-            return false;
-        auto* mapper = findObjectOfClass<AddrSpaceMapper>(values[1].asString(), "AddrSpaceMapper");
-        if (!mapper)
-            return false;
-        attachAddrSpaceMapper(int(values[0].asInt()), mapper);
-        return true;
-    }
-    if (propertyName == "keyboard")
-        return setLinkProperty(values, m_keyboard, "Pk8000Keyboard");
-    if (propertyName == "tapeSoundSource" || propertyName == "beepSoundSource") {
-        auto* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        (propertyName == "tapeSoundSource" ? m_tapeSoundSource : m_beepSoundSource) = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Pk8000Ppi8255Circuit1>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::custom(
+            "bank",
+            [](Pk8000Ppi8255Circuit1& circuit, const EmuValuesList& values) {
+                if (!values[0].isInt())
+                    return false;
+                auto* mapper = findObjectOfClass<AddrSpaceMapper>(values[1].asString(), "AddrSpaceMapper");
+                if (!mapper)
+                    return false;
+                circuit.attachAddrSpaceMapper(int(values[0].asInt()), mapper);
+                return true;
+            },
+            nullptr),
+        P::link("keyboard", &Pk8000Ppi8255Circuit1::m_keyboard, "Pk8000Keyboard"),
+        P::link("tapeSoundSource", &Pk8000Ppi8255Circuit1::m_tapeSoundSource, "GeneralSoundSource"),
+        P::link("beepSoundSource", &Pk8000Ppi8255Circuit1::m_beepSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void Pk8000Ppi8255Circuit1::attachAddrSpaceMapper(int index, AddrSpaceMapper* mapper)
@@ -371,19 +299,13 @@ void Pk8000Ppi8255Circuit1::setPortC(uint8_t value)
 
 // ---- Input port ----
 
-EmuObject* Pk8000InputRegister::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000InputRegister::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000InputRegister;
-}
-
-bool Pk8000InputRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "keyboard")
-        return setLinkProperty(values, m_keyboard, "Pk8000Keyboard");
-    return false;
+    using P = EmuProperties<Pk8000InputRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("keyboard", &Pk8000InputRegister::m_keyboard, "Pk8000Keyboard"),
+    });
+    return &table;
 }
 
 uint8_t Pk8000InputRegister::readByte(int addr)
@@ -476,12 +398,6 @@ Pk8000CpuWaits::Pk8000CpuWaits()
     }
 }
 
-EmuObject* Pk8000CpuWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000CpuWaits;
-}
-
 int Pk8000CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 {
     bool ram = tag != 0;
@@ -503,19 +419,13 @@ int Pk8000CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 
 // ---- Floppy ----
 
-EmuObject* Pk8000FddControlRegister::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000FddControlRegister::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000FddControlRegister;
-}
-
-bool Pk8000FddControlRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc")
-        return setLinkProperty(values, m_fdc, "Fdc1793");
-    return false;
+    using P = EmuProperties<Pk8000FddControlRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &Pk8000FddControlRegister::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 void Pk8000FddControlRegister::writeByte(int addr, uint8_t value)
@@ -529,19 +439,13 @@ void Pk8000FddControlRegister::writeByte(int addr, uint8_t value)
     m_fdc->setHead((value >> 4) & 1);
 }
 
-EmuObject* Pk8000FdcStatusRegisters::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000FdcStatusRegisters::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000FdcStatusRegisters;
-}
-
-bool Pk8000FdcStatusRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc")
-        return setLinkProperty(values, m_fdc, "Fdc1793");
-    return false;
+    using P = EmuProperties<Pk8000FdcStatusRegisters>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &Pk8000FdcStatusRegisters::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 uint8_t Pk8000FdcStatusRegisters::readByte(int addr)
@@ -605,19 +509,13 @@ uint8_t* Pk8000RomDisk::operator[](int offset)
     return m_image && p < m_size ? m_image + p : nullptr;
 }
 
-EmuObject* Pk8000RomDiskSelector::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000RomDiskSelector::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000RomDiskSelector;
-}
-
-bool Pk8000RomDiskSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "romDisk")
-        return setLinkProperty(values, m_romDisk, "Pk8000RomDisk");
-    return false;
+    using P = EmuProperties<Pk8000RomDiskSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("romDisk", &Pk8000RomDiskSelector::m_romDisk, "Pk8000RomDisk"),
+    });
+    return &table;
 }
 
 void Pk8000RomDiskSelector::writeByte(int addr, uint8_t value)

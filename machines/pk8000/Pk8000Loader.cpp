@@ -25,12 +25,6 @@ Pk8000FileLoader::Pk8000FileLoader()
     m_multiblockAvailable = true;
 }
 
-EmuObject* Pk8000FileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Pk8000FileLoader;
-}
-
 bool Pk8000FileLoader::loadFile(const std::string& fileName, bool run)
 {
     int size = 0;

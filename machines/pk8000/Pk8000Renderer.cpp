@@ -41,59 +41,37 @@ Pk8000Renderer::~Pk8000Renderer()
     delete[] m_lineBuffer;
 }
 
-EmuObject* Pk8000Renderer::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Pk8000Renderer::propertyTable() const
 {
-    (void)parameters;
-    return new Pk8000Renderer;
-}
-
-bool Pk8000Renderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "screenMemoryBank") {
-        if (!values[0].isInt())
-            return false;
-        Ram* ram = findObjectOfClass<Ram>(values[1].asString(), "Ram");
-        if (!ram)
-            return false;
-        attachScreenMemoryBank(int(values[0].asInt()), ram);
-        return true;
-    }
-    if (propertyName == "cpuWaits")
-        return setLinkProperty(values, m_cpuWaits, "Pk8000CpuWaits");
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    if (propertyName == "colorMode") {
-        if (values[0].asString() == "color")
-            setColorMode(true);
-        else if (values[0].asString() == "mono")
-            setColorMode(false);
-        else
-            return false;
-        return true;
-    }
-    return false;
-}
-
-std::string Pk8000Renderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string value = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!value.empty())
-        return value;
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "colorMode")
-        return m_colorMode ? "color" : "mono";
-    if (propertyName == "crtMode") {
-        switch (m_mode) {
-        case 0: return "Mode 0: 40\xC3\x97" "6\xC3\x97" "24\xC3\x97" "8@50.73Hz";
-        case 1: return "Mode 1: 32\xC3\x97" "8\xC3\x97" "24\xC3\x97" "8@50.73Hz";
-        case 2: return "Mode 2: 256\xC3\x97" "192@50.73Hz";
-        default: return "Mode 3";
-        }
-    }
-    return "";
+    using P = EmuProperties<Pk8000Renderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
+        P::custom(
+            "screenMemoryBank",
+            [](Pk8000Renderer& renderer, const EmuValuesList& values) {
+                if (!values[0].isInt())
+                    return false;
+                Ram* ram = findObjectOfClass<Ram>(values[1].asString(), "Ram");
+                if (!ram)
+                    return false;
+                renderer.attachScreenMemoryBank(int(values[0].asInt()), ram);
+                return true;
+            },
+            nullptr),
+        P::link("cpuWaits", &Pk8000Renderer::m_cpuWaits, "Pk8000CpuWaits"),
+        P::yesNo("visibleArea", &Pk8000Renderer::m_visibleArea),
+        P::words<bool>("colorMode", {{"color", true}, {"mono", false}}, &Pk8000Renderer::setColorMode,
+                       &Pk8000Renderer::m_colorMode),
+        P::custom("crtMode", nullptr,
+                  [](Pk8000Renderer& renderer) {
+                      switch (renderer.m_mode) {
+                      case 0: return "Mode 0: 40\xC3\x97" "6\xC3\x97" "24\xC3\x97" "8@50.73Hz";
+                      case 1: return "Mode 1: 32\xC3\x97" "8\xC3\x97" "24\xC3\x97" "8@50.73Hz";
+                      case 2: return "Mode 2: 256\xC3\x97" "192@50.73Hz";
+                      default: return "Mode 3";
+                      }
+                  }),
+    });
+    return &table;
 }
 
 void Pk8000Renderer::attachScreenMemoryBank(int bank, Ram* ram)

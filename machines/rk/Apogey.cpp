@@ -4,12 +4,6 @@
 
 // ---- Core ----
 
-EmuObject* ApogeyCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new ApogeyCore;
-}
-
 void ApogeyCore::inte(bool isActive)
 {
     // INTE drives the character generator's upper address line; there is no INTE beeper.
@@ -58,12 +52,6 @@ ApogeyRenderer::ApogeyRenderer()
     setColorMode(Color);
 }
 
-EmuObject* ApogeyRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new ApogeyRenderer;
-}
-
 void ApogeyRenderer::setColorMode(ColorMode mode)
 {
     m_colorMode = mode;
@@ -77,28 +65,16 @@ void ApogeyRenderer::toggleColorMode()
     setColorMode(ColorMode((int(m_colorMode) + 1) % 3));
 }
 
-bool ApogeyRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* ApogeyRenderer::propertyTable() const
 {
-    if (Crt8275Renderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "colorMode") {
-        int mode = wordIndex(COLOR_MODE_WORDS, values[0].asString());
-        if (mode < 0)
-            return false;
-        setColorMode(ColorMode(mode));
-        return true;
-    }
-    return false;
-}
-
-std::string ApogeyRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = Crt8275Renderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "colorMode")
-        return COLOR_MODE_WORDS[m_colorMode];
-    return "";
+    using P = EmuProperties<ApogeyRenderer>;
+    static const EmuPropertyTable table(Crt8275Renderer::propertyTable(), {
+        P::indexWords(
+            "colorMode", COLOR_MODE_WORDS,
+            [](ApogeyRenderer& renderer, int mode) { renderer.setColorMode(ColorMode(mode)); },
+            &ApogeyRenderer::m_colorMode),
+    });
+    return &table;
 }
 
 const uint8_t* ApogeyRenderer::getCurFontPtr(bool, bool, bool)

@@ -18,8 +18,6 @@
 class ApogeyCore : public RkCrtCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void inte(bool isActive) override;
 };
 
@@ -29,10 +27,8 @@ public:
     enum ColorMode { Mono = 0, Color = 1, Grayscale = 2 };
 
     ApogeyRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     const uint8_t* getAltFontPtr(bool gpa0, bool gpa1, bool hglt) override;

@@ -7,45 +7,16 @@
 
 // ---- Core ----
 
-EmuObject* Kr04Core::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Kr04Core::propertyTable() const
 {
-    (void)parameters;
-    return new Kr04Core;
-}
-
-bool Kr04Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "cpu") {
-        Cpu8080Compatible* cpu = findObjectOfClass<Cpu8080Compatible>(values[0].asString(), "Cpu8080Compatible");
-        if (!cpu)
-            return false;
-        m_cpu = cpu;
-        return true;
-    }
-    if (propertyName == "crtRenderer") {
-        Crt8275Renderer* renderer = findObjectOfClass<Crt8275Renderer>(values[0].asString(), "Crt8275Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    if (propertyName == "pit") {
-        Pit8253* pit = findObjectOfClass<Pit8253>(values[0].asString(), "Pit8253");
-        if (!pit)
-            return false;
-        m_pit = pit;
-        return true;
-    }
-    if (propertyName == "kr04PitSoundSource") {
-        Pit8253SoundSource* source = findObjectOfClass<Pit8253SoundSource>(values[0].asString(), "Pit8253SoundSource");
-        if (!source)
-            return false;
-        m_pitSoundSource = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Kr04Core>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("cpu", &Kr04Core::m_cpu, "Cpu8080Compatible"),
+        P::link("crtRenderer", &Kr04Core::m_crtRenderer, "Crt8275Renderer"),
+        P::link("pit", &Kr04Core::m_pit, "Pit8253"),
+        P::link("kr04PitSoundSource", &Kr04Core::m_pitSoundSource, "Pit8253SoundSource"),
+    });
+    return &table;
 }
 
 void Kr04Core::hrtc(bool isActive, int line)
@@ -112,49 +83,15 @@ Kr04Renderer::Kr04Renderer()
     visibleOffsetX = -4;
 }
 
-EmuObject* Kr04Renderer::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Kr04Renderer::propertyTable() const
 {
-    (void)parameters;
-    return new Kr04Renderer;
-}
-
-bool Kr04Renderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Crt8275Renderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        AddressableDevice* memory = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!memory)
-            return false;
-        m_memory = memory;
-        return true;
-    }
-    if (propertyName == "colorCircuit") {
-        Kr04PpiColor8255Circuit* circuit =
-            findObjectOfClass<Kr04PpiColor8255Circuit>(values[0].asString(), "Kr04PpiColor8255Circuit");
-        if (!circuit)
-            return false;
-        m_colorCircuit = circuit;
-        return true;
-    }
-    if (propertyName == "colorMode") {
-        int mode = wordIndex(COLOR_MODE_WORDS, values[0].asString());
-        if (mode < 0)
-            return false;
-        setColorMode(Kr04ColorMode(mode));
-        return true;
-    }
-    return false;
-}
-
-std::string Kr04Renderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = Crt8275Renderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "colorMode")
-        return COLOR_MODE_WORDS[m_colorMode];
-    return "";
+    using P = EmuProperties<Kr04Renderer>;
+    static const EmuPropertyTable table(Crt8275Renderer::propertyTable(), {
+        P::link("addrSpace", &Kr04Renderer::m_memory, "AddressableDevice"),
+        P::link("colorCircuit", &Kr04Renderer::m_colorCircuit, "Kr04PpiColor8255Circuit"),
+        P::indexWords("colorMode", COLOR_MODE_WORDS, &Kr04Renderer::m_colorMode),
+    });
+    return &table;
 }
 
 void Kr04Renderer::toggleColorMode()
@@ -208,38 +145,15 @@ uint32_t Kr04Renderer::getUnicodeSymbol(uint8_t chr, bool, bool, bool)
 
 // ---- Main PPI ----
 
-EmuObject* Kr04Ppi8255Circuit::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Kr04Ppi8255Circuit::propertyTable() const
 {
-    (void)parameters;
-    return new Kr04Ppi8255Circuit;
-}
-
-bool Kr04Ppi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (RkTapePpi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "keyboard") {
-        KrKeyboard* keyboard = findObjectOfClass<KrKeyboard>(values[0].asString(), "KrKeyboard");
-        if (!keyboard)
-            return false;
-        m_keyboard = keyboard;
-        return true;
-    }
-    if (propertyName == "mapper") {
-        AddrSpaceMapper* mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        if (!mapper)
-            return false;
-        m_mapper = mapper;
-        return true;
-    }
-    if (propertyName == "crtRenderer") {
-        Kr04Renderer* renderer = findObjectOfClass<Kr04Renderer>(values[0].asString(), "Kr04Renderer");
-        if (!renderer)
-            return false;
-        m_renderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Kr04Ppi8255Circuit>;
+    static const EmuPropertyTable table(RkTapePpi8255Circuit::propertyTable(), {
+        P::link("keyboard", &Kr04Ppi8255Circuit::m_keyboard, "KrKeyboard"),
+        P::link("mapper", &Kr04Ppi8255Circuit::m_mapper, "AddrSpaceMapper"),
+        P::link("crtRenderer", &Kr04Ppi8255Circuit::m_renderer, "Kr04Renderer"),
+    });
+    return &table;
 }
 
 int Kr04Ppi8255Circuit::getPortB()
@@ -281,12 +195,6 @@ void Kr04Ppi8255Circuit::setPortCLoMode(bool isInput)
 
 // ---- Colour module ----
 
-EmuObject* Kr04PpiColor8255Circuit::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04PpiColor8255Circuit;
-}
-
 uint32_t Kr04PpiColor8255Circuit::translateColor(int c)
 {
     static const uint8_t PALETTE[4] = {0x00, 0x55, 0xAA, 0xFF};
@@ -299,12 +207,6 @@ uint32_t Kr04PpiColor8255Circuit::translateColor(int c)
 }
 
 // ---- Sound ----
-
-EmuObject* Kr04Pit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04Pit8253SoundSource;
-}
 
 void Kr04Pit8253SoundSource::tuneupPit()
 {
@@ -320,12 +222,6 @@ int Kr04Pit8253SoundSource::calcValue()
 }
 
 // ---- Wait states ----
-
-EmuObject* Kr04CpuWaits::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04CpuWaits;
-}
 
 int Kr04CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 {
@@ -344,12 +240,6 @@ int Kr04CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)
 Kr04FileLoader::Kr04FileLoader()
 {
     m_skipTicks = 1200000;
-}
-
-EmuObject* Kr04FileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Kr04FileLoader;
 }
 
 void Kr04FileLoader::afterReset()

@@ -26,9 +26,7 @@ class Kr04PpiColor8255Circuit;
 class Kr04Core : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
@@ -49,10 +47,8 @@ public:
     enum Kr04ColorMode { Mono = 0, Color = 1, ColorModule = 2 };
 
     Kr04Renderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;
     void customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool rvv, bool gpa0,
                               bool gpa1, bool hglt) override;
@@ -74,9 +70,7 @@ private:
 class Kr04Ppi8255Circuit : public RkTapePpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
     void setPortA(uint8_t value) override;
@@ -94,8 +88,6 @@ private:
 class Kr04PpiColor8255Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void setPortA(uint8_t value) override { m_portA = value; }
     void setPortB(uint8_t value) override { m_portB = value; }
     void setPortC(uint8_t value) override { m_portC = value; }
@@ -112,8 +104,6 @@ private:
 class Kr04Pit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void tuneupPit() override;
 };
@@ -121,8 +111,6 @@ public:
 class Kr04CpuWaits : public CpuWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int getCpuWaitStates(int tag, int opcode, int clocks) override;
 };
 
@@ -130,7 +118,6 @@ class Kr04FileLoader : public RkFileLoader
 {
 public:
     Kr04FileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
 protected:
     void afterReset() override;

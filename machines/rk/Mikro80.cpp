@@ -10,24 +10,13 @@
 
 // ---- Core ----
 
-EmuObject* Mikro80Core::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Mikro80Core::propertyTable() const
 {
-    (void)parameters;
-    return new Mikro80Core;
-}
-
-bool Mikro80Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Mikro80Core>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &Mikro80Core::m_crtRenderer, "CrtRenderer"),
+    });
+    return &table;
 }
 
 void Mikro80Core::draw()
@@ -40,18 +29,13 @@ void Mikro80Core::draw()
 
 // ---- Screens in RAM ----
 
-bool RamScreenRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* RamScreenRenderer::propertyTable() const
 {
-    if (TextCrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "screenMemory") {
-        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        if (!ram)
-            return false;
-        m_screenMemory = ram;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RamScreenRenderer>;
+    static const EmuPropertyTable table(TextCrtRenderer::propertyTable(), {
+        P::link("screenMemory", &RamScreenRenderer::m_screenMemory, "Ram"),
+    });
+    return &table;
 }
 
 uint8_t RamScreenRenderer::screenByte(int offset) const
@@ -90,12 +74,6 @@ Mikro80Renderer::Mikro80Renderer() : RamScreenRenderer(204800)
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 12.0 / 13.0;
     prepareFrame(c_cols * 6, c_rows * 10);
     m_prevFrame = m_frame;
-}
-
-EmuObject* Mikro80Renderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Mikro80Renderer;
 }
 
 void Mikro80Renderer::primaryRenderFrame()
@@ -148,29 +126,18 @@ const char* Mikro80Renderer::getTextScreen()
 
 // ---- Tape ----
 
-EmuObject* Mikro80TapeRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Mikro80TapeRegister;
-}
-
 void Mikro80TapeRegister::init()
 {
     m_wavReader = dynamic_cast<WavReader*>(EmuObject::findObj("wavReader"));
 }
 
-bool Mikro80TapeRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Mikro80TapeRegister::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "tapeSoundSource") {
-        GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        m_tapeSoundSource = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Mikro80TapeRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("tapeSoundSource", &Mikro80TapeRegister::m_tapeSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 uint8_t Mikro80TapeRegister::readByte(int addr)

@@ -24,9 +24,7 @@ class WavReader;
 class Mikro80Core : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void draw() override;
 
 private:
@@ -39,7 +37,7 @@ private:
 class RamScreenRenderer : public IActive, public TextCrtRenderer
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
     void operate() override;
@@ -62,7 +60,6 @@ class Mikro80Renderer : public RamScreenRenderer
 {
 public:
     Mikro80Renderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const char* getTextScreen() override;
     void primaryRenderFrame() override;
@@ -77,10 +74,8 @@ private:
 class Mikro80TapeRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 

@@ -4,12 +4,6 @@
 
 // ---- Core ----
 
-EmuObject* MikroshaCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new MikroshaCore;
-}
-
 // ---- Renderer ----
 
 namespace {
@@ -62,12 +56,6 @@ MikroshaRenderer::MikroshaRenderer()
     unicodeTable = MIKROSHA_TABLE.codes;
 }
 
-EmuObject* MikroshaRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new MikroshaRenderer;
-}
-
 const uint8_t* MikroshaRenderer::getCurFontPtr(bool, bool, bool)
 {
     if (m_font.size() < 2048)
@@ -100,12 +88,6 @@ uint32_t MikroshaRenderer::getUnicodeSymbol(uint8_t chr, bool, bool, bool)
 
 // ---- Sound ----
 
-EmuObject* MikroshaPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new MikroshaPit8253SoundSource;
-}
-
 void MikroshaPit8253SoundSource::updateStats()
 {
     if (!m_pit)
@@ -135,32 +117,14 @@ int MikroshaPit8253SoundSource::calcValue()
 
 // ---- Keyboard PPI ----
 
-EmuObject* MikroshaPpi8255Circuit::create(const EmuValuesList& parameters)
+const EmuPropertyTable* MikroshaPpi8255Circuit::propertyTable() const
 {
-    (void)parameters;
-    return new MikroshaPpi8255Circuit;
-}
-
-bool MikroshaPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (RkPpi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "pit") {
-        Pit8253* pit = findObjectOfClass<Pit8253>(values[0].asString(), "Pit8253");
-        if (!pit)
-            return false;
-        m_pit = pit;
-        return true;
-    }
-    if (propertyName == "pitSoundSource") {
-        MikroshaPit8253SoundSource* source =
-            findObjectOfClass<MikroshaPit8253SoundSource>(values[0].asString(), "MikroshaPit8253SoundSource");
-        if (!source)
-            return false;
-        m_pitSoundSource = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<MikroshaPpi8255Circuit>;
+    static const EmuPropertyTable table(RkPpi8255Circuit::propertyTable(), {
+        P::link("pit", &MikroshaPpi8255Circuit::m_pit, "Pit8253"),
+        P::link("pitSoundSource", &MikroshaPpi8255Circuit::m_pitSoundSource, "MikroshaPit8253SoundSource"),
+    });
+    return &table;
 }
 
 // The rows are selected through port B and read through port A: the other way round
@@ -196,24 +160,13 @@ void MikroshaPpi8255Circuit::setPortC(uint8_t value)
 
 // ---- Second PPI ----
 
-EmuObject* MikroshaPpi2Circuit::create(const EmuValuesList& parameters)
+const EmuPropertyTable* MikroshaPpi2Circuit::propertyTable() const
 {
-    (void)parameters;
-    return new MikroshaPpi2Circuit;
-}
-
-bool MikroshaPpi2Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        Crt8275Renderer* renderer = findObjectOfClass<Crt8275Renderer>(values[0].asString(), "Crt8275Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<MikroshaPpi2Circuit>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &MikroshaPpi2Circuit::m_crtRenderer, "Crt8275Renderer"),
+    });
+    return &table;
 }
 
 void MikroshaPpi2Circuit::setPortB(uint8_t value)
@@ -223,12 +176,6 @@ void MikroshaPpi2Circuit::setPortB(uint8_t value)
 }
 
 // ---- Host layout ----
-
-EmuObject* KristaKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KristaKbdLayout;
-}
 
 EmuKey KristaKbdLayout::translateKey(PalKeyCode code)
 {

@@ -23,14 +23,12 @@
 class MikroshaCore : public RkCrtCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
 };
 
 class MikroshaRenderer : public Crt8275Renderer
 {
 public:
     MikroshaRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     const uint8_t* getAltFontPtr(bool gpa0, bool gpa1, bool hglt) override;
@@ -46,8 +44,6 @@ protected:
 class MikroshaPit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void setGate(bool gate);
     void updateStats();
@@ -60,9 +56,7 @@ private:
 class MikroshaPpi8255Circuit : public RkPpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     int getPortB() override;
     void setPortA(uint8_t value) override;
@@ -77,9 +71,7 @@ private:
 class MikroshaPpi2Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void setPortB(uint8_t value) override;
 
 private:
@@ -89,8 +81,6 @@ private:
 class KristaKbdLayout : public RkKbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
 };
 

@@ -2,12 +2,6 @@
 
 #include "core/Memory.h"
 
-EmuObject* PalmiraCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PalmiraCore;
-}
-
 // ---- Renderer ----
 
 PalmiraRenderer::PalmiraRenderer()
@@ -19,24 +13,13 @@ PalmiraRenderer::PalmiraRenderer()
     m_isAltRenderAllowed = false;
 }
 
-EmuObject* PalmiraRenderer::create(const EmuValuesList& parameters)
+const EmuPropertyTable* PalmiraRenderer::propertyTable() const
 {
-    (void)parameters;
-    return new PalmiraRenderer;
-}
-
-bool PalmiraRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Rk86Renderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fontRam") {
-        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        if (!ram)
-            return false;
-        m_fontRam = ram;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PalmiraRenderer>;
+    static const EmuPropertyTable table(Rk86Renderer::propertyTable(), {
+        P::link("fontRam", &PalmiraRenderer::m_fontRam, "Ram"),
+    });
+    return &table;
 }
 
 std::string PalmiraRenderer::getPropertyStringValue(const std::string& propertyName)
@@ -69,35 +52,16 @@ void PalmiraRenderer::setColorMode(Rk86ColorMode mode)
 
 // ---- Configuration register ----
 
-EmuObject* PalmiraConfigRegister::create(const EmuValuesList& parameters)
+const EmuPropertyTable* PalmiraConfigRegister::propertyTable() const
 {
-    (void)parameters;
-    return new PalmiraConfigRegister;
-}
-
-bool PalmiraConfigRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        PalmiraRenderer* renderer = findObjectOfClass<PalmiraRenderer>(values[0].asString(), "PalmiraRenderer");
-        if (!renderer)
-            return false;
-        m_renderer = renderer;
-        return true;
-    }
-    AddrSpaceMapper** mapper = propertyName == "lowerMemMapper"   ? &m_lowerMemMapper
-                               : propertyName == "upperMemMapper" ? &m_upperMemMapper
-                               : propertyName == "fontMemMapper"  ? &m_fontMemMapper
-                                                                  : nullptr;
-    if (mapper) {
-        AddrSpaceMapper* found = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        if (!found)
-            return false;
-        *mapper = found;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PalmiraConfigRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &PalmiraConfigRegister::m_renderer, "PalmiraRenderer"),
+        P::link("lowerMemMapper", &PalmiraConfigRegister::m_lowerMemMapper, "AddrSpaceMapper"),
+        P::link("upperMemMapper", &PalmiraConfigRegister::m_upperMemMapper, "AddrSpaceMapper"),
+        P::link("fontMemMapper", &PalmiraConfigRegister::m_fontMemMapper, "AddrSpaceMapper"),
+    });
+    return &table;
 }
 
 void PalmiraConfigRegister::writeByte(int addr, uint8_t value)

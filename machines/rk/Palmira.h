@@ -20,16 +20,14 @@ class Ram;
 class PalmiraCore : public RkCrtCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
 };
 
 class PalmiraRenderer : public Rk86Renderer
 {
 public:
     PalmiraRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getPropertyStringValue(const std::string& propertyName) override;
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     void setColorMode(Rk86ColorMode mode) override;
@@ -50,9 +48,7 @@ private:
 class PalmiraConfigRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:

@@ -100,24 +100,13 @@ bool PartnerAddrSpace::setProperty(const std::string& propertyName, const EmuVal
     return false;
 }
 
-EmuObject* PartnerAddrSpaceSelector::create(const EmuValuesList& parameters)
+const EmuPropertyTable* PartnerAddrSpaceSelector::propertyTable() const
 {
-    (void)parameters;
-    return new PartnerAddrSpaceSelector;
-}
-
-bool PartnerAddrSpaceSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        PartnerAddrSpace* as = findObjectOfClass<PartnerAddrSpace>(values[0].asString(), "PartnerAddrSpace");
-        if (!as)
-            return false;
-        m_addrSpace = as;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PartnerAddrSpaceSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("addrSpace", &PartnerAddrSpaceSelector::m_addrSpace, "PartnerAddrSpace"),
+    });
+    return &table;
 }
 
 void PartnerAddrSpaceSelector::writeByte(int addr, uint8_t value)
@@ -129,28 +118,26 @@ void PartnerAddrSpaceSelector::writeByte(int addr, uint8_t value)
 
 // ---- Modules ----
 
-EmuObject* PartnerModuleSelector::create(const EmuValuesList& parameters)
+const EmuPropertyTable* PartnerModuleSelector::propertyTable() const
 {
-    (void)parameters;
-    return new PartnerModuleSelector;
-}
-
-bool PartnerModuleSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mappers") {
-        AddrSpaceMapper* mappers[3];
-        for (int i = 0; i < 3; i++) {
-            mappers[i] = findObjectOfClass<AddrSpaceMapper>(values[i].asString(), "AddrSpaceMapper");
-            if (!mappers[i])
-                return false;
-        }
-        for (int i = 0; i < 3; i++)
-            m_mappers[i] = mappers[i];
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PartnerModuleSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "mappers",
+            [](PartnerModuleSelector& selector, const EmuValuesList& values) {
+                AddrSpaceMapper* mappers[3];
+                for (int i = 0; i < 3; i++) {
+                    mappers[i] = findObjectOfClass<AddrSpaceMapper>(values[i].asString(), "AddrSpaceMapper");
+                    if (!mappers[i])
+                        return false;
+                }
+                for (int i = 0; i < 3; i++)
+                    selector.m_mappers[i] = mappers[i];
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 int PartnerModuleSelector::pageOf(uint8_t value)
@@ -170,36 +157,19 @@ void PartnerModuleSelector::writeByte(int addr, uint8_t value)
             mapper->setCurPage(page);
 }
 
-EmuObject* PartnerMcpgSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerMcpgSelector;
-}
-
 void PartnerMcpgSelector::writeByte(int addr, uint8_t value)
 {
     (void)addr;
     m_isShown = !(value & 0x80);
 }
 
-EmuObject* PartnerFddControlRegister::create(const EmuValuesList& parameters)
+const EmuPropertyTable* PartnerFddControlRegister::propertyTable() const
 {
-    (void)parameters;
-    return new PartnerFddControlRegister;
-}
-
-bool PartnerFddControlRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc") {
-        Fdc1793* fdc = findObjectOfClass<Fdc1793>(values[0].asString(), "Fdc1793");
-        if (!fdc)
-            return false;
-        m_fdc = fdc;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PartnerFddControlRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &PartnerFddControlRegister::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 void PartnerFddControlRegister::writeByte(int addr, uint8_t value)
@@ -213,50 +183,22 @@ void PartnerFddControlRegister::writeByte(int addr, uint8_t value)
 
 // ---- Core ----
 
-EmuObject* PartnerCore::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerCore;
-}
-
 void PartnerCore::reset()
 {
     m_isIntPending = false;
 }
 
-bool PartnerCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* PartnerCore::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "cpu") {
-        Cpu8080Compatible* cpu = findObjectOfClass<Cpu8080Compatible>(values[0].asString(), "Cpu8080Compatible");
-        if (!cpu)
-            return false;
-        m_cpu = cpu;
-        return true;
-    }
-    if (propertyName == "crtRenderer" || propertyName == "mcpgCrtRenderer") {
-        Crt8275Renderer* renderer = findObjectOfClass<Crt8275Renderer>(values[0].asString(), "Crt8275Renderer");
-        if (!renderer)
-            return false;
-        (propertyName == "crtRenderer" ? m_crtRenderer : m_mcpgRenderer) = renderer;
-        return true;
-    }
-    if (propertyName == "mcpgSelector") {
-        PartnerMcpgSelector* selector = findObjectOfClass<PartnerMcpgSelector>(values[0].asString(), "PartnerMcpgSelector");
-        if (!selector)
-            return false;
-        m_mcpgSelector = selector;
-        return true;
-    }
-    if (propertyName == "beepSoundSource") {
-        GeneralSoundSource* beeper = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!beeper)
-            return false;
-        m_beepSoundSource = beeper;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PartnerCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("cpu", &PartnerCore::m_cpu, "Cpu8080Compatible"),
+        P::link("crtRenderer", &PartnerCore::m_crtRenderer, "Crt8275Renderer"),
+        P::link("mcpgCrtRenderer", &PartnerCore::m_mcpgRenderer, "Crt8275Renderer"),
+        P::link("mcpgSelector", &PartnerCore::m_mcpgSelector, "PartnerMcpgSelector"),
+        P::link("beepSoundSource", &PartnerCore::m_beepSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void PartnerCore::setBeeper(bool level)
@@ -375,12 +317,6 @@ PartnerRenderer::PartnerRenderer()
     useRvv = true;
 }
 
-EmuObject* PartnerRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new PartnerRenderer;
-}
-
 const uint8_t* PartnerRenderer::getCurFontPtr(bool gpa0, bool gpa1, bool hglt)
 {
     // No image of the Partner's own character ROM is known; users have the RK-86's, whose
@@ -436,24 +372,13 @@ PartnerMcpgRenderer::PartnerMcpgRenderer()
     m_isAltRenderAllowed = false;
 }
 
-EmuObject* PartnerMcpgRenderer::create(const EmuValuesList& parameters)
+const EmuPropertyTable* PartnerMcpgRenderer::propertyTable() const
 {
-    (void)parameters;
-    return new PartnerMcpgRenderer;
-}
-
-bool PartnerMcpgRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Crt8275Renderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "ram") {
-        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        if (!ram)
-            return false;
-        m_ram = ram;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PartnerMcpgRenderer>;
+    static const EmuPropertyTable table(Crt8275Renderer::propertyTable(), {
+        P::link("ram", &PartnerMcpgRenderer::m_ram, "Ram"),
+    });
+    return &table;
 }
 
 uint32_t PartnerMcpgRenderer::getCurFgColor(bool, bool, bool)
@@ -496,25 +421,23 @@ void PartnerMcpgRenderer::customDrawSymbolLine(uint32_t* pixels, uint8_t chr, in
 
 // ---- Keyboard PPI ----
 
-EmuObject* PartnerPpi8255Circuit::create(const EmuValuesList& parameters)
+const EmuPropertyTable* PartnerPpi8255Circuit::propertyTable() const
 {
-    (void)parameters;
-    return new PartnerPpi8255Circuit;
-}
-
-bool PartnerPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (RkPpi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "core") {
-        PartnerCore* core = findObjectOfClass<PartnerCore>(values[0].asString(), "PartnerCore");
-        if (!core)
-            return false;
-        m_partnerCore = core;
-        attachCore(core);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PartnerPpi8255Circuit>;
+    static const EmuPropertyTable table(RkPpi8255Circuit::propertyTable(), {
+        P::custom(
+            "core",
+            [](PartnerPpi8255Circuit& circuit, const EmuValuesList& values) {
+                PartnerCore* core = findObjectOfClass<PartnerCore>(values[0].asString(), "PartnerCore");
+                if (!core)
+                    return false;
+                circuit.m_partnerCore = core;
+                circuit.attachCore(core);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 int PartnerPpi8255Circuit::getPortC()
@@ -532,27 +455,25 @@ void PartnerPpi8255Circuit::setPortC(uint8_t value)
 
 // ---- RAM refresh ----
 
-EmuObject* PartnerRamUpdater::create(const EmuValuesList& parameters)
+const EmuPropertyTable* PartnerRamUpdater::propertyTable() const
 {
-    (void)parameters;
-    return new PartnerRamUpdater;
-}
-
-bool PartnerRamUpdater::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (EmuObject::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "dma") {
-        if (!values[1].isInt() || values[1].asInt() < 0 || values[1].asInt() > 3)
-            return false;
-        Dma8257* dma = findObjectOfClass<Dma8257>(values[0].asString(), "Dma8257");
-        if (!dma)
-            return false;
-        m_dma = dma;
-        m_channel = int(values[1].asInt());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<PartnerRamUpdater>;
+    static const EmuPropertyTable table(EmuObject::propertyTable(), {
+        P::custom(
+            "dma",
+            [](PartnerRamUpdater& updater, const EmuValuesList& values) {
+                if (!values[1].isInt() || values[1].asInt() < 0 || values[1].asInt() > 3)
+                    return false;
+                Dma8257* dma = findObjectOfClass<Dma8257>(values[0].asString(), "Dma8257");
+                if (!dma)
+                    return false;
+                updater.m_dma = dma;
+                updater.m_channel = int(values[1].asInt());
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void PartnerRamUpdater::operate()

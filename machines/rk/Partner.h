@@ -65,9 +65,7 @@ private:
 class PartnerAddrSpaceSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -77,9 +75,7 @@ private:
 class PartnerModuleSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
     // The page of a written value: the lowest of bits 0-3 that is 0, 5 when none is.
@@ -92,8 +88,6 @@ private:
 class PartnerMcpgSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override { m_isShown = false; }
     void writeByte(int addr, uint8_t value) override;
     bool isShown() const { return m_isShown; }
@@ -105,9 +99,7 @@ private:
 class PartnerFddControlRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -117,10 +109,8 @@ private:
 class PartnerCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
@@ -146,7 +136,6 @@ class PartnerRenderer : public Crt8275Renderer
 {
 public:
     PartnerRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     const uint8_t* getAltFontPtr(bool gpa0, bool gpa1, bool hglt) override;
@@ -165,9 +154,8 @@ class PartnerMcpgRenderer : public Crt8275Renderer
 {
 public:
     PartnerMcpgRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     uint32_t getCurFgColor(bool gpa0, bool gpa1, bool hglt) override;
     uint32_t getCurBgColor(bool gpa0, bool gpa1, bool hglt) override;
     void customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool rvv, bool gpa0,
@@ -180,9 +168,7 @@ private:
 class PartnerPpi8255Circuit : public RkPpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortC() override;
     void setPortC(uint8_t value) override;
 
@@ -193,9 +179,7 @@ private:
 class PartnerRamUpdater : public ActiveDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void operate() override;
 
 private:

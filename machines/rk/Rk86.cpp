@@ -11,24 +11,13 @@
 
 // ---- Core ----
 
-EmuObject* Rk86Core::create(const EmuValuesList& parameters)
+const EmuPropertyTable* RkCrtCore::propertyTable() const
 {
-    (void)parameters;
-    return new Rk86Core;
-}
-
-bool RkCrtCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        Crt8275Renderer* renderer = findObjectOfClass<Crt8275Renderer>(values[0].asString(), "Crt8275Renderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RkCrtCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &RkCrtCore::m_crtRenderer, "Crt8275Renderer"),
+    });
+    return &table;
 }
 
 void RkCrtCore::vrtc(bool isActive)
@@ -47,18 +36,13 @@ void RkCrtCore::draw()
     m_window->endDraw();
 }
 
-bool Rk86Core::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Rk86Core::propertyTable() const
 {
-    if (RkCrtCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "beepSoundSource") {
-        GeneralSoundSource* beeper = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!beeper)
-            return false;
-        m_beepSoundSource = beeper;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Rk86Core>;
+    static const EmuPropertyTable table(RkCrtCore::propertyTable(), {
+        P::link("beepSoundSource", &Rk86Core::m_beepSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void Rk86Core::inte(bool isActive)
@@ -78,12 +62,6 @@ Rk86Renderer::Rk86Renderer()
     shiftLten = false;
     shiftRvv = false;
     setColorMode(Color1);
-}
-
-EmuObject* Rk86Renderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Rk86Renderer;
 }
 
 namespace {
@@ -114,28 +92,16 @@ void Rk86Renderer::toggleColorMode()
     setColorMode(Rk86ColorMode((int(m_colorMode) + 1) % 5));
 }
 
-bool Rk86Renderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Rk86Renderer::propertyTable() const
 {
-    if (Crt8275Renderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "colorMode") {
-        int mode = wordIndex(COLOR_MODE_WORDS, values[0].asString());
-        if (mode < 0)
-            return false;
-        setColorMode(Rk86ColorMode(mode));
-        return true;
-    }
-    return false;
-}
-
-std::string Rk86Renderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = Crt8275Renderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "colorMode" && m_colorMode >= Original && m_colorMode <= Color3)
-        return COLOR_MODE_WORDS[m_colorMode];
-    return "";
+    using P = EmuProperties<Rk86Renderer>;
+    static const EmuPropertyTable table(Crt8275Renderer::propertyTable(), {
+        P::indexWords(
+            "colorMode", COLOR_MODE_WORDS,
+            [](Rk86Renderer& renderer, int mode) { renderer.setColorMode(Rk86ColorMode(mode)); },
+            &Rk86Renderer::m_colorMode),
+    });
+    return &table;
 }
 
 const uint8_t* Rk86Renderer::getCurFontPtr(bool, bool, bool)
@@ -184,12 +150,6 @@ RkRivezirerRenderer::RkRivezirerRenderer()
     shiftGpa = false;
 }
 
-EmuObject* RkRivezirerRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkRivezirerRenderer;
-}
-
 void RkRivezirerRenderer::customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool,
                                                bool gpa0, bool, bool)
 {
@@ -219,12 +179,6 @@ RkRamFontRenderer::RkRamFontRenderer()
     customDraw = true;
     shiftLten = false;
     shiftGpa = false;
-}
-
-EmuObject* RkRamFontRenderer::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkRamFontRenderer;
 }
 
 void RkRamFontRenderer::customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool,
@@ -354,24 +308,14 @@ RkKeyboard::RkKeyboard()
     resetKeys();
 }
 
-EmuObject* RkKeyboard::create(const EmuValuesList& parameters)
+const EmuPropertyTable* RkKeyboard::propertyTable() const
 {
-    (void)parameters;
-    return new RkKeyboard;
-}
-
-bool RkKeyboard::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Keyboard::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "matrix") {
-        int kind = wordIndex(MATRIX_WORDS, values[0].asString());
-        if (kind < 0)
-            return false;
-        m_matrix = RkMatrix(kind);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RkKeyboard>;
+    static const EmuPropertyTable table(Keyboard::propertyTable(), {
+        P::indexWords("matrix", MATRIX_WORDS, [](RkKeyboard& keyboard, int kind) { keyboard.m_matrix = RkMatrix(kind); },
+                      nullptr),
+    });
+    return &table;
 }
 
 void RkKeyboard::resetKeys()
@@ -461,12 +405,6 @@ uint16_t Ms7007Keyboard::getMatrixData()
     return uint16_t(~pressed);
 }
 
-EmuObject* KrKeyboard::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new KrKeyboard;
-}
-
 void KrKeyboard::processKey(EmuKey key, bool pressed)
 {
     switch (key) {
@@ -520,18 +458,13 @@ void RkTapePpi8255Circuit::init()
         m_core = m_platform->getCore();
 }
 
-bool RkTapePpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* RkTapePpi8255Circuit::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "tapeSoundSource") {
-        GeneralSoundSource* source = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        if (!source)
-            return false;
-        m_tapeSoundSource = source;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RkTapePpi8255Circuit>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("tapeSoundSource", &RkTapePpi8255Circuit::m_tapeSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 bool RkTapePpi8255Circuit::getTapeIn()
@@ -548,24 +481,13 @@ void RkTapePpi8255Circuit::setTapeOut(uint8_t portC)
         m_core->tapeOut(bit);
 }
 
-EmuObject* RkPpi8255Circuit::create(const EmuValuesList& parameters)
+const EmuPropertyTable* RkPpi8255Circuit::propertyTable() const
 {
-    (void)parameters;
-    return new RkPpi8255Circuit;
-}
-
-bool RkPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (RkTapePpi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "rkKeyboard") {
-        RkKeyboard* keyboard = findObjectOfClass<RkKeyboard>(values[0].asString(), "RkKeyboard");
-        if (!keyboard)
-            return false;
-        m_keyboard = keyboard;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RkPpi8255Circuit>;
+    static const EmuPropertyTable table(RkTapePpi8255Circuit::propertyTable(), {
+        P::link("rkKeyboard", &RkPpi8255Circuit::m_keyboard, "RkKeyboard"),
+    });
+    return &table;
 }
 
 int RkPpi8255Circuit::getPortA()
@@ -600,24 +522,13 @@ void RkPpi8255Circuit::setPortC(uint8_t value)
     setTapeOut(value);
 }
 
-EmuObject* Kr03Ppi8255Circuit::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Kr03Ppi8255Circuit::propertyTable() const
 {
-    (void)parameters;
-    return new Kr03Ppi8255Circuit;
-}
-
-bool Kr03Ppi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (RkTapePpi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "keyboard") {
-        KrKeyboard* keyboard = findObjectOfClass<KrKeyboard>(values[0].asString(), "KrKeyboard");
-        if (!keyboard)
-            return false;
-        m_keyboard = keyboard;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Kr03Ppi8255Circuit>;
+    static const EmuPropertyTable table(RkTapePpi8255Circuit::propertyTable(), {
+        P::link("keyboard", &Kr03Ppi8255Circuit::m_keyboard, "KrKeyboard"),
+    });
+    return &table;
 }
 
 int Kr03Ppi8255Circuit::getPortB()

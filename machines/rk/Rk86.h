@@ -42,7 +42,7 @@ template <size_t N> int wordIndex(const char* const (&words)[N], const std::stri
 class RkCrtCore : public PlatformCore
 {
 public:
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     bool usesHrtc() const override { return false; }
     void draw() override;
@@ -56,9 +56,7 @@ protected:
 class Rk86Core : public RkCrtCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
 
 private:
@@ -71,10 +69,8 @@ public:
     enum Rk86ColorMode { Original = 0, Mono = 1, Color1 = 2, Color2 = 3, Color3 = 4 };
 
     Rk86Renderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void toggleColorMode() override;
     const uint8_t* getCurFontPtr(bool gpa0, bool gpa1, bool hglt) override;
     const uint8_t* getAltFontPtr(bool gpa0, bool gpa1, bool hglt) override;
@@ -93,7 +89,6 @@ class RkRivezirerRenderer : public Crt8275Renderer
 {
 public:
     RkRivezirerRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool rvv, bool gpa0,
                               bool gpa1, bool hglt) override;
@@ -106,7 +101,6 @@ class RkRamFontRenderer : public Crt8275Renderer
 {
 public:
     RkRamFontRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void primaryRenderFrame() override;
     void customDrawSymbolLine(uint32_t* pixels, uint8_t chr, int line, bool lten, bool vsp, bool rvv, bool gpa0,
@@ -128,9 +122,8 @@ public:
     enum RkMatrix { Rk = 0, Partner = 1, Mikrosha = 2, Mikro80 = 3 };
 
     RkKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
 
@@ -164,7 +157,6 @@ private:
 class KrKeyboard : public Ms7007Keyboard
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     void processKey(EmuKey key, bool pressed) override;
 };
 
@@ -174,7 +166,7 @@ class RkTapePpi8255Circuit : public Ppi8255Circuit
 {
 public:
     void init() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
 
     void attachCore(PlatformCore* core) { m_core = core; }
 
@@ -191,9 +183,7 @@ private:
 class RkPpi8255Circuit : public RkTapePpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     int getPortB() override;
     int getPortC() override;
@@ -208,9 +198,7 @@ protected:
 class Kr03Ppi8255Circuit : public RkTapePpi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
     void setPortA(uint8_t value) override;

@@ -11,36 +11,36 @@ RkFddController::RkFddController()
         m_ticksPerByte = 1;
 }
 
-EmuObject* RkFddController::create(const EmuValuesList& parameters)
+const EmuPropertyTable* RkFddController::propertyTable() const
 {
-    (void)parameters;
-    return new RkFddController;
-}
-
-bool RkFddController::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fddRegister") {
-        RkFddRegister* reg = findObjectOfClass<RkFddRegister>(values[0].asString(), "RkFddRegister");
-        if (!reg)
-            return false;
-        m_register = reg;
-        reg->attachController(this);
-        return true;
-    }
-    if (propertyName == "fdImage") {
-        if (!values[0].isInt())
-            return false;
-        FdImage* image = findObjectOfClass<FdImage>(values[1].asString(), "FdImage");
-        if (!image)
-            return false;
-        int64_t drive = values[0].asInt();
-        if (drive == 0 || drive == 1)
-            attachFdImage(int(drive), image);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RkFddController>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::custom(
+            "fddRegister",
+            [](RkFddController& controller, const EmuValuesList& values) {
+                if (!setLinkProperty(values, controller.m_register, "RkFddRegister"))
+                    return false;
+                controller.m_register->attachController(&controller);
+                return true;
+            },
+            nullptr),
+        // A drive other than 0 or 1 is taken and attaches nothing.
+        P::custom(
+            "fdImage",
+            [](RkFddController& controller, const EmuValuesList& values) {
+                if (!values[0].isInt())
+                    return false;
+                FdImage* image = findObjectOfClass<FdImage>(values[1].asString(), "FdImage");
+                if (!image)
+                    return false;
+                int64_t drive = values[0].asInt();
+                if (drive == 0 || drive == 1)
+                    controller.attachFdImage(int(drive), image);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void RkFddController::attachFdImage(int drive, FdImage* image)
@@ -116,12 +116,6 @@ uint8_t RkFddController::readData()
     if (!image || !image->isOpen())
         return 0xFF;
     return image->readByte(m_position);
-}
-
-EmuObject* RkFddRegister::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkFddRegister;
 }
 
 uint8_t RkFddRegister::readByte(int addr)

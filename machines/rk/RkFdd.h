@@ -36,9 +36,8 @@ public:
     static constexpr int INDEX_BYTES = 47;
 
     RkFddController();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return 0xFF; }
     int getPortB() override;
     int getPortC() override { return 0xFF; }
@@ -76,8 +75,6 @@ private:
 class RkFddRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void writeByte(int addr, uint8_t value) override
     {
         (void)addr;

@@ -10,12 +10,6 @@ RkFileLoader::RkFileLoader()
     m_multiblockAvailable = true;
 }
 
-EmuObject* RkFileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new RkFileLoader;
-}
-
 bool RkFileLoader::loadFile(const std::string& fileName, bool run)
 {
     int fileSizeInt = 0;

@@ -12,7 +12,6 @@ class RkFileLoader : public FileLoader
 {
 public:
     RkFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
 

@@ -60,28 +60,15 @@ void ExtRkRomDisk::reset()
     m_curAddr &= 0xFFFF;
 }
 
-EmuObject* RomDiskPageSelector::create(const EmuValuesList& parameters)
+const EmuPropertyTable* RomDiskPageSelector::propertyTable() const
 {
-    (void)parameters;
-    return new RomDiskPageSelector;
-}
-
-bool RomDiskPageSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "romDisk") {
-        ExtRkRomDisk* romDisk = findObjectOfClass<ExtRkRomDisk>(values[0].asString(), "ExtRkRomDisk");
-        if (!romDisk)
-            return false;
-        m_romDisk = romDisk;
-        return true;
-    }
-    if (propertyName == "bits" && values[0].isInt()) {
-        m_mask = lowBitsMask(values[0].asInt());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<RomDiskPageSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("romDisk", &RomDiskPageSelector::m_romDisk, "ExtRkRomDisk"),
+        P::integer(
+            "bits", [](RomDiskPageSelector& selector, int64_t bits) { selector.m_mask = lowBitsMask(bits); }, nullptr),
+    });
+    return &table;
 }
 
 void RomDiskPageSelector::writeByte(int addr, uint8_t value)
@@ -96,20 +83,20 @@ EmuObject* ApogeyRomDisk::create(const EmuValuesList& parameters)
     return new ApogeyRomDisk(parameters[0].asString());
 }
 
-bool ApogeyRomDisk::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* ApogeyRomDisk::propertyTable() const
 {
-    if (RkRomDisk::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "extBits" && values[0].isInt()) {
-        m_pageMask = lowBitsMask(values[0].asInt());
-        return true;
-    }
-    if (propertyName == "sizeMB" && values[0].isInt()) {
-        int64_t mb = values[0].asInt();
-        m_pageMask = mb <= 0 ? 15 : mb == 1 ? 31 : mb == 2 ? 63 : mb <= 4 ? 127 : 255;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<ApogeyRomDisk>;
+    static const EmuPropertyTable table(RkRomDisk::propertyTable(), {
+        P::integer(
+            "extBits", [](ApogeyRomDisk& disk, int64_t bits) { disk.m_pageMask = lowBitsMask(bits); }, nullptr),
+        P::integer(
+            "sizeMB",
+            [](ApogeyRomDisk& disk, int64_t mb) {
+                disk.m_pageMask = mb <= 0 ? 15 : mb == 1 ? 31 : mb == 2 ? 63 : mb <= 4 ? 127 : 255;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void ApogeyRomDisk::setPortC(uint8_t value)

@@ -56,9 +56,7 @@ public:
 class RomDiskPageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -72,7 +70,7 @@ public:
     using RkRomDisk::RkRomDisk;
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void setPortC(uint8_t value) override;
 
     uint8_t getPageMask() const { return m_pageMask; }

@@ -125,32 +125,20 @@ void RkSdController::reset()
     m_params.clear();
 }
 
-bool RkSdController::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* RkSdController::propertyTable() const
 {
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mode") {
-        if (values[0].asString() == "rk")
-            m_isSpec = false;
-        else if (values[0].asString() == "spec")
-            m_isSpec = true;
-        else
-            return false;
-        loadBootImage();
-        reset();
-        return true;
-    }
-    return false;
-}
-
-std::string RkSdController::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = Ppi8255Circuit::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "mode")
-        return m_isSpec ? "spec" : "rk";
-    return "";
+    using P = EmuProperties<RkSdController>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::words<bool>(
+            "mode", {{"rk", false}, {"spec", true}},
+            [](RkSdController& controller, bool isSpec) {
+                controller.m_isSpec = isSpec;
+                controller.loadBootImage();
+                controller.reset();
+            },
+            &RkSdController::m_isSpec),
+    });
+    return &table;
 }
 
 int RkSdController::getPortA()

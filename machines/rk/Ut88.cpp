@@ -5,12 +5,6 @@
 
 // ---- Core ----
 
-EmuObject* Ut88Core::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Ut88Core;
-}
-
 // ---- Renderer ----
 
 Ut88Renderer::Ut88Renderer() : RamScreenRenderer(161280)
@@ -23,28 +17,14 @@ Ut88Renderer::Ut88Renderer() : RamScreenRenderer(161280)
     m_prevFrame = m_frame;
 }
 
-EmuObject* Ut88Renderer::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Ut88Renderer::propertyTable() const
 {
-    (void)parameters;
-    return new Ut88Renderer;
-}
-
-bool Ut88Renderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (RamScreenRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    return false;
-}
-
-std::string Ut88Renderer::getPropertyStringValue(const std::string& propertyName)
-{
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "crtMode")
-        return "64\xC3\x97" "28\xC3\x97" "10@49.60Hz";
-    return RamScreenRenderer::getPropertyStringValue(propertyName);
+    using P = EmuProperties<Ut88Renderer>;
+    static const EmuPropertyTable table(RamScreenRenderer::propertyTable(), {
+        P::yesNo("visibleArea", &Ut88Renderer::m_visibleArea),
+        P::custom("crtMode", nullptr, [](Ut88Renderer&) { return "64\xC3\x97" "28\xC3\x97" "10@49.60Hz"; }),
+    });
+    return &table;
 }
 
 void Ut88Renderer::toggleCropping()
@@ -103,18 +83,13 @@ EmuObject* Ut88AddrSpaceMapper::create(const EmuValuesList& parameters)
     return new Ut88AddrSpaceMapper(int(parameters[0].asInt()));
 }
 
-bool Ut88AddrSpaceMapper::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* Ut88AddrSpaceMapper::propertyTable() const
 {
-    if (AddrSpaceMapper::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "cpu") {
-        Cpu8080Compatible* cpu = findObjectOfClass<Cpu8080Compatible>(values[0].asString(), "Cpu8080Compatible");
-        if (!cpu)
-            return false;
-        m_cpu = cpu;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Ut88AddrSpaceMapper>;
+    static const EmuPropertyTable table(AddrSpaceMapper::propertyTable(), {
+        P::link("cpu", &Ut88AddrSpaceMapper::m_cpu, "Cpu8080Compatible"),
+    });
+    return &table;
 }
 
 Ut88AddrSpaceMapper::~Ut88AddrSpaceMapper()
@@ -166,30 +141,20 @@ uint8_t Ut88AddrSpaceMapper::peekByte(int addr)
     return device ? device->peekByte(addr) : 0xFF;
 }
 
-EmuObject* Ut88MemPageSelector::create(const EmuValuesList& parameters)
+const EmuPropertyTable* Ut88MemPageSelector::propertyTable() const
 {
-    (void)parameters;
-    return new Ut88MemPageSelector;
-}
-
-bool Ut88MemPageSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mapper") {
-        AddrSpaceMapper* mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        if (!mapper)
-            return false;
-        m_mapper = mapper;
-        return true;
-    }
-    if (propertyName == "pages" && values[0].isInt()) {
-        int64_t pages = values[0].asInt();
-        m_pages = pages < 0 ? 0 : pages > 8 ? 8 : int(pages);
-        m_mask = uint8_t((1u << m_pages) - 1);
-        return true;
-    }
-    return false;
+    using P = EmuProperties<Ut88MemPageSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("mapper", &Ut88MemPageSelector::m_mapper, "AddrSpaceMapper"),
+        P::integer(
+            "pages",
+            [](Ut88MemPageSelector& selector, int64_t pages) {
+                selector.m_pages = pages < 0 ? 0 : pages > 8 ? 8 : int(pages);
+                selector.m_mask = uint8_t((1u << selector.m_pages) - 1);
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void Ut88MemPageSelector::writeByte(int addr, uint8_t value)

@@ -24,17 +24,14 @@ class Cpu8080Compatible;
 class Ut88Core : public Mikro80Core
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
 };
 
 class Ut88Renderer : public RamScreenRenderer
 {
 public:
     Ut88Renderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void toggleCropping() override;
     const char* getTextScreen() override;
     void primaryRenderFrame() override;
@@ -56,7 +53,7 @@ public:
     ~Ut88AddrSpaceMapper() override;
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
     uint8_t peekByte(int addr) override;
@@ -85,9 +82,7 @@ private:
 class Ut88MemPageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:

@@ -8,21 +8,13 @@
 
 // ---- Core ----
 
-EmuObject* EurekaCore::create(const EmuValuesList& parameters)
+const EmuPropertyTable* EurekaCore::propertyTable() const
 {
-    (void)parameters;
-    return new EurekaCore;
-}
-
-bool EurekaCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (SpecCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "beepSoundSource") {
-        m_beeper = findObjectOfClass<GeneralSoundSource>(values[0].asString(), "GeneralSoundSource");
-        return m_beeper != nullptr;
-    }
-    return false;
+    using P = EmuProperties<EurekaCore>;
+    static const EmuPropertyTable table(SpecCore::propertyTable(), {
+        P::link("beepSoundSource", &EurekaCore::m_beeper, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void EurekaCore::inte(bool isActive)
@@ -51,35 +43,18 @@ EurekaRenderer::EurekaRenderer() : m_snapshot(48 * 256, 0)
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
 }
 
-EmuObject* EurekaRenderer::create(const EmuValuesList& parameters)
+const EmuPropertyTable* EurekaRenderer::propertyTable() const
 {
-    (void)parameters;
-    return new EurekaRenderer;
-}
-
-bool EurekaRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "videoRam") {
-        m_videoRam = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        return m_videoRam != nullptr;
-    }
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    return false;
-}
-
-std::string EurekaRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "crtMode")
-        return std::string(m_isColor ? "Color" : "Mono") + " 384\xC3\x97" "256@50.08Hz";
-    return "";
+    using P = EmuProperties<EurekaRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
+        P::link("videoRam", &EurekaRenderer::m_videoRam, "Ram"),
+        P::yesNo("visibleArea", &EurekaRenderer::m_visibleArea),
+        P::custom("crtMode", nullptr,
+                  [](EurekaRenderer& renderer) {
+                      return std::string(renderer.m_isColor ? "Color" : "Mono") + " 384\xC3\x97" "256@50.08Hz";
+                  }),
+    });
+    return &table;
 }
 
 void EurekaRenderer::takeSnapshot()
@@ -166,15 +141,13 @@ EmuObject* EurekaPpi8255Circuit::create(const EmuValuesList& parameters)
     return new EurekaPpi8255Circuit(parameters[0].asString());
 }
 
-bool EurekaPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* EurekaPpi8255Circuit::propertyTable() const
 {
-    if (SpecPpi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        m_renderer = findObjectOfClass<EurekaRenderer>(values[0].asString(), "EurekaRenderer");
-        return m_renderer != nullptr;
-    }
-    return false;
+    using P = EmuProperties<EurekaPpi8255Circuit>;
+    static const EmuPropertyTable table(SpecPpi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &EurekaPpi8255Circuit::m_renderer, "EurekaRenderer"),
+    });
+    return &table;
 }
 
 int EurekaPpi8255Circuit::getPortB()

@@ -21,9 +21,7 @@ class Ram;
 class EurekaCore : public SpecCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void inte(bool isActive) override;
 
 private:
@@ -34,10 +32,8 @@ class EurekaRenderer : public CrtRenderer, public IActive
 {
 public:
     EurekaRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
     void toggleCropping() override;
@@ -65,7 +61,7 @@ public:
     explicit EurekaPpi8255Circuit(const std::string& romDiskFile);
     static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     void setPortA(uint8_t value) override;
     void setPortC(uint8_t value) override;

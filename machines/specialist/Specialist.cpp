@@ -17,26 +17,14 @@
 
 // ---- Core ----
 
-EmuObject* SpecCore::create(const EmuValuesList& parameters)
+const EmuPropertyTable* SpecCore::propertyTable() const
 {
-    (void)parameters;
-    return new SpecCore;
-}
-
-bool SpecCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        m_renderer = renderer;
-        return true;
-    }
-    if (propertyName == "useInts")
-        return setYesNo(values, m_useInts);
-    return false;
+    using P = EmuProperties<SpecCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &SpecCore::m_renderer, "CrtRenderer"),
+        P::yesNo("useInts", &SpecCore::m_useInts),
+    });
+    return &table;
 }
 
 void SpecCore::deliverInt()
@@ -140,56 +128,44 @@ SpecRenderer::SpecRenderer()
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
 }
 
-EmuObject* SpecRenderer::create(const EmuValuesList& parameters)
+const EmuPropertyTable* SpecRenderer::propertyTable() const
 {
-    (void)parameters;
-    return new SpecRenderer;
-}
-
-bool SpecRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "screenMemory") {
-        SpecVideoRam* ram = findObjectOfClass<SpecVideoRam>(values[0].asString(), "SpecVideoRam");
-        if (!ram)
-            return false;
-        m_screen = ram;
-        std::fill(std::begin(m_lineVersions), std::end(m_lineVersions), 0);
-        return true;
-    }
-    if (propertyName == "colorMode") {
-        for (int mode = Mono; mode <= ColorMx; mode++) {
-            if (values[0].asString() != COLOR_MODE_WORDS[mode])
-                continue;
-            // The MX and the colour models share their saved options: the MX's own mode
-            // is chosen once, by its configuration, and never traded for another, nor
-            // given to a model that does not have the MX's colour register.
-            if (m_isColorModeChosen && (mode == ColorMx) != (m_colorMode == ColorMx))
+    using P = EmuProperties<SpecRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
+        // A new screen memory: every line is taken afresh.
+        P::custom(
+            "screenMemory",
+            [](SpecRenderer& renderer, const EmuValuesList& values) {
+                SpecVideoRam* ram = findObjectOfClass<SpecVideoRam>(values[0].asString(), "SpecVideoRam");
+                if (!ram)
+                    return false;
+                renderer.m_screen = ram;
+                std::fill(std::begin(renderer.m_lineVersions), std::end(renderer.m_lineVersions), 0);
+                return true;
+            },
+            nullptr),
+        P::custom(
+            "colorMode",
+            [](SpecRenderer& renderer, const EmuValuesList& values) {
+                for (int mode = Mono; mode <= ColorMx; mode++) {
+                    if (values[0].asString() != COLOR_MODE_WORDS[mode])
+                        continue;
+                    // The MX and the colour models share their saved options: the MX's own mode
+                    // is chosen once, by its configuration, and never traded for another, nor
+                    // given to a model that does not have the MX's colour register.
+                    if (renderer.m_isColorModeChosen && (mode == ColorMx) != (renderer.m_colorMode == ColorMx))
+                        return false;
+                    renderer.m_colorMode = mode;
+                    renderer.m_isColorModeChosen = true;
+                    return true;
+                }
                 return false;
-            m_colorMode = mode;
-            m_isColorModeChosen = true;
-            return true;
-        }
-        return false;
-    }
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    return false;
-}
-
-std::string SpecRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "colorMode")
-        return COLOR_MODE_WORDS[m_colorMode];
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "crtMode")
-        return "384\xC3\x97" "256@50.08Hz";
-    return "";
+            },
+            [](SpecRenderer& renderer) { return COLOR_MODE_WORDS[renderer.m_colorMode]; }),
+        P::yesNo("visibleArea", &SpecRenderer::m_visibleArea),
+        P::custom("crtMode", nullptr, [](SpecRenderer&) { return "384\xC3\x97" "256@50.08Hz"; }),
+    });
+    return &table;
 }
 
 std::string SpecRenderer::getDebugInfo()
@@ -371,37 +347,18 @@ const char* const MATRIX_WORDS[] = {"original", "ramfos", "lik", "eureka", "sp58
 
 SpecKeyboard::SpecKeyboard() = default;
 
-EmuObject* SpecKeyboard::create(const EmuValuesList& parameters)
+const EmuPropertyTable* SpecKeyboard::propertyTable() const
 {
-    (void)parameters;
-    return new SpecKeyboard;
-}
-
-bool SpecKeyboard::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Keyboard::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "matrix") {
-        for (int kind = Original; kind <= Monitor1; kind++) {
-            if (values[0].asString() == MATRIX_WORDS[kind]) {
-                m_matrix = kind;
-                return true;
-            }
-        }
-        return false;
-    }
-    return false;
-}
-
-std::string SpecKeyboard::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = Keyboard::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    // The SP580 and the first monitor have their own platforms and no matrix choice to offer.
-    if (propertyName == "matrix" && m_matrix != Sp580 && m_matrix != Monitor1)
-        return MATRIX_WORDS[m_matrix];
-    return "";
+    using P = EmuProperties<SpecKeyboard>;
+    static const EmuPropertyTable table(Keyboard::propertyTable(), {
+        P::indexWords("matrix", MATRIX_WORDS, &SpecKeyboard::m_matrix,
+                      // The SP580 and the first monitor have their own platforms and no matrix
+                      // choice to offer.
+                      [](SpecKeyboard& keyboard) {
+                          return keyboard.m_matrix == Sp580 || keyboard.m_matrix == Monitor1 ? -1 : keyboard.m_matrix;
+                      }),
+    });
+    return &table;
 }
 
 void SpecKeyboard::resetKeys()
@@ -490,38 +447,17 @@ uint16_t SpecKeyboard::getHMatrixData()
 
 // ---- PPI circuit ----
 
-EmuObject* SpecPpi8255Circuit::create(const EmuValuesList& parameters)
+const EmuPropertyTable* SpecPpi8255Circuit::propertyTable() const
 {
-    (void)parameters;
-    return new SpecPpi8255Circuit;
-}
-
-bool SpecPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    const std::string& name = values[0].asString();
-    if (propertyName == "specKeyboard") {
-        m_keyboard = findObjectOfClass<SpecKeyboard>(name, "SpecKeyboard");
-        return m_keyboard != nullptr;
-    }
-    if (propertyName == "videoRam") {
-        m_videoRam = findObjectOfClass<SpecVideoRam>(name, "SpecVideoRam");
-        return m_videoRam != nullptr;
-    }
-    if (propertyName == "tapeSoundSource") {
-        m_tapeSoundSource = findObjectOfClass<GeneralSoundSource>(name, "GeneralSoundSource");
-        return m_tapeSoundSource != nullptr;
-    }
-    if (propertyName == "beepSoundSource") {
-        m_beepSoundSource = findObjectOfClass<GeneralSoundSource>(name, "GeneralSoundSource");
-        return m_beepSoundSource != nullptr;
-    }
-    if (propertyName == "pitSoundSource") {
-        m_pitSoundSource = findObjectOfClass<SpecMxPit8253SoundSource>(name, "SpecMxPit8253SoundSource");
-        return m_pitSoundSource != nullptr;
-    }
-    return false;
+    using P = EmuProperties<SpecPpi8255Circuit>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("specKeyboard", &SpecPpi8255Circuit::m_keyboard, "SpecKeyboard"),
+        P::link("videoRam", &SpecPpi8255Circuit::m_videoRam, "SpecVideoRam"),
+        P::link("tapeSoundSource", &SpecPpi8255Circuit::m_tapeSoundSource, "GeneralSoundSource"),
+        P::link("beepSoundSource", &SpecPpi8255Circuit::m_beepSoundSource, "GeneralSoundSource"),
+        P::link("pitSoundSource", &SpecPpi8255Circuit::m_pitSoundSource, "SpecMxPit8253SoundSource"),
+    });
+    return &table;
 }
 
 int SpecPpi8255Circuit::getPortA()
@@ -599,12 +535,6 @@ void SpecPpi8255Circuit::setPortCLoMode(bool isInput)
 
 // ---- Host keys ----
 
-EmuObject* SpecKbdLayout::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecKbdLayout;
-}
-
 EmuKey SpecKbdLayout::translateKey(PalKeyCode code)
 {
     if (code == PalKeyCode::LCtrl || code == PalKeyCode::RCtrl)
@@ -653,12 +583,6 @@ SpecFileLoader::SpecFileLoader()
     m_skipTicks = 200000;
     // One block of at most 64 KiB after a short tape header.
     m_maxFileSize = 128 * 1024;
-}
-
-EmuObject* SpecFileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecFileLoader;
 }
 
 bool SpecFileLoader::loadFile(const std::string& fileName, bool run)
@@ -712,12 +636,6 @@ Sp580FileLoader::Sp580FileLoader()
     m_skipTicks = 200000;
     m_multiblockAvailable = true;
     m_maxFileSize = 1024 * 1024; // tape images of several blocks
-}
-
-EmuObject* Sp580FileLoader::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new Sp580FileLoader;
 }
 
 bool Sp580FileLoader::loadFile(const std::string& fileName, bool run)

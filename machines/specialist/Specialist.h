@@ -31,9 +31,7 @@ class SpecMxPit8253SoundSource;
 class SpecCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void draw() override;
@@ -81,10 +79,8 @@ public:
     enum ColorMode { Mono = 0, Color4 = 1, Color8 = 2, ColorMx = 3 };
 
     SpecRenderer();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void renderFrame() override;
     EmuPixelData getPixelData() override;
@@ -130,10 +126,8 @@ public:
     enum Matrix { Original = 0, Ramfos = 1, Lik = 2, Eureka = 3, Sp580 = 4, Monitor1 = 5 };
 
     SpecKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
 
@@ -159,9 +153,7 @@ private:
 class SpecPpi8255Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override;
     int getPortB() override;
     int getPortC() override;
@@ -190,8 +182,6 @@ protected:
 class SpecKbdLayout : public RkKbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
 };
@@ -208,7 +198,6 @@ class SpecFileLoader : public FileLoader
 {
 public:
     SpecFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
     bool loadMemFile(const uint8_t* data, int size, const std::string& fileName, bool run);
@@ -221,7 +210,6 @@ class Sp580FileLoader : public SpecFileLoader
 {
 public:
     Sp580FileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
 };

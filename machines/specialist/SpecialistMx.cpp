@@ -14,40 +14,31 @@
 
 // ---- Page selector ----
 
-EmuObject* SpecMxMemPageSelector::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecMxMemPageSelector;
-}
-
 void SpecMxMemPageSelector::reset()
 {
     if (m_mapper)
         m_mapper->setCurPage(0);
 }
 
-bool SpecMxMemPageSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* SpecMxMemPageSelector::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mapper") {
-        m_mapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        // The processor reads and writes the selected page's memories in place; a RAM-disk
-        // transfer switches pages per byte, each switch a change of the tables in use.
-        if (m_mapper)
-            m_mapper->setSeenThrough(true);
-        return m_mapper != nullptr;
-    }
-    if (propertyName == "mode") {
-        if (values[0].asString() == "1bank")
-            m_oneBank = true;
-        else if (values[0].asString() == "8banks")
-            m_oneBank = false;
-        else
-            return false;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<SpecMxMemPageSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "mapper",
+            [](SpecMxMemPageSelector& selector, const EmuValuesList& values) {
+                if (!setLinkProperty(values, selector.m_mapper, "AddrSpaceMapper"))
+                    return false;
+                // The processor reads and writes the selected page's memories in place; a
+                // RAM-disk transfer switches pages per byte, each switch a change of the tables
+                // in use.
+                selector.m_mapper->setSeenThrough(true);
+                return true;
+            },
+            nullptr),
+        P::words<bool>("mode", {{"1bank", true}, {"8banks", false}}, &SpecMxMemPageSelector::m_oneBank, nullptr),
+    });
+    return &table;
 }
 
 void SpecMxMemPageSelector::writeByte(int addr, uint8_t value)
@@ -64,21 +55,13 @@ void SpecMxMemPageSelector::writeByte(int addr, uint8_t value)
 
 // ---- Colour register ----
 
-EmuObject* SpecMxColorRegister::create(const EmuValuesList& parameters)
+const EmuPropertyTable* SpecMxColorRegister::propertyTable() const
 {
-    (void)parameters;
-    return new SpecMxColorRegister;
-}
-
-bool SpecMxColorRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "videoRam") {
-        m_videoRam = findObjectOfClass<SpecVideoRam>(values[0].asString(), "SpecVideoRam");
-        return m_videoRam != nullptr;
-    }
-    return false;
+    using P = EmuProperties<SpecMxColorRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("videoRam", &SpecMxColorRegister::m_videoRam, "SpecVideoRam"),
+    });
+    return &table;
 }
 
 void SpecMxColorRegister::writeByte(int addr, uint8_t value)
@@ -90,21 +73,13 @@ void SpecMxColorRegister::writeByte(int addr, uint8_t value)
 
 // ---- Floppy control ----
 
-EmuObject* SpecMxFddControlRegisters::create(const EmuValuesList& parameters)
+const EmuPropertyTable* SpecMxFddControlRegisters::propertyTable() const
 {
-    (void)parameters;
-    return new SpecMxFddControlRegisters;
-}
-
-bool SpecMxFddControlRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc") {
-        m_fdc = findObjectOfClass<Fdc1793>(values[0].asString(), "Fdc1793");
-        return m_fdc != nullptr;
-    }
-    return false;
+    using P = EmuProperties<SpecMxFddControlRegisters>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &SpecMxFddControlRegisters::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 void SpecMxFddControlRegisters::writeByte(int addr, uint8_t value)
@@ -118,12 +93,6 @@ void SpecMxFddControlRegisters::writeByte(int addr, uint8_t value)
 }
 
 // ---- Timer sound ----
-
-EmuObject* SpecMxPit8253SoundSource::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecMxPit8253SoundSource;
-}
 
 void SpecMxPit8253SoundSource::tuneupPit()
 {
@@ -172,33 +141,16 @@ SpecRomDisk::SpecRomDisk(const std::string& fileName) : m_image(0x10000, 0xFF)
         palReadFromFile(fileName, 0, 0x10000, m_image.data(), true);
 }
 
-EmuObject* SpecRomDisk::create(const EmuValuesList& parameters)
-{
-    (void)parameters;
-    return new SpecRomDisk;
-}
-
 // ---- Program loader ----
 
-EmuObject* SpecMxFileLoader::create(const EmuValuesList& parameters)
+const EmuPropertyTable* SpecMxFileLoader::propertyTable() const
 {
-    (void)parameters;
-    return new SpecMxFileLoader;
-}
-
-bool SpecMxFileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (FileLoader::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "ramDiskAddrSpace") {
-        m_ramDiskAs = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        return m_ramDiskAs != nullptr;
-    }
-    if (propertyName == "pageMapper") {
-        m_pageMapper = findObjectOfClass<AddrSpaceMapper>(values[0].asString(), "AddrSpaceMapper");
-        return m_pageMapper != nullptr;
-    }
-    return false;
+    using P = EmuProperties<SpecMxFileLoader>;
+    static const EmuPropertyTable table(FileLoader::propertyTable(), {
+        P::link("ramDiskAddrSpace", &SpecMxFileLoader::m_ramDiskAs, "AddressableDevice"),
+        P::link("pageMapper", &SpecMxFileLoader::m_pageMapper, "AddrSpaceMapper"),
+    });
+    return &table;
 }
 
 namespace {

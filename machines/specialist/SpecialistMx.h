@@ -24,10 +24,8 @@ class SpecVideoRam;
 class SpecMxMemPageSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
     {
@@ -43,9 +41,7 @@ private:
 class SpecMxColorRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
     {
@@ -61,9 +57,7 @@ private:
 class SpecMxFddControlRegisters : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override
     {
@@ -81,8 +75,6 @@ private:
 class SpecMxPit8253SoundSource : public Pit8253SoundSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     int calcValue() override;
     void tuneupPit() override;
 
@@ -99,7 +91,6 @@ class SpecRomDisk : public Ppi8255Circuit
 {
 public:
     explicit SpecRomDisk(const std::string& fileName = "");
-    static EmuObject* create(const EmuValuesList& parameters);
 
     int getPortA() override { return 0xFF; }
     int getPortB() override { return m_image[m_addr]; }
@@ -118,9 +109,7 @@ private:
 class SpecMxFileLoader : public FileLoader
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 
 private:

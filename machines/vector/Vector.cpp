@@ -10,28 +10,27 @@
 
 // ---- Core ----
 
-EmuObject* VectorCore::create(const EmuValuesList&)
-{
-    return new VectorCore;
-}
-
 void VectorCore::reset()
 {
     m_inte = false;
     m_intRequest = false;
 }
 
-bool VectorCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorCore::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        m_crtRenderer = findObjectOfClass<VectorRenderer>(values[0].asString(), "VectorRenderer");
-        if (m_crtRenderer)
-            m_crtRenderer->attachCore(this);
-        return m_crtRenderer != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::custom(
+            "crtRenderer",
+            [](VectorCore& core, const EmuValuesList& values) {
+                if (!setLinkProperty(values, core.m_crtRenderer, "VectorRenderer"))
+                    return false;
+                core.m_crtRenderer->attachCore(&core);
+                return true;
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 void VectorCore::deliverInterrupt()
@@ -74,11 +73,6 @@ void VectorCore::draw()
 
 // ---- Memory decoder ----
 
-EmuObject* VectorAddrSpace::create(const EmuValuesList&)
-{
-    return new VectorAddrSpace;
-}
-
 void VectorAddrSpace::reset()
 {
     m_bootRomOn = true;
@@ -94,49 +88,54 @@ void VectorAddrSpace::reset()
     updateRouting();
 }
 
-bool VectorAddrSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorAddrSpace::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    const std::string& name = values[0].asString();
-    if (propertyName == "ram") {
-        m_ram = findObjectOfClass<AddressableDevice>(name, "AddressableDevice");
-        Ram* ram = dynamic_cast<Ram*>(m_ram);
-        m_ramData = ram && ram->getSize() >= 0x10000 && ram->getAddrMask() == 0 ? ram->getDataPtr() : nullptr;
-        updatePages();
-        return m_ram != nullptr;
-    }
-    if (propertyName == "rom") {
-        m_rom = findObjectOfClass<Rom>(name, "Rom");
-        m_romSize = m_rom ? m_rom->getSize() : 0;
-        updatePages();
-        return m_rom != nullptr;
-    }
-    if (propertyName == "ramDisk") {
-        if (!values[1].isInt() || (values[1].asInt() != 0 && values[1].asInt() != 1))
-            return false;
-        AddressableDevice* disk = findObjectOfClass<AddressableDevice>(name, "AddressableDevice");
-        if (!disk)
-            return false;
-        attachRamDisk(int(values[1].asInt()), disk);
-        return true;
-    }
-    if (propertyName == "cpu") {
-        m_cpu = findObjectOfClass<Cpu8080Compatible>(name, "Cpu8080Compatible");
-        return m_cpu != nullptr;
-    }
-    if (propertyName == "crtRenderer") {
-        m_renderer = findObjectOfClass<VectorRenderer>(name, "VectorRenderer");
-        return m_renderer != nullptr;
-    }
-    if (propertyName == "eram") {
-        if (name != "yes" && name != "no")
-            return false;
-        m_eram = name == "yes";
-        updateRouting();
-        return true;
-    }
-    return false;
+    using P = EmuProperties<VectorAddrSpace>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        // A missing memory or processor is refused and leaves the space without one.
+        P::custom(
+            "ram",
+            [](VectorAddrSpace& space, const EmuValuesList& values) {
+                space.m_ram = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+                Ram* ram = dynamic_cast<Ram*>(space.m_ram);
+                space.m_ramData =
+                    ram && ram->getSize() >= 0x10000 && ram->getAddrMask() == 0 ? ram->getDataPtr() : nullptr;
+                space.updatePages();
+                return space.m_ram != nullptr;
+            },
+            nullptr),
+        P::custom(
+            "rom",
+            [](VectorAddrSpace& space, const EmuValuesList& values) {
+                space.m_rom = findObjectOfClass<Rom>(values[0].asString(), "Rom");
+                space.m_romSize = space.m_rom ? space.m_rom->getSize() : 0;
+                space.updatePages();
+                return space.m_rom != nullptr;
+            },
+            nullptr),
+        P::custom(
+            "ramDisk",
+            [](VectorAddrSpace& space, const EmuValuesList& values) {
+                if (!values[1].isInt() || (values[1].asInt() != 0 && values[1].asInt() != 1))
+                    return false;
+                AddressableDevice* disk = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
+                if (!disk)
+                    return false;
+                space.attachRamDisk(int(values[1].asInt()), disk);
+                return true;
+            },
+            nullptr),
+        P::link("cpu", &VectorAddrSpace::m_cpu, "Cpu8080Compatible"),
+        P::link("crtRenderer", &VectorAddrSpace::m_renderer, "VectorRenderer"),
+        P::yesNo(
+            "eram",
+            [](VectorAddrSpace& space, bool on) {
+                space.m_eram = on;
+                space.updateRouting();
+            },
+            nullptr),
+    });
+    return &table;
 }
 
 std::string VectorAddrSpace::getDebugInfo()
@@ -291,26 +290,14 @@ void VectorAddrSpace::writeByte(int addr, uint8_t value)
 
 // ---- RAM-disk and ERAM control registers ----
 
-EmuObject* VectorRamDiskSelector::create(const EmuValuesList&)
+const EmuPropertyTable* VectorRamDiskSelector::propertyTable() const
 {
-    return new VectorRamDiskSelector;
-}
-
-bool VectorRamDiskSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        m_addrSpace = findObjectOfClass<VectorAddrSpace>(values[0].asString(), "VectorAddrSpace");
-        return m_addrSpace != nullptr;
-    }
-    if (propertyName == "diskNum") {
-        if (!values[0].isInt() || (values[0].asInt() != 0 && values[0].asInt() != 1))
-            return false;
-        m_diskNum = int(values[0].asInt());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<VectorRamDiskSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("addrSpace", &VectorRamDiskSelector::m_addrSpace, "VectorAddrSpace"),
+        P::intRange("diskNum", &VectorRamDiskSelector::m_diskNum, 0, 1),
+    });
+    return &table;
 }
 
 void VectorRamDiskSelector::writeByte(int, uint8_t value)
@@ -322,20 +309,13 @@ void VectorRamDiskSelector::writeByte(int, uint8_t value)
     m_addrSpace->ramDiskControl(m_diskNum, mask, (value & 0x10) != 0, value & 3, (value >> 2) & 3);
 }
 
-EmuObject* VectorEramSelector::create(const EmuValuesList&)
+const EmuPropertyTable* VectorEramSelector::propertyTable() const
 {
-    return new VectorEramSelector;
-}
-
-bool VectorEramSelector::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "addrSpace") {
-        m_addrSpace = findObjectOfClass<VectorAddrSpace>(values[0].asString(), "VectorAddrSpace");
-        return m_addrSpace != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorEramSelector>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("addrSpace", &VectorEramSelector::m_addrSpace, "VectorAddrSpace"),
+    });
+    return &table;
 }
 
 void VectorEramSelector::writeByte(int, uint8_t value)
@@ -353,20 +333,13 @@ void VectorEramSelector::writeByte(int, uint8_t value)
 
 // ---- Palette register ----
 
-EmuObject* VectorColorRegister::create(const EmuValuesList&)
+const EmuPropertyTable* VectorColorRegister::propertyTable() const
 {
-    return new VectorColorRegister;
-}
-
-bool VectorColorRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        m_renderer = findObjectOfClass<VectorRenderer>(values[0].asString(), "VectorRenderer");
-        return m_renderer != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorColorRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("crtRenderer", &VectorColorRegister::m_renderer, "VectorRenderer"),
+    });
+    return &table;
 }
 
 void VectorColorRegister::writeByte(int, uint8_t value)

@@ -46,10 +46,8 @@ class VectorRenderer;
 class VectorCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void draw() override;
@@ -70,10 +68,8 @@ private:
 class VectorAddrSpace : public AddressableDevice, public DirectPageSource
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -127,9 +123,7 @@ private:
 class VectorRamDiskSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -141,9 +135,7 @@ private:
 class VectorEramSelector : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -154,9 +146,7 @@ private:
 class VectorColorRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
 
 private:
@@ -184,10 +174,8 @@ public:
 
     VectorRenderer();
     ~VectorRenderer() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void renderFrame() override;
     // The last finished frame, built (from the line buffer) only now that it is taken.
@@ -349,7 +337,6 @@ class VectorKeyboard : public Keyboard
 {
 public:
     VectorKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void resetKeys() override;
     void processKey(EmuKey key, bool pressed) override;
@@ -367,17 +354,13 @@ private:
 class VectorKbdLayout : public RkKbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     bool processSpecialKeys(PalKeyCode code, bool pressed) override;
 };
 
 class VectorPpi8255Circuit : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortB() override;
     int getPortC() override;
     void setPortA(uint8_t value) override;
@@ -393,9 +376,7 @@ private:
 class VectorPpi8255Circuit2 : public Ppi8255Circuit
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     int getPortA() override { return 0; }
     int getPortC() override { return 0x0E; }
     void setPortA(uint8_t value) override;
@@ -410,7 +391,6 @@ private:
 class VectorCpuWaits : public CpuWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
     const uint8_t* getClockStretchTable() const override;
 };
@@ -418,7 +398,6 @@ public:
 class VectorZ80CpuWaits : public CpuWaits
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
     int getCpuWaitStates(int tag, int opcode, int normalClocks) override;
     bool usesTag() const override { return false; }
 };
@@ -426,9 +405,7 @@ public:
 class VectorFddControlRegister : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override { (void)addr; return 0xFF; }
 
@@ -439,9 +416,7 @@ private:
 class VectorHddRegisters : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
 
@@ -461,7 +436,6 @@ class VectorFileLoader : public FileLoader
 {
 public:
     VectorFileLoader();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     bool loadFile(const std::string& fileName, bool run = false) override;
 

@@ -52,11 +52,6 @@ VectorKeyboard::VectorKeyboard()
     m_resetKeysOnReset = true;
 }
 
-EmuObject* VectorKeyboard::create(const EmuValuesList&)
-{
-    return new VectorKeyboard;
-}
-
 void VectorKeyboard::resetKeys()
 {
     for (uint8_t& line : m_lines)
@@ -99,11 +94,6 @@ uint8_t VectorKeyboard::getMatrixData()
 
 // ---- Reset keys ----
 
-EmuObject* VectorKbdLayout::create(const EmuValuesList&)
-{
-    return new VectorKbdLayout;
-}
-
 bool VectorKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 {
     if (!pressed || (code != PalKeyCode::F11 && code != PalKeyCode::F12) || !m_platform)
@@ -125,29 +115,15 @@ bool VectorKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 
 // ---- Main 8255: keyboard, scroll, border, screen mode, tape ----
 
-EmuObject* VectorPpi8255Circuit::create(const EmuValuesList&)
+const EmuPropertyTable* VectorPpi8255Circuit::propertyTable() const
 {
-    return new VectorPpi8255Circuit;
-}
-
-bool VectorPpi8255Circuit::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    const std::string& name = values[0].asString();
-    if (propertyName == "crtRenderer") {
-        m_renderer = findObjectOfClass<VectorRenderer>(name, "VectorRenderer");
-        return m_renderer != nullptr;
-    }
-    if (propertyName == "keyboard") {
-        m_keyboard = findObjectOfClass<VectorKeyboard>(name, "VectorKeyboard");
-        return m_keyboard != nullptr;
-    }
-    if (propertyName == "tapeSoundSource") {
-        m_tapeSoundSource = findObjectOfClass<GeneralSoundSource>(name, "GeneralSoundSource");
-        return m_tapeSoundSource != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorPpi8255Circuit>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("crtRenderer", &VectorPpi8255Circuit::m_renderer, "VectorRenderer"),
+        P::link("keyboard", &VectorPpi8255Circuit::m_keyboard, "VectorKeyboard"),
+        P::link("tapeSoundSource", &VectorPpi8255Circuit::m_tapeSoundSource, "GeneralSoundSource"),
+    });
+    return &table;
 }
 
 void VectorPpi8255Circuit::setPortA(uint8_t value)
@@ -188,20 +164,13 @@ int VectorPpi8255Circuit::getPortC()
 
 // ---- Second 8255: Covox and printer ----
 
-EmuObject* VectorPpi8255Circuit2::create(const EmuValuesList&)
+const EmuPropertyTable* VectorPpi8255Circuit2::propertyTable() const
 {
-    return new VectorPpi8255Circuit2;
-}
-
-bool VectorPpi8255Circuit2::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (Ppi8255Circuit::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "covox") {
-        m_covox = findObjectOfClass<Covox>(values[0].asString(), "Covox");
-        return m_covox != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorPpi8255Circuit2>;
+    static const EmuPropertyTable table(Ppi8255Circuit::propertyTable(), {
+        P::link("covox", &VectorPpi8255Circuit2::m_covox, "Covox"),
+    });
+    return &table;
 }
 
 void VectorPpi8255Circuit2::setPortA(uint8_t value)
@@ -220,11 +189,6 @@ void VectorPpi8255Circuit2::setPortC(uint8_t value)
 }
 
 // ---- Wait states ----
-
-EmuObject* VectorCpuWaits::create(const EmuValuesList&)
-{
-    return new VectorCpuWaits;
-}
 
 namespace {
 
@@ -251,11 +215,6 @@ int VectorCpuWaits::getCpuWaitStates(int, int, int normalClocks)
 const uint8_t* VectorCpuWaits::getClockStretchTable() const
 {
     return vector_stretch.value;
-}
-
-EmuObject* VectorZ80CpuWaits::create(const EmuValuesList&)
-{
-    return new VectorZ80CpuWaits;
 }
 
 int VectorZ80CpuWaits::getCpuWaitStates(int, int opcode, int normalClocks)
@@ -294,20 +253,13 @@ int VectorZ80CpuWaits::getCpuWaitStates(int, int opcode, int normalClocks)
 
 // ---- Floppy control ----
 
-EmuObject* VectorFddControlRegister::create(const EmuValuesList&)
+const EmuPropertyTable* VectorFddControlRegister::propertyTable() const
 {
-    return new VectorFddControlRegister;
-}
-
-bool VectorFddControlRegister::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "fdc") {
-        m_fdc = findObjectOfClass<Fdc1793>(values[0].asString(), "Fdc1793");
-        return m_fdc != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorFddControlRegister>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("fdc", &VectorFddControlRegister::m_fdc, "Fdc1793"),
+    });
+    return &table;
 }
 
 void VectorFddControlRegister::writeByte(int, uint8_t value)
@@ -321,20 +273,13 @@ void VectorFddControlRegister::writeByte(int, uint8_t value)
 
 // ---- IDE ----
 
-EmuObject* VectorHddRegisters::create(const EmuValuesList&)
+const EmuPropertyTable* VectorHddRegisters::propertyTable() const
 {
-    return new VectorHddRegisters;
-}
-
-bool VectorHddRegisters::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "ataDrive") {
-        m_ata = findObjectOfClass<AtaDrive>(values[0].asString(), "AtaDrive");
-        return m_ata != nullptr;
-    }
-    return false;
+    using P = EmuProperties<VectorHddRegisters>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("ataDrive", &VectorHddRegisters::m_ata, "AtaDrive"),
+    });
+    return &table;
 }
 
 void VectorHddRegisters::writeByte(int addr, uint8_t value)
@@ -413,11 +358,6 @@ VectorFileLoader::VectorFileLoader()
     m_skipTicks = 2000000;
     // A ROM file fills at most the 64 KiB the processor addresses.
     m_maxFileSize = 64 * 1024;
-}
-
-EmuObject* VectorFileLoader::create(const EmuValuesList&)
-{
-    return new VectorFileLoader;
 }
 
 VectorAddrSpace* VectorFileLoader::addrSpace() const

@@ -158,11 +158,6 @@ VectorRenderer::~VectorRenderer()
     delete[] m_lineBuffer;
 }
 
-EmuObject* VectorRenderer::create(const EmuValuesList&)
-{
-    return new VectorRenderer;
-}
-
 bool VectorRenderer::attachMemory(Ram* ram)
 {
     if (!ram || ram->getSize() < c_videoMemorySize) {
@@ -175,42 +170,31 @@ bool VectorRenderer::attachMemory(Ram* ram)
     return true;
 }
 
-bool VectorRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* VectorRenderer::propertyTable() const
 {
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    const std::string& value = values[0].asString();
-    if (propertyName == "memory")
-        return attachMemory(findObjectOfClass<Ram>(value, "Ram"));
-    if (propertyName == "visibleArea") {
-        bool area = m_visibleArea;
-        if (!setYesNo(values, area))
-            return false;
-        if (area != m_visibleArea)
-            toggleCropping();
-        return true;
-    }
-    if (propertyName == "colorMode") {
-        if (value != "color" && value != "mono")
-            return false;
-        setColorMode(value == "color");
-        return true;
-    }
-    return false;
-}
-
-std::string VectorRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "colorMode")
-        return m_colorMode ? "color" : "mono";
-    if (propertyName == "crtMode")
-        return m_last512px ? "512\xC3\x97" "256@50.08Hz" : "256\xC3\x97" "256@50.08Hz";
-    return "";
+    using P = EmuProperties<VectorRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
+        P::custom(
+            "memory",
+            [](VectorRenderer& renderer, const EmuValuesList& values) {
+                return renderer.attachMemory(findObjectOfClass<Ram>(values[0].asString(), "Ram"));
+            },
+            nullptr),
+        P::yesNo(
+            "visibleArea",
+            [](VectorRenderer& renderer, bool area) {
+                if (area != renderer.m_visibleArea)
+                    renderer.toggleCropping();
+            },
+            &VectorRenderer::m_visibleArea),
+        P::words<bool>("colorMode", {{"color", true}, {"mono", false}}, &VectorRenderer::setColorMode,
+                       &VectorRenderer::m_colorMode),
+        P::custom("crtMode", nullptr,
+                  [](VectorRenderer& renderer) {
+                      return renderer.m_last512px ? "512\xC3\x97" "256@50.08Hz" : "256\xC3\x97" "256@50.08Hz";
+                  }),
+    });
+    return &table;
 }
 
 std::string VectorRenderer::getDebugInfo()

@@ -8,29 +8,19 @@
 
 // ---- Core ----
 
-EmuObject* ZxCore::create(const EmuValuesList&)
-{
-    return new ZxCore;
-}
-
 void ZxCore::initConnections()
 {
     PlatformCore::initConnections();
     registerInput("int", [this](unsigned value) { setInt(value); });
 }
 
-bool ZxCore::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* ZxCore::propertyTable() const
 {
-    if (PlatformCore::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "crtRenderer") {
-        CrtRenderer* renderer = findObjectOfClass<CrtRenderer>(values[0].asString(), "CrtRenderer");
-        if (!renderer)
-            return false;
-        m_crtRenderer = renderer;
-        return true;
-    }
-    return false;
+    using P = EmuProperties<ZxCore>;
+    static const EmuPropertyTable table(PlatformCore::propertyTable(), {
+        P::link("crtRenderer", &ZxCore::m_crtRenderer, "CrtRenderer"),
+    });
+    return &table;
 }
 
 void ZxCore::setInt(unsigned level)
@@ -64,11 +54,6 @@ void ZxCore::draw()
 
 // ---- Ports ----
 
-EmuObject* ZxPorts::create(const EmuValuesList&)
-{
-    return new ZxPorts;
-}
-
 void ZxPorts::initConnections()
 {
     AddressableDevice::initConnections();
@@ -85,32 +70,26 @@ void ZxPorts::reset()
     m_pagingLocked = false;
 }
 
-bool ZxPorts::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* ZxPorts::propertyTable() const
 {
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    AddressableDevice** link = propertyName == "ay"            ? &m_ay
-                               : propertyName == "fdc"         ? &m_fdc
-                               : propertyName == "fddRegister" ? &m_fddRegister
-                               : propertyName == "gsPorts"     ? &m_gsPorts
-                                                               : nullptr;
-    if (link) {
-        AddressableDevice* device = findObjectOfClass<AddressableDevice>(values[0].asString(), "AddressableDevice");
-        if (!device)
-            return false;
-        *link = device;
-        if (link == &m_fdc)
-            m_fdcChip = dynamic_cast<Fdc1793*>(device);
-        return true;
-    }
-    if (propertyName == "mode") {
-        const std::string& mode = values[0].asString();
-        if (mode != "48k" && mode != "128k" && mode != "pentagon")
-            return false;
-        m_port7FFDEnabled = mode != "48k";
-        return true;
-    }
-    return false;
+    using P = EmuProperties<ZxPorts>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::link("ay", &ZxPorts::m_ay, "AddressableDevice"),
+        P::custom(
+            "fdc",
+            [](ZxPorts& ports, const EmuValuesList& values) {
+                if (!setLinkProperty(values, ports.m_fdc, "AddressableDevice"))
+                    return false;
+                ports.m_fdcChip = dynamic_cast<Fdc1793*>(ports.m_fdc);
+                return true;
+            },
+            nullptr),
+        P::link("fddRegister", &ZxPorts::m_fddRegister, "AddressableDevice"),
+        P::link("gsPorts", &ZxPorts::m_gsPorts, "AddressableDevice"),
+        P::words<bool>("mode", {{"48k", false}, {"128k", true}, {"pentagon", true}}, &ZxPorts::m_port7FFDEnabled,
+                       nullptr),
+    });
+    return &table;
 }
 
 // Ports 1F, 3F, 5F, 7F: WD1793 registers 0-3; FF (and the other ports with A7 set): the
@@ -212,11 +191,6 @@ ZxKeyboard::ZxKeyboard()
     m_resetKeysOnReset = true;
 }
 
-EmuObject* ZxKeyboard::create(const EmuValuesList&)
-{
-    return new ZxKeyboard;
-}
-
 void ZxKeyboard::initConnections()
 {
     Keyboard::initConnections();
@@ -256,11 +230,6 @@ void ZxKeyboard::setMatrixMask(uint8_t mask)
 }
 
 // ---- Host keys ----
-
-EmuObject* ZxKbdLayout::create(const EmuValuesList&)
-{
-    return new ZxKbdLayout;
-}
 
 EmuKey ZxKbdLayout::translateKey(PalKeyCode code)
 {
@@ -389,11 +358,6 @@ bool ZxKbdLayout::processSpecialKeys(PalKeyCode code, bool pressed)
 
 // ---- TR-DOS paging ----
 
-EmuObject* ZxBdiAddrSpace::create(const EmuValuesList&)
-{
-    return new ZxBdiAddrSpace;
-}
-
 void ZxBdiAddrSpace::initConnections()
 {
     AddrSpace::initConnections();
@@ -408,25 +372,22 @@ void ZxBdiAddrSpace::reset()
     setTrDosActive(false);
 }
 
-bool ZxBdiAddrSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* ZxBdiAddrSpace::propertyTable() const
 {
-    if (AddrSpace::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "cpu") {
-        CpuZ80* cpu = findObjectOfClass<CpuZ80>(values[0].asString(), "CpuZ80");
-        if (!cpu)
-            return false;
-        m_cpu = cpu;
-        directPagesChanged();
-        return true;
-    }
-    if (propertyName == "basicRomPage") {
-        if (!values[0].isInt())
-            return false;
-        m_basicRomPage = int(values[0].asInt());
-        return true;
-    }
-    return false;
+    using P = EmuProperties<ZxBdiAddrSpace>;
+    static const EmuPropertyTable table(AddrSpace::propertyTable(), {
+        P::custom(
+            "cpu",
+            [](ZxBdiAddrSpace& space, const EmuValuesList& values) {
+                if (!setLinkProperty(values, space.m_cpu, "CpuZ80"))
+                    return false;
+                space.directPagesChanged();
+                return true;
+            },
+            nullptr),
+        P::integer("basicRomPage", &ZxBdiAddrSpace::m_basicRomPage, nullptr),
+    });
+    return &table;
 }
 
 void ZxBdiAddrSpace::setTrDosActive(bool active)

@@ -45,10 +45,8 @@ class Ram;
 class ZxCore : public PlatformCore
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void draw() override;
     // The processor's EI took effect: a frame interrupt still held is accepted now.
     void inte(bool isActive) override;
@@ -64,11 +62,9 @@ private:
 class ZxPorts : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     void initConnections() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int port, uint8_t value) override;
     uint8_t readByte(int port) override;
 
@@ -95,7 +91,6 @@ class ZxKeyboard : public Keyboard
 {
 public:
     ZxKeyboard();
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
     void resetKeys() override;
@@ -111,8 +106,6 @@ private:
 class ZxKbdLayout : public KbdLayout
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
     EmuKey translateKey(PalKeyCode code) override;
     EmuKey translateUnicodeKey(unsigned ch, PalKeyCode code, bool& shift, bool& cyrillic, bool& ctrl) override;
     bool processSpecialKeys(PalKeyCode code, bool pressed) override;
@@ -125,11 +118,10 @@ class ZxBdiAddrSpace : public AddrSpace, public DirectPageSource
 {
 public:
     ZxBdiAddrSpace() : AddrSpace(0xFF) {}
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
     void reset() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     uint8_t readByte(int addr) override;
 
     bool isTrDosActive() const { return m_trDosActive; }
@@ -163,11 +155,9 @@ class ZxRenderer : public CrtRenderer, public IActive
 public:
     ZxRenderer();
     ~ZxRenderer() override;
-    static EmuObject* create(const EmuValuesList& parameters);
 
     void initConnections() override;
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
     void renderFrame() override;
     void toggleColorMode() override { m_color = !m_color; }
@@ -256,9 +246,7 @@ private:
 class ZxVidMemAdapter : public AddressableDevice
 {
 public:
-    static EmuObject* create(const EmuValuesList& parameters);
-
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    const EmuPropertyTable* propertyTable() const override;
     void writeByte(int addr, uint8_t value) override
     {
         // Only the bitmap and the attributes are on the screen, and only a new value
@@ -314,9 +302,7 @@ class ZxFileLoader : public FileLoader
 public:
     enum class LoadCommand { Keyword, Letters, Menu };
 
-    static EmuObject* create(const EmuValuesList& parameters);
-    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
-    std::string getPropertyStringValue(const std::string& propertyName) override;
+    const EmuPropertyTable* propertyTable() const override;
     bool loadFile(const std::string& fileName, bool run = false) override;
 
 private:

@@ -9,7 +9,8 @@ void registerZxClasses(ObjectFactory& factory)
     factory.add<ZxPorts>("ZxPorts");
     factory.add<ZxKeyboard>("ZxKeyboard");
     factory.add<ZxKbdLayout>("ZxKbdLayout");
-    factory.add<ZxBdiAddrSpace>("ZxBdiAddrSpace");
+    // AddrSpace's create would make a plain address space.
+    factory.addPlain<ZxBdiAddrSpace>("ZxBdiAddrSpace");
     factory.add<ZxRenderer>("ZxRenderer");
     factory.add<ZxVidMemAdapter>("ZxVidMemAdapter");
     factory.add<ZxTapeInHook>("ZxTapeInHook");

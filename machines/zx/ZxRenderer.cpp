@@ -62,11 +62,6 @@ ZxRenderer::~ZxRenderer()
     delete[] m_raster;
 }
 
-EmuObject* ZxRenderer::create(const EmuValuesList&)
-{
-    return new ZxRenderer;
-}
-
 void ZxRenderer::initConnections()
 {
     CrtRenderer::initConnections();
@@ -104,64 +99,52 @@ void ZxRenderer::setModel(ZxModel model)
         buffer = BufferBuild();
 }
 
-bool ZxRenderer::setProperty(const std::string& propertyName, const EmuValuesList& values)
+const EmuPropertyTable* ZxRenderer::propertyTable() const
 {
-    if (CrtRenderer::setProperty(propertyName, values))
-        return true;
-    const std::string& value = values[0].asString();
-    if (propertyName == "cpu") {
-        CpuZ80* cpu = findObjectOfClass<CpuZ80>(value, "CpuZ80");
-        if (!cpu)
-            return false;
-        m_cpu = cpu;
-        updateTicksPerTState();
-        return true;
-    }
-    if (propertyName == "mode") {
-        for (int model = 0; model < 3; model++)
-            if (value == c_timings[model].word) {
-                setModel(ZxModel(model));
+    using P = EmuProperties<ZxRenderer>;
+    static const EmuPropertyTable table(CrtRenderer::propertyTable(), {
+        P::custom(
+            "cpu",
+            [](ZxRenderer& renderer, const EmuValuesList& values) {
+                if (!setLinkProperty(values, renderer.m_cpu, "CpuZ80"))
+                    return false;
+                renderer.updateTicksPerTState();
                 return true;
-            }
-        return false;
-    }
-    if (propertyName == "colorMode") {
-        if (value != "color" && value != "mono")
-            return false;
-        m_color = value == "color";
-        return true;
-    }
-    if (propertyName == "visibleArea")
-        return setYesNo(values, m_visibleArea);
-    if (propertyName == "screenMemory") {
-        if (!values[1].isInt() || (values[1].asInt() != 0 && values[1].asInt() != 1))
-            return false;
-        Ram* ram = findObjectOfClass<Ram>(value, "Ram");
-        if (!ram)
-            return false;
-        if (ram->getSize() < c_screenBytes) {
-            emuLog << value << ": a screen page needs " << int(c_screenBytes) << " bytes, the memory has "
-                   << int(ram->getSize()) << "\n";
-            return false;
-        }
-        m_screen[values[1].asInt()] = ram->getDataPtr();
-        return true;
-    }
-    return false;
-}
-
-std::string ZxRenderer::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = CrtRenderer::getPropertyStringValue(propertyName);
-    if (!res.empty())
-        return res;
-    if (propertyName == "visibleArea")
-        return m_visibleArea ? "yes" : "no";
-    if (propertyName == "colorMode")
-        return m_color ? "color" : "mono";
-    if (propertyName == "crtMode")
-        return "256\xC3\x97" "192@50Hz";
-    return "";
+            },
+            nullptr),
+        P::custom(
+            "mode",
+            [](ZxRenderer& renderer, const EmuValuesList& values) {
+                for (int model = 0; model < 3; model++)
+                    if (values[0].asString() == c_timings[model].word) {
+                        renderer.setModel(ZxModel(model));
+                        return true;
+                    }
+                return false;
+            },
+            nullptr),
+        P::words<bool>("colorMode", {{"color", true}, {"mono", false}}, &ZxRenderer::m_color, &ZxRenderer::m_color),
+        P::yesNo("visibleArea", &ZxRenderer::m_visibleArea),
+        P::custom(
+            "screenMemory",
+            [](ZxRenderer& renderer, const EmuValuesList& values) {
+                if (!values[1].isInt() || (values[1].asInt() != 0 && values[1].asInt() != 1))
+                    return false;
+                Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
+                if (!ram)
+                    return false;
+                if (ram->getSize() < c_screenBytes) {
+                    emuLog << values[0].asString() << ": a screen page needs " << int(c_screenBytes)
+                           << " bytes, the memory has " << int(ram->getSize()) << "\n";
+                    return false;
+                }
+                renderer.m_screen[values[1].asInt()] = ram->getDataPtr();
+                return true;
+            },
+            nullptr),
+        P::custom("crtMode", nullptr, [](ZxRenderer&) { return "256\xC3\x97" "192@50Hz"; }),
+    });
+    return &table;
 }
 
 std::string ZxRenderer::getDebugInfo()
@@ -482,41 +465,30 @@ void ZxRenderer::vidMemWriteNotify(int page, unsigned offset)
 
 // ---- Screen memory in front of the raster ----
 
-EmuObject* ZxVidMemAdapter::create(const EmuValuesList&)
+const EmuPropertyTable* ZxVidMemAdapter::propertyTable() const
 {
-    return new ZxVidMemAdapter;
+    using P = EmuProperties<ZxVidMemAdapter>;
+    static const EmuPropertyTable table(AddressableDevice::propertyTable(), {
+        P::custom(
+            "mem",
+            [](ZxVidMemAdapter& adapter, const EmuValuesList& values) {
+                Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
+                if (!ram)
+                    return false;
+                if (ram->getSize() < c_screenBytes) {
+                    emuLog << values[0].asString() << ": a screen page needs " << int(c_screenBytes)
+                           << " bytes, the memory has " << int(ram->getSize()) << "\n";
+                    return false;
+                }
+                adapter.m_mem = ram;
+                adapter.m_data = ram->getAddrMask() ? nullptr : ram->getDataPtr();
+                adapter.m_dataSize = ram->getSize();
+                return true;
+            },
+            nullptr),
+        P::link("renderer", &ZxVidMemAdapter::m_renderer, "ZxRenderer"),
+        P::integer("screenPage", &ZxVidMemAdapter::m_screenPage, nullptr),
+    });
+    return &table;
 }
 
-bool ZxVidMemAdapter::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (AddressableDevice::setProperty(propertyName, values))
-        return true;
-    if (propertyName == "mem") {
-        Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
-        if (!ram)
-            return false;
-        if (ram->getSize() < c_screenBytes) {
-            emuLog << values[0].asString() << ": a screen page needs " << int(c_screenBytes)
-                   << " bytes, the memory has " << int(ram->getSize()) << "\n";
-            return false;
-        }
-        m_mem = ram;
-        m_data = ram->getAddrMask() ? nullptr : ram->getDataPtr();
-        m_dataSize = ram->getSize();
-        return true;
-    }
-    if (propertyName == "renderer") {
-        ZxRenderer* renderer = findObjectOfClass<ZxRenderer>(values[0].asString(), "ZxRenderer");
-        if (!renderer)
-            return false;
-        m_renderer = renderer;
-        return true;
-    }
-    if (propertyName == "screenPage") {
-        if (!values[0].isInt())
-            return false;
-        m_screenPage = int(values[0].asInt());
-        return true;
-    }
-    return false;
-}

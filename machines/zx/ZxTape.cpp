@@ -136,48 +136,18 @@ bool ZxTapeOutHook::hookProc()
 
 // ---- Program loader ----
 
-namespace {
-struct LoadCommandName {
-    ZxFileLoader::LoadCommand command;
-    const char* name;
-};
-const LoadCommandName c_loadCommandNames[] = {
-    {ZxFileLoader::LoadCommand::Keyword, "keyword"},
-    {ZxFileLoader::LoadCommand::Letters, "letters"},
-    {ZxFileLoader::LoadCommand::Menu, "menu"},
-};
-} // namespace
-
-EmuObject* ZxFileLoader::create(const EmuValuesList&)
+const EmuPropertyTable* ZxFileLoader::propertyTable() const
 {
-    return new ZxFileLoader;
-}
-
-bool ZxFileLoader::setProperty(const std::string& propertyName, const EmuValuesList& values)
-{
-    if (FileLoader::setProperty(propertyName, values))
-        return true;
-    if (propertyName != "loadCommand")
-        return false;
-    for (const LoadCommandName& entry : c_loadCommandNames)
-        if (values[0].asString() == entry.name) {
-            m_loadCommand = entry.command;
-            return true;
-        }
-    emuLog << m_name << ": loadCommand \"" << values[0].asString()
-           << "\" refused, expected keyword, letters or menu\n";
-    return false;
-}
-
-std::string ZxFileLoader::getPropertyStringValue(const std::string& propertyName)
-{
-    std::string res = FileLoader::getPropertyStringValue(propertyName);
-    if (!res.empty() || propertyName != "loadCommand")
-        return res;
-    for (const LoadCommandName& entry : c_loadCommandNames)
-        if (entry.command == m_loadCommand)
-            return entry.name;
-    return "";
+    using P = EmuProperties<ZxFileLoader>;
+    static const EmuPropertyTable table(FileLoader::propertyTable(), {
+        P::words<LoadCommand>("loadCommand",
+                              {{"keyword", LoadCommand::Keyword},
+                               {"letters", LoadCommand::Letters},
+                               {"menu", LoadCommand::Menu}},
+                              &ZxFileLoader::m_loadCommand, &ZxFileLoader::m_loadCommand,
+                              "keyword, letters or menu"),
+    });
+    return &table;
 }
 
 bool ZxFileLoader::loadFile(const std::string& fileName, bool run)

@@ -448,3 +448,33 @@ TEST_F(ConfigFileFixture, RefusedFrequencyKeepsTheDividerAndIsLoggedWithItsLine)
         refused("40000000"), "File test.conf, line 5 : Set property cpu.frequency failed",
     }));
 }
+
+// Refusals of properties of the classes' tables: the property's own message, where it has one,
+// then the reader's line; the value before the refusal stays.
+TEST_F(ConfigFileFixture, RefusedTableValuesAreLoggedWithTheirLine)
+{
+    readConfig("KbdTapper typist\n"
+               "typist.pressTime = 50\n"
+               "typist.pressTime = 0\n"
+               "typist.scanReads = 100001\n"
+               "typist.keyTakenFlag = 0x10000, 1\n"
+               "ZxFileLoader loader\n"
+               "loader.loadCommand = menu\n"
+               "loader.loadCommand = Menu\n"
+               "EmuWindow window\n"
+               "window.smoothing = bilinear\n"
+               "window.smoothing = blurry\n");
+    EXPECT_EQ(TestHost::logLines(), (Texts{
+        "typist: pressTime \"0\" refused, expected a positive number of milliseconds",
+        "File test.conf, line 3 : Set property typist.pressTime failed",
+        "typist: scanReads \"100001\" refused, expected a number of keyboard reads",
+        "File test.conf, line 4 : Set property typist.scanReads failed",
+        "typist: keyTakenFlag refused, expected an address and a bit mask",
+        "File test.conf, line 5 : Set property typist.keyTakenFlag failed",
+        "loader: loadCommand \"Menu\" refused, expected keyword, letters or menu",
+        "File test.conf, line 8 : Set property loader.loadCommand failed",
+        "File test.conf, line 11 : Set property window.smoothing failed",
+    }));
+    EXPECT_EQ(find<EmuObject>("loader")->getPropertyStringValue("loadCommand"), "menu");
+    EXPECT_EQ(find<EmuObject>("window")->getPropertyStringValue("smoothing"), "bilinear");
+}

@@ -146,7 +146,10 @@ TEST_F(ConfigFileFixture, EveryRegisteredNameMakesTheClassOfItsName)
             continue;
         SCOPED_TRACE(name);
         // A class that needs arguments refuses an empty line; the rest are made as they are.
+        TestHost::reset();
         std::unique_ptr<EmuObject> obj(ObjectFactory::get()->createObject(name, EmuValuesList()));
+        // Not a class refused for a create function it inherits (one that makes its base).
+        EXPECT_EQ(TestHost::logText().find(" made a "), std::string::npos) << TestHost::logText();
         if (!obj)
             continue;
         made++;

@@ -94,7 +94,7 @@ struct GsCardRig {
     void runLazily()
     {
         interrupt->setName("gsInt");
-        GsCardRunner* runner = own(dynamic_cast<GsCardRunner*>(GsCardRunner::create(EmuValuesList())));
+        GsCardRunner* runner = own(new GsCardRunner);
         runner->setName("gsRunner");
         ASSERT_TRUE(runner->setProperty("device", EmuValuesList("gsCpu")));
         ASSERT_TRUE(runner->setProperty("device", EmuValuesList("gsInt")));

@@ -312,7 +312,7 @@ TEST_F(KorvetFixture, SystemPpiDrivesVideoAndStatus)
 
 TEST_F(KorvetFixture, MotorTimesOutThreeSecondsAfterItsLastStart)
 {
-    auto* pic = static_cast<Pic8259*>(Pic8259::create(values({})));
+    auto* pic = new Pic8259;
     ASSERT_NE(pic, nullptr);
     pic->setName("pic");
     KorvetCore core;
@@ -479,7 +479,7 @@ TEST_F(KorvetFixture, MissingFontIsToldAndNotRead)
 
 TEST_F(KorvetFixture, HrtcEdgesClockCounterTwoAndTimerRaisesLineFive)
 {
-    auto* pic = static_cast<Pic8259*>(Pic8259::create(values({})));
+    auto* pic = new Pic8259;
     pic->setName("pic");
     KorvetCore core;
     ASSERT_TRUE(core.setProperty("pic", values({"pic"})));
