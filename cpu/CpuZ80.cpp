@@ -490,14 +490,20 @@ int CpuZ80::simz80()
 }
 
 // The opcode fetch, the one memory read with M1. (The stack accesses set and clear
-// m_stackAccess themselves.)
+// m_stackAccess themselves.) Only a device that is called sees M1: a byte read in place
+// leaves it alone.
 OVRIX_ALWAYS_INLINE uint8_t CpuZ80::fetchOpcode()
 {
-    m_m1 = true;
-    uint8_t opcode = as_input(m_pw.pc);
-    m_m1 = false;
-    m_pw.pc = uint16_t(m_pw.pc + 1);
-    m_curInstrDuration = cc_op[opcode];
+    const unsigned pc = m_pw.pc;
+    uint8_t opcode;
+    if (const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits]) {
+        opcode = page[pc & AddrSpace::c_directPageMask];
+    } else {
+        m_m1 = true;
+        opcode = as_input(int(pc));
+        m_m1 = false;
+    }
+    m_pw.pc = uint16_t(pc + 1);
     incR();
     return opcode;
 }
@@ -515,6 +521,8 @@ OVRIX_ALWAYS_INLINE int CpuZ80::step()
 template <unsigned OP>
 OVRIX_ALWAYS_INLINE int CpuZ80::execute()
 {
+    // A constant store here, not a table load behind the fetch.
+    m_curInstrDuration = cc_op[OP];
     int c = cc_op[OP];
     switch (OP) {
     case 0x00: break;
@@ -1157,12 +1165,36 @@ void CpuZ80::operate()
 bool CpuZ80::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
     const unsigned clockEpoch = getClockEpoch();
+    if (m_cpuWaits) {
+        do {
+            const uint64_t start = m_curClock;
+            now = start;
+            operateStep();
+            if (m_curClock == start)
+                m_curClock = start + 1;
+        } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
+        return true;
+    }
+    // Without a policy (it is attached with the configuration, never during a run) only a
+    // hook step or an EI's step can take no time; an opcode's own step always does, its
+    // clocks times a divider of at least 1.
     do {
         const uint64_t start = m_curClock;
         now = start;
-        operateStep();
-        if (m_curClock == start)
-            m_curClock = start + 1;
+        if (hasHookAt(m_pw.pc) && !m_hooksDisabled && hookStep()) {
+            if (m_curClock == start)
+                m_curClock = start + 1;
+        } else if (m_eiDelay) {
+            operateSpecial();
+            if (m_stepReq) {
+                m_stepReq = false;
+                postDebugRequest();
+            }
+            if (m_curClock == start)
+                m_curClock = start + 1;
+        } else {
+            s_stepTable.handler[fetchOpcode()](*this);
+        }
     } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
     return true;
 }
