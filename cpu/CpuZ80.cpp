@@ -522,7 +522,8 @@ template <unsigned OP>
 OVRIX_ALWAYS_INLINE int CpuZ80::execute()
 {
     // A constant store here, not a table load behind the fetch.
-    m_curInstrDuration = cc_op[OP];
+    if (!isPrefix(OP))
+        m_curInstrDuration = cc_op[OP];
     int c = cc_op[OP];
     switch (OP) {
     case 0x00: break;
@@ -745,8 +746,8 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     }
     case 0xF9: m_sp = hl(); break;
     case 0xCB: c = cb_prefix(hl(), false); break;
-    case 0xDD: c = dfd_prefix(m_ix); break;
-    case 0xFD: c = dfd_prefix(m_iy); break;
+    case 0xDD: c = dfd_prefix<false>(); break;
+    case 0xFD: c = dfd_prefix<true>(); break;
     case 0xED: c = ed_prefix(); break;
     }
     // The prefixed groups load Q themselves.
@@ -789,15 +790,25 @@ const CpuZ80::StepTable CpuZ80::s_stepTable = CpuZ80::makeStepTable(std::make_in
 // In the indexed forms (DD CB d op, FD CB d op) op is read as an operand: no M1, R
 // untouched. They always act on memory at the index address, and a register code other
 // than 6 also receives the result (BIT only tests memory).
-int CpuZ80::cb_prefix(unsigned addr, bool indexed)
+OVRIX_ALWAYS_INLINE int CpuZ80::cb_prefix(unsigned addr, bool indexed)
 {
     uint8_t op = fetch8();
-    if (!indexed)
-        incR();
+    if (indexed)
+        return s_xxcbTable.handler[op](*this, addr);
+    incR();
+    return s_cbTable.handler[op](*this, addr);
+}
+
+// One function per CB opcode and form: register, bit and operation are its constants.
+template <unsigned OP, bool INDEXED>
+OVRIX_ALWAYS_INLINE int CpuZ80::executeCb(unsigned addr)
+{
+    constexpr unsigned op = OP;
+    constexpr bool indexed = INDEXED;
     int c = indexed ? cc_xxcb.value[op] : cc_cb.value[op];
     m_curInstrDuration = c;
-    int reg = op & 7;
-    int y = (op >> 3) & 7;
+    constexpr int reg = op & 7;
+    constexpr int y = (op >> 3) & 7;
     uint8_t* r = nullptr;
     switch (reg) {
     case 0: r = &m_b; break;
@@ -828,6 +839,15 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
     return c;
 }
 
+template <bool INDEXED, size_t... OPS>
+constexpr CpuZ80::CbTable CpuZ80::makeCbTable(std::index_sequence<OPS...>)
+{
+    return CbTable{{&CpuZ80::executeCbOpcode<OPS, INDEXED>...}};
+}
+
+const CpuZ80::CbTable CpuZ80::s_cbTable = CpuZ80::makeCbTable<false>(std::make_index_sequence<256>());
+const CpuZ80::CbTable CpuZ80::s_xxcbTable = CpuZ80::makeCbTable<true>(std::make_index_sequence<256>());
+
 // ---- DD and FD groups ----
 
 #define XY_HI uint8_t(xy >> 8)
@@ -848,11 +868,21 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
     case base + 5: dst = XY_LO; break;                                                      \
     case base + 6: dst = rd(XY_ADDR); break;
 
-int CpuZ80::dfd_prefix(uint16_t& xy)
+template <bool IY>
+OVRIX_ALWAYS_INLINE int CpuZ80::dfd_prefix()
 {
     uint8_t op = as_input(m_pw.pc);
     m_pw.pc = uint16_t(m_pw.pc + 1);
     incR();
+    return (IY ? s_fdTable : s_ddTable).handler[op](*this);
+}
+
+// One function per opcode behind DD and behind FD.
+template <unsigned OP, bool IY>
+OVRIX_ALWAYS_INLINE int CpuZ80::executeXy()
+{
+    constexpr unsigned op = OP;
+    uint16_t& xy = IY ? m_iy : m_ix;
     int c = cc_xy[op];
     m_curInstrDuration = c;
     switch (op) {
@@ -946,13 +976,31 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
     return c;
 }
 
+template <bool IY, size_t... OPS>
+constexpr CpuZ80::OpcodeTable CpuZ80::makeXyTable(std::index_sequence<OPS...>)
+{
+    return OpcodeTable{{&CpuZ80::executeXyOpcode<OPS, IY>...}};
+}
+
+const CpuZ80::OpcodeTable CpuZ80::s_ddTable = CpuZ80::makeXyTable<false>(std::make_index_sequence<256>());
+const CpuZ80::OpcodeTable CpuZ80::s_fdTable = CpuZ80::makeXyTable<true>(std::make_index_sequence<256>());
+
 // ---- ED group ----
 
-int CpuZ80::ed_prefix()
+OVRIX_ALWAYS_INLINE int CpuZ80::ed_prefix()
 {
     uint8_t op = as_input(m_pw.pc);
     m_pw.pc = uint16_t(m_pw.pc + 1);
     incR();
+    return s_edTable.handler[op](*this);
+}
+
+// One function per ED opcode, as for the unprefixed ones: its clocks and whether it
+// loads Q are constants of the function.
+template <unsigned OP>
+OVRIX_ALWAYS_INLINE int CpuZ80::executeEd()
+{
+    constexpr unsigned op = OP;
     int c = cc_ed[op];
     m_curInstrDuration = c;
     switch (op) {
@@ -1102,6 +1150,14 @@ int CpuZ80::ed_prefix()
     m_qIsF = edSetsFlags(op);
     return c;
 }
+
+template <size_t... OPS>
+constexpr CpuZ80::OpcodeTable CpuZ80::makeEdTable(std::index_sequence<OPS...>)
+{
+    return OpcodeTable{{&CpuZ80::executeEdOpcode<OPS>...}};
+}
+
+const CpuZ80::OpcodeTable CpuZ80::s_edTable = CpuZ80::makeEdTable(std::make_index_sequence<256>());
 
 // ---- The step ----
 

@@ -134,13 +134,42 @@ private:
     static constexpr StepTable makeStepTable(std::index_sequence<OPS...>);
     static const StepTable s_stepTable;
     void finishStep(int c);
+    template <unsigned OP>
+    int executeEd();
+    template <unsigned OP>
+    static int executeEdOpcode(CpuZ80& cpu) { return cpu.executeEd<OP>(); }
+    template <size_t... OPS>
+    static constexpr OpcodeTable makeEdTable(std::index_sequence<OPS...>);
+    static const OpcodeTable s_edTable;
+    // addr: (HL), or the index address of DD CB d op and FD CB d op.
+    struct CbTable {
+        int (*handler[256])(CpuZ80&, unsigned addr);
+    };
+    template <unsigned OP, bool INDEXED>
+    int executeCb(unsigned addr);
+    template <unsigned OP, bool INDEXED>
+    static int executeCbOpcode(CpuZ80& cpu, unsigned addr) { return cpu.executeCb<OP, INDEXED>(addr); }
+    template <bool INDEXED, size_t... OPS>
+    static constexpr CbTable makeCbTable(std::index_sequence<OPS...>);
+    static const CbTable s_cbTable;
+    static const CbTable s_xxcbTable;
 
     uint8_t fetchOpcode();
     int step();
     void operateStep();
     void operateSpecial();
     int cb_prefix(unsigned addr, bool indexed);
-    int dfd_prefix(uint16_t& indexReg);
+    // IY: the FD group (IY), else the DD group (IX).
+    template <bool IY>
+    int dfd_prefix();
+    template <unsigned OP, bool IY>
+    int executeXy();
+    template <unsigned OP, bool IY>
+    static int executeXyOpcode(CpuZ80& cpu) { return cpu.executeXy<OP, IY>(); }
+    template <bool IY, size_t... OPS>
+    static constexpr OpcodeTable makeXyTable(std::index_sequence<OPS...>);
+    static const OpcodeTable s_ddTable;
+    static const OpcodeTable s_fdTable;
     int ed_prefix();
     void enterInterrupt(uint16_t addr, int clocks, bool fromNow);
 
