@@ -183,9 +183,40 @@ private:
     OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
     OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
     OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pw.pc++); }
+    // The in-place page that holds both addr and addr + 1, or null. Accesses in place are
+    // seen by no device, so the two bytes may be taken in either order, and without the
+    // stack-access flag.
+    OVRIX_ALWAYS_INLINE const uint8_t* readPairPage(unsigned addr) const
+    {
+        if ((addr & AddrSpace::c_directPageMask) == AddrSpace::c_directPageMask)
+            return nullptr;
+        return m_directReadPages[addr >> AddrSpace::c_directPageBits];
+    }
+    OVRIX_ALWAYS_INLINE uint8_t* writePairPage(unsigned addr) const
+    {
+        if ((addr & AddrSpace::c_directPageMask) == AddrSpace::c_directPageMask)
+            return nullptr;
+        return m_directWritePages[addr >> AddrSpace::c_directPageBits];
+    }
+    static OVRIX_ALWAYS_INLINE uint16_t pairAt(const uint8_t* page, unsigned addr)
+    {
+        unsigned offset = addr & AddrSpace::c_directPageMask;
+        return uint16_t(page[offset] | page[offset + 1] << 8);
+    }
+    static OVRIX_ALWAYS_INLINE void setPairAt(uint8_t* page, unsigned addr, uint16_t value)
+    {
+        unsigned offset = addr & AddrSpace::c_directPageMask;
+        page[offset] = uint8_t(value);
+        page[offset + 1] = uint8_t(value >> 8);
+    }
     // Two-byte operands are read high byte first.
     OVRIX_ALWAYS_INLINE uint16_t fetch16()
     {
+        const unsigned pc = m_pw.pc;
+        if (const uint8_t* page = readPairPage(pc)) {
+            m_pw.pc = uint16_t(pc + 2);
+            return pairAt(page, pc);
+        }
         uint8_t hi = as_input(uint16_t(m_pw.pc + 1));
         uint8_t lo = as_input(m_pw.pc);
         m_pw.pc = uint16_t(m_pw.pc + 2);
@@ -212,16 +243,28 @@ private:
     }
     OVRIX_ALWAYS_INLINE uint16_t rd16(uint16_t addr)
     {
+        if (const uint8_t* page = readPairPage(addr))
+            return pairAt(page, addr);
         uint8_t hi = rd(uint16_t(addr + 1));
         return uint16_t(hi << 8 | rd(addr));
     }
     OVRIX_ALWAYS_INLINE void wr16(uint16_t addr, uint16_t value)
     {
+        if (uint8_t* page = writePairPage(addr)) {
+            setPairAt(page, addr, value);
+            return;
+        }
         wr(addr, uint8_t(value));
         wr(uint16_t(addr + 1), uint8_t(value >> 8));
     }
     OVRIX_ALWAYS_INLINE void push(uint16_t value)
     {
+        const uint16_t sp = uint16_t(m_sp - 2);
+        if (uint8_t* page = writePairPage(sp)) {
+            setPairAt(page, sp, value);
+            m_sp = sp;
+            return;
+        }
         m_stackAccess = true;
         wr(uint16_t(m_sp - 1), uint8_t(value >> 8));
         wr(uint16_t(m_sp - 2), uint8_t(value));
@@ -230,6 +273,11 @@ private:
     }
     OVRIX_ALWAYS_INLINE uint16_t pop()
     {
+        const uint16_t sp = m_sp;
+        if (const uint8_t* page = readPairPage(sp)) {
+            m_sp = uint16_t(sp + 2);
+            return pairAt(page, sp);
+        }
         m_stackAccess = true;
         uint8_t lo = rd(m_sp);
         uint8_t hi = rd(uint16_t(m_sp + 1));
