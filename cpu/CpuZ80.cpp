@@ -1161,6 +1161,12 @@ const CpuZ80::OpcodeTable CpuZ80::s_edTable = CpuZ80::makeEdTable(std::make_inde
 
 // ---- The step ----
 
+#if defined(__GNUC__)
+#define OVRIX_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define OVRIX_UNLIKELY(x) (x)
+#endif
+
 // A step with a wait-state policy (which sees the opcode bytes before they run) or with
 // an EI still to take effect.
 void CpuZ80::operateSpecial()
@@ -1233,19 +1239,13 @@ bool CpuZ80::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRe
     }
     // Without a policy (it is attached with the configuration, never during a run) only a
     // hook step or an EI's step can take no time; an opcode's own step always does, its
-    // clocks times a divider of at least 1.
+    // clocks times a divider of at least 1. Both rare cases leave the common path on one
+    // test and take the whole step.
     do {
         const uint64_t start = m_curClock;
         now = start;
-        if (hasHookAt(m_pw.pc) && !m_hooksDisabled && hookStep()) {
-            if (m_curClock == start)
-                m_curClock = start + 1;
-        } else if (m_eiDelay) {
-            operateSpecial();
-            if (m_stepReq) {
-                m_stepReq = false;
-                postDebugRequest();
-            }
+        if (OVRIX_UNLIKELY(hasHookAt(m_pw.pc) | (m_eiDelay != 0))) {
+            operateStep();
             if (m_curClock == start)
                 m_curClock = start + 1;
         } else {
