@@ -322,7 +322,9 @@ private:
     int repeatBlock();
     int halt();
 
-    uint8_t m_a = 0, m_f = 0, m_b = 0, m_c = 0, m_d = 0, m_e = 0, m_h = 0, m_l = 0;
+    // Each pair low byte first: on a little-endian host the compiler reads and writes BC,
+    // DE, HL and AF as one 16-bit word.
+    uint8_t m_f = 0, m_a = 0, m_c = 0, m_b = 0, m_e = 0, m_d = 0, m_l = 0, m_h = 0;
     uint16_t m_af2 = 0, m_bc2 = 0, m_de2 = 0, m_hl2 = 0;
     uint16_t m_ix = 0, m_iy = 0, m_sp = 0;
     // PC and MEMPTR in one word, so that a jump sets both with one store: as two stores
