@@ -770,12 +770,52 @@ const CpuZ80::OpcodeTable CpuZ80::s_opcodeTable = CpuZ80::makeOpcodeTable(std::m
 template <unsigned OP>
 void CpuZ80::operateOpcode(CpuZ80& cpu)
 {
-    int c = cpu.execute<OP>();
-    // An EI counts down here, and so does one behind a dropped DD or FD prefix.
-    if (OP == 0xFB || ((OP == 0xDD || OP == 0xFD) && cpu.m_eiDelay))
-        cpu.m_eiDelay--;
+    if constexpr (isPrefix(OP)) {
+        // The prefix's group finishes the step: its opcode's function is reached by a jump.
+        uint8_t op = cpu.fetch8();
+        cpu.incR();
+        constexpr int group = OP == 0xCB ? c_groupCb : OP == 0xED ? c_groupEd : OP == 0xDD ? c_groupDd : c_groupFd;
+        s_groupStepTables[group].handler[op](cpu);
+    } else {
+        int c = cpu.execute<OP>();
+        // An EI counts down here.
+        if (OP == 0xFB)
+            cpu.m_eiDelay--;
+        cpu.finishStep(c);
+    }
+}
+
+// The step of a prefixed opcode after its two fetches, as operateOpcode for the
+// unprefixed ones.
+template <unsigned OP, int GROUP>
+void CpuZ80::operateGroupOpcode(CpuZ80& cpu)
+{
+    int c;
+    if constexpr (GROUP == c_groupCb) {
+        c = cpu.executeCb<OP, false>(cpu.hl());
+    } else if constexpr (GROUP == c_groupEd) {
+        c = cpu.executeEd<OP>();
+    } else {
+        c = cpu.executeXy<OP, GROUP == c_groupFd>();
+        // An EI behind a dropped prefix runs in this step and counts down here.
+        if (OP == 0xFB)
+            cpu.m_eiDelay--;
+    }
     cpu.finishStep(c);
 }
+
+template <int GROUP, size_t... OPS>
+constexpr CpuZ80::StepTable CpuZ80::makeGroupStepTable(std::index_sequence<OPS...>)
+{
+    return StepTable{{&CpuZ80::operateGroupOpcode<OPS, GROUP>...}};
+}
+
+const CpuZ80::StepTable CpuZ80::s_groupStepTables[4] = {
+    CpuZ80::makeGroupStepTable<c_groupCb>(std::make_index_sequence<256>()),
+    CpuZ80::makeGroupStepTable<c_groupEd>(std::make_index_sequence<256>()),
+    CpuZ80::makeGroupStepTable<c_groupDd>(std::make_index_sequence<256>()),
+    CpuZ80::makeGroupStepTable<c_groupFd>(std::make_index_sequence<256>()),
+};
 
 template <size_t... OPS>
 constexpr CpuZ80::StepTable CpuZ80::makeStepTable(std::index_sequence<OPS...>)

@@ -134,6 +134,13 @@ private:
     static constexpr StepTable makeStepTable(std::index_sequence<OPS...>);
     static const StepTable s_stepTable;
     void finishStep(int c);
+    // The prefixed groups' step tables, by group.
+    static constexpr int c_groupCb = 0, c_groupEd = 1, c_groupDd = 2, c_groupFd = 3;
+    template <unsigned OP, int GROUP>
+    static void operateGroupOpcode(CpuZ80& cpu);
+    template <int GROUP, size_t... OPS>
+    static constexpr StepTable makeGroupStepTable(std::index_sequence<OPS...>);
+    static const StepTable s_groupStepTables[4];
     template <unsigned OP>
     int executeEd();
     template <unsigned OP>
