@@ -831,3 +831,34 @@ TEST_F(CpuZ80Fixture, ADeviceSeesStackAccessesInTheChipsOrder)
     EXPECT_EQ(watch.seen, expected);
     EXPECT_FALSE(cpu.checkForStackOperation());
 }
+
+// The debugger's single step stops after one instruction, prefixed or not, whether the
+// scheduler takes the processor's steps one at a time or as a run.
+TEST_F(CpuZ80Fixture, StepRequestStopsAfterOneInstruction)
+{
+    const std::vector<uint8_t> codes[] = {{0x00}, {0xCB, 0x00}, {0xED, 0x44}, {0xDD, 0x21, 0x34, 0x12}, {0xFD, 0x00}};
+    for (bool asRun : {false, true}) {
+        for (const auto& code : codes) {
+            SCOPED_TRACE(std::to_string(code[0]) + (asRun ? " as a run" : " one step"));
+            cpu.reset();
+            std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
+            std::copy(code.begin(), code.end(), memory.bytes);
+            auto once = [&] {
+                if (!asRun)
+                    return step();
+                uint64_t before = cpu.getClock();
+                uint64_t now = 0;
+                Cpu* noRequest = nullptr;
+                cpu.operateUntil(before, now, &noRequest);
+                return int((cpu.getClock() - before) / uint64_t(cpu.getKDiv()));
+            };
+            cpu.setStepReq();
+            EXPECT_GT(once(), 0);
+            EXPECT_EQ(emulation->getDebugRequest(), &cpu);
+            EXPECT_FALSE(cpu.isStepRequested());
+            emulation->debugRequest(nullptr);
+            once();
+            EXPECT_EQ(emulation->getDebugRequest(), nullptr) << "only once";
+        }
+    }
+}
