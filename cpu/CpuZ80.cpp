@@ -764,9 +764,9 @@ constexpr CpuZ80::OpcodeTable CpuZ80::makeOpcodeTable(std::index_sequence<OPS...
 
 const CpuZ80::OpcodeTable CpuZ80::s_opcodeTable = CpuZ80::makeOpcodeTable(std::make_index_sequence<256>());
 
-// The whole step of an opcode after its fetch, its clocks included, so that the run loop
-// only dispatches. This path runs only without an EI pending, so the EI countdown has
-// nothing to do here but count the EI.
+// The whole step of an unprefixed opcode after its fetch, ending the step itself: the
+// dispatch in operate() is then a jump that does not come back. This path runs only
+// without an EI pending, so the EI countdown has nothing to do here but count the EI.
 template <unsigned OP>
 void CpuZ80::operateOpcode(CpuZ80& cpu)
 {
@@ -1232,25 +1232,29 @@ void CpuZ80::operateSpecial()
     m_curClock += uint64_t(int64_t(m_kDiv) * c);
 }
 
-// The debugger's single step is asked for between runs (see operateUntil), so the
-// opcode's own function only adds the clocks and the caller looks at the request.
 OVRIX_ALWAYS_INLINE void CpuZ80::finishStep(int c)
 {
     m_curClock += uint64_t(int64_t(m_kDiv) * c);
+    if (m_stepReq) {
+        m_stepReq = false;
+        postDebugRequest();
+    }
 }
 
 OVRIX_ALWAYS_INLINE void CpuZ80::operateStep()
 {
     if (hasHookAt(m_pw.pc) && !m_hooksDisabled && hookStep())
         return;
-    if (m_cpuWaits || m_eiDelay)
+    if (m_cpuWaits || m_eiDelay) {
         operateSpecial();
-    else
-        s_stepTable.handler[fetchOpcode()](*this);
-    if (m_stepReq) {
-        m_stepReq = false;
-        postDebugRequest();
+        if (m_stepReq) {
+            m_stepReq = false;
+            postDebugRequest();
+        }
+        return;
     }
+    // The opcode's function finishes the step.
+    s_stepTable.handler[fetchOpcode()](*this);
 }
 
 void CpuZ80::operate()
@@ -1263,9 +1267,7 @@ void CpuZ80::operate()
 bool CpuZ80::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
     const unsigned clockEpoch = getClockEpoch();
-    // A policy, or the debugger's single step (asked for while the machine stands, never
-    // during a run): every step as operate() takes it.
-    if (m_cpuWaits || m_stepReq) {
+    if (m_cpuWaits) {
         do {
             const uint64_t start = m_curClock;
             now = start;
