@@ -483,14 +483,20 @@ int CpuZ80::simz80()
 }
 
 // The opcode fetch, the one memory read with M1. (The stack accesses set and clear
-// m_stackAccess themselves.)
+// m_stackAccess themselves.) Only a device that is called sees M1: a byte read in place
+// leaves it alone.
 OVRIX_ALWAYS_INLINE uint8_t CpuZ80::fetchOpcode()
 {
-    m_m1 = true;
-    uint8_t opcode = as_input(m_pw.pc);
-    m_m1 = false;
-    m_pw.pc = uint16_t(m_pw.pc + 1);
-    m_curInstrDuration = cc_op[opcode];
+    const unsigned pc = m_pw.pc;
+    uint8_t opcode;
+    if (const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits]) {
+        opcode = page[pc & AddrSpace::c_directPageMask];
+    } else {
+        m_m1 = true;
+        opcode = as_input(int(pc));
+        m_m1 = false;
+    }
+    m_pw.pc = uint16_t(pc + 1);
     incR();
     return opcode;
 }
@@ -508,6 +514,9 @@ OVRIX_ALWAYS_INLINE int CpuZ80::step()
 template <unsigned OP>
 OVRIX_ALWAYS_INLINE int CpuZ80::execute()
 {
+    // A constant store here, not a table load behind the fetch.
+    if (!isPrefix(OP))
+        m_curInstrDuration = cc_op[OP];
     int c = cc_op[OP];
     switch (OP) {
     case 0x00: break;
@@ -730,8 +739,8 @@ OVRIX_ALWAYS_INLINE int CpuZ80::execute()
     }
     case 0xF9: m_sp = hl(); break;
     case 0xCB: c = cb_prefix(hl(), false); break;
-    case 0xDD: c = dfd_prefix(m_ix); break;
-    case 0xFD: c = dfd_prefix(m_iy); break;
+    case 0xDD: c = dfd_prefix<false>(); break;
+    case 0xFD: c = dfd_prefix<true>(); break;
     case 0xED: c = ed_prefix(); break;
     }
     // The prefixed groups load Q themselves.
@@ -754,12 +763,52 @@ const CpuZ80::OpcodeTable CpuZ80::s_opcodeTable = CpuZ80::makeOpcodeTable(std::m
 template <unsigned OP>
 void CpuZ80::operateOpcode(CpuZ80& cpu)
 {
-    int c = cpu.execute<OP>();
-    // An EI counts down here, and so does one behind a dropped DD or FD prefix.
-    if (OP == 0xFB || ((OP == 0xDD || OP == 0xFD) && cpu.m_eiDelay))
-        cpu.m_eiDelay--;
+    if constexpr (isPrefix(OP)) {
+        // The prefix's group finishes the step: its opcode's function is reached by a jump.
+        uint8_t op = cpu.fetch8();
+        cpu.incR();
+        constexpr int group = OP == 0xCB ? c_groupCb : OP == 0xED ? c_groupEd : OP == 0xDD ? c_groupDd : c_groupFd;
+        s_groupStepTables[group].handler[op](cpu);
+    } else {
+        int c = cpu.execute<OP>();
+        // An EI counts down here.
+        if (OP == 0xFB)
+            cpu.m_eiDelay--;
+        cpu.finishStep(c);
+    }
+}
+
+// The step of a prefixed opcode after its two fetches, as operateOpcode for the
+// unprefixed ones.
+template <unsigned OP, int GROUP>
+void CpuZ80::operateGroupOpcode(CpuZ80& cpu)
+{
+    int c;
+    if constexpr (GROUP == c_groupCb) {
+        c = cpu.executeCb<OP, false>(cpu.hl());
+    } else if constexpr (GROUP == c_groupEd) {
+        c = cpu.executeEd<OP>();
+    } else {
+        c = cpu.executeXy<OP, GROUP == c_groupFd>();
+        // An EI behind a dropped prefix runs in this step and counts down here.
+        if (OP == 0xFB)
+            cpu.m_eiDelay--;
+    }
     cpu.finishStep(c);
 }
+
+template <int GROUP, size_t... OPS>
+constexpr CpuZ80::StepTable CpuZ80::makeGroupStepTable(std::index_sequence<OPS...>)
+{
+    return StepTable{{&CpuZ80::operateGroupOpcode<OPS, GROUP>...}};
+}
+
+const CpuZ80::StepTable CpuZ80::s_groupStepTables[4] = {
+    CpuZ80::makeGroupStepTable<c_groupCb>(std::make_index_sequence<256>()),
+    CpuZ80::makeGroupStepTable<c_groupEd>(std::make_index_sequence<256>()),
+    CpuZ80::makeGroupStepTable<c_groupDd>(std::make_index_sequence<256>()),
+    CpuZ80::makeGroupStepTable<c_groupFd>(std::make_index_sequence<256>()),
+};
 
 template <size_t... OPS>
 constexpr CpuZ80::StepTable CpuZ80::makeStepTable(std::index_sequence<OPS...>)
@@ -774,15 +823,25 @@ const CpuZ80::StepTable CpuZ80::s_stepTable = CpuZ80::makeStepTable(std::make_in
 // In the indexed forms (DD CB d op, FD CB d op) op is read as an operand: no M1, R
 // untouched. They always act on memory at the index address, and a register code other
 // than 6 also receives the result (BIT only tests memory).
-int CpuZ80::cb_prefix(unsigned addr, bool indexed)
+OVRIX_ALWAYS_INLINE int CpuZ80::cb_prefix(unsigned addr, bool indexed)
 {
     uint8_t op = fetch8();
-    if (!indexed)
-        incR();
+    if (indexed)
+        return s_xxcbTable.handler[op](*this, addr);
+    incR();
+    return s_cbTable.handler[op](*this, addr);
+}
+
+// One function per CB opcode and form: register, bit and operation are its constants.
+template <unsigned OP, bool INDEXED>
+OVRIX_ALWAYS_INLINE int CpuZ80::executeCb(unsigned addr)
+{
+    constexpr unsigned op = OP;
+    constexpr bool indexed = INDEXED;
     int c = indexed ? cc_xxcb.value[op] : cc_cb.value[op];
     m_curInstrDuration = c;
-    int reg = op & 7;
-    int y = (op >> 3) & 7;
+    constexpr int reg = op & 7;
+    constexpr int y = (op >> 3) & 7;
     uint8_t* r = nullptr;
     switch (reg) {
     case 0: r = &m_b; break;
@@ -813,6 +872,15 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
     return c;
 }
 
+template <bool INDEXED, size_t... OPS>
+constexpr CpuZ80::CbTable CpuZ80::makeCbTable(std::index_sequence<OPS...>)
+{
+    return CbTable{{&CpuZ80::executeCbOpcode<OPS, INDEXED>...}};
+}
+
+const CpuZ80::CbTable CpuZ80::s_cbTable = CpuZ80::makeCbTable<false>(std::make_index_sequence<256>());
+const CpuZ80::CbTable CpuZ80::s_xxcbTable = CpuZ80::makeCbTable<true>(std::make_index_sequence<256>());
+
 // ---- DD and FD groups ----
 
 #define XY_HI uint8_t(xy >> 8)
@@ -833,11 +901,21 @@ int CpuZ80::cb_prefix(unsigned addr, bool indexed)
     case base + 5: dst = XY_LO; break;                                                      \
     case base + 6: dst = rd(XY_ADDR); break;
 
-int CpuZ80::dfd_prefix(uint16_t& xy)
+template <bool IY>
+OVRIX_ALWAYS_INLINE int CpuZ80::dfd_prefix()
 {
     uint8_t op = as_input(m_pw.pc);
     m_pw.pc = uint16_t(m_pw.pc + 1);
     incR();
+    return (IY ? s_fdTable : s_ddTable).handler[op](*this);
+}
+
+// One function per opcode behind DD and behind FD.
+template <unsigned OP, bool IY>
+OVRIX_ALWAYS_INLINE int CpuZ80::executeXy()
+{
+    constexpr unsigned op = OP;
+    uint16_t& xy = IY ? m_iy : m_ix;
     int c = cc_xy[op];
     m_curInstrDuration = c;
     switch (op) {
@@ -931,13 +1009,31 @@ int CpuZ80::dfd_prefix(uint16_t& xy)
     return c;
 }
 
+template <bool IY, size_t... OPS>
+constexpr CpuZ80::OpcodeTable CpuZ80::makeXyTable(std::index_sequence<OPS...>)
+{
+    return OpcodeTable{{&CpuZ80::executeXyOpcode<OPS, IY>...}};
+}
+
+const CpuZ80::OpcodeTable CpuZ80::s_ddTable = CpuZ80::makeXyTable<false>(std::make_index_sequence<256>());
+const CpuZ80::OpcodeTable CpuZ80::s_fdTable = CpuZ80::makeXyTable<true>(std::make_index_sequence<256>());
+
 // ---- ED group ----
 
-int CpuZ80::ed_prefix()
+OVRIX_ALWAYS_INLINE int CpuZ80::ed_prefix()
 {
     uint8_t op = as_input(m_pw.pc);
     m_pw.pc = uint16_t(m_pw.pc + 1);
     incR();
+    return s_edTable.handler[op](*this);
+}
+
+// One function per ED opcode, as for the unprefixed ones: its clocks and whether it
+// loads Q are constants of the function.
+template <unsigned OP>
+OVRIX_ALWAYS_INLINE int CpuZ80::executeEd()
+{
+    constexpr unsigned op = OP;
     int c = cc_ed[op];
     m_curInstrDuration = c;
     switch (op) {
@@ -1088,7 +1184,21 @@ int CpuZ80::ed_prefix()
     return c;
 }
 
+template <size_t... OPS>
+constexpr CpuZ80::OpcodeTable CpuZ80::makeEdTable(std::index_sequence<OPS...>)
+{
+    return OpcodeTable{{&CpuZ80::executeEdOpcode<OPS>...}};
+}
+
+const CpuZ80::OpcodeTable CpuZ80::s_edTable = CpuZ80::makeEdTable(std::make_index_sequence<256>());
+
 // ---- The step ----
+
+#if defined(__GNUC__)
+#define OVRIX_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#else
+#define OVRIX_UNLIKELY(x) (x)
+#endif
 
 // A step with a wait-state policy (which sees the opcode bytes before they run) or with
 // an EI still to take effect.
@@ -1150,12 +1260,30 @@ void CpuZ80::operate()
 bool CpuZ80::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
     const unsigned clockEpoch = getClockEpoch();
+    if (m_cpuWaits) {
+        do {
+            const uint64_t start = m_curClock;
+            now = start;
+            operateStep();
+            if (m_curClock == start)
+                m_curClock = start + 1;
+        } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
+        return true;
+    }
+    // Without a policy (it is attached with the configuration, never during a run) only a
+    // hook step or an EI's step can take no time; an opcode's own step always does, its
+    // clocks times a divider of at least 1. Both rare cases leave the common path on one
+    // test and take the whole step.
     do {
         const uint64_t start = m_curClock;
         now = start;
-        operateStep();
-        if (m_curClock == start)
-            m_curClock = start + 1;
+        if (OVRIX_UNLIKELY(hasHookAt(m_pw.pc) | (m_eiDelay != 0))) {
+            operateStep();
+            if (m_curClock == start)
+                m_curClock = start + 1;
+        } else {
+            s_stepTable.handler[fetchOpcode()](*this);
+        }
     } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
     return true;
 }

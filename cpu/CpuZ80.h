@@ -133,13 +133,49 @@ private:
     static constexpr StepTable makeStepTable(std::index_sequence<OPS...>);
     static const StepTable s_stepTable;
     void finishStep(int c);
+    // The prefixed groups' step tables, by group.
+    static constexpr int c_groupCb = 0, c_groupEd = 1, c_groupDd = 2, c_groupFd = 3;
+    template <unsigned OP, int GROUP>
+    static void operateGroupOpcode(CpuZ80& cpu);
+    template <int GROUP, size_t... OPS>
+    static constexpr StepTable makeGroupStepTable(std::index_sequence<OPS...>);
+    static const StepTable s_groupStepTables[4];
+    template <unsigned OP>
+    int executeEd();
+    template <unsigned OP>
+    static int executeEdOpcode(CpuZ80& cpu) { return cpu.executeEd<OP>(); }
+    template <size_t... OPS>
+    static constexpr OpcodeTable makeEdTable(std::index_sequence<OPS...>);
+    static const OpcodeTable s_edTable;
+    // addr: (HL), or the index address of DD CB d op and FD CB d op.
+    struct CbTable {
+        int (*handler[256])(CpuZ80&, unsigned addr);
+    };
+    template <unsigned OP, bool INDEXED>
+    int executeCb(unsigned addr);
+    template <unsigned OP, bool INDEXED>
+    static int executeCbOpcode(CpuZ80& cpu, unsigned addr) { return cpu.executeCb<OP, INDEXED>(addr); }
+    template <bool INDEXED, size_t... OPS>
+    static constexpr CbTable makeCbTable(std::index_sequence<OPS...>);
+    static const CbTable s_cbTable;
+    static const CbTable s_xxcbTable;
 
     uint8_t fetchOpcode();
     int step();
     void operateStep();
     void operateSpecial();
     int cb_prefix(unsigned addr, bool indexed);
-    int dfd_prefix(uint16_t& indexReg);
+    // IY: the FD group (IY), else the DD group (IX).
+    template <bool IY>
+    int dfd_prefix();
+    template <unsigned OP, bool IY>
+    int executeXy();
+    template <unsigned OP, bool IY>
+    static int executeXyOpcode(CpuZ80& cpu) { return cpu.executeXy<OP, IY>(); }
+    template <bool IY, size_t... OPS>
+    static constexpr OpcodeTable makeXyTable(std::index_sequence<OPS...>);
+    static const OpcodeTable s_ddTable;
+    static const OpcodeTable s_fdTable;
     int ed_prefix();
     void enterInterrupt(uint16_t addr, int clocks, bool fromNow);
 
@@ -153,9 +189,40 @@ private:
     OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
     OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
     OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pw.pc++); }
+    // The in-place page that holds both addr and addr + 1, or null. Accesses in place are
+    // seen by no device, so the two bytes may be taken in either order, and without the
+    // stack-access flag.
+    OVRIX_ALWAYS_INLINE const uint8_t* readPairPage(unsigned addr) const
+    {
+        if ((addr & AddrSpace::c_directPageMask) == AddrSpace::c_directPageMask)
+            return nullptr;
+        return m_directReadPages[addr >> AddrSpace::c_directPageBits];
+    }
+    OVRIX_ALWAYS_INLINE uint8_t* writePairPage(unsigned addr) const
+    {
+        if ((addr & AddrSpace::c_directPageMask) == AddrSpace::c_directPageMask)
+            return nullptr;
+        return m_directWritePages[addr >> AddrSpace::c_directPageBits];
+    }
+    static OVRIX_ALWAYS_INLINE uint16_t pairAt(const uint8_t* page, unsigned addr)
+    {
+        unsigned offset = addr & AddrSpace::c_directPageMask;
+        return uint16_t(page[offset] | page[offset + 1] << 8);
+    }
+    static OVRIX_ALWAYS_INLINE void setPairAt(uint8_t* page, unsigned addr, uint16_t value)
+    {
+        unsigned offset = addr & AddrSpace::c_directPageMask;
+        page[offset] = uint8_t(value);
+        page[offset + 1] = uint8_t(value >> 8);
+    }
     // Two-byte operands are read high byte first.
     OVRIX_ALWAYS_INLINE uint16_t fetch16()
     {
+        const unsigned pc = m_pw.pc;
+        if (const uint8_t* page = readPairPage(pc)) {
+            m_pw.pc = uint16_t(pc + 2);
+            return pairAt(page, pc);
+        }
         uint8_t hi = as_input(uint16_t(m_pw.pc + 1));
         uint8_t lo = as_input(m_pw.pc);
         m_pw.pc = uint16_t(m_pw.pc + 2);
@@ -182,16 +249,28 @@ private:
     }
     OVRIX_ALWAYS_INLINE uint16_t rd16(uint16_t addr)
     {
+        if (const uint8_t* page = readPairPage(addr))
+            return pairAt(page, addr);
         uint8_t hi = rd(uint16_t(addr + 1));
         return uint16_t(hi << 8 | rd(addr));
     }
     OVRIX_ALWAYS_INLINE void wr16(uint16_t addr, uint16_t value)
     {
+        if (uint8_t* page = writePairPage(addr)) {
+            setPairAt(page, addr, value);
+            return;
+        }
         wr(addr, uint8_t(value));
         wr(uint16_t(addr + 1), uint8_t(value >> 8));
     }
     OVRIX_ALWAYS_INLINE void push(uint16_t value)
     {
+        const uint16_t sp = uint16_t(m_sp - 2);
+        if (uint8_t* page = writePairPage(sp)) {
+            setPairAt(page, sp, value);
+            m_sp = sp;
+            return;
+        }
         m_stackAccess = true;
         wr(uint16_t(m_sp - 1), uint8_t(value >> 8));
         wr(uint16_t(m_sp - 2), uint8_t(value));
@@ -200,6 +279,11 @@ private:
     }
     OVRIX_ALWAYS_INLINE uint16_t pop()
     {
+        const uint16_t sp = m_sp;
+        if (const uint8_t* page = readPairPage(sp)) {
+            m_sp = uint16_t(sp + 2);
+            return pairAt(page, sp);
+        }
         m_stackAccess = true;
         uint8_t lo = rd(m_sp);
         uint8_t hi = rd(uint16_t(m_sp + 1));
@@ -244,7 +328,9 @@ private:
     int repeatBlock();
     int halt();
 
-    uint8_t m_a = 0, m_f = 0, m_b = 0, m_c = 0, m_d = 0, m_e = 0, m_h = 0, m_l = 0;
+    // Each pair low byte first: on a little-endian host the compiler reads and writes BC,
+    // DE, HL and AF as one 16-bit word.
+    uint8_t m_f = 0, m_a = 0, m_c = 0, m_b = 0, m_e = 0, m_d = 0, m_l = 0, m_h = 0;
     uint16_t m_af2 = 0, m_bc2 = 0, m_de2 = 0, m_hl2 = 0;
     uint16_t m_ix = 0, m_iy = 0, m_sp = 0;
     // PC and MEMPTR in one word, so that a jump sets both with one store: as two stores

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/AddrSpace.h"
@@ -726,4 +727,138 @@ TEST_F(CpuZ80Fixture, AWaitPolicyWithoutTagSeesTheSameOpcodeBytes)
     ASSERT_EQ(seen[0].size(), 5u);
     EXPECT_EQ(seen[0][1], 0xE1DD);
     EXPECT_EQ(seen[0][4], 0xFF00); // 7FFF in RAM, 8000 from the device
+}
+
+// 16-bit operands, memory words and stack words give the same bytes whether memory is
+// read in place (a plain space over RAM) or through a device, also where the word crosses
+// a page or the top of memory.
+TEST_F(CpuZ80Fixture, WordsAcrossPagesMatchInPlaceAndThroughADevice)
+{
+    struct Case {
+        const char* name;
+        uint16_t pc;
+        std::vector<uint8_t> code;
+        uint16_t sp;
+        std::vector<std::pair<uint16_t, uint8_t>> memory; // before the step
+        uint16_t hl, de;                                   // after the step
+        uint16_t spAfter;
+        std::vector<std::pair<uint16_t, uint8_t>> written; // after the step
+    };
+    const Case cases[] = {
+        {"LD HL,nn with the operand across a page", 0x12FE, {0x21, 0x34, 0x12}, 0x8000, {}, 0x1234, 0, 0x8000, {}},
+        {"LD HL,nn at the page's start", 0x1300, {0x21, 0x78, 0x56}, 0x8000, {}, 0x5678, 0, 0x8000, {}},
+        {"LD HL,(nn) across a page", 0x0000, {0x2A, 0xFF, 0x20}, 0x8000, {{0x20FF, 0xCD}, {0x2100, 0xAB}}, 0xABCD, 0, 0x8000, {}},
+        {"LD HL,(nn) across the top of memory", 0x0000, {0x2A, 0xFF, 0xFF}, 0x8000, {{0xFFFF, 0x11}}, 0x2A11, 0, 0x8000, {}},
+        {"LD (nn),DE across a page", 0x0000, {0x11, 0x78, 0x56, 0xED, 0x53, 0xFF, 0x21}, 0x8000, {}, 0, 0x5678, 0x8000,
+         {{0x21FF, 0x78}, {0x2200, 0x56}}},
+        {"PUSH DE across a page", 0x0000, {0x11, 0xBC, 0x9A, 0xD5}, 0x3101, {}, 0, 0x9ABC, 0x30FF, {{0x30FF, 0xBC}, {0x3100, 0x9A}}},
+        {"PUSH DE within a page", 0x0000, {0x11, 0xBC, 0x9A, 0xD5}, 0x3180, {}, 0, 0x9ABC, 0x317E, {{0x317E, 0xBC}, {0x317F, 0x9A}}},
+        {"PUSH DE across the bottom of memory", 0x1000, {0x11, 0xBC, 0x9A, 0xD5}, 0x0001, {}, 0, 0x9ABC, 0xFFFF, {{0xFFFF, 0xBC}, {0x0000, 0x9A}}},
+        {"POP DE across a page", 0x0000, {0xD1}, 0x31FF, {{0x31FF, 0x11}, {0x3200, 0x22}}, 0, 0x2211, 0x3201, {}},
+        {"POP DE across the top of memory", 0x1000, {0xD1}, 0xFFFF, {{0xFFFF, 0x33}, {0x0000, 0x44}}, 0, 0x4433, 0x0001, {}},
+    };
+    for (const Case& c : cases) {
+        for (bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (inPlace ? " (in place)" : " (device)"));
+            Ram ram(0x10000);
+            AddrSpace space;
+            space.addRange(0, 0xFFFF, &ram, 0);
+            AddressableDevice* bus = inPlace ? static_cast<AddressableDevice*>(&space) : &memory;
+            std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
+            for (const auto& [addr, value] : c.memory)
+                bus->writeByte(addr, value);
+            for (size_t i = 0; i < c.code.size(); i++)
+                bus->writeByte(uint16_t(c.pc + i), c.code[i]);
+            cpu.attachAddrSpace(bus);
+            cpu.reset();
+            cpu.setPC(c.pc);
+            cpu.setSP(c.sp);
+            while (cpu.getPC() < c.pc + c.code.size() && cpu.getPC() >= c.pc)
+                step();
+            EXPECT_EQ(cpu.getHL(), c.hl);
+            EXPECT_EQ(cpu.getDE(), c.de);
+            EXPECT_EQ(cpu.getSP(), c.spAfter);
+            for (const auto& [addr, value] : c.written)
+                EXPECT_EQ(bus->readByte(addr), value) << std::hex << addr;
+        }
+    }
+}
+
+// A device serving the stack sees each stack access flagged, high byte pushed first and
+// low byte popped first; the operand reads around them are not flagged.
+TEST_F(CpuZ80Fixture, ADeviceSeesStackAccessesInTheChipsOrder)
+{
+    struct StackWatch : AddressableDevice {
+        explicit StackWatch(CpuZ80* cpu) : cpu(cpu) {}
+        uint8_t readByte(int addr) override
+        {
+            if (addr >= 0x7000)
+                seen.push_back({addr, false, cpu->checkForStackOperation()});
+            return bytes[addr & 0xFFFF];
+        }
+        void writeByte(int addr, uint8_t value) override
+        {
+            seen.push_back({addr, true, cpu->checkForStackOperation()});
+            bytes[addr & 0xFFFF] = value;
+        }
+        struct Access {
+            int addr;
+            bool write;
+            bool stack;
+            bool operator==(const Access& o) const { return addr == o.addr && write == o.write && stack == o.stack; }
+        };
+        CpuZ80* cpu;
+        uint8_t bytes[0x10000] = {};
+        std::vector<Access> seen;
+    };
+    StackWatch watch(&cpu);
+    // CALL 0010 / at 0010: LD HL,(7100); RET
+    const uint8_t code[] = {0xCD, 0x10, 0x00};
+    std::copy(std::begin(code), std::end(code), watch.bytes);
+    const uint8_t sub[] = {0x2A, 0x00, 0x71, 0xC9};
+    std::copy(std::begin(sub), std::end(sub), watch.bytes + 0x10);
+    cpu.attachAddrSpace(&watch);
+    cpu.reset();
+    cpu.setSP(0x8000);
+    for (int i = 0; i < 3; i++)
+        step();
+    EXPECT_EQ(cpu.getPC(), 0x0003);
+    const std::vector<StackWatch::Access> expected = {
+        {0x7FFF, true, true}, {0x7FFE, true, true},   // CALL
+        {0x7101, false, false}, {0x7100, false, false}, // LD HL,(7100)
+        {0x7FFE, false, true}, {0x7FFF, false, true}, // RET
+    };
+    EXPECT_EQ(watch.seen, expected);
+    EXPECT_FALSE(cpu.checkForStackOperation());
+}
+
+// The debugger's single step stops after one instruction, prefixed or not, whether the
+// scheduler takes the processor's steps one at a time or as a run.
+TEST_F(CpuZ80Fixture, StepRequestStopsAfterOneInstruction)
+{
+    const std::vector<uint8_t> codes[] = {{0x00}, {0xCB, 0x00}, {0xED, 0x44}, {0xDD, 0x21, 0x34, 0x12}, {0xFD, 0x00}};
+    for (bool asRun : {false, true}) {
+        for (const auto& code : codes) {
+            SCOPED_TRACE(std::to_string(code[0]) + (asRun ? " as a run" : " one step"));
+            cpu.reset();
+            std::fill(std::begin(memory.bytes), std::end(memory.bytes), 0);
+            std::copy(code.begin(), code.end(), memory.bytes);
+            auto once = [&] {
+                if (!asRun)
+                    return step();
+                uint64_t before = cpu.getClock();
+                uint64_t now = 0;
+                Cpu* noRequest = nullptr;
+                cpu.operateUntil(before, now, &noRequest);
+                return int((cpu.getClock() - before) / uint64_t(cpu.getKDiv()));
+            };
+            cpu.setStepReq();
+            EXPECT_GT(once(), 0);
+            EXPECT_EQ(emulation->getDebugRequest(), &cpu);
+            EXPECT_FALSE(cpu.isStepRequested());
+            emulation->debugRequest(nullptr);
+            once();
+            EXPECT_EQ(emulation->getDebugRequest(), nullptr) << "only once";
+        }
+    }
 }
