@@ -802,7 +802,7 @@ void Cpu8080::skipHalt(uint64_t lastClock, uint64_t& now)
 {
     const uint64_t step = uint64_t(int64_t(m_kDiv) * stretched(4));
     const uint64_t start = m_curClock;
-    const uint64_t steps = (lastClock - start) / step; // after the first
+    const uint64_t steps = lastClock > start ? (lastClock - start) / step : 0; // after the first
     now = start + steps * step;
     m_curClock = now + step;
 }
