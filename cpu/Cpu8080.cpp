@@ -811,19 +811,24 @@ void Cpu8080::skipHalt(uint64_t lastClock, uint64_t& now)
 // each one.
 bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
+    // A policy that sees every step keeps each on the bus: the scheduler's own loop serves
+    // those for less.
+    if (m_waitsOffFastPath)
+        return false;
     const unsigned clockEpoch = getClockEpoch();
     do {
         const uint64_t start = m_curClock;
         now = start;
+        // The common step always takes time; a hook's may not.
         if (!commonStep()) {
             if (m_isHalted && haltSkippable()) {
                 skipHalt(lastClock, now);
                 return true;
             }
             operateUncommon();
+            if (m_curClock == start)
+                m_curClock = start + 1;
         }
-        if (m_curClock == start)
-            m_curClock = start + 1;
     } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
     return true;
 }
