@@ -811,9 +811,9 @@ void Cpu8080::skipHalt(uint64_t lastClock, uint64_t& now)
 // each one.
 bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
-    // A policy that sees every step keeps each on the bus: the scheduler's own loop serves
-    // those for less.
-    if (m_waitsOffFastPath)
+    // A policy that sees every step, or code that is not in place, keeps each step on the
+    // bus: the scheduler's own loop serves those for less.
+    if (m_waitsOffFastPath || !m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
         return false;
     const unsigned clockEpoch = getClockEpoch();
     do {
