@@ -291,10 +291,18 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         m_sp = uint16_t(sp_ + 2);                                                           \
         dst = uint16_t(hi_ << 8 | lo_);                                                     \
     } while (0)
-// Opcodes that call out of the step (ports, the core, the debugger) are done on the bus.
+// Opcodes that call out of the step (the core, the debugger) are done on the bus.
 #define ON_THE_BUS_ONLY                                                                     \
     do {                                                                                    \
         if (t_inPlace)                                                                      \
+            return c_notInPlace;                                                            \
+    } while (0)
+// IN and OUT call the device last, after every access of their own: in place they are
+// whole once their port byte is read, unless a wait-state policy is to be asked about
+// them, which the bus step does.
+#define PORTS_IN_PLACE                                                                      \
+    do {                                                                                    \
+        if (t_inPlace && m_callCpuWaits)                                                    \
             return c_notInPlace;                                                            \
     } while (0)
 
@@ -567,7 +575,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
     case 0xF6: { uint8_t v; FETCH8(v); ora(v); clocks = 7; break; }
     case 0xFE: { uint8_t v; FETCH8(v); sub(v, 0, false); clocks = 7; break; }
     case 0xD3: {
-        ON_THE_BUS_ONLY;
+        PORTS_IN_PLACE;
         uint8_t port;
         FETCH8(port);
         m_pc = pc;
@@ -577,7 +585,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         break;
     }
     case 0xDB: {
-        ON_THE_BUS_ONLY;
+        PORTS_IN_PLACE;
         uint8_t port;
         READ_AS(port, pc, 0x42);
         pc = uint16_t(pc + 1);
@@ -639,6 +647,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
 #undef PUSH
 #undef POP
 #undef ON_THE_BUS_ONLY
+#undef PORTS_IN_PLACE
 #undef CALL_IF
 
 // The expansion on the bus, out of line: the plain step on the bus and the special step
@@ -739,21 +748,81 @@ void Cpu8080::stepRequested()
     postDebugRequest();
 }
 
-void Cpu8080::operate()
+// The common step: an opcode in place, no hook at it and nothing special. A wait-state
+// policy that charges only IN and OUT, which are done on the bus, lets it be. False, with
+// nothing done, for any other step.
+OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
 {
-    // The common step: an opcode in place, no hook at it and nothing special. A wait-state
-    // policy that charges only IN and OUT, which are done on the bus, lets it be.
     uint16_t pc = m_pc;
     const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
     if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
-        return operateUncommon();
+        return false;
     uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
     pc = uint16_t(pc + 1);
     int clocks = execute<true>(opcode, pc);
-    if (clocks == c_notInPlace)
-        return m_callCpuWaits ? operateUncommon() : operateOnBus();
+    if (clocks == c_notInPlace) {
+        if (m_callCpuWaits)
+            operateUncommon();
+        else
+            operateOnBus();
+        return true;
+    }
     m_pc = pc;
     m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
     if (m_stepReq)
-        return stepRequested();
+        stepRequested();
+    return true;
+}
+
+void Cpu8080::operate()
+{
+    if (!commonStep())
+        operateUncommon();
+}
+
+// Whether the steps of a halted processor are all alike until an interrupt: a step that
+// changes nothing but the clock, by the same count each time. A hook at the HLT, an EI
+// still counting, a debugger that stops on HLT or a step request, or a wait-state policy
+// that must see the step make each one a step of its own.
+bool Cpu8080::haltSkippable() const
+{
+    return !m_eiDelay && !m_stepReq && !m_debugOnHalt && (m_hooksDisabled || !hasHookAt(m_pc)) &&
+           !(m_callCpuWaits && !passesWaitPolicy());
+}
+
+// Every HLT step that starts at or before lastClock, at once. Only another device can
+// end the halt, and none runs before lastClock.
+void Cpu8080::skipHalt(uint64_t lastClock, uint64_t& now)
+{
+    const uint64_t step = uint64_t(int64_t(m_kDiv) * stretched(4));
+    const uint64_t start = m_curClock;
+    const uint64_t steps = lastClock > start ? (lastClock - start) / step : 0; // after the first
+    now = start + steps * step;
+    m_curClock = now + step;
+}
+
+// The same steps as operate(), without the virtual call and the scheduler's loop around
+// each one.
+bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
+{
+    // A policy that sees every step, or code that is not in place, keeps each step on the
+    // bus: the scheduler's own loop serves those for less.
+    if (m_waitsOffFastPath || !m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
+        return false;
+    const unsigned clockEpoch = getClockEpoch();
+    do {
+        const uint64_t start = m_curClock;
+        now = start;
+        // The common step always takes time; a hook's may not.
+        if (!commonStep()) {
+            if (m_isHalted && haltSkippable()) {
+                skipHalt(lastClock, now);
+                return true;
+            }
+            operateUncommon();
+            if (m_curClock == start)
+                m_curClock = start + 1;
+        }
+    } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
+    return true;
 }

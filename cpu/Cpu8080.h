@@ -29,6 +29,7 @@ public:
     int getType() override { return 0; }
     void reset() override;
     void operate() override;
+    bool operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest) override;
 
     void intRst(int n) override;
     void intCall(uint16_t addr) override;
@@ -74,6 +75,9 @@ private:
     template <bool t_inPlace>
     int execute(uint8_t opcode, uint16_t& pc);
     bool passesWaitPolicy() const;
+    bool commonStep();
+    bool haltSkippable() const;
+    void skipHalt(uint64_t lastClock, uint64_t& now);
     void operateOnBus();
     void operateSpecial(bool callWaits);
     void operateUncommon();

@@ -196,3 +196,34 @@ TEST_F(VectorBootFixture, FramesOfKeptLinesEqualFramesDrawnAfresh)
         EXPECT_EQ(checksums[0], checksums[1]) << name;
     }
 }
+
+// The scheduler serves the processor in rows of instructions, a halted one jumping to the
+// next event of another device at once; one pass per instruction must come to the same
+// machine: the same registers at the same clock, the same pictures. Lenna's palette OUTs
+// along every line, bazis's waits in HLT, BASIC 2.6 on its keyboard loop.
+TEST_F(VectorBootFixture, ProgramsRunAlikeInRowsOfStepsAndOneStepAPass)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "vector06c/boot32k.bin");
+    for (const char* name : {"lenna", "bazis", "bas261"}) {
+        std::string path = testDataFile(std::string("vector06c/") + name + ".rom");
+        if (path.empty())
+            continue;
+        std::vector<std::string> states[2];
+        for (int batching = 0; batching < 2; batching++) {
+            boot(rom);
+            emulation->setBatching(batching != 0);
+            ASSERT_TRUE(platform->getLoader()->loadFile(path, true)) << name;
+            auto* cpu = dynamic_cast<Cpu8080Compatible*>(platform->getCpu());
+            ASSERT_NE(cpu, nullptr);
+            for (int slice = 0; slice < 12; slice++) {
+                run(0.25 + 0.01 * slice);
+                states[batching].push_back(std::to_string(cpu->getClock()) + " PC=" + std::to_string(cpu->getPC()) +
+                                           " SP=" + std::to_string(cpu->getSP()) + " AF=" +
+                                           std::to_string(cpu->getAF()) + " HL=" + std::to_string(cpu->getHL()) +
+                                           " frame=" + std::to_string(frameChecksum(frame())));
+            }
+            TearDown();
+        }
+        EXPECT_EQ(states[1], states[0]) << name;
+    }
+}
