@@ -37,6 +37,18 @@ const ModelTiming c_timings[] = {
     {"pentagon", 224, 81, 320, 156, 32},
 };
 
+// The memory a screen page is read from: a Ram of the page's size at least (logged if not).
+Ram* screenPageRam(const std::string& name)
+{
+    Ram* ram = findObjectOfClass<Ram>(name, "Ram");
+    if (ram && ram->getSize() < c_screenBytes) {
+        emuLog << name << ": a screen page needs " << int(c_screenBytes) << " bytes, the memory has "
+               << int(ram->getSize()) << "\n";
+        return nullptr;
+    }
+    return ram;
+}
+
 } // namespace
 
 // Bit 0 blue, bit 1 red, bit 2 green, bit 3 bright.
@@ -130,14 +142,9 @@ const EmuPropertyTable* ZxRenderer::propertyTable() const
             [](ZxRenderer& renderer, const EmuValuesList& values) {
                 if (!values[1].isInt() || (values[1].asInt() != 0 && values[1].asInt() != 1))
                     return false;
-                Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
+                Ram* ram = screenPageRam(values[0].asString());
                 if (!ram)
                     return false;
-                if (ram->getSize() < c_screenBytes) {
-                    emuLog << values[0].asString() << ": a screen page needs " << int(c_screenBytes)
-                           << " bytes, the memory has " << int(ram->getSize()) << "\n";
-                    return false;
-                }
                 renderer.m_screen[values[1].asInt()] = ram->getDataPtr();
                 return true;
             },
@@ -472,14 +479,9 @@ const EmuPropertyTable* ZxVidMemAdapter::propertyTable() const
         P::custom(
             "mem",
             [](ZxVidMemAdapter& adapter, const EmuValuesList& values) {
-                Ram* ram = findObjectOfClass<Ram>(values[0].asString(), "Ram");
+                Ram* ram = screenPageRam(values[0].asString());
                 if (!ram)
                     return false;
-                if (ram->getSize() < c_screenBytes) {
-                    emuLog << values[0].asString() << ": a screen page needs " << int(c_screenBytes)
-                           << " bytes, the memory has " << int(ram->getSize()) << "\n";
-                    return false;
-                }
                 adapter.m_mem = ram;
                 adapter.m_data = ram->getAddrMask() ? nullptr : ram->getDataPtr();
                 adapter.m_dataSize = ram->getSize();

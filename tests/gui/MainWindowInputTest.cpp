@@ -11,6 +11,7 @@
 #include "gui/MainWindow.h"
 #include "host/PalWindow.h"
 #include "host/qt/PaintWidget.h"
+#include "tests/support/qt/MessageBoxAnswerer.h"
 #include "tests/support/qt/StubCoreWindow.h"
 
 #include <QApplication>
@@ -217,16 +218,8 @@ TEST(MainWindowInput, ADroppedFileThatCannotBeLoadedIsNamedInAMessageBox)
     MainWindow* mainWindow = platform->getWindow()->getMainWindow();
     ASSERT_NE(mainWindow, nullptr);
 
-    QStringList texts;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&texts] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            texts << box->text();
-            box->done(QMessageBox::Ok);
-        }
-    });
-    answer.start();
+    MessageBoxAnswerer answer;
+    QStringList& texts = answer.texts;
 
     struct DropHandler : MainWindow {
         using MainWindow::dropEvent;

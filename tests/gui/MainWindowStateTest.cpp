@@ -21,6 +21,7 @@
 #include "gui/MainWindow.h"
 #include "host/qt/HostSettings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/qt/MessageBoxAnswerer.h"
 #include "tests/support/qt/MenuPath.h"
 #include "tests/support/qt/StubCoreWindow.h"
 
@@ -294,16 +295,8 @@ TEST(MainWindowState, AShaderThatFailsLeavesTheMenusOnNoShader)
     clearSettings();
     SmallMachine machine;
     ASSERT_TRUE(machine.start(""));
-    QStringList texts;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&texts] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            texts << box->text();
-            box->done(QMessageBox::Ok);
-        }
-    });
-    answer.start();
+    MessageBoxAnswerer answer;
+    QStringList& texts = answer.texts;
     emuSetPropertyValue("t80.window", "shader", "crt");
     emuSetPropertyValue("t80.window", "smoothing", "custom");
     machine.window->updateConfig();
@@ -664,16 +657,8 @@ TEST(MainWindowState, RecentFileThatFailsToOpenIsNotRecorded)
     image.write(QByteArray(10240, 0)); // one track of both sides
     image.close();
     // The failed mount tells the user in a message box, which is closed here.
-    QStringList messages;
-    QTimer closer;
-    closer.setInterval(5);
-    QObject::connect(&closer, &QTimer::timeout, [&messages] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            messages << box->text();
-            box->done(QMessageBox::Ok);
-        }
-    });
-    closer.start();
+    MessageBoxAnswerer closer;
+    QStringList& messages = closer.texts;
 
     QAction* entry = nullptr;
     for (QAction* action : findAction(w, "File|Disk A")->menu()->actions())

@@ -16,6 +16,7 @@
 #include "host/qt/HostSettings.h"
 #include "host/qt/PaintWidget.h"
 #include "host/qt/PalQt.h"
+#include "tests/support/qt/MessageBoxAnswerer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,22 +68,8 @@ std::string running(const std::string& object, const std::string& property)
 
 // Answers every message box and question that opens while it lives with its default
 // button, and counts them.
-struct ModalAnswerer {
-    QTimer timer;
-    int answered = 0;
-    QStringList texts;
-    ModalAnswerer()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                ++answered;
-                box->done(QMessageBox::Yes);
-            }
-        });
-        timer.start();
-    }
+struct ModalAnswerer : MessageBoxAnswerer {
+    ModalAnswerer() : MessageBoxAnswerer(QMessageBox::Yes) {}
 };
 
 // The catalogue: the RK-86 and a variant of it that shares its family group, and a group
