@@ -14,9 +14,12 @@ EmuObject* RamDisk::create(const EmuValuesList& parameters)
 {
     int64_t pages = parameters[0].asInt();
     int64_t pageSize = parameters[1].asInt();
-    // The whole disk is held in memory while it is saved or loaded: 1 GiB at most.
-    if (pages < 0 || pageSize < 0 || pages * pageSize > (int64_t(1) << 30)) {
-        emuLog << "RamDisk: invalid size (pages, page size): " << int(pages) << ", " << int(pageSize) << "\n";
+    // The whole disk is held in memory while it is saved or loaded: 1 GiB at most. Each
+    // factor is bounded first, so that their product cannot overflow.
+    const int64_t limit = int64_t(1) << 30;
+    if (pages < 0 || pageSize < 0 || pages > limit || pageSize > limit || pages * pageSize > limit) {
+        emuLog << "RamDisk: invalid size (pages, page size): " << std::to_string(pages) << ", "
+               << std::to_string(pageSize) << "\n";
         return nullptr;
     }
     return new RamDisk(unsigned(pages), unsigned(pageSize));

@@ -110,6 +110,30 @@ TEST_F(RamDiskFixture, FileOfTheWrongSizeIsRefusedAndLeavesThePages)
     }
 }
 
+// Sizes beyond 1 GiB in all are refused, also those whose product overflows 64 bits (a
+// configuration the fuzzer wrote).
+TEST_F(RamDiskFixture, SizesBeyondTheLimitAreRefused)
+{
+    struct Case {
+        const char* pages;
+        const char* pageSize;
+        bool made;
+    } cases[] = {
+        {"4", "65536", true},
+        {"16384", "65536", true},
+        {"16385", "65536", false},
+        {"9223372036854775807", "262144", false},
+        {"262144", "9223372036854775807", false},
+        {"-1", "1024", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pages) + " x " + c.pageSize);
+        std::unique_ptr<EmuObject> disk(
+            ObjectFactory::get()->createObject("RamDisk", EmuValuesList(c.pages, c.pageSize)));
+        EXPECT_EQ(disk != nullptr, c.made);
+    }
+}
+
 TEST_F(RamDiskFixture, PagesThatDoNotFitAreRefused)
 {
     std::unique_ptr<RamDisk> disk = makeDisk(2, 4096);
