@@ -167,6 +167,24 @@ EmuKey KbdLayout::translateCommonKeys(PalKeyCode keyCode)
     }
 }
 
+EmuKey KbdLayout::translateKeypadKeys(PalKeyCode code)
+{
+    switch (code) {
+    case PalKeyCode::NumSlash: return EmuKey::Delete;
+    case PalKeyCode::NumStar: return EmuKey::Insert;
+    case PalKeyCode::NumMinus: return EmuKey::ClearScreen;
+    case PalKeyCode::Num1: return EmuKey::Home;
+    case PalKeyCode::Num3: return EmuKey::Pad3;
+    case PalKeyCode::Num5: return EmuKey::Menu;
+    case PalKeyCode::Num7: return EmuKey::Pad7;
+    case PalKeyCode::Num9: return EmuKey::Pad9;
+    case PalKeyCode::NumPoint: return EmuKey::PadPoint;
+    case PalKeyCode::LCtrl:
+    case PalKeyCode::RCtrl: return EmuKey::Ctrl;
+    default: return EmuKey::None;
+    }
+}
+
 EmuKey KbdLayout::translateCommonUnicodeKeys(unsigned ch, bool& shift, bool& cyrillic)
 {
     shift = false;

@@ -44,6 +44,9 @@ public:
     KbdLayoutHelper* getHelper() const { return m_helper; }
 
     EmuKey translateCommonKeys(PalKeyCode code);
+    // The keypad of the Korvet's, PK8000's and Bashkiria-2M's keyboards (delete, insert, clear
+    // screen, home and the keypad keys on the host's keypad) and Ctrl on both Ctrl keys.
+    static EmuKey translateKeypadKeys(PalKeyCode code);
     EmuKey translateCommonUnicodeKeys(unsigned ch, bool& shift, bool& cyrillic);
 
 protected:

@@ -204,18 +204,8 @@ EmuKey Pk8000KbdLayout::translateKey(PalKeyCode code)
     case PalKeyCode::F10: return EmuKey::AuxF10;
     case PalKeyCode::F11: return EmuKey::AuxF11;
     case PalKeyCode::F12: return EmuKey::AuxF12;
-    case PalKeyCode::NumSlash: return EmuKey::Delete;
-    case PalKeyCode::NumStar: return EmuKey::Insert;
-    case PalKeyCode::NumMinus: return EmuKey::ClearScreen;
-    case PalKeyCode::Num1: return EmuKey::Home;
-    case PalKeyCode::Num3: return EmuKey::Pad3;
-    case PalKeyCode::Num5: return EmuKey::Menu;
-    case PalKeyCode::Num7: return EmuKey::Pad7;
-    case PalKeyCode::Num9: return EmuKey::Pad9;
-    case PalKeyCode::NumPoint: return EmuKey::PadPoint;
-    case PalKeyCode::LCtrl:
-    case PalKeyCode::RCtrl: return EmuKey::Ctrl;
-    default: return EmuKey::None;
+    // The keypad and the Ctrl keys, as the other keyboards of this kind.
+    default: return translateKeypadKeys(code);
     }
 }
 
