@@ -70,6 +70,9 @@ void printMachineHelp(std::FILE* out)
                       "  --disk-a FILE .. --disk-d FILE, --hdd FILE, --edd FILE, --edd2 FILE\n"
                       "                      disk images mounted in the drives, RAM-disk files loaded\n"
                       "  --rom-disk FILE     the ROM-disk image (the platform option CFG_ROMDISK_FILE)\n"
+                      "  --as-if-speed X     host time is read as 1/X of emulated time, not from the\n"
+                      "                      host clock: a profiler's run then has the passes and the\n"
+                      "                      sound mixer's pace of a run at X times real time\n"
                       "  --help              this text\n"
                       "%s"
                       "  The last line is \"emulated=<s> host=<s> speed=<x real time>\"; log lines and\n"
@@ -271,6 +274,7 @@ int runMachine(const std::vector<std::string>& args)
     std::string dataDir, platformName, keys, pngFile, programFile;
     std::map<std::string, std::string> defines;
     double seconds = -1;
+    double asIfSpeed = 0;
     bool printText = false;
     MediaOptions media;
     for (size_t i = 0; i < args.size(); i++) {
@@ -301,10 +305,12 @@ int runMachine(const std::vector<std::string>& args)
             pngFile = args[++i];
         else if (args[i] == "--text")
             printText = true;
+        else if (args[i] == "--as-if-speed" && hasValue)
+            asIfSpeed = std::atof(args[++i].c_str());
         else if (!parseMediaOption(args, i, media))
             return machineUsage();
     }
-    if (dataDir.empty() || platformName.empty() || seconds < 0)
+    if (dataDir.empty() || platformName.empty() || seconds < 0 || asIfSpeed < 0)
         return machineUsage();
     std::vector<KeyStroke> strokes;
     std::string keyError;
@@ -359,13 +365,22 @@ int runMachine(const std::vector<std::string>& args)
     // repeating the scheduler for most of its share of host time, with the sound mixer
     // re-clocked to the pass count as the loop does it.
     if (emulated < seconds) {
-        TestHost::useHostClock(true);
+        if (asIfSpeed > 0) {
+            // Emulated nanoseconds over X, from a start that is not 0 ("no cycle yet").
+            double nanosecondsPerTick = 1e9 / double(frequency) / asIfSpeed;
+            TestHost::useCounterSource([emulation, nanosecondsPerTick]() {
+                return int64_t(1000000000 + double(emulation->getCurClock()) * nanosecondsPerTick);
+            });
+        } else {
+            TestHost::useHostClock(true);
+        }
         emulation->fullThrottleOn();
         uint64_t end = emulation->getCurClock() + uint64_t(double(frequency) * (seconds - emulated));
         while (emulation->getCurClock() < end)
             emulation->mainLoopCycle();
         emulation->fastForwardOff();
         TestHost::useHostClock(false);
+        TestHost::useCounterSource(nullptr);
         emulated = seconds + double(emulation->getCurClock() - end) / double(frequency);
     }
     double hostSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

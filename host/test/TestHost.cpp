@@ -29,6 +29,7 @@ struct HostState {
 
     int64_t counter = 0;
     bool hostClock = false; // the counter follows the host's steady clock
+    std::function<int64_t()> counterSource; // or this, where set
     std::vector<TestHost::Sample> samples;
     bool acceptSampleRate = true;
     int lastSampleRate = -1;
@@ -118,6 +119,11 @@ void echoLogToStderr(bool on)
 void useHostClock(bool on)
 {
     host().hostClock = on;
+}
+
+void useCounterSource(std::function<int64_t()> source)
+{
+    host().counterSource = std::move(source);
 }
 
 const std::vector<Sample>& samples()
@@ -312,6 +318,8 @@ void palUpdateConfig()
 
 int64_t palGetCounter()
 {
+    if (host().counterSource)
+        return host().counterSource();
     if (host().hostClock)
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())

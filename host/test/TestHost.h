@@ -79,6 +79,9 @@ void advanceCounter(int64_t nanoseconds);
 // The counter follows the host's real steady clock (for the benchmark's full-throttle runs)
 // instead of the value set by hand.
 void useHostClock(bool on);
+// The counter reads this function instead (null: back to the above). The benchmark's
+// profiling runs make host time a fixed share of emulated time with it.
+void useCounterSource(std::function<int64_t()> source);
 
 struct Sample {
     int16_t left;
