@@ -299,10 +299,10 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
     } while (0)
 // IN and OUT call the device last, after every access of their own: in place they are
 // whole once their port byte is read, unless a wait-state policy is to be asked about
-// them, which the bus step does.
+// them, which the bus step does (its opcode tables, which charge them, need no asking).
 #define PORTS_IN_PLACE                                                                      \
     do {                                                                                    \
-        if (t_inPlace && m_callCpuWaits)                                                    \
+        if (t_inPlace && !t_waitsByTable && m_callCpuWaits)                                 \
             return c_notInPlace;                                                            \
     } while (0)
 
@@ -383,8 +383,8 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         break;
 
 // One body per opcode. pc is past the opcode on entry and at the next instruction on
-// return; the caller stores it.
-template <bool t_inPlace>
+// return; the caller stores it. In place the clocks may carry c_checkAfter.
+template <bool t_inPlace, bool t_waitsByTable>
 OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
 {
     int clocks;
@@ -581,7 +581,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         m_pc = pc;
         portOut(port, m_a);
         pc = m_pc;
-        clocks = 10;
+        clocks = t_inPlace ? 10 | c_checkAfter : 10;
         break;
     }
     case 0xDB: {
@@ -592,7 +592,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         m_pc = pc;
         m_a = portIn(port);
         pc = m_pc;
-        clocks = 10;
+        clocks = t_inPlace ? 10 | c_checkAfter : 10;
         break;
     }
     case 0xE3: {
@@ -630,7 +630,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         // Interrupts come on only after the next instruction has completed.
         if (!m_iff)
             m_eiDelay = 1;
-        clocks = 4;
+        clocks = t_inPlace ? 4 | c_checkAfter : 4;
         break;
     default: clocks = 4; break; // every opcode is handled above
     }
@@ -767,6 +767,7 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
             operateOnBus();
         return true;
     }
+    clocks &= c_clocksMask;
     m_pc = pc;
     m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
     if (m_stepReq)
@@ -801,28 +802,145 @@ void Cpu8080::skipHalt(uint64_t lastClock, uint64_t& now)
     m_curClock = now + step;
 }
 
+void Cpu8080::updateStepCosts()
+{
+    for (int clocks = 0; clocks <= c_clocksMask; clocks++)
+        m_stepCost[clocks] = uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
+    m_stepCostKDiv = m_kDiv;
+    m_stepCostStretch = m_clockStretch;
+}
+
+void Cpu8080::learnOpcodeWaits()
+{
+    m_opcodeWaitsOf = m_cpuWaits;
+    m_opcodeWaitTables = m_cpuWaits && m_callCpuWaits ? m_cpuWaits->getOpcodeWaitTables() : nullptr;
+}
+
+// The tag the opcode fetch of this page reports, as the policy would be given it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void Cpu8080::learnFetchTag(uint16_t pc, const uint8_t* page)
+{
+    int tag = 0;
+    if (m_addrSpace)
+        m_addrSpace->readByteEx(pc, tag);
+    m_fetchTagPage[pc >> AddrSpace::c_directPageBits] = page;
+    m_fetchTagOffset[pc >> AddrSpace::c_directPageBits] =
+        uint16_t(CpuWaits::opcodeWaitIndex(tag != 0, 0, 0));
+}
+
+// The steps of operateUntil. Between the steps that may change them (any step not done in
+// place, and those in place that carry c_checkAfter), the processor is not halted, has no
+// EI counting and no step request, the clock epoch and the debug request stay, the
+// divider and the policy's tables stay; so the steps in place keep PC and the clock in
+// registers and test the clock alone. Each stores the clock and the scheduler's present
+// before its body, for the devices that IN and OUT call.
+template <bool t_waitsByTable>
+OVRIX_ALWAYS_INLINE bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
+{
+    const unsigned clockEpoch = getClockEpoch();
+    for (;;) {
+        int clocks = c_notInPlace;
+        bool refused = false;
+        if (!m_isHalted && !m_eiDelay && !m_stepReq) {
+            uint16_t pc = m_pc;
+            uint64_t clock = m_curClock;
+            const uint8_t* waits = t_waitsByTable ? *m_opcodeWaitTables : nullptr;
+            const uint64_t kDiv = uint64_t(int64_t(m_kDiv));
+            for (;;) {
+                const unsigned pageIndex = pc >> AddrSpace::c_directPageBits;
+                const uint8_t* page = m_directReadPages[pageIndex];
+                if (!page || hasHookAt(pc))
+                    break;
+                unsigned tagOffset = 0;
+                if (t_waitsByTable) {
+                    if (page != m_fetchTagPage[pageIndex])
+                        learnFetchTag(pc, page);
+                    tagOffset = m_fetchTagOffset[pageIndex];
+                }
+                const uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
+                uint16_t next = uint16_t(pc + 1);
+                m_curClock = clock;
+                now = clock;
+                clocks = execute<true, t_waitsByTable>(opcode, next);
+                if (unsigned(clocks) <= unsigned(c_clocksMask)) {
+                    pc = next;
+                    if (t_waitsByTable)
+                        clock += kDiv * unsigned(clocks + waits[tagOffset + unsigned(CpuWaits::opcodeWaitIndex(false, opcode, clocks))]);
+                    else
+                        clock += m_stepCost[clocks];
+                    if (clock > lastClock) {
+                        m_pc = pc;
+                        m_curClock = clock;
+                        return true;
+                    }
+                    continue;
+                }
+                if (clocks == c_notInPlace) {
+                    refused = true;
+                    break;
+                }
+                // Done, and the device called may have moved PC or the clock, or changed
+                // the divider or the policy's state.
+                clocks &= c_clocksMask;
+                pc = next;
+                clock = m_curClock;
+                if (t_waitsByTable)
+                    clock += uint64_t(int64_t(m_kDiv)) *
+                             unsigned(clocks + (*m_opcodeWaitTables)[tagOffset + unsigned(CpuWaits::opcodeWaitIndex(false, opcode, clocks))]);
+                else
+                    clock += uint64_t(int64_t(m_kDiv)) * unsigned(clocks + m_clockStretch[clocks]);
+                m_pc = pc;
+                m_curClock = clock;
+                if (m_stepReq)
+                    stepRequested();
+                break;
+            }
+            m_pc = pc;
+            m_curClock = clock;
+        }
+        if (clocks == c_notInPlace) {
+            // One step of any other kind, as operate() takes it.
+            const uint64_t start = m_curClock;
+            now = start;
+            if (refused && !m_callCpuWaits) {
+                operateOnBus();
+            } else if (m_isHalted && haltSkippable()) {
+                skipHalt(lastClock, now);
+                return true;
+            } else {
+                operateUncommon();
+                if (m_curClock == start)
+                    m_curClock = start + 1;
+            }
+        }
+        if (m_curClock > lastClock || clockEpoch != getClockEpoch() || *debugRequest)
+            return true;
+        // What the steps in place take as fixed.
+        if (m_waitsOffFastPath != t_waitsByTable || (t_waitsByTable && m_opcodeWaitsOf != m_cpuWaits))
+            return true;
+        if (!t_waitsByTable && (m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch))
+            updateStepCosts();
+    }
+}
+
 // The same steps as operate(), without the virtual call and the scheduler's loop around
 // each one.
 bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
-    // A policy that sees every step, or code that is not in place, keeps each step on the
-    // bus: the scheduler's own loop serves those for less.
-    if (m_waitsOffFastPath || !m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
+    // Code that is not in place keeps each step on the bus, and so does a policy that sees
+    // every step and has no opcode tables: the scheduler's own loop serves those for less.
+    if (!m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
         return false;
-    const unsigned clockEpoch = getClockEpoch();
-    do {
-        const uint64_t start = m_curClock;
-        now = start;
-        // The common step always takes time; a hook's may not.
-        if (!commonStep()) {
-            if (m_isHalted && haltSkippable()) {
-                skipHalt(lastClock, now);
-                return true;
-            }
-            operateUncommon();
-            if (m_curClock == start)
-                m_curClock = start + 1;
-        }
-    } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
-    return true;
+    if (m_waitsOffFastPath) {
+        if (m_opcodeWaitsOf != m_cpuWaits)
+            learnOpcodeWaits();
+        if (!m_opcodeWaitTables)
+            return false;
+        return runInPlace<true>(lastClock, now, debugRequest);
+    }
+    if (m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch)
+        updateStepCosts();
+    return runInPlace<false>(lastClock, now, debugRequest);
 }

@@ -72,10 +72,20 @@ private:
     // page that is not in place ends it with c_notInPlace before it has changed any state,
     // and on the bus, where such an access goes through the address space.
     static constexpr int c_notInPlace = -1;
-    template <bool t_inPlace>
+    // Set in place on the clocks of a body that called a device (IN, OUT) or started an
+    // EI's delay: the run in place then looks again at what only such a step can change.
+    static constexpr int c_checkAfter = 0x40;
+    static constexpr int c_clocksMask = 0x1F;
+    // t_waitsByTable: in place under a policy's opcode tables, which charge IN and OUT too.
+    template <bool t_inPlace, bool t_waitsByTable = false>
     int execute(uint8_t opcode, uint16_t& pc);
     bool passesWaitPolicy() const;
     bool commonStep();
+    template <bool t_waitsByTable>
+    bool runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest);
+    void updateStepCosts();
+    void learnOpcodeWaits();
+    void learnFetchTag(uint16_t pc, const uint8_t* page);
     bool haltSkippable() const;
     void skipHalt(uint64_t lastClock, uint64_t& now);
     void operateOnBus();
@@ -198,6 +208,19 @@ private:
     int m_eiDelay = 0;
     uint8_t m_statusWord = 0xA2;
     bool m_isHalted = false;
+
+    // The clocks a run in place charges for an instruction of n states: the divider and
+    // the stretch table applied; rebuilt when either changes.
+    uint64_t m_stepCost[c_clocksMask + 1] = {};
+    int m_stepCostKDiv = 0;
+    const uint8_t* m_stepCostStretch = nullptr;
+    // A policy's opcode tables (null while it has none), for the policy last looked at;
+    // and by 256-byte page of code, the in-place page whose opcode tag is known and the
+    // offset of that tag's half of the tables. A memory's tag is fixed once it runs.
+    const CpuWaits* m_opcodeWaitsOf = nullptr;
+    const uint8_t* const* m_opcodeWaitTables = nullptr;
+    const uint8_t* m_fetchTagPage[0x10000 >> AddrSpace::c_directPageBits] = {};
+    uint16_t m_fetchTagOffset[0x10000 >> AddrSpace::c_directPageBits] = {};
 };
 
 #endif // OVRIX_CPU8080_H
