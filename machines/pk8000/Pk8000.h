@@ -128,7 +128,6 @@ private:
     int position() const;
     void fillColors(int upTo);
     void fillBlanks(int upTo, uint8_t value);
-    uint8_t bankByte(unsigned offset) const;
     const uint32_t* palette() const;
 
     uint64_t m_pixelTick;
