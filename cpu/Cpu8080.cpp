@@ -255,17 +255,26 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         if (!write2<t_inPlace>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status)) \
             return c_notInPlace;                                                            \
     } while (0)
+// In place an instruction's operands are in its opcode's page, codePage (the step takes
+// one that would cross a page end on the bus).
+#define OPERAND(dst, addr, status)                                                          \
+    do {                                                                                    \
+        if (t_inPlace)                                                                      \
+            dst = codePage[(addr) & AddrSpace::c_directPageMask];                           \
+        else                                                                                \
+            READ_AS(dst, addr, status);                                                     \
+    } while (0)
 #define FETCH8(dst)                                                                         \
     do {                                                                                    \
-        READ(dst, pc);                                                                      \
+        OPERAND(dst, pc, 0x82);                                                             \
         pc = uint16_t(pc + 1);                                                              \
     } while (0)
 // Two-byte operands are read high byte first.
 #define FETCH16_AS(dst, status)                                                             \
     do {                                                                                    \
         uint8_t hi_, lo_;                                                                   \
-        READ_AS(hi_, pc + 1, status);                                                       \
-        READ_AS(lo_, pc, status);                                                           \
+        OPERAND(hi_, pc + 1, status);                                                       \
+        OPERAND(lo_, pc, status);                                                           \
         pc = uint16_t(pc + 2);                                                              \
         dst = uint16_t(hi_ << 8 | lo_);                                                     \
     } while (0)
@@ -306,12 +315,10 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
             return c_notInPlace;                                                            \
     } while (0)
 
-// The return address is pushed before the target is read, under 0x80. In place, the
-// target must be readable before the push stores anything.
+// The return address is pushed before the target is read, under 0x80 (in place, the
+// target is in the opcode's page, readable before the push stores anything).
 #define CALL_IF(cond)                                                                       \
     if (cond) {                                                                             \
-        if (!readable<t_inPlace>(uint16_t(pc + 1)) || !readable<t_inPlace>(uint16_t(pc + 2))) \
-            return c_notInPlace;                                                            \
         PUSH(uint16_t(pc + 2));                                                             \
         FETCH16_AS(pc, 0x80);                                                               \
         clocks = 17;                                                                        \
@@ -383,9 +390,10 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         break;
 
 // One body per opcode. pc is past the opcode on entry and at the next instruction on
-// return; the caller stores it. In place the clocks may carry c_checkAfter.
+// return; the caller stores it. In place the clocks may carry c_checkAfter, and the
+// opcode is below the last two bytes of codePage, its page.
 template <bool t_inPlace, bool t_waitsByTable>
-OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
+OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uint8_t* codePage)
 {
     int clocks;
     switch (opcode) {
@@ -587,7 +595,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
     case 0xDB: {
         PORTS_IN_PLACE;
         uint8_t port;
-        READ_AS(port, pc, 0x42);
+        OPERAND(port, pc, 0x42);
         pc = uint16_t(pc + 1);
         m_pc = pc;
         m_a = portIn(port);
@@ -641,6 +649,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
 #undef READ
 #undef WRITE
 #undef WRITE2_AS
+#undef OPERAND
 #undef FETCH8
 #undef FETCH16_AS
 #undef FETCH16
@@ -755,11 +764,12 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
 {
     uint16_t pc = m_pc;
     const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
-    if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
+    if (!page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage || hasHookAt(pc) || m_isHalted ||
+        m_eiDelay || m_waitsOffFastPath)
         return false;
     uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
     pc = uint16_t(pc + 1);
-    int clocks = execute<true>(opcode, pc);
+    int clocks = execute<true>(opcode, pc, page);
     if (clocks == c_notInPlace) {
         if (m_callCpuWaits)
             operateUncommon();
@@ -851,7 +861,7 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, 
             for (;;) {
                 const unsigned pageIndex = pc >> AddrSpace::c_directPageBits;
                 const uint8_t* page = m_directReadPages[pageIndex];
-                if (!page || hasHookAt(pc))
+                if (!page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage || hasHookAt(pc))
                     break;
                 unsigned tagOffset = 0;
                 if (t_waitsByTable) {
@@ -863,7 +873,7 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, 
                 uint16_t next = uint16_t(pc + 1);
                 m_curClock = clock;
                 now = clock;
-                clocks = execute<true, t_waitsByTable>(opcode, next);
+                clocks = execute<true, t_waitsByTable>(opcode, next, page);
                 if (unsigned(clocks) <= unsigned(c_clocksMask)) {
                     pc = next;
                     if (t_waitsByTable)

@@ -78,7 +78,10 @@ private:
     static constexpr int c_clocksMask = 0x1F;
     // t_waitsByTable: in place under a policy's opcode tables, which charge IN and OUT too.
     template <bool t_inPlace, bool t_waitsByTable = false>
-    int execute(uint8_t opcode, uint16_t& pc);
+    int execute(uint8_t opcode, uint16_t& pc, const uint8_t* codePage = nullptr);
+    // In place, an opcode's operands are read from its own page: an instruction at the last
+    // two bytes of a page, which may reach the next, is a step on the bus.
+    static constexpr unsigned c_lastOpcodeInPage = AddrSpace::c_directPageMask - 1;
     bool passesWaitPolicy() const;
     bool commonStep();
     template <bool t_waitsByTable>
@@ -174,11 +177,6 @@ private:
         return true;
     }
     // Whether an access would be taken, for a body that must know before it stores.
-    template <bool t_inPlace>
-    OVRIX_ALWAYS_INLINE bool readable(uint16_t addr) const
-    {
-        return !t_inPlace || m_directReadPages[addr >> AddrSpace::c_directPageBits];
-    }
     template <bool t_inPlace>
     OVRIX_ALWAYS_INLINE bool writable(uint16_t addr) const
     {
