@@ -3,7 +3,7 @@
 // against one scheduler pass per instruction. A small machine of in-place RAM, a page on
 // the bus, ports, a code hook and a device that interrupts, run in uneven slices of time,
 // must see every access, interrupt and hook at the same clocks both ways, under each kind
-// of wait-state policy and with the debugger stopping on HLT.
+// of wait-state policy (opcode tables among them) and with the debugger stopping on HLT.
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,26 @@ struct PortWaits : CpuWaits {
     bool chargesOnlyPortInstructions() const override { return true; }
 };
 
-enum class Waits { None, Table, Called, PortsOnly };
+// Extra clocks by opcode, tag and the count of a conditional RET or CALL, called or from
+// the tables the policy builds from the call.
+struct OpcodeTableWaits : CpuWaits {
+    uint8_t table[c_opcodeWaitTableSize] = {};
+    const uint8_t* current = table;
+    OpcodeTableWaits()
+    {
+        for (int tag = 0; tag < 2; tag++)
+            for (int opcode = 0; opcode < 256; opcode++)
+                for (int clocks : {5, 11, 17})
+                    table[opcodeWaitIndex(tag != 0, opcode, clocks)] = uint8_t(getCpuWaitStates(tag, opcode, clocks));
+    }
+    int getCpuWaitStates(int tag, int opcode, int clocks) override
+    {
+        int conditional = (opcode & 0xC3) == 0xC0 && clocks == 11 ? 4 : 0;
+        return (opcode * 7 + (tag ? 3 : 0) + conditional) % 9;
+    }
+    const uint8_t* const* getOpcodeWaitTables() const override { return &current; }
+};
+enum class Waits { None, Table, Called, PortsOnly, OpcodeTables };
 
 struct Row {
     const char* what;
@@ -139,6 +158,7 @@ std::string runMachine(const Row& row, bool batching)
     TableWaits table;
     CalledWaits called;
     PortWaits portWaits;
+    OpcodeTableWaits opcodeTables;
     Cpu8080 cpu;
     cpu.setFrequency(2000000); // three master ticks a state
     cpu.attachAddrSpace(&space);
@@ -148,6 +168,14 @@ std::string runMachine(const Row& row, bool batching)
     case Waits::Table: cpu.attachCpuWaits(&table); break;
     case Waits::Called: cpu.attachCpuWaits(&called); break;
     case Waits::PortsOnly: cpu.attachCpuWaits(&portWaits); break;
+    case Waits::OpcodeTables: {
+        // The code runs from tagged RAM, the opcode tables' other half.
+        EmuValuesList tag;
+        tag.addValue("1");
+        ram.setProperty("tag", tag);
+        cpu.attachCpuWaits(&opcodeTables);
+        break;
+    }
     }
     cpu.setDebugOnHalt(row.debugOnHalt);
     page.cpu = ports.cpu = &cpu;
@@ -222,6 +250,8 @@ TEST(Cpu8080Rows, ServeEveryAccessInterruptAndHookAsOneStepAtATime)
         {"stretch table", Waits::Table, false, false, false, 2503},
         {"policy called every step", Waits::Called, false, false, false, 2503},
         {"policy for ports only", Waits::PortsOnly, false, false, false, 2503},
+        {"policy with opcode tables", Waits::OpcodeTables, false, false, false, 2503},
+        {"opcode tables, interrupts while busy", Waits::OpcodeTables, false, false, false, 1201},
         {"debugger stops on HLT", Waits::None, true, false, false, 2503},
         {"a hook on the HLT", Waits::Table, false, false, true, 2503},
         {"hooks disabled", Waits::None, false, true, true, 3001},
