@@ -236,24 +236,31 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
 
 // ---- The instruction set ----
 
-// The accesses of a body. In place, one that is refused ends the body; the bodies read
-// (and check) all they need before they store anything, so the expansion on the bus can
-// then do the instruction afresh from its opcode fetch.
+// The data accesses of a body. In place, one whose page is not in place goes on the bus
+// as the expansion on the bus makes it, and the step is then one that called out: a body
+// does its accesses and stores in the same order in both expansions, and after a data
+// access reads no operand (the one exception, CALL, refuses instead; see CALL_IF).
 #define READ_AS(dst, addr, status)                                                          \
     do {                                                                                    \
-        if (!read<t_inPlace>(pc, dst, uint16_t(addr), status))                              \
-            return c_notInPlace;                                                            \
+        if (!read<t_inPlace>(pc, dst, uint16_t(addr), status)) {                            \
+            read<false>(pc, dst, uint16_t(addr), status);                                   \
+            calledOut = true;                                                               \
+        }                                                                                   \
     } while (0)
 #define READ(dst, addr) READ_AS(dst, addr, 0x82)
 #define WRITE(addr, value)                                                                  \
     do {                                                                                    \
-        if (!write<t_inPlace>(pc, uint16_t(addr), value, 0x82))                             \
-            return c_notInPlace;                                                            \
+        if (!write<t_inPlace>(pc, uint16_t(addr), value, 0x82)) {                           \
+            write<false>(pc, uint16_t(addr), value, 0x82);                                  \
+            calledOut = true;                                                               \
+        }                                                                                   \
     } while (0)
 #define WRITE2_AS(addr1, value1, addr2, value2, status)                                     \
     do {                                                                                    \
-        if (!write2<t_inPlace>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status)) \
-            return c_notInPlace;                                                            \
+        if (!write2<t_inPlace>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status)) { \
+            write2<false>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status);    \
+            calledOut = true;                                                               \
+        }                                                                                   \
     } while (0)
 // In place an instruction's operands are in its opcode's page, codePage (the step takes
 // one that would cross a page end on the bus).
@@ -287,7 +294,22 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         uint16_t sp_ = uint16_t(m_sp - 2);                                                  \
         if (!t_inPlace)                                                                     \
             m_sp = sp_;                                                                     \
-        WRITE2_AS(sp_, uint8_t(v_), sp_ + 1, uint8_t(v_ >> 8), 0x84);                       \
+        if (!write2<t_inPlace>(pc, sp_, uint8_t(v_), uint16_t(sp_ + 1), uint8_t(v_ >> 8), 0x84)) { \
+            m_sp = sp_;                                                                     \
+            write2<false>(pc, sp_, uint8_t(v_), uint16_t(sp_ + 1), uint8_t(v_ >> 8), 0x84); \
+            calledOut = true;                                                               \
+        }                                                                                   \
+        m_sp = sp_;                                                                         \
+    } while (0)
+// A push that in place is refused, nothing done, unless the stack is in place.
+#define PUSH_IN_PLACE_ONLY(value)                                                           \
+    do {                                                                                    \
+        uint16_t v_ = (value);                                                              \
+        uint16_t sp_ = uint16_t(m_sp - 2);                                                  \
+        if (!t_inPlace)                                                                     \
+            m_sp = sp_;                                                                     \
+        if (!write2<t_inPlace>(pc, sp_, uint8_t(v_), uint16_t(sp_ + 1), uint8_t(v_ >> 8), 0x84)) \
+            return c_notInPlace;                                                            \
         m_sp = sp_;                                                                         \
     } while (0)
 // The high byte at SP + 1 is read first.
@@ -315,11 +337,12 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
             return c_notInPlace;                                                            \
     } while (0)
 
-// The return address is pushed before the target is read, under 0x80 (in place, the
-// target is in the opcode's page, readable before the push stores anything).
+// The return address is pushed before the target is read, under 0x80. In place the
+// target comes from the opcode's page, so the push must not go on the bus, where a device
+// may move PC (an interrupt) before the target is read.
 #define CALL_IF(cond)                                                                       \
     if (cond) {                                                                             \
-        PUSH(uint16_t(pc + 2));                                                             \
+        PUSH_IN_PLACE_ONLY(uint16_t(pc + 2));                                                             \
         FETCH16_AS(pc, 0x80);                                                               \
         clocks = 17;                                                                        \
     } else {                                                                                \
@@ -396,6 +419,7 @@ template <bool t_inPlace, bool t_waitsByTable>
 OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uint8_t* codePage)
 {
     int clocks;
+    bool calledOut = false;
     switch (opcode) {
     // 0x00 - 0x3F: loads, increments, rotates
     case 0x00: clocks = 4; break;
@@ -449,13 +473,10 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uin
     INR_DCR_MVI(0x20, m_h)
     INR_DCR_MVI(0x28, m_l)
     INR_DCR_MVI(0x38, m_a)
-    // INR M, DCR M: the flags change only once the result can be stored.
     case 0x34: {
         uint16_t addr = hl();
         uint8_t v;
         READ(v, addr);
-        if (!writable<t_inPlace>(addr))
-            return c_notInPlace;
         WRITE(addr, inr(v));
         clocks = 10;
         break;
@@ -464,8 +485,6 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uin
         uint16_t addr = hl();
         uint8_t v;
         READ(v, addr);
-        if (!writable<t_inPlace>(addr))
-            return c_notInPlace;
         WRITE(addr, dcr(v));
         clocks = 10;
         break;
@@ -642,7 +661,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uin
         break;
     default: clocks = 4; break; // every opcode is handled above
     }
-    return clocks;
+    return t_inPlace && calledOut ? clocks | c_checkAfter : clocks;
 }
 
 #undef READ_AS
@@ -654,6 +673,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uin
 #undef FETCH16_AS
 #undef FETCH16
 #undef PUSH
+#undef PUSH_IN_PLACE_ONLY
 #undef POP
 #undef ON_THE_BUS_ONLY
 #undef PORTS_IN_PLACE

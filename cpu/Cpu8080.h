@@ -68,12 +68,15 @@ public:
     bool isEiPending() const { return m_eiDelay > 0; }
 
 private:
-    // The body of every opcode, expanded twice: in place (t_inPlace), where an access to a
-    // page that is not in place ends it with c_notInPlace before it has changed any state,
-    // and on the bus, where such an access goes through the address space.
+    // The body of every opcode, expanded twice: in place (t_inPlace), for an opcode in an
+    // in-place page, and on the bus. In place, a data access to a page that is not in place
+    // goes through the address space as on the bus; the opcodes that call out of the step
+    // (and IN and OUT under a policy that must be asked, and a CALL whose push is not in
+    // place) end it with c_notInPlace before it has changed any state.
     static constexpr int c_notInPlace = -1;
-    // Set in place on the clocks of a body that called a device (IN, OUT) or started an
-    // EI's delay: the run in place then looks again at what only such a step can change.
+    // Set in place on the clocks of a body that called a device (IN, OUT, an access on the
+    // bus) or started an EI's delay: the run in place then looks again at what only such a
+    // step can change.
     static constexpr int c_checkAfter = 0x40;
     static constexpr int c_clocksMask = 0x1F;
     // t_waitsByTable: in place under a policy's opcode tables, which charge IN and OUT too.
@@ -175,12 +178,6 @@ private:
         write<false>(pc, addr1, value1, status);
         write<false>(pc, addr2, value2, status);
         return true;
-    }
-    // Whether an access would be taken, for a body that must know before it stores.
-    template <bool t_inPlace>
-    OVRIX_ALWAYS_INLINE bool writable(uint16_t addr) const
-    {
-        return !t_inPlace || m_directWritePages[addr >> AddrSpace::c_directPageBits];
     }
     uint8_t portIn(uint8_t port);
     void portOut(uint8_t port, uint8_t value);
