@@ -925,7 +925,15 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, 
                 m_curClock = clock;
                 if (m_stepReq)
                     stepRequested();
-                break;
+                if (clock > lastClock || clockEpoch != getClockEpoch() || *debugRequest)
+                    return true;
+                // Most such steps change nothing the run takes as fixed: it goes on.
+                if (m_isHalted || m_eiDelay || m_waitsOffFastPath != t_waitsByTable ||
+                    (t_waitsByTable ? m_opcodeWaitsOf != m_cpuWaits || uint64_t(int64_t(m_kDiv)) != kDiv
+                                    : m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch))
+                    break;
+                if (t_waitsByTable)
+                    waits = *m_opcodeWaitTables;
             }
             m_pc = pc;
             m_curClock = clock;
