@@ -240,9 +240,14 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
 // as the expansion on the bus makes it, and the step is then one that called out: a body
 // does its accesses and stores in the same order in both expansions, and after a data
 // access reads no operand (the one exception, CALL, refuses instead; see CALL_IF).
+// Without t_busFallback (the lone step of operate(), which keeps fewer registers so) such
+// an access refuses the instruction instead; the bodies then read and check all they
+// need before they store anything, so that the bus can do it afresh from its fetch.
 #define READ_AS(dst, addr, status)                                                          \
     do {                                                                                    \
         if (!read<t_inPlace>(pc, dst, uint16_t(addr), status)) {                            \
+            if (!t_busFallback)                                                             \
+                return c_notInPlace;                                                        \
             read<false>(pc, dst, uint16_t(addr), status);                                   \
             calledOut = true;                                                               \
         }                                                                                   \
@@ -251,6 +256,8 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
 #define WRITE(addr, value)                                                                  \
     do {                                                                                    \
         if (!write<t_inPlace>(pc, uint16_t(addr), value, 0x82)) {                           \
+            if (!t_busFallback)                                                             \
+                return c_notInPlace;                                                        \
             write<false>(pc, uint16_t(addr), value, 0x82);                                  \
             calledOut = true;                                                               \
         }                                                                                   \
@@ -258,6 +265,8 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
 #define WRITE2_AS(addr1, value1, addr2, value2, status)                                     \
     do {                                                                                    \
         if (!write2<t_inPlace>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status)) { \
+            if (!t_busFallback)                                                             \
+                return c_notInPlace;                                                        \
             write2<false>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status);    \
             calledOut = true;                                                               \
         }                                                                                   \
@@ -295,6 +304,8 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         if (!t_inPlace)                                                                     \
             m_sp = sp_;                                                                     \
         if (!write2<t_inPlace>(pc, sp_, uint8_t(v_), uint16_t(sp_ + 1), uint8_t(v_ >> 8), 0x84)) { \
+            if (!t_busFallback)                                                             \
+                return c_notInPlace;                                                        \
             m_sp = sp_;                                                                     \
             write2<false>(pc, sp_, uint8_t(v_), uint16_t(sp_ + 1), uint8_t(v_ >> 8), 0x84); \
             calledOut = true;                                                               \
@@ -415,7 +426,7 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
 // One body per opcode. pc is past the opcode on entry and at the next instruction on
 // return; the caller stores it. In place the clocks may carry c_checkAfter, and the
 // opcode is below the last two bytes of codePage, its page.
-template <bool t_inPlace, bool t_waitsByTable>
+template <bool t_inPlace, bool t_waitsByTable, bool t_busFallback>
 OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uint8_t* codePage)
 {
     int clocks;
@@ -477,6 +488,8 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uin
         uint16_t addr = hl();
         uint8_t v;
         READ(v, addr);
+        if (!t_busFallback && !writable<t_inPlace>(addr))
+            return c_notInPlace; // before the flags change
         WRITE(addr, inr(v));
         clocks = 10;
         break;
@@ -485,6 +498,8 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uin
         uint16_t addr = hl();
         uint8_t v;
         READ(v, addr);
+        if (!t_busFallback && !writable<t_inPlace>(addr))
+            return c_notInPlace; // before the flags change
         WRITE(addr, dcr(v));
         clocks = 10;
         break;
@@ -784,12 +799,12 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
 {
     uint16_t pc = m_pc;
     const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
-    if (!page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage || hasHookAt(pc) || m_isHalted ||
-        m_eiDelay || m_waitsOffFastPath)
+    if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath ||
+        (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage)
         return false;
     uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
     pc = uint16_t(pc + 1);
-    int clocks = execute<true>(opcode, pc, page);
+    int clocks = execute<true, false, false>(opcode, pc, page);
     if (clocks == c_notInPlace) {
         if (m_callCpuWaits)
             operateUncommon();
@@ -832,6 +847,9 @@ void Cpu8080::skipHalt(uint64_t lastClock, uint64_t& now)
     m_curClock = now + step;
 }
 
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 void Cpu8080::updateStepCosts()
 {
     for (int clocks = 0; clocks <= c_clocksMask; clocks++)
@@ -840,6 +858,9 @@ void Cpu8080::updateStepCosts()
     m_stepCostStretch = m_clockStretch;
 }
 
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 void Cpu8080::learnOpcodeWaits()
 {
     m_opcodeWaitsOf = m_cpuWaits;
@@ -866,9 +887,21 @@ void Cpu8080::learnFetchTag(uint16_t pc, const uint8_t* page)
 // divider and the policy's tables stay; so the steps in place keep PC and the clock in
 // registers and test the clock alone. Each stores the clock and the scheduler's present
 // before its body, for the devices that IN and OUT call.
+// Out of line, so that an operateUntil that declines needs no stack frame.
 template <bool t_waitsByTable>
-OVRIX_ALWAYS_INLINE bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
+    if (t_waitsByTable) {
+        if (m_opcodeWaitsOf != m_cpuWaits)
+            learnOpcodeWaits();
+        if (!m_opcodeWaitTables)
+            return false;
+    } else if (m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch) {
+        updateStepCosts();
+    }
     const unsigned clockEpoch = getClockEpoch();
     for (;;) {
         int clocks = c_notInPlace;
@@ -971,14 +1004,7 @@ bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugR
     // every step and has no opcode tables: the scheduler's own loop serves those for less.
     if (!m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
         return false;
-    if (m_waitsOffFastPath) {
-        if (m_opcodeWaitsOf != m_cpuWaits)
-            learnOpcodeWaits();
-        if (!m_opcodeWaitTables)
-            return false;
+    if (m_waitsOffFastPath)
         return runInPlace<true>(lastClock, now, debugRequest);
-    }
-    if (m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch)
-        updateStepCosts();
     return runInPlace<false>(lastClock, now, debugRequest);
 }

@@ -80,7 +80,9 @@ private:
     static constexpr int c_checkAfter = 0x40;
     static constexpr int c_clocksMask = 0x1F;
     // t_waitsByTable: in place under a policy's opcode tables, which charge IN and OUT too.
-    template <bool t_inPlace, bool t_waitsByTable = false>
+    // t_busFallback: in place, a data access off the in-place pages goes on the bus (else
+    // it refuses the instruction).
+    template <bool t_inPlace, bool t_waitsByTable = false, bool t_busFallback = true>
     int execute(uint8_t opcode, uint16_t& pc, const uint8_t* codePage = nullptr);
     // In place, an opcode's operands are read from its own page: an instruction at the last
     // two bytes of a page, which may reach the next, is a step on the bus.
@@ -160,6 +162,11 @@ private:
         m_statusWord = 0xA2;
         pc = m_pc;
         return true;
+    }
+    template <bool t_inPlace>
+    OVRIX_ALWAYS_INLINE bool writable(uint16_t addr) const
+    {
+        return !t_inPlace || m_directWritePages[addr >> AddrSpace::c_directPageBits];
     }
     // Two writes in order; in place, both pages are checked before the first.
     template <bool t_inPlace>
