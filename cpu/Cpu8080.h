@@ -68,11 +68,13 @@ public:
     bool isEiPending() const { return m_eiDelay > 0; }
 
 private:
-    // The body of every opcode, expanded twice: in place (t_inPlace), for an opcode in an
-    // in-place page, and on the bus. In place, a data access to a page that is not in place
-    // goes through the address space as on the bus; the opcodes that call out of the step
-    // (and IN and OUT under a policy that must be asked, and a CALL whose push is not in
-    // place) end it with c_notInPlace before it has changed any state.
+    // The body of every opcode, expanded on the bus and, for an opcode in an in-place page,
+    // in place (t_inPlace): for the lone step of operate() and for the runs of
+    // operateUntil. In a run, a data access to a page that is not in place goes through the
+    // address space as on the bus. The opcodes that call out of the step (and IN and OUT
+    // under a policy that must be asked, a CALL whose push is not in place, and in the lone
+    // step any access that is not in place) end it with c_notInPlace before it has changed
+    // any state.
     static constexpr int c_notInPlace = -1;
     // Set in place on the clocks of a body that called a device (IN, OUT, an access on the
     // bus) or started an EI's delay: the run in place then looks again at what only such a
@@ -163,11 +165,6 @@ private:
         pc = m_pc;
         return true;
     }
-    template <bool t_inPlace>
-    OVRIX_ALWAYS_INLINE bool writable(uint16_t addr) const
-    {
-        return !t_inPlace || m_directWritePages[addr >> AddrSpace::c_directPageBits];
-    }
     // Two writes in order; in place, both pages are checked before the first.
     template <bool t_inPlace>
     OVRIX_ALWAYS_INLINE bool write2(uint16_t& pc, uint16_t addr1, uint8_t value1, uint16_t addr2, uint8_t value2,
@@ -185,6 +182,12 @@ private:
         write<false>(pc, addr1, value1, status);
         write<false>(pc, addr2, value2, status);
         return true;
+    }
+    // Whether an access would be taken, for a body that must know before it stores.
+    template <bool t_inPlace>
+    OVRIX_ALWAYS_INLINE bool writable(uint16_t addr) const
+    {
+        return !t_inPlace || m_directWritePages[addr >> AddrSpace::c_directPageBits];
     }
     uint8_t portIn(uint8_t port);
     void portOut(uint8_t port, uint8_t value);
