@@ -881,13 +881,23 @@ void Cpu8080::learnFetchTag(uint16_t pc, const uint8_t* page)
         uint16_t(CpuWaits::opcodeWaitIndex(tag != 0, 0, 0));
 }
 
+namespace {
+
+// In the half of a policy's opcode tables for the opcode fetch's tag.
+OVRIX_ALWAYS_INLINE unsigned waitIndex(uint8_t opcode, int clocks)
+{
+    return unsigned(CpuWaits::opcodeWaitIndex(false, opcode, clocks));
+}
+
+} // namespace
+
 // The steps of operateUntil. Between the steps that may change them (any step not done in
 // place, and those in place that carry c_checkAfter), the processor is not halted, has no
 // EI counting and no step request, the clock epoch and the debug request stay, the
 // divider and the policy's tables stay; so the steps in place keep PC and the clock in
 // registers and test the clock alone. Each stores the clock and the scheduler's present
-// before its body, for the devices that IN and OUT call.
-// Out of line, so that an operateUntil that declines needs no stack frame.
+// before its body, for the devices that IN and OUT call. Out of line, so that an
+// operateUntil that declines needs no stack frame.
 template <bool t_waitsByTable>
 #if defined(__GNUC__)
 __attribute__((noinline))
@@ -930,7 +940,7 @@ bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugReq
                 if (unsigned(clocks) <= unsigned(c_clocksMask)) {
                     pc = next;
                     if (t_waitsByTable)
-                        clock += kDiv * unsigned(clocks + waits[tagOffset + unsigned(CpuWaits::opcodeWaitIndex(false, opcode, clocks))]);
+                        clock += kDiv * (unsigned(clocks) + waits[tagOffset + waitIndex(opcode, clocks)]);
                     else
                         clock += m_stepCost[clocks];
                     if (clock > lastClock) {
@@ -951,7 +961,7 @@ bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugReq
                 clock = m_curClock;
                 if (t_waitsByTable)
                     clock += uint64_t(int64_t(m_kDiv)) *
-                             unsigned(clocks + (*m_opcodeWaitTables)[tagOffset + unsigned(CpuWaits::opcodeWaitIndex(false, opcode, clocks))]);
+                             (unsigned(clocks) + (*m_opcodeWaitTables)[tagOffset + waitIndex(opcode, clocks)]);
                 else
                     clock += uint64_t(int64_t(m_kDiv)) * unsigned(clocks + m_clockStretch[clocks]);
                 m_pc = pc;
