@@ -22,12 +22,12 @@
 
 namespace {
 
-// What each part saw, with the root's clock and the processor's.
+// What each part saw, with the processor's PC and SP, the root's clock and the processor's.
 struct Trace {
     std::ostringstream text;
     void note(const char* what, Cpu8080& cpu, int a, int b = 0)
     {
-        text << what << ' ' << std::hex << a << ' ' << b << " pc=" << cpu.getPC() << std::dec
+        text << what << ' ' << std::hex << a << ' ' << b << " pc=" << cpu.getPC() << " sp=" << cpu.getSP() << std::dec
              << " now=" << EmuContext::scheduler()->getCurClock() << " cpu=" << cpu.getClock() << '\n';
     }
 };
@@ -213,6 +213,19 @@ std::string runMachine(const Row& row, bool batching)
         0x06, 0x20,       // MVI B,20
         0x05,             // 001A DCR B
         0xC2, 0x1A, 0x00, // JNZ 001A
+        0xC3, 0x50, 0x00, // JMP 0050
+    };
+    // The stack on the bus page for a while.
+    static const uint8_t c_busStack[] = {
+        0x21, 0x00, 0x00, // 0050 LXI H,0
+        0x39,             // DAD SP
+        0xEB,             // XCHG
+        0x31, 0x10, 0xF0, // LXI SP,F010
+        0xC5,             // PUSH B         on the bus
+        0xE3,             // XTHL
+        0xC1,             // POP B
+        0xEB,             // XCHG
+        0xF9,             // SPHL
         0xC3, 0x03, 0x00, // JMP 0003
     };
     static const uint8_t c_rst7[] = {
@@ -228,6 +241,7 @@ std::string runMachine(const Row& row, bool batching)
     uint8_t* bytes = ram.getDataPtr();
     std::copy(std::begin(c_main), std::end(c_main), bytes);
     std::copy(std::begin(c_rst7), std::end(c_rst7), bytes + 0x38);
+    std::copy(std::begin(c_busStack), std::end(c_busStack), bytes + 0x50);
     cpu.reset();
 
     for (int slice = 0; slice < 400; slice++) {
@@ -263,7 +277,7 @@ TEST(Cpu8080Rows, ServeEveryAccessInterruptAndHookAsOneStepAtATime)
         // The machine did what the comparison is about.
         // The machine did what the comparison is about: interrupts taken in the halt,
         // ports, the bus page, the hook.
-        for (const char* seen : {"int 1 1", "out 10", "in 11", "write f001", "hook"}) {
+        for (const char* seen : {"int 1 1", "out 10", "in 11", "write f001", "write f00e", "read f00f", "hook"}) {
             if (std::string(seen) != "hook" || !row.hookDisabled) {
                 EXPECT_NE(plain.find(seen), std::string::npos) << seen;
             }
