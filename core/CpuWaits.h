@@ -25,6 +25,21 @@ public:
     // instructions without the call and without reading the opcode's tag. Null otherwise.
     virtual const uint8_t* getClockStretchTable() const { return nullptr; }
 
+    // An 8080 policy whose extra clocks depend on the opcode, on whether the opcode fetch's
+    // tag is 0 and on a state of its own, and on the clocks only where an opcode has two
+    // counts (a conditional RET, 5 or 11; a conditional CALL, 11 or 17), may give them as
+    // tables equal to getCpuWaitStates: the processor then charges them in place, without
+    // the call. The address of the policy's pointer to its current tables, which it moves
+    // when its state changes; each holds c_opcodeWaitTableSize entries, at
+    // opcodeWaitIndex. Null for a policy without them.
+    static constexpr int c_opcodeWaitTableSize = 1024;
+    static constexpr int opcodeWaitIndex(bool taggedFetch, int opcode, int clocks)
+    {
+        // Of the two counts of an opcode, 11 is the one with bit 1 set.
+        return (taggedFetch ? 512 : 0) | (clocks & 2) << 7 | (opcode & 0xFF);
+    }
+    virtual const uint8_t* const* getOpcodeWaitTables() const { return nullptr; }
+
     // True for a policy that charges nothing but the 8080's IN and OUT: the processor may
     // then run every other instruction on its fast path without asking.
     virtual bool chargesOnlyPortInstructions() const { return false; }

@@ -236,36 +236,61 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
 
 // ---- The instruction set ----
 
-// The accesses of a body. In place, one that is refused ends the body; the bodies read
-// (and check) all they need before they store anything, so the expansion on the bus can
-// then do the instruction afresh from its opcode fetch.
+// The data accesses of a body. In place, one whose page is not in place goes on the bus
+// as the expansion on the bus makes it, and the step is then one that called out: a body
+// does its accesses and stores in the same order in both expansions, and after a data
+// access reads no operand (the one exception, CALL, refuses instead; see CALL_IF).
+// Without t_busFallback (the lone step of operate(), which keeps fewer registers so) such
+// an access refuses the instruction instead; the bodies then read and check all they
+// need before they store anything, so that the bus can do it afresh from its fetch.
 #define READ_AS(dst, addr, status)                                                          \
     do {                                                                                    \
-        if (!read<t_inPlace>(pc, dst, uint16_t(addr), status))                              \
-            return c_notInPlace;                                                            \
+        if (!read<t_inPlace>(pc, dst, uint16_t(addr), status)) {                            \
+            if (!t_busFallback)                                                             \
+                return c_notInPlace;                                                        \
+            read<false>(pc, dst, uint16_t(addr), status);                                   \
+            calledOut = true;                                                               \
+        }                                                                                   \
     } while (0)
 #define READ(dst, addr) READ_AS(dst, addr, 0x82)
 #define WRITE(addr, value)                                                                  \
     do {                                                                                    \
-        if (!write<t_inPlace>(pc, uint16_t(addr), value, 0x82))                             \
-            return c_notInPlace;                                                            \
+        if (!write<t_inPlace>(pc, uint16_t(addr), value, 0x82)) {                           \
+            if (!t_busFallback)                                                             \
+                return c_notInPlace;                                                        \
+            write<false>(pc, uint16_t(addr), value, 0x82);                                  \
+            calledOut = true;                                                               \
+        }                                                                                   \
     } while (0)
 #define WRITE2_AS(addr1, value1, addr2, value2, status)                                     \
     do {                                                                                    \
-        if (!write2<t_inPlace>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status)) \
-            return c_notInPlace;                                                            \
+        if (!write2<t_inPlace>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status)) { \
+            if (!t_busFallback)                                                             \
+                return c_notInPlace;                                                        \
+            write2<false>(pc, uint16_t(addr1), value1, uint16_t(addr2), value2, status);    \
+            calledOut = true;                                                               \
+        }                                                                                   \
+    } while (0)
+// In place an instruction's operands are in its opcode's page, codePage (the step takes
+// one that would cross a page end on the bus).
+#define OPERAND(dst, addr, status)                                                          \
+    do {                                                                                    \
+        if (t_inPlace)                                                                      \
+            dst = codePage[(addr) & AddrSpace::c_directPageMask];                           \
+        else                                                                                \
+            READ_AS(dst, addr, status);                                                     \
     } while (0)
 #define FETCH8(dst)                                                                         \
     do {                                                                                    \
-        READ(dst, pc);                                                                      \
+        OPERAND(dst, pc, 0x82);                                                             \
         pc = uint16_t(pc + 1);                                                              \
     } while (0)
 // Two-byte operands are read high byte first.
 #define FETCH16_AS(dst, status)                                                             \
     do {                                                                                    \
         uint8_t hi_, lo_;                                                                   \
-        READ_AS(hi_, pc + 1, status);                                                       \
-        READ_AS(lo_, pc, status);                                                           \
+        OPERAND(hi_, pc + 1, status);                                                       \
+        OPERAND(lo_, pc, status);                                                           \
         pc = uint16_t(pc + 2);                                                              \
         dst = uint16_t(hi_ << 8 | lo_);                                                     \
     } while (0)
@@ -278,7 +303,24 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         uint16_t sp_ = uint16_t(m_sp - 2);                                                  \
         if (!t_inPlace)                                                                     \
             m_sp = sp_;                                                                     \
-        WRITE2_AS(sp_, uint8_t(v_), sp_ + 1, uint8_t(v_ >> 8), 0x84);                       \
+        if (!write2<t_inPlace>(pc, sp_, uint8_t(v_), uint16_t(sp_ + 1), uint8_t(v_ >> 8), 0x84)) { \
+            if (!t_busFallback)                                                             \
+                return c_notInPlace;                                                        \
+            m_sp = sp_;                                                                     \
+            write2<false>(pc, sp_, uint8_t(v_), uint16_t(sp_ + 1), uint8_t(v_ >> 8), 0x84); \
+            calledOut = true;                                                               \
+        }                                                                                   \
+        m_sp = sp_;                                                                         \
+    } while (0)
+// A push that in place is refused, nothing done, unless the stack is in place.
+#define PUSH_IN_PLACE_ONLY(value)                                                           \
+    do {                                                                                    \
+        uint16_t v_ = (value);                                                              \
+        uint16_t sp_ = uint16_t(m_sp - 2);                                                  \
+        if (!t_inPlace)                                                                     \
+            m_sp = sp_;                                                                     \
+        if (!write2<t_inPlace>(pc, sp_, uint8_t(v_), uint16_t(sp_ + 1), uint8_t(v_ >> 8), 0x84)) \
+            return c_notInPlace;                                                            \
         m_sp = sp_;                                                                         \
     } while (0)
 // The high byte at SP + 1 is read first.
@@ -299,20 +341,19 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
     } while (0)
 // IN and OUT call the device last, after every access of their own: in place they are
 // whole once their port byte is read, unless a wait-state policy is to be asked about
-// them, which the bus step does.
+// them, which the bus step does (its opcode tables, which charge them, need no asking).
 #define PORTS_IN_PLACE                                                                      \
     do {                                                                                    \
-        if (t_inPlace && m_callCpuWaits)                                                    \
+        if (t_inPlace && !t_waitsByTable && m_callCpuWaits)                                 \
             return c_notInPlace;                                                            \
     } while (0)
 
-// The return address is pushed before the target is read, under 0x80. In place, the
-// target must be readable before the push stores anything.
+// The return address is pushed before the target is read, under 0x80. In place the
+// target comes from the opcode's page, so the push must not go on the bus, where a device
+// may move PC (an interrupt) before the target is read.
 #define CALL_IF(cond)                                                                       \
     if (cond) {                                                                             \
-        if (!readable<t_inPlace>(uint16_t(pc + 1)) || !readable<t_inPlace>(uint16_t(pc + 2))) \
-            return c_notInPlace;                                                            \
-        PUSH(uint16_t(pc + 2));                                                             \
+        PUSH_IN_PLACE_ONLY(uint16_t(pc + 2));                                                             \
         FETCH16_AS(pc, 0x80);                                                               \
         clocks = 17;                                                                        \
     } else {                                                                                \
@@ -383,11 +424,13 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         break;
 
 // One body per opcode. pc is past the opcode on entry and at the next instruction on
-// return; the caller stores it.
-template <bool t_inPlace>
-OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
+// return; the caller stores it. In place the clocks may carry c_checkAfter, and the
+// opcode is below the last two bytes of codePage, its page.
+template <bool t_inPlace, bool t_waitsByTable, bool t_busFallback>
+OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc, const uint8_t* codePage)
 {
     int clocks;
+    bool calledOut = false;
     switch (opcode) {
     // 0x00 - 0x3F: loads, increments, rotates
     case 0x00: clocks = 4; break;
@@ -441,13 +484,12 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
     INR_DCR_MVI(0x20, m_h)
     INR_DCR_MVI(0x28, m_l)
     INR_DCR_MVI(0x38, m_a)
-    // INR M, DCR M: the flags change only once the result can be stored.
     case 0x34: {
         uint16_t addr = hl();
         uint8_t v;
         READ(v, addr);
-        if (!writable<t_inPlace>(addr))
-            return c_notInPlace;
+        if (!t_busFallback && !writable<t_inPlace>(addr))
+            return c_notInPlace; // before the flags change
         WRITE(addr, inr(v));
         clocks = 10;
         break;
@@ -456,8 +498,8 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         uint16_t addr = hl();
         uint8_t v;
         READ(v, addr);
-        if (!writable<t_inPlace>(addr))
-            return c_notInPlace;
+        if (!t_busFallback && !writable<t_inPlace>(addr))
+            return c_notInPlace; // before the flags change
         WRITE(addr, dcr(v));
         clocks = 10;
         break;
@@ -581,18 +623,18 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         m_pc = pc;
         portOut(port, m_a);
         pc = m_pc;
-        clocks = 10;
+        clocks = t_inPlace ? 10 | c_checkAfter : 10;
         break;
     }
     case 0xDB: {
         PORTS_IN_PLACE;
         uint8_t port;
-        READ_AS(port, pc, 0x42);
+        OPERAND(port, pc, 0x42);
         pc = uint16_t(pc + 1);
         m_pc = pc;
         m_a = portIn(port);
         pc = m_pc;
-        clocks = 10;
+        clocks = t_inPlace ? 10 | c_checkAfter : 10;
         break;
     }
     case 0xE3: {
@@ -630,21 +672,23 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         // Interrupts come on only after the next instruction has completed.
         if (!m_iff)
             m_eiDelay = 1;
-        clocks = 4;
+        clocks = t_inPlace ? 4 | c_checkAfter : 4;
         break;
     default: clocks = 4; break; // every opcode is handled above
     }
-    return clocks;
+    return t_inPlace && calledOut ? clocks | c_checkAfter : clocks;
 }
 
 #undef READ_AS
 #undef READ
 #undef WRITE
 #undef WRITE2_AS
+#undef OPERAND
 #undef FETCH8
 #undef FETCH16_AS
 #undef FETCH16
 #undef PUSH
+#undef PUSH_IN_PLACE_ONLY
 #undef POP
 #undef ON_THE_BUS_ONLY
 #undef PORTS_IN_PLACE
@@ -755,11 +799,12 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
 {
     uint16_t pc = m_pc;
     const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
-    if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
+    if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath ||
+        (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage)
         return false;
     uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
     pc = uint16_t(pc + 1);
-    int clocks = execute<true>(opcode, pc);
+    int clocks = execute<true, false, false>(opcode, pc, page);
     if (clocks == c_notInPlace) {
         if (m_callCpuWaits)
             operateUncommon();
@@ -767,6 +812,7 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
             operateOnBus();
         return true;
     }
+    clocks &= c_clocksMask;
     m_pc = pc;
     m_curClock += uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
     if (m_stepReq)
@@ -801,28 +847,174 @@ void Cpu8080::skipHalt(uint64_t lastClock, uint64_t& now)
     m_curClock = now + step;
 }
 
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void Cpu8080::updateStepCosts()
+{
+    for (int clocks = 0; clocks <= c_clocksMask; clocks++)
+        m_stepCost[clocks] = uint64_t(int64_t(m_kDiv) * (clocks + m_clockStretch[clocks]));
+    m_stepCostKDiv = m_kDiv;
+    m_stepCostStretch = m_clockStretch;
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void Cpu8080::learnOpcodeWaits()
+{
+    m_opcodeWaitsOf = m_cpuWaits;
+    m_opcodeWaitTables = m_cpuWaits && m_callCpuWaits ? m_cpuWaits->getOpcodeWaitTables() : nullptr;
+}
+
+// The tag the opcode fetch of this page reports, as the policy would be given it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void Cpu8080::learnFetchTag(uint16_t pc, const uint8_t* page)
+{
+    int tag = 0;
+    if (m_addrSpace)
+        m_addrSpace->readByteEx(pc, tag);
+    m_fetchTagPage[pc >> AddrSpace::c_directPageBits] = page;
+    m_fetchTagOffset[pc >> AddrSpace::c_directPageBits] =
+        uint16_t(CpuWaits::opcodeWaitIndex(tag != 0, 0, 0));
+}
+
+namespace {
+
+// In the half of a policy's opcode tables for the opcode fetch's tag.
+OVRIX_ALWAYS_INLINE unsigned waitIndex(uint8_t opcode, int clocks)
+{
+    return unsigned(CpuWaits::opcodeWaitIndex(false, opcode, clocks));
+}
+
+} // namespace
+
+// The steps of operateUntil. Between the steps that may change them (any step not done in
+// place, and those in place that carry c_checkAfter), the processor is not halted, has no
+// EI counting and no step request, the clock epoch and the debug request stay, the
+// divider and the policy's tables stay; so the steps in place keep PC and the clock in
+// registers and test the clock alone. Each stores the clock and the scheduler's present
+// before its body, for the devices that IN and OUT call. Out of line, so that an
+// operateUntil that declines needs no stack frame.
+template <bool t_waitsByTable>
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
+{
+    if (t_waitsByTable) {
+        if (m_opcodeWaitsOf != m_cpuWaits)
+            learnOpcodeWaits();
+        if (!m_opcodeWaitTables)
+            return false;
+    } else if (m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch) {
+        updateStepCosts();
+    }
+    const unsigned clockEpoch = getClockEpoch();
+    for (;;) {
+        int clocks = c_notInPlace;
+        bool refused = false;
+        if (!m_isHalted && !m_eiDelay && !m_stepReq) {
+            uint16_t pc = m_pc;
+            uint64_t clock = m_curClock;
+            const uint8_t* waits = t_waitsByTable ? *m_opcodeWaitTables : nullptr;
+            const uint64_t kDiv = uint64_t(int64_t(m_kDiv));
+            for (;;) {
+                const unsigned pageIndex = pc >> AddrSpace::c_directPageBits;
+                const uint8_t* page = m_directReadPages[pageIndex];
+                if (!page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage || hasHookAt(pc))
+                    break;
+                unsigned tagOffset = 0;
+                if (t_waitsByTable) {
+                    if (page != m_fetchTagPage[pageIndex])
+                        learnFetchTag(pc, page);
+                    tagOffset = m_fetchTagOffset[pageIndex];
+                }
+                const uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
+                uint16_t next = uint16_t(pc + 1);
+                m_curClock = clock;
+                now = clock;
+                clocks = execute<true, t_waitsByTable>(opcode, next, page);
+                if (unsigned(clocks) <= unsigned(c_clocksMask)) {
+                    pc = next;
+                    if (t_waitsByTable)
+                        clock += kDiv * (unsigned(clocks) + waits[tagOffset + waitIndex(opcode, clocks)]);
+                    else
+                        clock += m_stepCost[clocks];
+                    if (clock > lastClock) {
+                        m_pc = pc;
+                        m_curClock = clock;
+                        return true;
+                    }
+                    continue;
+                }
+                if (clocks == c_notInPlace) {
+                    refused = true;
+                    break;
+                }
+                // Done, and the device called may have moved PC or the clock, or changed
+                // the divider or the policy's state.
+                clocks &= c_clocksMask;
+                pc = next;
+                clock = m_curClock;
+                if (t_waitsByTable)
+                    clock += uint64_t(int64_t(m_kDiv)) *
+                             (unsigned(clocks) + (*m_opcodeWaitTables)[tagOffset + waitIndex(opcode, clocks)]);
+                else
+                    clock += uint64_t(int64_t(m_kDiv)) * unsigned(clocks + m_clockStretch[clocks]);
+                m_pc = pc;
+                m_curClock = clock;
+                if (m_stepReq)
+                    stepRequested();
+                if (clock > lastClock || clockEpoch != getClockEpoch() || *debugRequest)
+                    return true;
+                // Most such steps change nothing the run takes as fixed: it goes on.
+                if (m_isHalted || m_eiDelay || m_waitsOffFastPath != t_waitsByTable ||
+                    (t_waitsByTable ? m_opcodeWaitsOf != m_cpuWaits || uint64_t(int64_t(m_kDiv)) != kDiv
+                                    : m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch))
+                    break;
+                if (t_waitsByTable)
+                    waits = *m_opcodeWaitTables;
+            }
+            m_pc = pc;
+            m_curClock = clock;
+        }
+        if (clocks == c_notInPlace) {
+            // One step of any other kind, as operate() takes it.
+            const uint64_t start = m_curClock;
+            now = start;
+            if (refused && !m_callCpuWaits) {
+                operateOnBus();
+            } else if (m_isHalted && haltSkippable()) {
+                skipHalt(lastClock, now);
+                return true;
+            } else {
+                operateUncommon();
+                if (m_curClock == start)
+                    m_curClock = start + 1;
+            }
+        }
+        if (m_curClock > lastClock || clockEpoch != getClockEpoch() || *debugRequest)
+            return true;
+        // What the steps in place take as fixed.
+        if (m_waitsOffFastPath != t_waitsByTable || (t_waitsByTable && m_opcodeWaitsOf != m_cpuWaits))
+            return true;
+        if (!t_waitsByTable && (m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch))
+            updateStepCosts();
+    }
+}
+
 // The same steps as operate(), without the virtual call and the scheduler's loop around
 // each one.
 bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
-    // A policy that sees every step, or code that is not in place, keeps each step on the
-    // bus: the scheduler's own loop serves those for less.
-    if (m_waitsOffFastPath || !m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
+    // Code that is not in place keeps each step on the bus, and so does a policy that sees
+    // every step and has no opcode tables: the scheduler's own loop serves those for less.
+    if (!m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
         return false;
-    const unsigned clockEpoch = getClockEpoch();
-    do {
-        const uint64_t start = m_curClock;
-        now = start;
-        // The common step always takes time; a hook's may not.
-        if (!commonStep()) {
-            if (m_isHalted && haltSkippable()) {
-                skipHalt(lastClock, now);
-                return true;
-            }
-            operateUncommon();
-            if (m_curClock == start)
-                m_curClock = start + 1;
-        }
-    } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
-    return true;
+    if (m_waitsOffFastPath)
+        return runInPlace<true>(lastClock, now, debugRequest);
+    return runInPlace<false>(lastClock, now, debugRequest);
 }

@@ -68,14 +68,34 @@ public:
     bool isEiPending() const { return m_eiDelay > 0; }
 
 private:
-    // The body of every opcode, expanded twice: in place (t_inPlace), where an access to a
-    // page that is not in place ends it with c_notInPlace before it has changed any state,
-    // and on the bus, where such an access goes through the address space.
+    // The body of every opcode, expanded on the bus and, for an opcode in an in-place page,
+    // in place (t_inPlace): for the lone step of operate() and for the runs of
+    // operateUntil. In a run, a data access to a page that is not in place goes through the
+    // address space as on the bus. The opcodes that call out of the step (and IN and OUT
+    // under a policy that must be asked, a CALL whose push is not in place, and in the lone
+    // step any access that is not in place) end it with c_notInPlace before it has changed
+    // any state.
     static constexpr int c_notInPlace = -1;
-    template <bool t_inPlace>
-    int execute(uint8_t opcode, uint16_t& pc);
+    // Set in place on the clocks of a body that called a device (IN, OUT, an access on the
+    // bus) or started an EI's delay: the run in place then looks again at what only such a
+    // step can change.
+    static constexpr int c_checkAfter = 0x40;
+    static constexpr int c_clocksMask = 0x1F;
+    // t_waitsByTable: in place under a policy's opcode tables, which charge IN and OUT too.
+    // t_busFallback: in place, a data access off the in-place pages goes on the bus (else
+    // it refuses the instruction).
+    template <bool t_inPlace, bool t_waitsByTable = false, bool t_busFallback = true>
+    int execute(uint8_t opcode, uint16_t& pc, const uint8_t* codePage = nullptr);
+    // In place, an opcode's operands are read from its own page: an instruction at the last
+    // two bytes of a page, which may reach the next, is a step on the bus.
+    static constexpr unsigned c_lastOpcodeInPage = AddrSpace::c_directPageMask - 1;
     bool passesWaitPolicy() const;
     bool commonStep();
+    template <bool t_waitsByTable>
+    bool runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest);
+    void updateStepCosts();
+    void learnOpcodeWaits();
+    void learnFetchTag(uint16_t pc, const uint8_t* page);
     bool haltSkippable() const;
     void skipHalt(uint64_t lastClock, uint64_t& now);
     void operateOnBus();
@@ -165,11 +185,6 @@ private:
     }
     // Whether an access would be taken, for a body that must know before it stores.
     template <bool t_inPlace>
-    OVRIX_ALWAYS_INLINE bool readable(uint16_t addr) const
-    {
-        return !t_inPlace || m_directReadPages[addr >> AddrSpace::c_directPageBits];
-    }
-    template <bool t_inPlace>
     OVRIX_ALWAYS_INLINE bool writable(uint16_t addr) const
     {
         return !t_inPlace || m_directWritePages[addr >> AddrSpace::c_directPageBits];
@@ -198,6 +213,19 @@ private:
     int m_eiDelay = 0;
     uint8_t m_statusWord = 0xA2;
     bool m_isHalted = false;
+
+    // The clocks a run in place charges for an instruction of n states: the divider and
+    // the stretch table applied; rebuilt when either changes.
+    uint64_t m_stepCost[c_clocksMask + 1] = {};
+    int m_stepCostKDiv = 0;
+    const uint8_t* m_stepCostStretch = nullptr;
+    // A policy's opcode tables (null while it has none), for the policy last looked at;
+    // and by 256-byte page of code, the in-place page whose opcode tag is known and the
+    // offset of that tag's half of the tables. A memory's tag is fixed once it runs.
+    const CpuWaits* m_opcodeWaitsOf = nullptr;
+    const uint8_t* const* m_opcodeWaitTables = nullptr;
+    const uint8_t* m_fetchTagPage[0x10000 >> AddrSpace::c_directPageBits] = {};
+    uint16_t m_fetchTagOffset[0x10000 >> AddrSpace::c_directPageBits] = {};
 };
 
 #endif // OVRIX_CPU8080_H

@@ -128,7 +128,6 @@ private:
     int position() const;
     void fillColors(int upTo);
     void fillBlanks(int upTo, uint8_t value);
-    uint8_t bankByte(unsigned offset) const;
     const uint32_t* palette() const;
 
     uint64_t m_pixelTick;
@@ -320,10 +319,18 @@ public:
     Pk8000CpuWaits();
 
     int getCpuWaitStates(int tag, int opcode, int clocks) override;
-    void setActive(bool active) { m_active = active; }
+    const uint8_t* const* getOpcodeWaitTables() const override { return &m_opcodeWaits; }
+    void setActive(bool active)
+    {
+        m_active = active;
+        m_opcodeWaits = m_opcodeWaitTables[active ? 1 : 0];
+    }
 
 private:
     bool m_active = false;
+    // getCpuWaitStates as tables, with the video circuit idle [0] and reading [1].
+    uint8_t m_opcodeWaitTables[2][CpuWaits::c_opcodeWaitTableSize];
+    const uint8_t* m_opcodeWaits = m_opcodeWaitTables[0];
     uint8_t m_waits03Rom[256];
     uint8_t m_waits12Rom[256];
     uint8_t m_waits03Ram[256];

@@ -386,6 +386,20 @@ Pk8000CpuWaits::Pk8000CpuWaits()
         m_waits03Ram[op] = w[2];
         m_waits12Ram[op] = w[3];
     }
+    // The tables from the call itself. Only a conditional RET or CALL looks at the clocks:
+    // 5 or 11, and 17 or 11.
+    for (int active = 0; active < 2; active++) {
+        m_active = active != 0;
+        for (int tagged = 0; tagged < 2; tagged++) {
+            for (int op = 0; op < 256; op++) {
+                const int shortClocks = (op & 0xC7) == 0xC4 ? 17 : 5;
+                for (int clocks : {shortClocks, 11})
+                    m_opcodeWaitTables[active][opcodeWaitIndex(tagged != 0, op, clocks)] =
+                        uint8_t(getCpuWaitStates(tagged, op, clocks));
+            }
+        }
+    }
+    setActive(false);
 }
 
 int Pk8000CpuWaits::getCpuWaitStates(int tag, int opcode, int clocks)

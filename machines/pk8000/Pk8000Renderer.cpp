@@ -85,13 +85,6 @@ void Pk8000Renderer::attachScreenMemoryBank(int bank, Ram* ram)
     m_banks[bank] = ram->getDataPtr();
 }
 
-uint8_t Pk8000Renderer::bankByte(unsigned offset) const
-{
-    // A bank never attached shows as zeros rather than reading through a null pointer.
-    const uint8_t* bank = m_banks[m_bank & 3];
-    return bank ? bank[offset & 0x3FFF] : 0;
-}
-
 const uint32_t* Pk8000Renderer::palette() const
 {
     return m_colorMode ? c_colorPalette : c_greyPalette;
@@ -252,28 +245,39 @@ void Pk8000Renderer::renderLine(int line)
     if (!picture)
         return;
     int r = line - 71;
-    int row = r / 8, scan = r & 7;
+    unsigned row = unsigned(r / 8), scan = unsigned(r & 7);
+    // The circuit reads 16 KiB of the bank, each address wrapping on its own. A bank never
+    // attached shows as zeros.
+    static const uint8_t c_noBank[0x4000] = {};
+    const uint8_t* bank = m_banks[m_bank & 3] ? m_banks[m_bank & 3] : c_noBank;
+    const unsigned symGenBase = unsigned(m_symGenBase) + scan;
     switch (m_mode) {
-    case 0:
-        for (int col = 0; col < 40; col++) {
-            uint8_t code = bankByte(unsigned(m_txtBase & 0xFBFF) + unsigned(row * 64 + col));
-            cap.bytes[col] = bankByte(unsigned(m_symGenBase) + code * 8u + unsigned(scan));
+    case 0: {
+        const unsigned textBase = unsigned(m_txtBase & 0xFBFF) + row * 64;
+        for (unsigned col = 0; col < 40; col++) {
+            uint8_t code = bank[(textBase + col) & 0x3FFF];
+            cap.bytes[col] = bank[(symGenBase + code * 8u) & 0x3FFF];
         }
         break;
-    case 1:
-        for (int col = 0; col < 32; col++) {
-            uint8_t code = bankByte(unsigned(m_txtBase) + unsigned(row * 32 + col));
+    }
+    case 1: {
+        const unsigned textBase = unsigned(m_txtBase) + row * 32;
+        for (unsigned col = 0; col < 32; col++) {
+            uint8_t code = bank[(textBase + col) & 0x3FFF];
             cap.colors[col] = m_colorRegs[code >> 3];
-            cap.bytes[col] = bankByte(unsigned(m_symGenBase) + code * 8u + unsigned(scan));
+            cap.bytes[col] = bank[(symGenBase + code * 8u) & 0x3FFF];
         }
         break;
+    }
     case 2: {
         unsigned third = unsigned(r >> 6);
-        for (int col = 0; col < 32; col++) {
-            uint8_t name = bankByte(unsigned(m_symGenBase) + third * 256 + unsigned((r >> 3) & 7) * 32 + unsigned(col));
-            unsigned cell = third * 2048 + name * 8u + unsigned(scan);
-            cap.bytes[col] = bankByte(unsigned(m_grBase) + cell);
-            cap.colors[col] = bankByte(unsigned(m_colBase) + cell);
+        const unsigned nameBase = unsigned(m_symGenBase) + third * 256 + unsigned((r >> 3) & 7) * 32;
+        const unsigned patternBase = unsigned(m_grBase) + third * 2048 + scan;
+        const unsigned colorBase = unsigned(m_colBase) + third * 2048 + scan;
+        for (unsigned col = 0; col < 32; col++) {
+            unsigned name = bank[(nameBase + col) & 0x3FFF];
+            cap.bytes[col] = bank[(patternBase + name * 8u) & 0x3FFF];
+            cap.colors[col] = bank[(colorBase + name * 8u) & 0x3FFF];
         }
         break;
     }

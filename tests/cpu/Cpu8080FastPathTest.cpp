@@ -1,6 +1,7 @@
 // The 8080's instruction bodies in their two expansions: in place, which works on in-place
-// memory pages and hands an instruction to the bus when it meets any other, against the
-// bus, which takes every access through the address space. Random programs from random
+// memory pages and takes an access to any other through the address space (or hands the
+// whole instruction to the bus), against the bus, which takes every access through the
+// address space. Random programs from random
 // states, stepped side by side, must give the same registers, flags, interrupt state,
 // memory and time after every instruction. The unit tests of the instruction set run on
 // the bus only; this is what holds the two equal, with and without a wait-state stretch

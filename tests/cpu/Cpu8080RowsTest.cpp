@@ -3,7 +3,7 @@
 // against one scheduler pass per instruction. A small machine of in-place RAM, a page on
 // the bus, ports, a code hook and a device that interrupts, run in uneven slices of time,
 // must see every access, interrupt and hook at the same clocks both ways, under each kind
-// of wait-state policy and with the debugger stopping on HLT.
+// of wait-state policy (opcode tables among them) and with the debugger stopping on HLT.
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,12 @@
 
 namespace {
 
-// What each part saw, with the root's clock and the processor's.
+// What each part saw, with the processor's PC and SP, the root's clock and the processor's.
 struct Trace {
     std::ostringstream text;
     void note(const char* what, Cpu8080& cpu, int a, int b = 0)
     {
-        text << what << ' ' << std::hex << a << ' ' << b << " pc=" << cpu.getPC() << std::dec
+        text << what << ' ' << std::hex << a << ' ' << b << " pc=" << cpu.getPC() << " sp=" << cpu.getSP() << std::dec
              << " now=" << EmuContext::scheduler()->getCurClock() << " cpu=" << cpu.getClock() << '\n';
     }
 };
@@ -112,7 +112,26 @@ struct PortWaits : CpuWaits {
     bool chargesOnlyPortInstructions() const override { return true; }
 };
 
-enum class Waits { None, Table, Called, PortsOnly };
+// Extra clocks by opcode, tag and the count of a conditional RET or CALL, called or from
+// the tables the policy builds from the call.
+struct OpcodeTableWaits : CpuWaits {
+    uint8_t table[c_opcodeWaitTableSize] = {};
+    const uint8_t* current = table;
+    OpcodeTableWaits()
+    {
+        for (int tag = 0; tag < 2; tag++)
+            for (int opcode = 0; opcode < 256; opcode++)
+                for (int clocks : {5, 11, 17})
+                    table[opcodeWaitIndex(tag != 0, opcode, clocks)] = uint8_t(getCpuWaitStates(tag, opcode, clocks));
+    }
+    int getCpuWaitStates(int tag, int opcode, int clocks) override
+    {
+        int conditional = (opcode & 0xC3) == 0xC0 && clocks == 11 ? 4 : 0;
+        return (opcode * 7 + (tag ? 3 : 0) + conditional) % 9;
+    }
+    const uint8_t* const* getOpcodeWaitTables() const override { return &current; }
+};
+enum class Waits { None, Table, Called, PortsOnly, OpcodeTables };
 
 struct Row {
     const char* what;
@@ -139,6 +158,7 @@ std::string runMachine(const Row& row, bool batching)
     TableWaits table;
     CalledWaits called;
     PortWaits portWaits;
+    OpcodeTableWaits opcodeTables;
     Cpu8080 cpu;
     cpu.setFrequency(2000000); // three master ticks a state
     cpu.attachAddrSpace(&space);
@@ -148,6 +168,14 @@ std::string runMachine(const Row& row, bool batching)
     case Waits::Table: cpu.attachCpuWaits(&table); break;
     case Waits::Called: cpu.attachCpuWaits(&called); break;
     case Waits::PortsOnly: cpu.attachCpuWaits(&portWaits); break;
+    case Waits::OpcodeTables: {
+        // The code runs from tagged RAM, the opcode tables' other half.
+        EmuValuesList tag;
+        tag.addValue("1");
+        ram.setProperty("tag", tag);
+        cpu.attachCpuWaits(&opcodeTables);
+        break;
+    }
     }
     cpu.setDebugOnHalt(row.debugOnHalt);
     page.cpu = ports.cpu = &cpu;
@@ -185,6 +213,19 @@ std::string runMachine(const Row& row, bool batching)
         0x06, 0x20,       // MVI B,20
         0x05,             // 001A DCR B
         0xC2, 0x1A, 0x00, // JNZ 001A
+        0xC3, 0x50, 0x00, // JMP 0050
+    };
+    // The stack on the bus page for a while.
+    static const uint8_t c_busStack[] = {
+        0x21, 0x00, 0x00, // 0050 LXI H,0
+        0x39,             // DAD SP
+        0xEB,             // XCHG
+        0x31, 0x10, 0xF0, // LXI SP,F010
+        0xC5,             // PUSH B         on the bus
+        0xE3,             // XTHL
+        0xC1,             // POP B
+        0xEB,             // XCHG
+        0xF9,             // SPHL
         0xC3, 0x03, 0x00, // JMP 0003
     };
     static const uint8_t c_rst7[] = {
@@ -200,6 +241,7 @@ std::string runMachine(const Row& row, bool batching)
     uint8_t* bytes = ram.getDataPtr();
     std::copy(std::begin(c_main), std::end(c_main), bytes);
     std::copy(std::begin(c_rst7), std::end(c_rst7), bytes + 0x38);
+    std::copy(std::begin(c_busStack), std::end(c_busStack), bytes + 0x50);
     cpu.reset();
 
     for (int slice = 0; slice < 400; slice++) {
@@ -222,6 +264,8 @@ TEST(Cpu8080Rows, ServeEveryAccessInterruptAndHookAsOneStepAtATime)
         {"stretch table", Waits::Table, false, false, false, 2503},
         {"policy called every step", Waits::Called, false, false, false, 2503},
         {"policy for ports only", Waits::PortsOnly, false, false, false, 2503},
+        {"policy with opcode tables", Waits::OpcodeTables, false, false, false, 2503},
+        {"opcode tables, interrupts while busy", Waits::OpcodeTables, false, false, false, 1201},
         {"debugger stops on HLT", Waits::None, true, false, false, 2503},
         {"a hook on the HLT", Waits::Table, false, false, true, 2503},
         {"hooks disabled", Waits::None, false, true, true, 3001},
@@ -233,7 +277,7 @@ TEST(Cpu8080Rows, ServeEveryAccessInterruptAndHookAsOneStepAtATime)
         // The machine did what the comparison is about.
         // The machine did what the comparison is about: interrupts taken in the halt,
         // ports, the bus page, the hook.
-        for (const char* seen : {"int 1 1", "out 10", "in 11", "write f001", "hook"}) {
+        for (const char* seen : {"int 1 1", "out 10", "in 11", "write f001", "write f00e", "read f00f", "hook"}) {
             if (std::string(seen) != "hook" || !row.hookDisabled) {
                 EXPECT_NE(plain.find(seen), std::string::npos) << seen;
             }

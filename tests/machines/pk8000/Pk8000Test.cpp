@@ -5,7 +5,10 @@
 #include "tests/machines/MachineFixture.h"
 
 #include <map>
+#include <sstream>
+#include <vector>
 
+#include "cpu/Cpu8080.h"
 #include "machines/pk8000/Pk8000.h"
 
 namespace {
@@ -78,6 +81,104 @@ TEST_F(Pk8000Fixture, TapeProgramsLoadAndStart)
         delete cmdLine;
         g_emulation = nullptr;
         cmdLine = nullptr;
+    }
+}
+
+namespace {
+
+// The machine's policy asked at every step, as a policy without tables is.
+struct EveryStepWaits : CpuWaits {
+    Pk8000CpuWaits* machineWaits = nullptr;
+    int getCpuWaitStates(int tag, int opcode, int clocks) override
+    {
+        return machineWaits->getCpuWaitStates(tag, opcode, clocks);
+    }
+};
+
+} // namespace
+
+// The bus stalls charged in place from the policy's tables, against the policy called at
+// every step: the firmware's boot and a tape program drawing its title screen in the
+// graphics mode must leave the same clock, registers and memory at every checkpoint.
+TEST_F(Pk8000Fixture, ChargesTheBusStallsInPlaceAsThePolicyAtEveryStep)
+{
+    OVRIX_REQUIRE_TESTDATA(romPath, "pk8000/hobby.rom");
+    OVRIX_REQUIRE_TESTDATA(gomoku, "pk8000/GOMOKU.cas");
+    rom = machine_fixture::readFile(romPath);
+    EveryStepWaits everyStep;
+    auto checkpoints = [&](bool policyEveryStep) {
+        std::vector<std::string> states;
+        prepare();
+        putFile("pk8000/hobby.rom", rom);
+        start("pk8000");
+        auto* cpu = dynamic_cast<Cpu8080*>(platform->getCpu());
+        auto* waits = dynamic_cast<Pk8000CpuWaits*>(EmuObject::findObj("pk8000.cpuWaits"));
+        if (!cpu || !waits) {
+            ADD_FAILURE() << "no processor or wait policy";
+            return states;
+        }
+        if (policyEveryStep) {
+            everyStep.machineWaits = waits;
+            cpu->attachCpuWaits(&everyStep);
+        }
+        auto note = [&] {
+            std::ostringstream os;
+            os << std::hex << "clock=" << cpu->getClock() << " PC=" << cpu->getPC() << " SP=" << cpu->getSP()
+               << " AF=" << cpu->getAF() << " BC=" << cpu->getBC() << " DE=" << cpu->getDE() << " HL=" << cpu->getHL();
+            for (int bank = 0; bank < 4; bank++) {
+                auto* ram = dynamic_cast<Ram*>(EmuObject::findObj("pk8000.ram" + std::to_string(bank)));
+                uint64_t hash = 1469598103934665603ull;
+                for (unsigned i = 0; ram && i < ram->getSize(); i++)
+                    hash = (hash ^ ram->getDataPtr()[i]) * 1099511628211ull;
+                os << " ram" << bank << "=" << hash;
+            }
+            states.push_back(os.str());
+        };
+        run(3.0);
+        note();
+        auto* loader = dynamic_cast<FileLoader*>(EmuObject::findObj("pk8000.loader"));
+        if (!loader || !loader->loadFile(gomoku, true)) {
+            ADD_FAILURE() << "GOMOKU.cas not loaded";
+            return states;
+        }
+        for (int i = 0; i < 4; i++) {
+            run(1.0);
+            note();
+        }
+        return states;
+    };
+    std::vector<std::string> inPlace = checkpoints(false);
+    std::vector<std::string> called = checkpoints(true);
+    ASSERT_EQ(inPlace.size(), 5u);
+    for (size_t i = 0; i < inPlace.size() && i < called.size(); i++)
+        EXPECT_EQ(inPlace[i], called[i]) << "checkpoint " << i;
+    // The program ran: it is in its own code, in the graphics mode.
+    EXPECT_GE(dynamic_cast<Cpu8080Compatible*>(platform->getCpu())->getPC(), 0x4000);
+    EXPECT_EQ(dynamic_cast<Pk8000Renderer*>(platform->getRenderer())->getMode(), 2u);
+}
+
+// Every entry of the tables is the call's answer for the opcode, in ROM and in RAM, with
+// the video circuit reading and not, for both counts of the conditional RET and CALL.
+TEST(Pk8000CpuWaits, OpcodeTablesAnswerAsTheCall)
+{
+    Pk8000CpuWaits waits;
+    for (bool active : {false, true}) {
+        waits.setActive(active);
+        const uint8_t* table = *waits.getOpcodeWaitTables();
+        for (int tag = 0; tag < 2; tag++) {
+            for (int op = 0; op < 256; op++) {
+                int counts[2] = {4, 4};
+                if ((op & 0xC7) == 0xC0)
+                    counts[0] = 5, counts[1] = 11;
+                else if ((op & 0xC7) == 0xC4)
+                    counts[0] = 11, counts[1] = 17;
+                for (int clocks : counts)
+                    ASSERT_EQ(table[CpuWaits::opcodeWaitIndex(tag != 0, op, clocks)],
+                              waits.getCpuWaitStates(tag, op, clocks))
+                        << std::hex << "opcode " << op << std::dec << " clocks " << clocks << " tag " << tag
+                        << (active ? " video reading" : " video idle");
+            }
+        }
     }
 }
 
