@@ -41,18 +41,21 @@ uint64_t SoundSource::getSample()
 
 void SoundSource::setVolume(int volume)
 {
+    SoundMixer::catchUpSound();
     m_volume = volume;
     updateAmpFactor();
 }
 
 void SoundSource::setNegative(bool negative)
 {
+    SoundMixer::catchUpSound();
     m_isNegative = negative;
     updateAmpFactor();
 }
 
 void SoundSource::setMuted(bool muted)
 {
+    SoundMixer::catchUpSound();
     m_isMuted = muted;
     updateAmpFactor();
 }
@@ -106,6 +109,7 @@ void GeneralSoundSource::updateStats()
 
 void GeneralSoundSource::setValue(int level)
 {
+    SoundMixer::catchUpSound();
     updateStats();
     m_level = level;
 }
@@ -144,6 +148,7 @@ void Covox::updateStats()
 
 void Covox::setValue(int value)
 {
+    SoundMixer::catchUpSound();
     updateStats();
     m_value = value;
 }

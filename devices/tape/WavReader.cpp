@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "devices/sound/SoundMixer.h"
 #include "devices/tape/TapeRedirector.h"
 #include "host/Pal.h"
 
@@ -22,6 +23,7 @@ WavReader::WavReader()
 
 WavReader::~WavReader()
 {
+    SoundMixer::catchUpSound();
     m_file.close();
     delete m_soundSource;
 }
@@ -96,6 +98,7 @@ bool WavReader::loadFile(const std::string& fileName, TapeRedirector* redirector
     m_format = format;
     m_filePos = m_file.getPos();
     m_redirector = redirector;
+    SoundMixer::catchUpSound();
     m_startTime = masterClock();
     m_isPlaying = true;
     m_curSample = 0;
@@ -125,6 +128,7 @@ bool WavReader::chooseAndLoadFile()
 
 void WavReader::stopPlaying(bool closeRedirector)
 {
+    SoundMixer::catchUpSound();
     m_isPlaying = false;
     m_file.close();
     speedUpTemporarily(0);
@@ -382,6 +386,8 @@ bool WavReader::getCurValue()
     Scheduler* clock = scheduler();
     if (!m_isPlaying || !clock)
         return false;
+    // The recording moves on to the present: the periods before it hear it first.
+    SoundMixer::catchUpSound();
     int64_t freq = clock->getFrequency();
     if (freq <= 0)
         return m_curLevel;

@@ -57,6 +57,9 @@ struct MixerFixture : ::testing::Test {
             mixer = new SoundMixer;
         ASSERT_TRUE(mixer->setFrequency(4800000));
         mixer->setVolume(5);
+        // These tests drive the mixer's events by hand (operate, suspend, syncronize): the
+        // mixer served by the scheduler. The lazy one is compared with it below.
+        mixer->setLazy(false);
     }
     void TearDown() override
     {
