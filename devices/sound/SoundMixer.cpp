@@ -147,11 +147,18 @@ void SoundMixer::takeSample(uint64_t& clock)
     // The sums wrap like the 32-bit registers they stand for; unsigned keeps that defined.
     uint32_t leftSum = 0;
     uint32_t rightSum = 0;
+    const bool fromMinimum = m_volume == 7;
     for (SoundSource* source : m_sources) {
-        uint64_t sample = source->getSample();
-        int64_t left = int32_t(uint32_t(sample));
-        int64_t right = int32_t(uint32_t(sample >> 32));
-        if (m_volume == 7) {
+        int64_t left = 0;
+        int64_t right = 0;
+        if (!source->isQuiet() || !m_isSkippingQuiet) {
+            uint64_t sample = source->getSample();
+            left = int32_t(uint32_t(sample));
+            right = int32_t(uint32_t(sample >> 32));
+        } else if (!fromMinimum) {
+            continue;
+        }
+        if (fromMinimum) {
             int64_t minimum = source->getMinimumSampleValue();
             left = left >= minimum ? left - minimum : minimum - left;
             right = right >= minimum ? right - minimum : minimum - right;
@@ -166,6 +173,8 @@ void SoundMixer::takeSample(uint64_t& clock)
         leftOut = (int32_t(leftSum) >> m_outputShift) + m_outputOffset;
         rightOut = (int32_t(rightSum) >> m_outputShift) + m_outputOffset;
     }
+    // A source woken from now on takes up the period after this sample.
+    s_lastSampleClock = clock;
     // Only the low 16 bits go out: an overloaded sum wraps rather than clips.
     palPlaySample(int16_t(uint16_t(uint32_t(leftOut))), int16_t(uint16_t(uint32_t(rightOut))));
 

@@ -48,6 +48,9 @@ public:
 
     void setLazy(bool lazy);
     bool isLazy() const { return m_isLazy; }
+    // Quiet sources left out of the samples (on by default); off, every source is asked at
+    // every sample, as with setLazy(false) the plain mixer to compare with.
+    void setSkippingQuiet(bool on) { m_isSkippingQuiet = on; }
     // Takes every sample whose period has ended by the present.
     void catchUp() override;
     // For the sources: the lazy mixer's samples up to the present, before a source's state
@@ -58,6 +61,8 @@ public:
         if (mixer && mixer->m_sampleClock.getClock() <= mixer->m_scheduler->getCurClock())
             mixer->catchUp();
     }
+    // The clock of the last sample taken, by whichever mixer took it.
+    static uint64_t getLastSampleClock() { return s_lastSampleClock; }
     // The clock of the next sample, in either mode.
     uint64_t getSampleClock() const { return m_isLazy ? m_sampleClock.getClock() : getClock(); }
 
@@ -91,11 +96,13 @@ private:
     void takeSample(uint64_t& clock);
 
     static inline SoundMixer* s_lazyMixer = nullptr;
+    static inline uint64_t s_lastSampleClock = 0;
 
     std::vector<SoundSource*> m_sources;
     Scheduler* m_scheduler = nullptr;
     SampleClock m_sampleClock{this};
     bool m_isLazy = false;
+    bool m_isSkippingQuiet = true;
     uint64_t m_lazyStartClock = 0;
     bool m_isCatchingUp = false;
     int m_sampleRate = 48000;

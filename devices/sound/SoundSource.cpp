@@ -32,6 +32,12 @@ uint64_t SoundSource::now()
     return masterClock();
 }
 
+uint64_t SoundSource::wake()
+{
+    m_isQuiet = false;
+    return SoundMixer::getLastSampleClock();
+}
+
 uint64_t SoundSource::getSample()
 {
     // Volume has no range check; 64 bits keep an extreme one from overflowing.
@@ -101,6 +107,9 @@ void GeneralSoundSource::initConnections()
 
 void GeneralSoundSource::updateStats()
 {
+    // Low since before the mixer's last sample, with no high time: as that sample left it.
+    if (isQuiet())
+        m_lastSampleTime = m_lastChangeTime = wake();
     uint64_t time = now();
     if (m_level)
         m_highTime += time - m_lastChangeTime;
@@ -127,6 +136,14 @@ int GeneralSoundSource::calcValue()
     return result;
 }
 
+uint64_t GeneralSoundSource::getSample()
+{
+    uint64_t sample = SoundSource::getSample();
+    if (m_level == 0)
+        setQuiet(); // no high time left after the sample
+    return sample;
+}
+
 // ---- Covox ----
 
 // A shift outside 0..31 would be undefined on the 64-bit quotient; clamp it.
@@ -141,6 +158,9 @@ EmuObject* Covox::create(const EmuValuesList& parameters)
 
 void Covox::updateStats()
 {
+    // At 0 since before the mixer's last sample: as that sample left it.
+    if (isQuiet())
+        m_lastSampleTime = m_lastChangeTime = wake();
     uint64_t time = now();
     m_integral += int64_t(time - m_lastChangeTime) * m_value;
     m_lastChangeTime = time;
@@ -155,6 +175,8 @@ void Covox::setValue(int value)
 
 int Covox::calcValue()
 {
+    if (isQuiet())
+        m_lastSampleTime = m_lastChangeTime = wake();
     uint64_t time = now();
     uint64_t elapsed = time - m_lastSampleTime;
     int result = 0;
@@ -166,4 +188,12 @@ int Covox::calcValue()
     m_lastChangeTime = time;
     m_lastSampleTime = time;
     return result;
+}
+
+uint64_t Covox::getSample()
+{
+    uint64_t sample = SoundSource::getSample();
+    if (m_value == 0)
+        setQuiet(); // nothing integrated after the sample
+    return sample;
 }

@@ -3,6 +3,11 @@
 // mixer reads the average of the last period with getSample. 0x3FFF is one full-scale
 // channel; a source with several channels may exceed it.
 //
+// A source that will give nothing but silence until its state next changes (a beeper low,
+// a covox at 0, no recording playing) says so in its getSample: the mixer then stops asking
+// it, and the source, at its next change, first takes up the state its skipped samples
+// would have left (the period in progress starting at the mixer's last sample).
+//
 //   GeneralSoundSource   one-bit beeper (a port bit, the 8080 INTE pin); input "input"
 //   Covox                8-bit DAC; the construction argument shifts its output right
 //
@@ -32,6 +37,8 @@ public:
     virtual uint64_t getSample();
     // The level of silence, from which the mixer measures at master volume 7.
     virtual int getMinimumSampleValue() { return 0; }
+    // Silent until its state next changes: the mixer skips it.
+    bool isQuiet() const { return m_isQuiet; }
 
     void setVolume(int volume);
     void setNegative(bool negative);
@@ -39,6 +46,11 @@ public:
 
 protected:
     static uint64_t now();
+    // From getSample only, where the mixer asks: the samples are 0 from now on.
+    void setQuiet() { m_isQuiet = true; }
+    // Back from the quiet state; the clock of the mixer's last sample, where the period in
+    // progress began.
+    uint64_t wake();
     // 0 when muted, else the volume in percent, negated for negative polarity.
     int getAmpFactor() const { return m_ampFactor; }
     // Left and right levels as getSample hands them over, each cut to 32 bits.
@@ -52,6 +64,7 @@ private:
 
     int m_ampFactor = 100;
     int m_volume = 100;
+    bool m_isQuiet = false;
     bool m_isMuted = false;
     bool m_isNegative = false;
 };
@@ -72,6 +85,7 @@ class GeneralSoundSource : public SoundSource
 public:
     void initConnections() override;
     int calcValue() override;
+    uint64_t getSample() override;
 
     // Nonzero is a high line.
     void setValue(int level);
@@ -92,6 +106,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     int calcValue() override;
+    uint64_t getSample() override;
 
     void setValue(int value);
     void updateStats();

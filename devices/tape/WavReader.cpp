@@ -14,6 +14,14 @@ int WavSoundSource::calcValue()
     return m_wavReader && m_wavReader->getCurValue() ? 0x1FFF : 0;
 }
 
+uint64_t WavSoundSource::getSample()
+{
+    uint64_t sample = SoundSource::getSample();
+    if (!m_wavReader || !m_wavReader->isPlaying())
+        setQuiet(); // the level is read at each sample: nothing to take up later
+    return sample;
+}
+
 // ---- WavReader ----
 
 WavReader::WavReader()
@@ -101,6 +109,7 @@ bool WavReader::loadFile(const std::string& fileName, TapeRedirector* redirector
     SoundMixer::catchUpSound();
     m_startTime = masterClock();
     m_isPlaying = true;
+    m_soundSource->wakeUp();
     m_curSample = 0;
     m_curLevel = format.initialLevel;
     m_remainingPulse = 0;

@@ -1,7 +1,7 @@
-// The lazy mixer against the eager one on real machines: the same program run twice, once
-// with the mixer caught up when a source changes and at the end of each run, once with the
-// mixer served by the scheduler at every sample, must give the same stream of samples,
-// sample for sample.
+// The lazy mixer against the plain one on real machines: the same program run twice, once
+// with the mixer caught up when a source changes and at the end of each run, and quiet
+// sources left out, once with the mixer served by the scheduler at every sample and every
+// source asked each time, must give the same stream of samples, sample for sample.
 
 #include <functional>
 #include <string>
@@ -77,6 +77,7 @@ struct LazyMixerMachines : ZxFixture {
             return {};
         }
         mixer()->setLazy(lazy);
+        mixer()->setSkippingQuiet(lazy);
         mixer()->catchUp(); // both streams from the same sample on
         palStart();
         TestHost::clearSamples();
@@ -187,5 +188,32 @@ TEST_F(LazyMixerMachines, Zx128PlayWithTheGeneralSoundCard)
             runSteps(0.5);
         }
         runSteps(2.0);
+    });
+}
+
+// The Mikrosha's own wiring: counter 2 set to a 1 kHz square wave, its gate and the sound
+// gate opened through the first PPI's port C, closed again after a count loop.
+TEST_F(LazyMixerMachines, MikroshaTimerToneThroughItsGates)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "mikrosha/mikrosha.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    auto start = [&] {
+        prepare();
+        putTestDataFile("mikrosha/mikrosha.rom", rom);
+        putTestDataFile("mikrosha/font.bin", font);
+        MachineFixture::start("mikrosha");
+        return platform != nullptr;
+    };
+    expectSameStreams("mikrosha", start, [&] {
+        after(1.0, [&] {
+            // MVI A,B6; STA D803; MVI A,F2; STA D802; MVI A,06; STA D802 (1778);
+            // MVI A,06; STA C002 (both gates); LXI B,0; DCX B; MOV A,B; ORA C; JNZ;
+            // XRA A; STA C002; JMP $
+            poke(0x3000, {0x3E, 0xB6, 0x32, 0x03, 0xD8, 0x3E, 0xF2, 0x32, 0x02, 0xD8, 0x3E, 0x06,
+                          0x32, 0x02, 0xD8, 0x3E, 0x06, 0x32, 0x02, 0xC0, 0x01, 0x00, 0x00, 0x0B,
+                          0x78, 0xB1, 0xC2, 0x17, 0x30, 0xAF, 0x32, 0x02, 0xC0, 0xC3, 0x21, 0x30});
+            static_cast<Cpu8080Compatible*>(platform->getCpu())->setPC(0x3000);
+        });
+        runSteps(2.5);
     });
 }

@@ -426,7 +426,8 @@ struct Ticker : ActiveDevice {
     }
 };
 
-// One run of every edge the lazy mixer must take as the eager one does, in the given mode:
+// One run of every edge the lazy mixer (quiet sources skipped) must take as the plain one
+// does (eager, every source asked), in the given mode:
 // changes at exactly a sample's clock (the period is 100 ticks and the beeper's half wave
 // 150), the covox and the AY written from the scheduler, the AY reset at a sample's clock, a
 // speed change from inside a run, volume, mute, a source added and removed, a source's own
@@ -443,6 +444,7 @@ std::vector<TestHost::Sample> edgeCaseStream(bool lazy)
     emulation->setFrequency(4800000);
     auto* mixer = new SoundMixer; // the first active device, as the root's own
     mixer->setLazy(lazy);
+    mixer->setSkippingQuiet(lazy);
     EXPECT_EQ(mixer->isLazy(), lazy);
     emulation->setSpeedByGrade(0);
     mixer->setVolume(5);
