@@ -115,9 +115,6 @@ void SoundMixer::addSoundSource(SoundSource* source)
 
 void SoundMixer::removeSoundSource(SoundSource* source)
 {
-    // No catch-up: a source leaves from its destructor, when it can give no sample any more.
-    // A machine's sources are heard up to the present before its objects go (the root's
-    // platformDeleted).
     m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
@@ -149,15 +146,9 @@ void SoundMixer::takeSample(uint64_t& clock)
     uint32_t rightSum = 0;
     const bool fromMinimum = m_volume == 7;
     for (SoundSource* source : m_sources) {
-        int64_t left = 0;
-        int64_t right = 0;
-        if (!source->isQuiet() || !m_isSkippingQuiet) {
-            uint64_t sample = source->getSample();
-            left = int32_t(uint32_t(sample));
-            right = int32_t(uint32_t(sample >> 32));
-        } else if (!fromMinimum) {
-            continue;
-        }
+        uint64_t sample = source->isSteady() && m_isTakingSteadySamples ? source->getSteadySample() : source->getSample();
+        int64_t left = int32_t(uint32_t(sample));
+        int64_t right = int32_t(uint32_t(sample >> 32));
         if (fromMinimum) {
             int64_t minimum = source->getMinimumSampleValue();
             left = left >= minimum ? left - minimum : minimum - left;

@@ -48,9 +48,9 @@ public:
 
     void setLazy(bool lazy);
     bool isLazy() const { return m_isLazy; }
-    // Quiet sources left out of the samples (on by default); off, every source is asked at
-    // every sample, as with setLazy(false) the plain mixer to compare with.
-    void setSkippingQuiet(bool on) { m_isSkippingQuiet = on; }
+    // A steady source's sample taken without asking it (on by default); off, every source
+    // is asked at every sample: with setLazy(false) the plain mixer to compare with.
+    void setTakingSteadySamples(bool on) { m_isTakingSteadySamples = on; }
     // Takes every sample whose period has ended by the present.
     void catchUp() override;
     // For the sources: the lazy mixer's samples up to the present, before a source's state
@@ -67,6 +67,9 @@ public:
     uint64_t getSampleClock() const { return m_isLazy ? m_sampleClock.getClock() : getClock(); }
 
     void addSoundSource(SoundSource* source);
+    // Takes no samples: a source leaves from its destructor, when it can give none any more.
+    // Whoever deletes sources catches the mixer up first (the root does it before a
+    // machine's objects go).
     void removeSoundSource(SoundSource* source);
 
     void toggleMute() override;
@@ -102,7 +105,7 @@ private:
     Scheduler* m_scheduler = nullptr;
     SampleClock m_sampleClock{this};
     bool m_isLazy = false;
-    bool m_isSkippingQuiet = true;
+    bool m_isTakingSteadySamples = true;
     uint64_t m_lazyStartClock = 0;
     bool m_isCatchingUp = false;
     int m_sampleRate = 48000;

@@ -34,7 +34,7 @@ uint64_t SoundSource::now()
 
 uint64_t SoundSource::wake()
 {
-    m_isQuiet = false;
+    m_isSteady = false;
     return SoundMixer::getLastSampleClock();
 }
 
@@ -43,6 +43,14 @@ uint64_t SoundSource::getSample()
     // Volume has no range check; 64 bits keep an extreme one from overflowing.
     int64_t value = int64_t(calcValue()) * m_ampFactor / 100;
     return packSample(value, value);
+}
+
+void SoundSource::setSteady(int level)
+{
+    m_isSteady = true;
+    m_steadyLevel = level;
+    int64_t value = int64_t(level) * m_ampFactor / 100;
+    m_steadySample = packSample(value, value);
 }
 
 void SoundSource::setVolume(int volume)
@@ -72,6 +80,8 @@ void SoundSource::updateAmpFactor()
         m_ampFactor = 0;
     else
         m_ampFactor = m_isNegative ? -m_volume : m_volume;
+    if (m_isSteady)
+        setSteady(m_steadyLevel);
 }
 
 const EmuPropertyTable* SoundSource::propertyTable() const
@@ -107,9 +117,11 @@ void GeneralSoundSource::initConnections()
 
 void GeneralSoundSource::updateStats()
 {
-    // Low since before the mixer's last sample, with no high time: as that sample left it.
-    if (isQuiet())
+    // At one level since before the mixer's last sample: as that sample left it.
+    if (isSteady()) {
         m_lastSampleTime = m_lastChangeTime = wake();
+        m_highTime = 0;
+    }
     uint64_t time = now();
     if (m_level)
         m_highTime += time - m_lastChangeTime;
@@ -139,8 +151,8 @@ int GeneralSoundSource::calcValue()
 uint64_t GeneralSoundSource::getSample()
 {
     uint64_t sample = SoundSource::getSample();
-    if (m_level == 0)
-        setQuiet(); // no high time left after the sample
+    // A period of one level throughout (the periods are never empty).
+    setSteady(m_level ? 0x3FFF : 0);
     return sample;
 }
 
@@ -158,9 +170,11 @@ EmuObject* Covox::create(const EmuValuesList& parameters)
 
 void Covox::updateStats()
 {
-    // At 0 since before the mixer's last sample: as that sample left it.
-    if (isQuiet())
+    // At one value since before the mixer's last sample: as that sample left it.
+    if (isSteady()) {
         m_lastSampleTime = m_lastChangeTime = wake();
+        m_integral = 0;
+    }
     uint64_t time = now();
     m_integral += int64_t(time - m_lastChangeTime) * m_value;
     m_lastChangeTime = time;
@@ -175,8 +189,10 @@ void Covox::setValue(int value)
 
 int Covox::calcValue()
 {
-    if (isQuiet())
+    if (isSteady()) {
         m_lastSampleTime = m_lastChangeTime = wake();
+        m_integral = 0;
+    }
     uint64_t time = now();
     uint64_t elapsed = time - m_lastSampleTime;
     int result = 0;
@@ -193,7 +209,8 @@ int Covox::calcValue()
 uint64_t Covox::getSample()
 {
     uint64_t sample = SoundSource::getSample();
-    if (m_value == 0)
-        setQuiet(); // nothing integrated after the sample
+    // A period of one value throughout: the integral over the period is the value times its
+    // length, divided by it again.
+    setSteady(int((int64_t(m_value) * 0x3FFF) >> m_shift));
     return sample;
 }

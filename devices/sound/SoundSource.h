@@ -3,10 +3,11 @@
 // mixer reads the average of the last period with getSample. 0x3FFF is one full-scale
 // channel; a source with several channels may exceed it.
 //
-// A source that will give nothing but silence until its state next changes (a beeper low,
-// a covox at 0, no recording playing) says so in its getSample: the mixer then stops asking
-// it, and the source, at its next change, first takes up the state its skipped samples
-// would have left (the period in progress starting at the mixer's last sample).
+// A source whose samples stay the same until its state next changes (a beeper or a covox
+// that holds its level, no recording playing) says so in its getSample: the mixer then
+// takes that sample without asking, and the source, at its next change, first takes up the
+// state its skipped samples would have left (the period in progress starting at the
+// mixer's last sample).
 //
 //   GeneralSoundSource   one-bit beeper (a port bit, the 8080 INTE pin); input "input"
 //   Covox                8-bit DAC; the construction argument shifts its output right
@@ -37,8 +38,9 @@ public:
     virtual uint64_t getSample();
     // The level of silence, from which the mixer measures at master volume 7.
     virtual int getMinimumSampleValue() { return 0; }
-    // Silent until its state next changes: the mixer skips it.
-    bool isQuiet() const { return m_isQuiet; }
+    // The same sample until its state next changes: the mixer takes getSteadySample.
+    bool isSteady() const { return m_isSteady; }
+    uint64_t getSteadySample() const { return m_steadySample; }
 
     void setVolume(int volume);
     void setNegative(bool negative);
@@ -46,9 +48,10 @@ public:
 
 protected:
     static uint64_t now();
-    // From getSample only, where the mixer asks: the samples are 0 from now on.
-    void setQuiet() { m_isQuiet = true; }
-    // Back from the quiet state; the clock of the mixer's last sample, where the period in
+    // From getSample only, where the mixer asks: level (as calcValue gives it) at every
+    // sample from now on, at this source's volume.
+    void setSteady(int level);
+    // Back from the steady state; the clock of the mixer's last sample, where the period in
     // progress began.
     uint64_t wake();
     // 0 when muted, else the volume in percent, negated for negative polarity.
@@ -64,7 +67,9 @@ private:
 
     int m_ampFactor = 100;
     int m_volume = 100;
-    bool m_isQuiet = false;
+    bool m_isSteady = false;
+    int m_steadyLevel = 0;
+    uint64_t m_steadySample = 0;
     bool m_isMuted = false;
     bool m_isNegative = false;
 };

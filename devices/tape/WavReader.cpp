@@ -18,7 +18,7 @@ uint64_t WavSoundSource::getSample()
 {
     uint64_t sample = SoundSource::getSample();
     if (!m_wavReader || !m_wavReader->isPlaying())
-        setQuiet(); // the level is read at each sample: nothing to take up later
+        setSteady(0); // the level is read at each sample: nothing to take up later
     return sample;
 }
 

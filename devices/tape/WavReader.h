@@ -27,7 +27,7 @@ class WavSoundSource : public SoundSource
 public:
     explicit WavSoundSource(WavReader* wavReader) : m_wavReader(wavReader) {}
     int calcValue() override;
-    // Quiet while nothing plays.
+    // Steady (silent) while nothing plays.
     uint64_t getSample() override;
     // A recording starts.
     void wakeUp() { wake(); }

@@ -1,6 +1,6 @@
 // The lazy mixer against the plain one on real machines: the same program run twice, once
-// with the mixer caught up when a source changes and at the end of each run, and quiet
-// sources left out, once with the mixer served by the scheduler at every sample and every
+// with the mixer caught up when a source changes and at the end of each run, and steady
+// sources not asked, once with the mixer served by the scheduler at every sample and every
 // source asked each time, must give the same stream of samples, sample for sample.
 
 #include <functional>
@@ -77,7 +77,7 @@ struct LazyMixerMachines : ZxFixture {
             return {};
         }
         mixer()->setLazy(lazy);
-        mixer()->setSkippingQuiet(lazy);
+        mixer()->setTakingSteadySamples(lazy);
         mixer()->catchUp(); // both streams from the same sample on
         palStart();
         TestHost::clearSamples();

@@ -426,7 +426,7 @@ struct Ticker : ActiveDevice {
     }
 };
 
-// One run of every edge the lazy mixer (quiet sources skipped) must take as the plain one
+// One run of every edge the lazy mixer (steady sources not asked) must take as the plain one
 // does (eager, every source asked), in the given mode:
 // changes at exactly a sample's clock (the period is 100 ticks and the beeper's half wave
 // 150), the covox and the AY written from the scheduler, the AY reset at a sample's clock, a
@@ -444,7 +444,7 @@ std::vector<TestHost::Sample> edgeCaseStream(bool lazy)
     emulation->setFrequency(4800000);
     auto* mixer = new SoundMixer; // the first active device, as the root's own
     mixer->setLazy(lazy);
-    mixer->setSkippingQuiet(lazy);
+    mixer->setTakingSteadySamples(lazy);
     EXPECT_EQ(mixer->isLazy(), lazy);
     emulation->setSpeedByGrade(0);
     mixer->setVolume(5);
@@ -483,6 +483,7 @@ std::vector<TestHost::Sample> edgeCaseStream(bool lazy)
             break;
         case 5: beeper->setVolume(50); break;
         case 6:
+            mixer->catchUp(); // as the root does before a machine's objects go
             delete extra;
             extra = nullptr;
             break;
