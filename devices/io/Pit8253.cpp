@@ -84,7 +84,6 @@ void Pit8253Counter::updateState()
 
 void Pit8253Counter::operateForTicks(int64_t ticks)
 {
-    SoundMixer::catchUpSound();
     if (ticks <= 0)
         return;
     if (m_loadDelay > 0) {

@@ -136,6 +136,11 @@ void SoundMixer::setVolume(int volume)
 
 void SoundMixer::operate()
 {
+    if (m_isLazy) {
+        // Woken by a resume from outside: the samples are the sample clock's.
+        suspend();
+        return;
+    }
     takeSample(m_curClock);
 }
 
@@ -145,8 +150,9 @@ void SoundMixer::takeSample(uint64_t& clock)
     uint32_t leftSum = 0;
     uint32_t rightSum = 0;
     const bool fromMinimum = m_volume == 7;
+    const bool takesSteadySamples = m_isTakingSteadySamples;
     for (SoundSource* source : m_sources) {
-        uint64_t sample = source->isSteady() && m_isTakingSteadySamples ? source->getSteadySample() : source->getSample();
+        uint64_t sample = source->isSteady() && takesSteadySamples ? source->getSteadySample() : source->getSample();
         int64_t left = int32_t(uint32_t(sample));
         int64_t right = int32_t(uint32_t(sample >> 32));
         if (fromMinimum) {

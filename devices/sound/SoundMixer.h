@@ -46,6 +46,7 @@ public:
     // One sample, at the mixer's clock (the eager mixer's event).
     void operate() override;
 
+    // One mixer is lazy at a time: the sources catch up the last one made lazy.
     void setLazy(bool lazy);
     bool isLazy() const { return m_isLazy; }
     // A steady source's sample taken without asking it (on by default); off, every source

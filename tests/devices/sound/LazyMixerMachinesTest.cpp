@@ -217,3 +217,40 @@ TEST_F(LazyMixerMachines, MikroshaTimerToneThroughItsGates)
         runSteps(2.5);
     });
 }
+
+// The Korvet's sound parts driven at exact clocks while its ROM runs: the 8253's counter 0
+// as a square wave heard through the gate on the second PPI's port C, the covox levels on
+// the same port, and the AY on the third PPI. Counter 2 counts raster lines all along.
+TEST_F(LazyMixerMachines, KorvetTimerCovoxAndAy)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "korvet/korvet2.fnt");
+    auto start = [&] {
+        prepare();
+        putTestDataFile("korvet/korvet20.rom", rom);
+        putTestDataFile("korvet/korvet2.fnt", font);
+        putTestDataFile("korvet/korvet_map.bin", OVRIX_KORVET_MAP);
+        MachineFixture::start("korvet");
+        return platform != nullptr;
+    };
+    auto write = [&](const char* name, std::vector<std::pair<int, uint8_t>> writes) {
+        auto* device = object<AddressableDevice>(name);
+        ASSERT_NE(device, nullptr) << name;
+        for (const auto& w : writes)
+            device->writeByte(w.first, w.second);
+    };
+    expectSameStreams("korvet", start, [&] {
+        after(1.0, [&] {
+            write("pit", {{3, 0x36}, {0, 0x00}, {0, 0x04}}); // counter 0, mode 3, 1024
+            write("ppi2", {{3, 0x80}, {2, 0x09}});           // all out; gate on, covox 7
+        });
+        after(1.4, [&] { write("ppi2", {{2, 0x03}}); }); // gate off, covox 14
+        after(1.7, [&] { write("ppi2", {{2, 0x00}}); }); // covox 0
+        after(1.9, [&] {
+            // Tone A at period 0x100, full level, only tone A mixed.
+            write("psg", {{1, 0}, {0, 0x00}, {1, 1}, {0, 0x01}, {1, 8}, {0, 15}, {1, 7}, {0, 0x3E}});
+        });
+        after(2.3, [&] { write("psg", {{1, 8}, {0, 0}}); });
+        runSteps(2.6);
+    });
+}
