@@ -24,6 +24,7 @@ SoundMixer::SoundMixer()
 
 SoundMixer::~SoundMixer()
 {
+    outputChanges();
     Emulation* root = EmuContext::root();
     if (root && root->getSoundMixer() == this)
         root->setSoundMixer(nullptr);
@@ -110,17 +111,20 @@ void SoundMixer::addSoundSource(SoundSource* source)
 {
     // The periods that have ended were heard without it.
     catchUp();
+    outputChanges();
     m_sources.push_back(source);
 }
 
 void SoundMixer::removeSoundSource(SoundSource* source)
 {
+    outputChanges();
     m_sources.erase(std::remove(m_sources.begin(), m_sources.end(), source), m_sources.end());
 }
 
 void SoundMixer::toggleMute()
 {
     catchUp();
+    outputChanges();
     m_isMuted = !m_isMuted;
 }
 
@@ -129,6 +133,7 @@ void SoundMixer::setVolume(int volume)
     if (volume < 1 || volume > 7)
         return;
     catchUp();
+    outputChanges();
     m_volume = volume;
     m_outputShift = 7 - volume;
     m_outputOffset = volume == 7 ? -0x8000 : 0;
@@ -146,34 +151,50 @@ void SoundMixer::operate()
 
 void SoundMixer::takeSample(uint64_t& clock)
 {
-    // The sums wrap like the 32-bit registers they stand for; unsigned keeps that defined.
-    uint32_t leftSum = 0;
-    uint32_t rightSum = 0;
-    const bool fromMinimum = m_volume == 7;
-    const bool takesSteadySamples = m_isTakingSteadySamples;
-    for (SoundSource* source : m_sources) {
-        uint64_t sample = source->isSteady() && takesSteadySamples ? source->getSteadySample() : source->getSample();
-        int64_t left = int32_t(uint32_t(sample));
-        int64_t right = int32_t(uint32_t(sample >> 32));
-        if (fromMinimum) {
-            int64_t minimum = source->getMinimumSampleValue();
-            left = left >= minimum ? left - minimum : minimum - left;
-            right = right >= minimum ? right - minimum : minimum - right;
+    if (s_steadyOutputOf != this) {
+        // The sums wrap like the 32-bit registers they stand for; unsigned keeps that
+        // defined.
+        uint32_t leftSum = 0;
+        uint32_t rightSum = 0;
+        const bool fromMinimum = m_volume == 7;
+        const bool takesSteadySamples = m_isTakingSteadySamples;
+        bool asked = !takesSteadySamples;
+        for (SoundSource* source : m_sources) {
+            uint64_t sample;
+            if (source->isSteady() && takesSteadySamples) {
+                sample = source->getSteadySample();
+            } else {
+                sample = source->getSample();
+                asked = true;
+            }
+            int64_t left = int32_t(uint32_t(sample));
+            int64_t right = int32_t(uint32_t(sample >> 32));
+            if (fromMinimum) {
+                int64_t minimum = source->getMinimumSampleValue();
+                left = left >= minimum ? left - minimum : minimum - left;
+                right = right >= minimum ? right - minimum : minimum - right;
+            }
+            leftSum += uint32_t(left);
+            rightSum += uint32_t(right);
         }
-        leftSum += uint32_t(left);
-        rightSum += uint32_t(right);
-    }
 
-    int32_t leftOut = m_outputOffset;
-    int32_t rightOut = m_outputOffset;
-    if (!m_isMuted) {
-        leftOut = (int32_t(leftSum) >> m_outputShift) + m_outputOffset;
-        rightOut = (int32_t(rightSum) >> m_outputShift) + m_outputOffset;
+        int32_t leftOut = m_outputOffset;
+        int32_t rightOut = m_outputOffset;
+        if (!m_isMuted) {
+            leftOut = (int32_t(leftSum) >> m_outputShift) + m_outputOffset;
+            rightOut = (int32_t(rightSum) >> m_outputShift) + m_outputOffset;
+        }
+        // Only the low 16 bits go out: an overloaded sum wraps rather than clips.
+        m_output[0] = int16_t(uint16_t(uint32_t(leftOut)));
+        m_output[1] = int16_t(uint16_t(uint32_t(rightOut)));
+        // Every source steady all through: the same output until one changes (the source
+        // tells, outputChanges).
+        if (!asked)
+            s_steadyOutputOf = this;
     }
     // A source woken from now on takes up the period after this sample.
     s_lastSampleClock = clock;
-    // Only the low 16 bits go out: an overloaded sum wraps rather than clips.
-    palPlaySample(int16_t(uint16_t(uint32_t(leftOut))), int16_t(uint16_t(uint32_t(rightOut))));
+    palPlaySample(m_output[0], m_output[1]);
 
     // The carried remainder makes a whole tick only now and then (several only after a
     // change of the rate): divide only then.

@@ -51,7 +51,11 @@ public:
     bool isLazy() const { return m_isLazy; }
     // A steady source's sample taken without asking it (on by default); off, every source
     // is asked at every sample: with setLazy(false) the plain mixer to compare with.
-    void setTakingSteadySamples(bool on) { m_isTakingSteadySamples = on; }
+    void setTakingSteadySamples(bool on)
+    {
+        outputChanges();
+        m_isTakingSteadySamples = on;
+    }
     // Takes every sample whose period has ended by the present.
     void catchUp() override;
     // For the sources: the lazy mixer's samples up to the present, before a source's state
@@ -64,6 +68,8 @@ public:
     }
     // The clock of the last sample taken, by whichever mixer took it.
     static uint64_t getLastSampleClock() { return s_lastSampleClock; }
+    // A source's steady sample changes or ends: the mixer's output is mixed again.
+    static void outputChanges() { s_steadyOutputOf = nullptr; }
     // The clock of the next sample, in either mode.
     uint64_t getSampleClock() const { return m_isLazy ? m_sampleClock.getClock() : getClock(); }
 
@@ -101,6 +107,9 @@ private:
 
     static inline SoundMixer* s_lazyMixer = nullptr;
     static inline uint64_t s_lastSampleClock = 0;
+    // The mixer whose last output stays until a source changes, or null.
+    static inline SoundMixer* s_steadyOutputOf = nullptr;
+    int16_t m_output[2] = {}; // the last sample's
 
     std::vector<SoundSource*> m_sources;
     Scheduler* m_scheduler = nullptr;

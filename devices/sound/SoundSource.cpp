@@ -35,6 +35,7 @@ uint64_t SoundSource::now()
 uint64_t SoundSource::wake()
 {
     m_isSteady = false;
+    SoundMixer::outputChanges();
     return SoundMixer::getLastSampleClock();
 }
 
@@ -47,6 +48,7 @@ uint64_t SoundSource::getSample()
 
 void SoundSource::setSteady(int level)
 {
+    SoundMixer::outputChanges();
     m_isSteady = true;
     m_steadyLevel = level;
     int64_t value = int64_t(level) * m_ampFactor / 100;
