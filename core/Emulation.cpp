@@ -32,7 +32,7 @@ Emulation::~Emulation()
     EmuObject* ownMixer = m_ownsSoundMixer ? m_soundMixer : nullptr;
     deleteObjectsExcept(this, ownMixer);
     m_prnWriter = nullptr;
-    m_soundMixer = nullptr;
+    setSoundMixer(nullptr);
     delete ownMixer;
     g_emulation = nullptr;
     EmuContext::install(nullptr, nullptr, nullptr);
@@ -47,9 +47,17 @@ bool Emulation::setFrequency(int64_t freq)
     return true;
 }
 
-MixerControls* Emulation::mixer() const
+void Emulation::exec(uint64_t ticks, bool forced)
 {
-    return dynamic_cast<MixerControls*>(m_soundMixer);
+    Scheduler::exec(ticks, forced);
+    if (m_mixerControls)
+        m_mixerControls->catchUp();
+}
+
+void Emulation::setSoundMixer(EmuObject* soundMixer)
+{
+    m_soundMixer = soundMixer;
+    m_mixerControls = dynamic_cast<MixerControls*>(soundMixer);
 }
 
 const EmuPropertyTable* Emulation::propertyTable() const

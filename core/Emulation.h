@@ -36,6 +36,9 @@ public:
     ~Emulation() override;
 
     bool setFrequency(int64_t freq) override;
+    // The scheduler's run, then the sound mixer's samples up to its end: the host has every
+    // sample of the run by then.
+    void exec(uint64_t ticks, bool forced = false);
     const EmuPropertyTable* propertyTable() const override;
     void addChild(EmuObject* child) override;
 
@@ -130,7 +133,7 @@ public:
 
     // The sound mixer "soundMixer" that follows every change of the effective frequency.
     // The root creates and owns it; until then no mixer is informed.
-    void setSoundMixer(EmuObject* soundMixer) { m_soundMixer = soundMixer; }
+    void setSoundMixer(EmuObject* soundMixer);
     EmuObject* getSoundMixer() const { return m_soundMixer; }
 
 private:
@@ -138,7 +141,7 @@ private:
     void deleteAllPlatforms();
     void choosePlatformRequest(EmuWindow* window, Platform* platform);
     void chooseConfigurationRequest(EmuWindow* window, Platform* platform);
-    MixerControls* mixer() const;
+    MixerControls* mixer() const { return m_mixerControls; }
     void informSoundMixer(uint64_t freq);
     void drawPlatforms();
     bool showDebuggerFor(Cpu* cpu) override;
@@ -159,6 +162,7 @@ private:
     static constexpr int c_fullThrottleMaxFps = 60;
     std::list<Platform*> m_platformList;
     EmuObject* m_soundMixer = nullptr;
+    MixerControls* m_mixerControls = nullptr; // the same object, or null
     CmdLine* m_cmdLine = nullptr;
 
     EmuConfig* m_config = nullptr;

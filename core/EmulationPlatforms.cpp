@@ -29,6 +29,7 @@ Emulation::Emulation(CmdLine& cmdLine) : m_cmdLine(&cmdLine)
     m_config->setName("config");
     PlatformParts::get().createRootObjects(m_soundMixer, m_wavReader, m_prnWriter);
     m_ownsSoundMixer = m_soundMixer != nullptr;
+    setSoundMixer(m_soundMixer);
 
     ConfigReader reader("ovrix.conf");
     if (!reader.processConfigFile(this)) {
@@ -137,6 +138,9 @@ void Emulation::checkPlatforms()
 
 void Emulation::platformDeleted(Platform* platform)
 {
+    // Its sound sources are heard up to the present while they still exist.
+    if (m_mixerControls)
+        m_mixerControls->catchUp();
     m_platformList.remove(platform);
     if (m_activePlatform == platform)
         m_activePlatform = nullptr;

@@ -72,6 +72,8 @@ public:
     virtual void setVolume(int volume) = 0;
     virtual int getVolume() const = 0;
     virtual void toggleMute() = 0;
+    // Every sample whose period has ended by the present handed to the host.
+    virtual void catchUp() = 0;
 
 protected:
     ~MixerControls() = default;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/PlatformCore.h"
+#include "devices/sound/SoundMixer.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void Pit8253Counter::report()
 
 void Pit8253Counter::updateState()
 {
+    SoundMixer::catchUpSound();
     uint64_t now = emulationTime();
     if (m_extClock || now < m_lastUpdateTime) {
         m_lastUpdateTime = now;

@@ -45,7 +45,10 @@ public:
     void setKDiv(int kDiv) { m_kDiv = kDiv; }
 
     // An externally clocked counter is advanced only by operateForTicks from the machine
-    // code that clocks it, never from the emulation time.
+    // code that clocks it, never from the emulation time. That code brings the sound mixer
+    // up to date first where the counter is heard (catchUpSound): a sound source that
+    // clocks one inside its own sample needs nothing, and a counter clocked by raster lines
+    // (Korvet, Kr-04) is heard only through the gate it sets, whose change catches up.
     void setExtClock(bool extClock) { m_extClock = extClock; }
     bool isExtClock() const { return m_extClock; }
 

@@ -2,6 +2,7 @@
 
 #include "core/BusModules.h"
 #include "cpu/CpuZ80.h"
+#include "devices/sound/SoundMixer.h"
 
 namespace {
 
@@ -416,6 +417,7 @@ void GsSoundSource::setSample(int channel, uint8_t value)
 {
     if (channel < 0 || channel > 3)
         return;
+    SoundMixer::catchUpSound();
     updateStats();
     m_samples[channel] = value;
 }
@@ -424,6 +426,7 @@ void GsSoundSource::setVolume(int channel, int volume)
 {
     if (channel < 0 || channel > 3)
         return;
+    SoundMixer::catchUpSound();
     updateStats();
     // The volume DACs take six bits: a wider value from a connection is cut to them.
     m_volumes[channel] = volume & 0x3F;

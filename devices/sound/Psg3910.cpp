@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/sound/SoundMixer.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ Psg3910::Psg3910()
 
 void Psg3910::reset()
 {
+    SoundMixer::catchUpSound();
     m_selectedRegister = 0;
     for (uint8_t& reg : m_registers)
         reg = 0;
@@ -52,6 +54,7 @@ void Psg3910::writeByte(int addr, uint8_t value)
 {
     // Up to the present with the old values first: a write affects only the steps from
     // the one in progress on.
+    SoundMixer::catchUpSound();
     updateState();
     if (m_silentSteps > 0) {
         advanceSteps(m_silentSteps);
@@ -294,6 +297,7 @@ uint64_t Psg3910::stepsBeforeLevelChange() const
 
 void Psg3910::updateState()
 {
+    SoundMixer::catchUpSound();
     uint64_t now = emulationTime();
     if (m_lastStepEnd >= now)
         return;

@@ -32,6 +32,13 @@ uint64_t SoundSource::now()
     return masterClock();
 }
 
+uint64_t SoundSource::wake()
+{
+    m_isSteady = false;
+    SoundMixer::outputChanges();
+    return SoundMixer::getLastSampleClock();
+}
+
 uint64_t SoundSource::getSample()
 {
     // Volume has no range check; 64 bits keep an extreme one from overflowing.
@@ -39,20 +46,32 @@ uint64_t SoundSource::getSample()
     return packSample(value, value);
 }
 
+void SoundSource::setSteady(int level)
+{
+    SoundMixer::outputChanges();
+    m_isSteady = true;
+    m_steadyLevel = level;
+    int64_t value = int64_t(level) * m_ampFactor / 100;
+    m_steadySample = packSample(value, value);
+}
+
 void SoundSource::setVolume(int volume)
 {
+    SoundMixer::catchUpSound();
     m_volume = volume;
     updateAmpFactor();
 }
 
 void SoundSource::setNegative(bool negative)
 {
+    SoundMixer::catchUpSound();
     m_isNegative = negative;
     updateAmpFactor();
 }
 
 void SoundSource::setMuted(bool muted)
 {
+    SoundMixer::catchUpSound();
     m_isMuted = muted;
     updateAmpFactor();
 }
@@ -63,6 +82,8 @@ void SoundSource::updateAmpFactor()
         m_ampFactor = 0;
     else
         m_ampFactor = m_isNegative ? -m_volume : m_volume;
+    if (m_isSteady)
+        setSteady(m_steadyLevel);
 }
 
 const EmuPropertyTable* SoundSource::propertyTable() const
@@ -98,6 +119,11 @@ void GeneralSoundSource::initConnections()
 
 void GeneralSoundSource::updateStats()
 {
+    // At one level since before the mixer's last sample: as that sample left it.
+    if (isSteady()) {
+        m_lastSampleTime = m_lastChangeTime = wake();
+        m_highTime = 0;
+    }
     uint64_t time = now();
     if (m_level)
         m_highTime += time - m_lastChangeTime;
@@ -106,6 +132,7 @@ void GeneralSoundSource::updateStats()
 
 void GeneralSoundSource::setValue(int level)
 {
+    SoundMixer::catchUpSound();
     updateStats();
     m_level = level;
 }
@@ -123,6 +150,14 @@ int GeneralSoundSource::calcValue()
     return result;
 }
 
+uint64_t GeneralSoundSource::getSample()
+{
+    uint64_t sample = SoundSource::getSample();
+    // A period of one level throughout (the periods are never empty).
+    setSteady(m_level ? 0x3FFF : 0);
+    return sample;
+}
+
 // ---- Covox ----
 
 // A shift outside 0..31 would be undefined on the 64-bit quotient; clamp it.
@@ -137,6 +172,11 @@ EmuObject* Covox::create(const EmuValuesList& parameters)
 
 void Covox::updateStats()
 {
+    // At one value since before the mixer's last sample: as that sample left it.
+    if (isSteady()) {
+        m_lastSampleTime = m_lastChangeTime = wake();
+        m_integral = 0;
+    }
     uint64_t time = now();
     m_integral += int64_t(time - m_lastChangeTime) * m_value;
     m_lastChangeTime = time;
@@ -144,12 +184,17 @@ void Covox::updateStats()
 
 void Covox::setValue(int value)
 {
+    SoundMixer::catchUpSound();
     updateStats();
     m_value = value;
 }
 
 int Covox::calcValue()
 {
+    if (isSteady()) {
+        m_lastSampleTime = m_lastChangeTime = wake();
+        m_integral = 0;
+    }
     uint64_t time = now();
     uint64_t elapsed = time - m_lastSampleTime;
     int result = 0;
@@ -161,4 +206,13 @@ int Covox::calcValue()
     m_lastChangeTime = time;
     m_lastSampleTime = time;
     return result;
+}
+
+uint64_t Covox::getSample()
+{
+    uint64_t sample = SoundSource::getSample();
+    // A period of one value throughout: the integral over the period is the value times its
+    // length, divided by it again.
+    setSteady(int((int64_t(m_value) * 0x3FFF) >> m_shift));
+    return sample;
 }

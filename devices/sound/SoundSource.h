@@ -3,6 +3,12 @@
 // mixer reads the average of the last period with getSample. 0x3FFF is one full-scale
 // channel; a source with several channels may exceed it.
 //
+// A source whose samples stay the same until its state next changes (a beeper or a covox
+// that holds its level, no recording playing) says so in its getSample: the mixer then
+// takes that sample without asking, and the source, at its next change, first takes up the
+// state its skipped samples would have left (the period in progress starting at the
+// mixer's last sample).
+//
 //   GeneralSoundSource   one-bit beeper (a port bit, the 8080 INTE pin); input "input"
 //   Covox                8-bit DAC; the construction argument shifts its output right
 //
@@ -32,6 +38,9 @@ public:
     virtual uint64_t getSample();
     // The level of silence, from which the mixer measures at master volume 7.
     virtual int getMinimumSampleValue() { return 0; }
+    // The same sample until its state next changes: the mixer takes getSteadySample.
+    bool isSteady() const { return m_isSteady; }
+    uint64_t getSteadySample() const { return m_steadySample; }
 
     void setVolume(int volume);
     void setNegative(bool negative);
@@ -39,6 +48,12 @@ public:
 
 protected:
     static uint64_t now();
+    // From getSample only, where the mixer asks: level (as calcValue gives it) at every
+    // sample from now on, at this source's volume.
+    void setSteady(int level);
+    // Back from the steady state; the clock of the mixer's last sample, where the period in
+    // progress began.
+    uint64_t wake();
     // 0 when muted, else the volume in percent, negated for negative polarity.
     int getAmpFactor() const { return m_ampFactor; }
     // Left and right levels as getSample hands them over, each cut to 32 bits.
@@ -52,6 +67,9 @@ private:
 
     int m_ampFactor = 100;
     int m_volume = 100;
+    bool m_isSteady = false;
+    int m_steadyLevel = 0;
+    uint64_t m_steadySample = 0;
     bool m_isMuted = false;
     bool m_isNegative = false;
 };
@@ -72,6 +90,7 @@ class GeneralSoundSource : public SoundSource
 public:
     void initConnections() override;
     int calcValue() override;
+    uint64_t getSample() override;
 
     // Nonzero is a high line.
     void setValue(int level);
@@ -92,6 +111,7 @@ public:
     static EmuObject* create(const EmuValuesList& parameters);
 
     int calcValue() override;
+    uint64_t getSample() override;
 
     void setValue(int value);
     void updateStats();

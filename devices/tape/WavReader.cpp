@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "devices/sound/SoundMixer.h"
 #include "devices/tape/TapeRedirector.h"
 #include "host/Pal.h"
 
@@ -11,6 +12,14 @@
 int WavSoundSource::calcValue()
 {
     return m_wavReader && m_wavReader->getCurValue() ? 0x1FFF : 0;
+}
+
+uint64_t WavSoundSource::getSample()
+{
+    uint64_t sample = SoundSource::getSample();
+    if (!m_wavReader || !m_wavReader->isPlaying())
+        setSteady(0); // the level is read at each sample: nothing to take up later
+    return sample;
 }
 
 // ---- WavReader ----
@@ -22,6 +31,7 @@ WavReader::WavReader()
 
 WavReader::~WavReader()
 {
+    SoundMixer::catchUpSound();
     m_file.close();
     delete m_soundSource;
 }
@@ -96,8 +106,10 @@ bool WavReader::loadFile(const std::string& fileName, TapeRedirector* redirector
     m_format = format;
     m_filePos = m_file.getPos();
     m_redirector = redirector;
+    SoundMixer::catchUpSound();
     m_startTime = masterClock();
     m_isPlaying = true;
+    m_soundSource->wakeUp();
     m_curSample = 0;
     m_curLevel = format.initialLevel;
     m_remainingPulse = 0;
@@ -125,6 +137,7 @@ bool WavReader::chooseAndLoadFile()
 
 void WavReader::stopPlaying(bool closeRedirector)
 {
+    SoundMixer::catchUpSound();
     m_isPlaying = false;
     m_file.close();
     speedUpTemporarily(0);
@@ -382,6 +395,8 @@ bool WavReader::getCurValue()
     Scheduler* clock = scheduler();
     if (!m_isPlaying || !clock)
         return false;
+    // The recording moves on to the present: the periods before it hear it first.
+    SoundMixer::catchUpSound();
     int64_t freq = clock->getFrequency();
     if (freq <= 0)
         return m_curLevel;

@@ -27,6 +27,10 @@ class WavSoundSource : public SoundSource
 public:
     explicit WavSoundSource(WavReader* wavReader) : m_wavReader(wavReader) {}
     int calcValue() override;
+    // Steady (silent) while nothing plays.
+    uint64_t getSample() override;
+    // A recording starts.
+    void wakeUp() { wake(); }
 
 private:
     WavReader* m_wavReader;

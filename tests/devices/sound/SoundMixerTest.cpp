@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/Cpu.h"
 #include "core/Emulation.h"
+#include "devices/sound/Psg3910.h"
 #include "devices/sound/SoundMixer.h"
 #include "devices/sound/SoundSource.h"
 #include "host/Pal.h"
@@ -57,6 +61,9 @@ struct MixerFixture : ::testing::Test {
             mixer = new SoundMixer;
         ASSERT_TRUE(mixer->setFrequency(4800000));
         mixer->setVolume(5);
+        // These tests drive the mixer's events by hand (operate, suspend, syncronize): the
+        // mixer served by the scheduler. The lazy one is compared with it below.
+        mixer->setLazy(false);
     }
     void TearDown() override
     {
@@ -392,4 +399,162 @@ TEST_F(MixerFixture, DeletedSourceLeavesTheMix)
     mixer->operate();
     ASSERT_EQ(TestHost::samples().size(), 1u);
     EXPECT_EQ(TestHost::samples()[0].left, 0x80);
+}
+
+namespace {
+
+// A processor that never runs: only its pointer stands in a debug request.
+struct IdleCpu : Cpu {
+    IdleCpu() { suspend(); }
+    int getType() override { return 0; }
+    void operate() override { m_curClock += 1000000; }
+};
+
+// Calls a function at every period, from the scheduler, at an exact clock.
+struct Ticker : ActiveDevice {
+    uint64_t period;
+    std::function<void(int)> action;
+    int count = 0;
+    Ticker(uint64_t start, uint64_t ticks, std::function<void(int)> f) : period(ticks), action(std::move(f))
+    {
+        setClock(start);
+    }
+    void operate() override
+    {
+        action(count++);
+        m_curClock += period;
+    }
+};
+
+// One run of every edge the lazy mixer (steady sources not asked) must take as the plain one
+// does (eager, every source asked), in the given mode:
+// changes at exactly a sample's clock (the period is 100 ticks and the beeper's half wave
+// 150), the covox and the AY written from the scheduler, the AY reset at a sample's clock, a
+// speed change from inside a run, volume, mute, a source added and removed, a source's own
+// volume, a device woken behind the present, a forced run past a pending debug request, a
+// run stopped for the debugger, a paused run, and full-throttle cycles re-clocking the
+// mixer. What the user does is done by a device at exact clocks: between the runs it would
+// land after one more step in the lazy mode, whose runs end at a device's step, never at a
+// sample.
+std::vector<TestHost::Sample> edgeCaseStream(bool lazy)
+{
+    TestHost::reset();
+    palStart();
+    auto* emulation = new Emulation;
+    emulation->setFrequency(4800000);
+    auto* mixer = new SoundMixer; // the first active device, as the root's own
+    mixer->setLazy(lazy);
+    mixer->setTakingSteadySamples(lazy);
+    EXPECT_EQ(mixer->isLazy(), lazy);
+    emulation->setSpeedByGrade(0);
+    mixer->setVolume(5);
+
+    auto* beeper = new GeneralSoundSource;
+    beeper->initConnections();
+    auto* covox = new Covox(1);
+    auto* psg = new Psg3910;
+    psg->setName("ay");
+    auto* psgSource = new Psg3910SoundSource;
+    EXPECT_TRUE(psgSource->setProperty("psg", EmuValuesList("ay")));
+    auto* idleCpu = new IdleCpu;
+    ConstantSource* extra = nullptr;
+
+    auto* wave = new Ticker(0, 150, [&](int n) { beeper->setValue(n & 1); });
+    auto* ramp = new Ticker(37, 700, [&](int n) { covox->setValue((n * 37) & 0xFF); });
+    auto* music = new Ticker(0, 2000, [&](int n) {
+        const uint8_t regs[][2] = {{7, 0x38}, {8, 15}, {0, uint8_t(n * 11)}, {1, uint8_t(n & 3)}};
+        for (const auto& reg : regs) {
+            psg->writeByte(1, reg[0]);
+            psg->writeByte(0, reg[1]);
+        }
+        if (n == 60)
+            psg->reset();
+    });
+    // Every 5000 ticks from 30000 on (a sample's clock at either speed).
+    auto* script = new Ticker(30000, 5000, [&](int n) {
+        switch (n) {
+        case 0: emulation->setTemporarySpeedUpFactor(2); break; // as a recording's end sets it back
+        case 1: mixer->setVolume(6); break;
+        case 2: mixer->toggleMute(); break;
+        case 3: mixer->toggleMute(); break;
+        case 4:
+            extra = new ConstantSource;
+            extra->level = 0x1234;
+            break;
+        case 5: beeper->setVolume(50); break;
+        case 6:
+            mixer->catchUp(); // as the root does before a machine's objects go
+            delete extra;
+            extra = nullptr;
+            break;
+        case 7: emulation->debugRequest(idleCpu); break; // in a forced run: kept, not served
+        case 8: emulation->debugRequest(nullptr); break;
+        case 9: wave->setClock(wave->getClock() - 2000); break; // behind the present
+        case 10: emulation->setSpeedByGrade(-5); break;
+        case 11: emulation->debugRequest(idleCpu); break; // stops the run, dropped unowned
+        default: break;
+        }
+    });
+
+    for (int i = 0; i < 50; i++)
+        emulation->exec(1234);
+    emulation->setPaused(true);
+    emulation->exec(5000);
+    emulation->setPaused(false);
+    emulation->exec(12000, true);
+    for (int i = 0; i < 40; i++)
+        emulation->exec(1234);
+
+    emulation->fullThrottleOn();
+    auto* load = new Ticker(0, 48000, [](int) { TestHost::advanceCounter(6250); });
+    for (int cycle = 0; cycle < 10; cycle++) {
+        TestHost::setCounter(1000000000 + int64_t(cycle) * 2000000);
+        emulation->mainLoopCycle();
+    }
+    emulation->fastForwardOff();
+    emulation->exec(20000);
+
+    std::vector<TestHost::Sample> samples = TestHost::samples();
+    for (EmuObject* object : std::initializer_list<EmuObject*>{load, script, music, ramp, wave, idleCpu, psgSource,
+                                                               psg, covox, beeper})
+        delete object;
+    delete emulation;
+    TestHost::reset();
+    return samples;
+}
+
+} // namespace
+
+TEST(LazyMixer, EdgeCasesGiveTheEagerMixersSamples)
+{
+    std::vector<TestHost::Sample> eager = edgeCaseStream(false);
+    std::vector<TestHost::Sample> lazy = edgeCaseStream(true);
+    ASSERT_GT(eager.size(), 2000u);
+    ASSERT_EQ(lazy.size(), eager.size());
+    std::set<int> levels;
+    for (size_t i = 0; i < eager.size(); i++) {
+        ASSERT_EQ(lazy[i].left, eager[i].left) << "sample " << i;
+        ASSERT_EQ(lazy[i].right, eager[i].right) << "sample " << i;
+        levels.insert(eager[i].left);
+    }
+    EXPECT_GT(levels.size(), 50u);
+}
+
+TEST(LazyMixer, RunOfTheRootHandsOverEverySampleOfTheRun)
+{
+    TestHost::reset();
+    palStart();
+    auto* emulation = new Emulation;
+    emulation->setFrequency(4800000);
+    auto* mixer = new SoundMixer;
+    emulation->setSpeedByGrade(0); // the root's frequency to the mixer
+    ASSERT_TRUE(mixer->isLazy());
+    ASSERT_TRUE(mixer->isSuspended()) << "no events of its own";
+    // 100 ticks a sample: a run of 1000 ticks from 0 ends with the sample at 1000 (the one
+    // at the creation clock included).
+    emulation->exec(1000);
+    EXPECT_EQ(TestHost::samples().size(), 11u);
+    EXPECT_EQ(mixer->getSampleClock(), 1100u);
+    delete emulation;
+    TestHost::reset();
 }
