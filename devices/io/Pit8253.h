@@ -42,7 +42,11 @@ public:
 
     void attachCore(PlatformCore* core) { m_core = core; }
     void attachHelper(Pit8253Helper* helper) { m_helper = helper; }
-    void setKDiv(int kDiv) { m_kDiv = kDiv; }
+    void setKDiv(int kDiv)
+    {
+        m_kDiv = kDiv;
+        m_clockSplitTime = UINT64_MAX;
+    }
 
     // An externally clocked counter is advanced only by operateForTicks from the machine
     // code that clocks it, never from the emulation time.
@@ -64,9 +68,28 @@ public:
     void planIrq();
 
     // 0..0x3FFF: the share of the time since the statistics start with the output high.
-    uint32_t getAvgOut();
-    void getStats(uint64_t& elapsed, uint64_t& high);
-    void resetStats();
+    // Asked for at every sound sample: kept here, where the sources inline them.
+    uint32_t getAvgOut()
+    {
+        uint64_t elapsed = EmuObject::masterClock() - m_statsStart;
+        if (elapsed == 0 || m_highTicks <= 0)
+            return 0;
+        uint64_t high = uint64_t(m_highTicks);
+        if (high >= elapsed)
+            return 0x3FFF;
+        return uint32_t(high * 0x3FFF / elapsed);
+    }
+    void getStats(uint64_t& elapsed, uint64_t& high)
+    {
+        elapsed = EmuObject::masterClock() - m_statsStart;
+        high = m_highTicks > 0 ? uint64_t(m_highTicks) : 0;
+    }
+    void resetStats()
+    {
+        m_cycleCount = 0;
+        m_highTicks = 0;
+        m_statsStart = m_lastUpdateTime = EmuObject::masterClock();
+    }
     uint64_t getCycleCount() const { return m_cycleCount; }
 
     int getMode() const { return m_mode; }
@@ -106,6 +129,11 @@ private:
     // Mode 3: the periods of the half in progress still to run.
     int64_t m_halfLeft = 0;
     uint64_t m_lastUpdateTime = 0;
+    // m_lastUpdateTime split into counter clocks and master ticks into the clock, as of the
+    // time m_clockSplitTime (the split is redone when the two differ).
+    uint64_t m_clockSplitTime = UINT64_MAX;
+    uint64_t m_lastClock = 0;
+    uint64_t m_lastClockPhase = 0;
     uint64_t m_statsStart = 0;
     uint64_t m_cycleCount = 0;
     int64_t m_highTicks = 0; // master ticks with the output high since the statistics start

@@ -1,6 +1,7 @@
 #include "devices/sound/Psg3910.h"
 
 #include <algorithm>
+#include <cstring>
 
 
 namespace {
@@ -424,16 +425,21 @@ void Psg3910::getOutputs(uint16_t out[3])
     updateState();
     uint64_t now = emulationTime();
     uint64_t span = now - m_lastOutputTime;
-    if (span == 0) {
+    m_lastOutputTime = now;
+    // Levels and integrals are never negative: all of them 0 (a silent chip) read as one
+    // bit pattern.
+    uint64_t bits[6];
+    const double values[6] = {m_channels[0].level,    m_channels[1].level,    m_channels[2].level,
+                              m_channels[0].integral, m_channels[1].integral, m_channels[2].integral};
+    std::memcpy(bits, values, sizeof bits);
+    if (span == 0 || (bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5]) == 0) {
         out[0] = out[1] = out[2] = 0;
         return;
     }
-    m_lastOutputTime = now;
     for (int i = 0; i < 3; i++) {
         Channel& channel = m_channels[i];
         if (channel.level == 0.0 && channel.integral == 0.0) {
-            out[i] = 0;
-            channel.levelStart = now;
+            out[i] = 0; // a channel at 0 never reads its levelStart
             continue;
         }
         double total = channel.integral + channel.level * double(now - channel.levelStart);
