@@ -71,6 +71,14 @@ void Pit8253Counter::updateState()
         m_lastUpdateTime = now;
         return;
     }
+    if (m_loadDelay == 0 && (!m_gate || !m_isCounting)) {
+        // Nothing counts and the output holds: the parts of clocks at either end and the
+        // whole clocks between add up to the time itself.
+        if (m_out)
+            m_highTicks += int64_t(now - m_lastUpdateTime);
+        m_lastUpdateTime = now;
+        return;
+    }
     uint64_t kDiv = uint64_t(m_kDiv);
     // Whole counter clocks between the two times; the parts of clocks at either end go
     // into the high time in master ticks. The last time's clock is kept from its own

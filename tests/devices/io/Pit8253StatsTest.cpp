@@ -30,13 +30,21 @@ struct PitStatsFixture : ::testing::Test {
 
 // Two timers get the same writes, gate changes and new clocks; one is asked for its counts
 // at random ticks in between (each read brings it up to date), the other only at the sample
-// ticks. Their statistics and outputs agree at every sample.
+// ticks. Their statistics and outputs agree at every sample, and all of them together are
+// what the timer gave before its updates took shortcuts (the checksum).
 TEST_F(PitStatsFixture, StatisticsDoNotDependOnHowOftenTheCountersAreUpdated)
 {
     Pit8253 dense, sparse;
     for (Pit8253* pit : {&dense, &sparse})
         ASSERT_TRUE(pit->setFrequency(2000000)); // 8 master ticks a counter clock
     uint32_t seed = 77;
+    uint32_t checksum = 2166136261u;
+    auto mix = [&checksum](uint64_t value) {
+        for (int k = 0; k < 8; k++) {
+            checksum ^= uint32_t(value >> (8 * k)) & 0xFF;
+            checksum *= 16777619u;
+        }
+    };
     auto random = [&seed](uint32_t range) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % range;
@@ -83,10 +91,14 @@ TEST_F(PitStatsFixture, StatisticsDoNotDependOnHowOftenTheCountersAreUpdated)
             ASSERT_EQ(elapsedA, elapsedB) << "sample " << sample << ", counter " << i;
             ASSERT_EQ(a->getOut(), b->getOut()) << "sample " << sample << ", counter " << i;
             ASSERT_EQ(a->getCycleCount(), b->getCycleCount()) << "sample " << sample << ", counter " << i;
+            mix(highB);
+            mix(elapsedB);
+            mix(b->getCycleCount() * 2 + (b->getOut() ? 1 : 0));
             a->resetStats();
             b->resetStats();
         }
     }
+    EXPECT_EQ(checksum, 0x716de5cau);
 }
 
 // ---- Real firmware: the levels a timer sound source gives at each sample ----
