@@ -1,7 +1,6 @@
 #include "devices/sound/Psg3910.h"
 
 #include <algorithm>
-#include <cstring>
 
 
 namespace {
@@ -105,6 +104,7 @@ void Psg3910::reset()
     m_noiseShift = 1;
     m_noiseOutput = false;
     m_pendingStep = NO_STEP;
+    m_isHeard = false;
     updateHearing();
     planNextEvent();
 }
@@ -319,6 +319,7 @@ void Psg3910::takeStep(uint64_t step)
             if (channel.level != 0.0)
                 channel.integral += channel.level * double(tick - channel.levelStart);
             channel.level = level;
+            m_isHeard = m_isHeard || level != 0.0;
             channel.levelStart = tick;
         }
     }
@@ -363,6 +364,7 @@ void Psg3910::takeNoiseRun(uint64_t wraps)
             channel.integral += level * highTicks;
         channel.level = m_noiseOutput ? level : 0.0;
         channel.levelStart = lastTick;
+        m_isHeard = true;
     }
 }
 
@@ -426,16 +428,11 @@ void Psg3910::getOutputs(uint16_t out[3])
     uint64_t now = emulationTime();
     uint64_t span = now - m_lastOutputTime;
     m_lastOutputTime = now;
-    // Levels and integrals are never negative: all of them 0 (a silent chip) read as one
-    // bit pattern.
-    uint64_t bits[6];
-    const double values[6] = {m_channels[0].level,    m_channels[1].level,    m_channels[2].level,
-                              m_channels[0].integral, m_channels[1].integral, m_channels[2].integral};
-    std::memcpy(bits, values, sizeof bits);
-    if (span == 0 || (bits[0] | bits[1] | bits[2] | bits[3] | bits[4] | bits[5]) == 0) {
+    if (!m_isHeard || span == 0) {
         out[0] = out[1] = out[2] = 0;
         return;
     }
+    m_isHeard = false;
     for (int i = 0; i < 3; i++) {
         Channel& channel = m_channels[i];
         if (channel.level == 0.0 && channel.integral == 0.0) {
@@ -447,6 +444,7 @@ void Psg3910::getOutputs(uint16_t out[3])
         out[i] = uint16_t(level < 0.0 ? 0 : level > 16383.0 ? 16383 : int(level));
         channel.integral = 0.0;
         channel.levelStart = now;
+        m_isHeard = m_isHeard || channel.level != 0.0;
     }
 }
 

@@ -125,6 +125,7 @@ private:
     bool m_noiseOutput = false;
     bool m_isNoiseHeard = false;
     bool m_isEnvelopeHeard = false;
+    bool m_isHeard = false; // a level or an integral above 0 since the last read
     int m_selectedRegister = 0;
     uint8_t m_registers[16] = {};
 };
