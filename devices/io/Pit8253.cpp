@@ -62,20 +62,9 @@ void Pit8253Counter::report()
         m_core->timer(m_number, m_out);
 }
 
-void Pit8253Counter::updateState()
+void Pit8253Counter::updateCounting(uint64_t now)
 {
-    uint64_t now = emulationTime();
-    if (now == m_lastUpdateTime)
-        return; // a sound source and the chip's own access often ask at the same tick
     if (m_extClock || now < m_lastUpdateTime) {
-        m_lastUpdateTime = now;
-        return;
-    }
-    if (m_loadDelay == 0 && (!m_gate || !m_isCounting)) {
-        // Nothing counts and the output holds: the parts of clocks at either end and the
-        // whole clocks between add up to the time itself.
-        if (m_out)
-            m_highTicks += int64_t(now - m_lastUpdateTime);
         m_lastUpdateTime = now;
         return;
     }

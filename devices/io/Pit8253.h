@@ -63,7 +63,22 @@ public:
     // The count as the chip would read it back, in BCD when isBcd.
     uint16_t readCount(bool isBcd) const;
 
-    void updateState();
+    // Called by the sound sources at every sample: the cases with nothing to count inline.
+    void updateState()
+    {
+        uint64_t now = EmuObject::masterClock();
+        if (now == m_lastUpdateTime)
+            return; // a sound source and the chip's own access often ask at the same tick
+        if (!m_extClock && now > m_lastUpdateTime && m_loadDelay == 0 && (!m_gate || !m_isCounting)) {
+            // Nothing counts and the output holds: the parts of clocks at either end and
+            // the whole clocks between add up to the time itself.
+            if (m_out)
+                m_highTicks += int64_t(now - m_lastUpdateTime);
+            m_lastUpdateTime = now;
+            return;
+        }
+        updateCounting(now);
+    }
     void operateForTicks(int64_t ticks);
     void planIrq();
 
@@ -102,6 +117,7 @@ private:
     void operateMode2(int64_t ticks);
     void operateMode3(int64_t ticks);
     void operateMode4(int64_t ticks);
+    void updateCounting(uint64_t now);
     void startMode3Half(bool high);
     void report();
     void addHigh(int64_t clocks)
