@@ -21,9 +21,9 @@
 // moving); the others are caught up arithmetically at the next register write. A run of
 // noise wraps with nothing else moving is taken in bulk, its heard steps counted from the
 // noise register's bits. Each channel integrates its level over master ticks from one
-// change to the next, so a silent or constant chip costs nothing per step or per read
-// beyond the read itself. A write takes effect from the first step that starts at or after
-// it. The noise register shifts with taps at bits 0 and 2 and is heard at its bit 1.
+// change to the next, so a silent or constant chip costs a compare or two a read and
+// nothing a step. A write takes effect from the first step that starts at or after it.
+// The noise register shifts with taps at bits 0 and 2 and is heard at its bit 1.
 // Not emulated: the I/O ports.
 
 #ifndef OVRIX_PSG3910_H
