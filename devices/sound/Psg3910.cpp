@@ -368,6 +368,44 @@ void Psg3910::takeNoiseRun(uint64_t wraps)
     }
 }
 
+// The next wraps of the envelope, with nothing else heard changing up to the last of them
+// (an envelope played as the waveform, tone and noise off): the envelope stepped as many
+// times, or up to where it settles, and each channel on it given the levels it went through.
+void Psg3910::takeEnvelopeRun(uint64_t wraps)
+{
+    uint64_t every = m_envelope.stepsPerWrap();
+    uint64_t first = m_envelope.nextWrap;
+    double levelSum = 0.0; // the levels held between the first wrap and the last
+    uint64_t taken = 1;
+    envelopeStep();
+    while (taken < wraps && !isEnvelopeSettled()) {
+        levelSum += logAmps[m_envelopeLevel];
+        envelopeStep();
+        ++taken;
+    }
+    uint64_t last = first + (taken - 1) * every;
+    m_envelope.wrapAt(last);
+    if (isEnvelopeSettled())
+        m_isEnvelopeHeard = false;
+
+    uint64_t firstTick = stepTick(first);
+    uint64_t lastTick = stepTick(last);
+    double wrapTicks = double(every * stepTicks());
+    double level = logAmps[m_envelopeLevel];
+    for (Channel& channel : m_channels) {
+        bool isOn = (channel.isToneDisabled || channel.toneOutput) && (channel.isNoiseDisabled || m_noiseOutput);
+        if (!channel.isEnvelopeMode || !isOn)
+            continue;
+        if (channel.level != 0.0)
+            channel.integral += channel.level * double(firstTick - channel.levelStart);
+        if (levelSum != 0.0)
+            channel.integral += levelSum * wrapTicks;
+        channel.level = level;
+        channel.levelStart = lastTick;
+        m_isHeard = m_isHeard || level != 0.0 || levelSum != 0.0;
+    }
+}
+
 void Psg3910::planNextEvent()
 {
     uint64_t step = m_pendingStep;
@@ -404,6 +442,27 @@ void Psg3910::runEvents(uint64_t now)
                 uint64_t wraps = (end - 1 - step) / every + 1;
                 if (wraps > 1) {
                     takeNoiseRun(wraps);
+                    planNextEvent();
+                    continue;
+                }
+            }
+        }
+        if (m_isEnvelopeHeard && m_envelope.nextWrap == step) {
+            // Likewise the envelope alone moving.
+            uint64_t other = m_pendingStep;
+            if (m_isNoiseHeard)
+                other = std::min(other, m_noise.nextWrap);
+            for (const Channel& channel : m_channels)
+                if (channel.isToneHeard)
+                    other = std::min(other, channel.tone.nextWrap);
+            uint64_t every = m_envelope.stepsPerWrap();
+            if (other > step + every) {
+                if (endStep == NO_STEP)
+                    endStep = firstStepFrom(now);
+                uint64_t end = std::min(other, endStep);
+                uint64_t wraps = (end - 1 - step) / every + 1;
+                if (wraps > 1) {
+                    takeEnvelopeRun(wraps);
                     planNextEvent();
                     continue;
                 }

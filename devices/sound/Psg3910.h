@@ -20,10 +20,11 @@
 // (the tone of an audible channel, the noise an audible channel takes, an envelope still
 // moving); the others are caught up arithmetically at the next register write. A run of
 // noise wraps with nothing else moving is taken in bulk, its heard steps counted from the
-// noise register's bits. Each channel integrates its level over master ticks from one
-// change to the next, so a silent or constant chip costs a compare or two a read and
-// nothing a step. A write takes effect from the first step that starts at or after it.
-// The noise register shifts with taps at bits 0 and 2 and is heard at its bit 1.
+// noise register's bits, and so is a run of envelope steps, its levels summed. Each
+// channel integrates its level over master ticks from one change to the next, so a silent
+// or constant chip costs a compare or two a read and nothing a step. A write takes effect
+// from the first step that starts at or after it. The noise register shifts with taps at
+// bits 0 and 2 and is heard at its bit 1.
 // Not emulated: the I/O ports.
 
 #ifndef OVRIX_PSG3910_H
@@ -101,6 +102,7 @@ private:
     double channelLevel(const Channel& channel) const;
     void takeStep(uint64_t step);
     void takeNoiseRun(uint64_t wraps);
+    void takeEnvelopeRun(uint64_t wraps);
     void planNextEvent();
     void runEvents(uint64_t now);
 

@@ -135,6 +135,10 @@ TEST_F(PsgReferenceFixture, EdgeCasesGiveTheSteppedOutputs)
         {"envelope period 0 and 1, every shape, read within steps",
          std::vector<Op>{{1, 7, 0x3F}, {0, 8, 0x10}, {0, 9, 0x10}, {0, 11, 0}, {0, 13, 0x0A}} + reads(40, 5) +
              std::vector<Op>{{0, 11, 1}, {0, 13, 0x0D}} + reads(70, 11) + std::vector<Op>{{0, 13, 0x08}} + reads(10, 777)},
+        {"envelope as the waveform, tone and noise off: runs across reads, then held",
+         std::vector<Op>{{1, 7, 0x3F}, {0, 8, 0x10}, {0, 10, 0x10}, {0, 11, 2}, {0, 13, 0x0A}} + reads(30, 2000) +
+             std::vector<Op>{{5, 11, 0}, {0, 13, 0x0C}} + reads(20, 123) + std::vector<Op>{{9, 13, 0x01}} +
+             reads(10, 3000) + std::vector<Op>{{0, 9, 0x1F}, {0, 7, 0x3D}, {0, 2, 40}, {0, 13, 0x0E}} + reads(30, 700)},
         {"envelope held: the level settles, a new shape moves it again",
          std::vector<Op>{{1, 7, 0x3E}, {0, 0, 5}, {0, 8, 0x10}, {0, 11, 3}, {0, 13, 0x09}} + reads(20, 200) +
              std::vector<Op>{{10, 13, 0x0B}} + reads(20, 300) + std::vector<Op>{{10, 13, 0x04}} + reads(20, 150)},
