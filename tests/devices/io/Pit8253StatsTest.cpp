@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "core/Emulation.h"
 #include "core/ObjectFactory.h"
 #include "devices/io/Pit8253.h"
+#include "machines/korvet/Korvet.h"
 #include "machines/rk/Mikrosha.h"
 #include "tests/machines/MachineFixture.h"
 
@@ -122,6 +124,17 @@ struct LevelLog {
 };
 LevelLog g_levels;
 
+class LoggedKorvetSource : public KorvetPit8253SoundSource
+{
+public:
+    int calcValue() override
+    {
+        int value = KorvetPit8253SoundSource::calcValue();
+        g_levels.add(value);
+        return value;
+    }
+};
+
 class LoggedMikroshaSource : public MikroshaPit8253SoundSource
 {
 public:
@@ -138,11 +151,13 @@ struct PitFirmwareFixture : MachineFixture {
     {
         g_levels = LevelLog();
         ObjectFactory::get()->addPlain<LoggedMikroshaSource>("MikroshaPit8253SoundSource");
+        ObjectFactory::get()->addPlain<LoggedKorvetSource>("KorvetPit8253SoundSource");
     }
     void TearDown() override
     {
         MachineFixture::TearDown();
         ObjectFactory::get()->addPlain<MikroshaPit8253SoundSource>("MikroshaPit8253SoundSource");
+        ObjectFactory::get()->addPlain<KorvetPit8253SoundSource>("KorvetPit8253SoundSource");
     }
 };
 
@@ -164,4 +179,48 @@ TEST_F(PitFirmwareFixture, MikroshaMonitorSoundsAsBefore)
     EXPECT_GT(g_levels.heard, 1000);
     EXPECT_EQ(g_levels.samples, 159361);
     EXPECT_EQ(g_levels.hash, 0x8b809276u) << "the levels of the samples changed";
+}
+
+// The Korvet on its ROM, its timer and sound PPI written as a program plays a tune: counter 0
+// in mode 3 at several counts, one of them written mid-count, the sound gate (PPI 2 port C
+// bit 3) opened and closed between and within notes.
+TEST_F(PitFirmwareFixture, KorvetTimerTuneSoundsAsBefore)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "korvet/korvet20.rom");
+    OVRIX_REQUIRE_TESTDATA(fnt, "korvet/korvet2.fnt");
+    prepare();
+    putTestDataFile("korvet/korvet20.rom", rom);
+    putTestDataFile("korvet/korvet2.fnt", fnt);
+    putTestDataFile("korvet/korvet_map.bin", OVRIX_KORVET_MAP);
+    start("korvet");
+    ASSERT_NE(platform, nullptr) << TestHost::logText();
+    auto* pit = dynamic_cast<Pit8253*>(EmuObject::findObj("korvet.pit"));
+    auto* ppi2 = dynamic_cast<AddressableDevice*>(EmuObject::findObj("korvet.ppi2"));
+    ASSERT_NE(pit, nullptr);
+    ASSERT_NE(ppi2, nullptr);
+    run(2.0);
+    const struct {
+        int count;     // 0: the gate alone changes
+        double gateOn; // seconds
+        double gateOff;
+    } notes[] = {{1000, 0.1, 0.02}, {757, 0.05, 0.0}, {0, 0.07, 0.03}, {3, 0.02, 0.01}, {4545, 0.2, 0.05}, {2, 0.03, 0.0}};
+    for (const auto& note : notes) {
+        if (note.count) {
+            pit->writeByte(3, 0x36); // counter 0, low then high byte, mode 3
+            pit->writeByte(0, uint8_t(note.count));
+            run(0.0001);
+            pit->writeByte(0, uint8_t(note.count >> 8));
+        }
+        ppi2->writeByte(3, 0x07); // port C bit set/reset: bit 3 on
+        run(note.gateOn / 2);
+        pit->writeByte(3, 0x36);
+        pit->writeByte(0, uint8_t(note.count + 7));
+        pit->writeByte(0, uint8_t((note.count + 7) >> 8)); // mid-count: taken at the next cycle
+        run(note.gateOn / 2);
+        ppi2->writeByte(3, 0x06); // bit 3 off
+        run(note.gateOff);
+    }
+    EXPECT_GT(g_levels.heard, 10000);
+    EXPECT_EQ(g_levels.samples, 123865);
+    EXPECT_EQ(g_levels.hash, 0x7512d8a4u) << "the levels of the samples changed";
 }
