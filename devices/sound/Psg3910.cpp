@@ -111,13 +111,14 @@ void Psg3910::reset()
 
 void Psg3910::writeByte(int addr, uint8_t value)
 {
+    // Up to the present with the old values first: the write is heard from the first step
+    // that starts at or after it. A select too is an update: a reset or a new clock starts
+    // from the step of the last one.
+    updateState();
     if (addr & 1) {
         m_selectedRegister = value & 0x0F;
         return;
     }
-    // Up to the present with the old values first: the write is heard from the first step
-    // that starts at or after it.
-    updateState();
     uint64_t step = firstStepFrom(emulationTime());
     catchUp(step);
     m_registers[m_selectedRegister] = value;

@@ -25,8 +25,9 @@ const int64_t CHIP_CLOCK = 1750000;
 const uint64_t STEP = 16;
 
 // One line of a script: after `ticks` master ticks, a register write (reg 0-15), a read of
-// the outputs (READ), a reset (RESET) or a new chip clock of `value` x 1000 Hz (CLOCK).
-enum { READ = -1, RESET = -2, CLOCK = -3 };
+// the outputs (READ), a reset (RESET), a new chip clock of `value` x 1000 Hz (CLOCK) or a
+// register select alone (SELECT).
+enum { READ = -1, RESET = -2, CLOCK = -3, SELECT = -4 };
 struct Op {
     uint64_t ticks;
     int reg;
@@ -91,6 +92,9 @@ struct PsgReferenceFixture : ::testing::Test {
                 pair.reference.reset();
             } else if (op.reg == CLOCK) {
                 pair.setClock(int64_t(op.value) * 1000);
+            } else if (op.reg == SELECT) {
+                pair.chip.writeByte(1, uint8_t(op.value));
+                pair.reference.writeByte(1, uint8_t(op.value));
             } else {
                 pair.write(op.reg, uint8_t(op.value));
             }
@@ -148,6 +152,10 @@ TEST_F(PsgReferenceFixture, EdgeCasesGiveTheSteppedOutputs)
         {"reset mid-step and mid-read",
          std::vector<Op>{{1, 7, 0x30}, {0, 0, 9}, {0, 8, 15}, {0, 9, 0x10}} + reads(5, 100) +
              std::vector<Op>{{5, RESET, 0}, {3, READ, 0}, {STEP, 7, 0x3E}, {0, 8, 15}} + reads(20, 33)},
+        {"a select alone crossing a step, then a reset or a new clock: both start from the select's step",
+         std::vector<Op>{{1, 7, 0x3E}, {0, 0, 4}, {0, 8, 15}} + reads(3, 40) +
+             std::vector<Op>{{STEP + 3, SELECT, 8}, {2, RESET, 0}, {0, 7, 0x3E}, {0, 0, 4}, {0, 8, 15}} + reads(10, 9) +
+             std::vector<Op>{{STEP * 2 + 5, SELECT, 0}, {1, CLOCK, 1000}} + reads(20, 41)},
         {"a new chip clock mid-tone",
          std::vector<Op>{{1, 7, 0x3E}, {0, 0, 4}, {0, 8, 15}} + reads(10, 50) + std::vector<Op>{{7, CLOCK, 875}} +
              reads(20, 50) + std::vector<Op>{{3, CLOCK, 1750}} + reads(20, 50)},
@@ -165,8 +173,8 @@ TEST_F(PsgReferenceFixture, EdgeCasesGiveTheSteppedOutputs)
     }
 }
 
-// Random writes at random ticks, read at random intervals from within a step to thousands of
-// steps: short periods and audible levels most of the time.
+// Random writes, selects and now and then a reset at random ticks, read at random intervals
+// from within a step to thousands of steps: short periods and audible levels most of the time.
 TEST_F(PsgReferenceFixture, RandomTrafficGivesTheSteppedOutputs)
 {
     PsgPair pair;
@@ -187,6 +195,17 @@ TEST_F(PsgReferenceFixture, RandomTrafficGivesTheSteppedOutputs)
                 value &= reg == 11 ? 0x03 : 0x00;
             emulation->exec(random(3) == 0 ? random(STEP) : 0);
             pair.write(reg, value);
+        }
+        if (random(25) == 0) {
+            uint8_t reg = uint8_t(random(16));
+            emulation->exec(random(STEP * 2));
+            pair.chip.writeByte(1, reg);
+            pair.reference.writeByte(1, reg);
+            emulation->exec(random(STEP * 2));
+            if (random(40) == 0) {
+                pair.chip.reset();
+                pair.reference.reset();
+            }
         }
         uint32_t kind = random(10);
         emulation->exec(kind == 0 ? 1 + random(STEP) : kind == 1 ? 1 + random(STEP * 3000) : 1 + random(STEP * 40));
