@@ -63,23 +63,32 @@ void Pit8253Counter::report()
         m_core->timer(m_number, m_out);
 }
 
-void Pit8253Counter::updateState()
+void Pit8253Counter::updateCounting(uint64_t now)
 {
-    SoundMixer::catchUpSound();
-    uint64_t now = emulationTime();
     if (m_extClock || now < m_lastUpdateTime) {
         m_lastUpdateTime = now;
         return;
     }
     uint64_t kDiv = uint64_t(m_kDiv);
     // Whole counter clocks between the two times; the parts of clocks at either end go
-    // into the high time in master ticks.
+    // into the high time in master ticks. The last time's clock is kept from its own
+    // division while that time stands.
+    if (m_clockSplitTime != m_lastUpdateTime) {
+        m_clockSplitTime = m_lastUpdateTime;
+        m_lastClock = m_lastUpdateTime / kDiv;
+        m_lastClockPhase = m_lastUpdateTime % kDiv;
+    }
+    uint64_t nowClock = now / kDiv;
+    uint64_t nowPhase = now - nowClock * kDiv;
     if (m_out)
-        m_highTicks -= int64_t(m_lastUpdateTime % kDiv);
-    operateForTicks(int64_t(now / kDiv - m_lastUpdateTime / kDiv));
+        m_highTicks -= int64_t(m_lastClockPhase);
+    operateForTicks(int64_t(nowClock - m_lastClock));
     if (m_out)
-        m_highTicks += int64_t(now % kDiv);
+        m_highTicks += int64_t(nowPhase);
     m_lastUpdateTime = now;
+    m_clockSplitTime = now;
+    m_lastClock = nowClock;
+    m_lastClockPhase = nowPhase;
 }
 
 void Pit8253Counter::operateForTicks(int64_t ticks)
@@ -343,29 +352,6 @@ void Pit8253Counter::planIrq()
     m_helper->resume();
 }
 
-uint32_t Pit8253Counter::getAvgOut()
-{
-    uint64_t elapsed = emulationTime() - m_statsStart;
-    if (elapsed == 0 || m_highTicks <= 0)
-        return 0;
-    uint64_t high = uint64_t(m_highTicks);
-    if (high >= elapsed)
-        return 0x3FFF;
-    return uint32_t(high * 0x3FFF / elapsed);
-}
-
-void Pit8253Counter::getStats(uint64_t& elapsed, uint64_t& high)
-{
-    elapsed = emulationTime() - m_statsStart;
-    high = m_highTicks > 0 ? uint64_t(m_highTicks) : 0;
-}
-
-void Pit8253Counter::resetStats()
-{
-    m_cycleCount = 0;
-    m_highTicks = 0;
-    m_statsStart = m_lastUpdateTime = emulationTime();
-}
 
 // ---- Pit8253 ----
 

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "core/EmuObjects.h"
+#include "devices/sound/SoundMixer.h"
 #include "devices/sound/SoundSource.h"
 
 class Pit8253;
@@ -42,7 +43,11 @@ public:
 
     void attachCore(PlatformCore* core) { m_core = core; }
     void attachHelper(Pit8253Helper* helper) { m_helper = helper; }
-    void setKDiv(int kDiv) { m_kDiv = kDiv; }
+    void setKDiv(int kDiv)
+    {
+        m_kDiv = kDiv;
+        m_clockSplitTime = UINT64_MAX;
+    }
 
     // An externally clocked counter is advanced only by operateForTicks from the machine
     // code that clocks it, never from the emulation time. That code brings the sound mixer
@@ -62,14 +67,50 @@ public:
     // The count as the chip would read it back, in BCD when isBcd.
     uint16_t readCount(bool isBcd) const;
 
-    void updateState();
+    // Called by the sound sources at every sample: the cases with nothing to count inline.
+    // The lazy mixer's samples due by now are taken first, with the counter as it was.
+    void updateState()
+    {
+        SoundMixer::catchUpSound();
+        uint64_t now = EmuObject::masterClock();
+        if (now == m_lastUpdateTime)
+            return; // a sound source and the chip's own access often ask at the same tick
+        if (!m_extClock && now > m_lastUpdateTime && m_loadDelay == 0 && (!m_gate || !m_isCounting)) {
+            // Nothing counts and the output holds: the parts of clocks at either end and
+            // the whole clocks between add up to the time itself.
+            if (m_out)
+                m_highTicks += int64_t(now - m_lastUpdateTime);
+            m_lastUpdateTime = now;
+            return;
+        }
+        updateCounting(now);
+    }
     void operateForTicks(int64_t ticks);
     void planIrq();
 
     // 0..0x3FFF: the share of the time since the statistics start with the output high.
-    uint32_t getAvgOut();
-    void getStats(uint64_t& elapsed, uint64_t& high);
-    void resetStats();
+    // Asked for at every sound sample: kept here, where the sources inline them.
+    uint32_t getAvgOut()
+    {
+        uint64_t elapsed = EmuObject::masterClock() - m_statsStart;
+        if (elapsed == 0 || m_highTicks <= 0)
+            return 0;
+        uint64_t high = uint64_t(m_highTicks);
+        if (high >= elapsed)
+            return 0x3FFF;
+        return uint32_t(high * 0x3FFF / elapsed);
+    }
+    void getStats(uint64_t& elapsed, uint64_t& high)
+    {
+        elapsed = EmuObject::masterClock() - m_statsStart;
+        high = m_highTicks > 0 ? uint64_t(m_highTicks) : 0;
+    }
+    void resetStats()
+    {
+        m_cycleCount = 0;
+        m_highTicks = 0;
+        m_statsStart = m_lastUpdateTime = EmuObject::masterClock();
+    }
     uint64_t getCycleCount() const { return m_cycleCount; }
 
     int getMode() const { return m_mode; }
@@ -82,6 +123,7 @@ private:
     void operateMode2(int64_t ticks);
     void operateMode3(int64_t ticks);
     void operateMode4(int64_t ticks);
+    void updateCounting(uint64_t now);
     void startMode3Half(bool high);
     void report();
     void addHigh(int64_t clocks)
@@ -109,6 +151,11 @@ private:
     // Mode 3: the periods of the half in progress still to run.
     int64_t m_halfLeft = 0;
     uint64_t m_lastUpdateTime = 0;
+    // m_lastUpdateTime split into counter clocks and master ticks into the clock, as of the
+    // time m_clockSplitTime (the split is redone when the two differ).
+    uint64_t m_clockSplitTime = UINT64_MAX;
+    uint64_t m_lastClock = 0;
+    uint64_t m_lastClockPhase = 0;
     uint64_t m_statsStart = 0;
     uint64_t m_cycleCount = 0;
     int64_t m_highTicks = 0; // master ticks with the output high since the statistics start

@@ -10,62 +10,126 @@ namespace {
 const double logAmps[16] = {0.0,    0.0137, 0.0205, 0.0291, 0.0424, 0.0618, 0.0847, 0.1369,
                             0.1691, 0.2647, 0.3527, 0.4499, 0.5704, 0.6837, 0.8482, 1.0};
 
-const int STEP_CLOCKS = 8;
+// The noise register, started at 1 and only ever shifted, runs round this many states.
+const uint64_t NOISE_CYCLE = 114681;
 
 uint64_t emulationTime()
 {
     return EmuObject::masterClock();
 }
 
+// The noise register shifted n times, n <= 15: the bits entering at the top are made of bits
+// the register already holds (a new bit needs 15 shifts to reach the tap at bit 2).
+uint32_t shiftNoise(uint32_t r, unsigned n)
+{
+    uint32_t mask = (1u << n) - 1;
+    return (r >> n) | (((r ^ (r >> 2)) & mask) << (17 - n));
+}
+
 } // namespace
+
+// ---- Psg3910::Counter ----
+
+uint64_t Psg3910::Counter::wrapBefore(uint64_t step)
+{
+    if (nextWrap >= step)
+        return 0;
+    uint64_t every = stepsPerWrap();
+    uint64_t wraps = 1 + (step - 1 - nextWrap) / every;
+    wrapAt(nextWrap + (wraps - 1) * every);
+    return wraps;
+}
+
+void Psg3910::Counter::setPeriod(uint32_t newPeriod, uint64_t fromStep)
+{
+    period = newPeriod;
+    // A count already at or past the new period wraps in the first step.
+    uint64_t wrap = zeroStep + stepsPerWrap() - 1;
+    nextWrap = wrap > fromStep ? wrap : fromStep;
+}
 
 // ---- Psg3910 ----
 
 Psg3910::Psg3910()
 {
     uint64_t now = emulationTime();
-    uint64_t stepTicks = uint64_t(STEP_CLOCKS) * uint64_t(m_kDiv);
+    m_gridTick = now / stepTicks() * stepTicks();
+    m_lastUpdateTime = m_gridTick;
     m_lastOutputTime = now;
-    m_lastStepEnd = now / stepTicks * stepTicks;
     reset();
+}
+
+uint64_t Psg3910::firstStepFrom(uint64_t tick) const
+{
+    if (tick <= m_gridTick)
+        return m_gridStep;
+    uint64_t ticks = stepTicks();
+    return m_gridStep + (tick - m_gridTick + ticks - 1) / ticks;
+}
+
+bool Psg3910::setFrequency(int64_t freq)
+{
+    SoundMixer::catchUpSound();
+    // The steps to come take the new length from the end of the one the last update took.
+    uint64_t step = stepAfterLastUpdate();
+    uint64_t tick = stepTick(step);
+    if (!AddressableDevice::setFrequency(freq))
+        return false;
+    m_gridStep = step;
+    m_gridTick = tick;
+    planNextEvent();
+    return true;
 }
 
 void Psg3910::reset()
 {
     SoundMixer::catchUpSound();
+    // The generators start over from the end of the step the last update took; what was
+    // integrated since the last read is dropped.
+    uint64_t step = stepAfterLastUpdate();
+    m_gridTick = stepTick(step);
+    m_gridStep = step;
     m_selectedRegister = 0;
     for (uint8_t& reg : m_registers)
         reg = 0;
-    for (Channel& channel : m_channels)
+    Counter counter;
+    counter.zeroStep = counter.nextWrap = step;
+    for (Channel& channel : m_channels) {
+        uint64_t levelStart = channel.levelStart;
         channel = Channel();
-    m_noisePeriod = m_envelopePeriod = m_envelopeCounter = 0;
+        channel.tone = counter;
+        channel.levelStart = levelStart;
+    }
+    m_noise = m_envelope = counter;
     m_envelopeStep = 0;
     m_envelopeAttack = m_envelopeAlternate = m_envelopeHold = false;
     m_envelopeLevel = 0;
     m_noiseShift = 1;
     m_noiseOutput = false;
-    m_noiseCounter = 0;
-    m_silentSteps = 0;
-    for (double& acc : m_accumulators)
-        acc = 0.0;
+    m_pendingStep = NO_STEP;
+    m_isHeard = false;
+    updateHearing();
+    planNextEvent();
 }
 
 void Psg3910::writeByte(int addr, uint8_t value)
 {
-    // Up to the present with the old values first: a write affects only the steps from
-    // the one in progress on.
     SoundMixer::catchUpSound();
+    // Up to the present with the old values first: the write is heard from the first step
+    // that starts at or after it. A select too is an update: a reset or a new clock starts
+    // from the step of the last one.
     updateState();
-    if (m_silentSteps > 0) {
-        advanceSteps(m_silentSteps);
-        m_silentSteps = 0;
-    }
     if (addr & 1) {
         m_selectedRegister = value & 0x0F;
         return;
     }
+    uint64_t step = firstStepFrom(emulationTime());
+    catchUp(step);
     m_registers[m_selectedRegister] = value;
-    applyRegister(m_selectedRegister, value);
+    applyRegister(m_selectedRegister, value, step);
+    updateHearing();
+    m_pendingStep = step;
+    planNextEvent();
 }
 
 uint8_t Psg3910::readByte(int addr)
@@ -75,24 +139,24 @@ uint8_t Psg3910::readByte(int addr)
     return m_registers[m_selectedRegister];
 }
 
-void Psg3910::applyRegister(int reg, uint8_t value)
+void Psg3910::applyRegister(int reg, uint8_t value, uint64_t fromStep)
 {
     switch (reg) {
     case 0:
     case 2:
     case 4: {
-        Channel& channel = m_channels[reg / 2];
-        channel.tonePeriod = (channel.tonePeriod & 0xF00) | value;
+        Counter& tone = m_channels[reg / 2].tone;
+        tone.setPeriod((tone.period & 0xF00) | value, fromStep);
         break;
     }
     case 1:
     case 3:
     case 5: {
-        Channel& channel = m_channels[reg / 2];
-        channel.tonePeriod = (channel.tonePeriod & 0x0FF) | (uint32_t(value & 0x0F) << 8);
+        Counter& tone = m_channels[reg / 2].tone;
+        tone.setPeriod((tone.period & 0x0FF) | (uint32_t(value & 0x0F) << 8), fromStep);
         break;
     }
-    case 6: m_noisePeriod = uint32_t(value & 0x1F) * 2; break;
+    case 6: m_noise.setPeriod(uint32_t(value & 0x1F) * 2, fromStep); break;
     case 7:
         for (int i = 0; i < 3; i++) {
             m_channels[i].isToneDisabled = (value >> i) & 1;
@@ -109,7 +173,7 @@ void Psg3910::applyRegister(int reg, uint8_t value)
     }
     case 11:
     case 12:
-        m_envelopePeriod = (uint32_t(m_registers[11]) | (uint32_t(m_registers[12]) << 8)) * 2;
+        m_envelope.setPeriod((uint32_t(m_registers[11]) | (uint32_t(m_registers[12]) << 8)) * 2, fromStep);
         break;
     case 13:
         m_envelopeHold = value & 0x01;
@@ -124,6 +188,16 @@ void Psg3910::applyRegister(int reg, uint8_t value)
         break;
     default: break;
     }
+}
+
+// Every counter, heard or not, through the steps before the given one.
+void Psg3910::catchUp(uint64_t step)
+{
+    advanceNoise(m_noise.wrapBefore(step));
+    advanceEnvelope(m_envelope.wrapBefore(step));
+    for (Channel& channel : m_channels)
+        if (channel.tone.wrapBefore(step) & 1)
+            channel.toneOutput = !channel.toneOutput;
 }
 
 void Psg3910::envelopeStep()
@@ -143,81 +217,19 @@ void Psg3910::envelopeStep()
     m_envelopeLevel = m_envelopeAttack ? 0 : 15;
 }
 
-void Psg3910::noiseStep()
-{
-    int r = m_noiseShift;
-    r = (((r ^ (r >> 2)) & 1) << 16) | (r >> 1);
-    m_noiseShift = r;
-    m_noiseOutput = (r >> 1) & 1;
-}
-
-void Psg3910::step()
-{
-    if (++m_noiseCounter >= m_noisePeriod) {
-        m_noiseCounter = 0;
-        noiseStep();
-    }
-    if (++m_envelopeCounter >= m_envelopePeriod) {
-        m_envelopeCounter = 0;
-        envelopeStep();
-    }
-    for (Channel& channel : m_channels) {
-        if (++channel.toneCounter >= channel.tonePeriod) {
-            channel.toneCounter = 0;
-            channel.toneOutput = !channel.toneOutput;
-        }
-        bool isOn = (channel.isToneDisabled || channel.toneOutput) && (channel.isNoiseDisabled || m_noiseOutput);
-        channel.currentAmplitude = isOn ? logAmps[channel.isEnvelopeMode ? m_envelopeLevel : channel.amplitude] : 0.0;
-    }
-}
-
-namespace {
-
-// Runs steps times the counting of step(), "if (++counter >= period) counter = 0", at once;
-// returns how often the counter wrapped.
-uint64_t advanceCounter(uint32_t& counter, uint32_t period, uint64_t steps)
-{
-    uint64_t first = period > counter ? period - counter : 1; // the step of the first wrap
-    if (steps < first) {
-        counter += uint32_t(steps);
-        return 0;
-    }
-    uint64_t after = steps - first;
-    if (period <= 1) {
-        counter = 0;
-        return 1 + after;
-    }
-    if (after < period) {
-        counter = uint32_t(after);
-        return 1;
-    }
-    counter = uint32_t(after % period);
-    return 1 + after / period;
-}
-
-} // namespace
-
-// Every channel at the fixed amplitude 0: whatever the tone and noise do, the outputs stay 0.
-bool Psg3910::isSilent() const
-{
-    for (const Channel& channel : m_channels)
-        if (channel.isEnvelopeMode || channel.amplitude != 0)
-            return false;
-    return true;
-}
-
-// The noise register shifted n times. Up to 14 shifts at once read only bits the register
-// already held (a new bit enters at bit 16 and needs 14 shifts to reach the tap at bit 2).
+// The noise register shifted n times, 14 shifts at a time.
 void Psg3910::advanceNoise(uint64_t shifts)
 {
     if (shifts == 0)
         return;
-    uint32_t r = uint32_t(m_noiseShift);
+    if (shifts >= NOISE_CYCLE)
+        shifts %= NOISE_CYCLE;
+    uint32_t r = m_noiseShift;
     for (; shifts >= 14; shifts -= 14)
-        r = (r >> 14) | (((r ^ (r >> 2)) & 0x3FFF) << 3);
-    for (; shifts > 0; --shifts)
-        r = (((r ^ (r >> 2)) & 1) << 16) | (r >> 1);
-    m_noiseShift = int(r);
+        r = shiftNoise(r, 14);
+    if (shifts > 0)
+        r = shiftNoise(r, unsigned(shifts));
+    m_noiseShift = r;
     m_noiseOutput = (r >> 1) & 1;
 }
 
@@ -255,83 +267,224 @@ void Psg3910::advanceEnvelope(uint64_t envelopeSteps)
         advanceEnvelope(envelopeSteps);
 }
 
-// The counters, the noise register, the envelope and the tone phases moved as steps times
-// step() moves them; the channels' levels are left as they are.
-void Psg3910::advanceSteps(uint64_t steps)
+// At the end of a held ramp the level no longer moves.
+bool Psg3910::isEnvelopeSettled() const
 {
-    advanceNoise(advanceCounter(m_noiseCounter, m_noisePeriod, steps));
-    advanceEnvelope(advanceCounter(m_envelopeCounter, m_envelopePeriod, steps));
-    for (Channel& channel : m_channels)
-        if (advanceCounter(channel.toneCounter, channel.tonePeriod, steps) & 1)
-            channel.toneOutput = !channel.toneOutput;
+    int heldLevel = m_envelopeAlternate == m_envelopeAttack ? 0 : 15;
+    return m_envelopeStep >= 16 && m_envelopeHold && m_envelopeLevel == heldLevel;
 }
 
-// How many of the next steps leave every channel's level as the last step left it: steps
-// before the next wrap of a counter that an audible channel hears.
-uint64_t Psg3910::stepsBeforeLevelChange() const
+// Which counters' wraps can change a level: those that a channel with a level above 0 (or
+// on the envelope) takes.
+void Psg3910::updateHearing()
 {
-    auto stepsToWrap = [](uint32_t counter, uint32_t period) -> uint64_t {
-        return period > counter ? period - counter - 1 : 0;
-    };
-    uint64_t steps = UINT64_MAX;
-    bool hearsNoise = false;
-    bool hearsEnvelope = false;
-    for (const Channel& channel : m_channels) {
-        if (!channel.isEnvelopeMode && channel.amplitude == 0)
+    m_isNoiseHeard = m_isEnvelopeHeard = false;
+    for (Channel& channel : m_channels) {
+        bool isAudible = channel.isEnvelopeMode || channel.amplitude != 0;
+        channel.isToneHeard = isAudible && !channel.isToneDisabled;
+        m_isNoiseHeard = m_isNoiseHeard || (isAudible && !channel.isNoiseDisabled);
+        m_isEnvelopeHeard = m_isEnvelopeHeard || channel.isEnvelopeMode;
+    }
+    m_isEnvelopeHeard = m_isEnvelopeHeard && !isEnvelopeSettled();
+}
+
+double Psg3910::channelLevel(const Channel& channel) const
+{
+    bool isOn = (channel.isToneDisabled || channel.toneOutput) && (channel.isNoiseDisabled || m_noiseOutput);
+    return isOn ? logAmps[channel.isEnvelopeMode ? m_envelopeLevel : channel.amplitude] : 0.0;
+}
+
+// One step that wraps a heard counter or takes up a write: the counters that wrap in it, then
+// each channel's level from the start of the step.
+void Psg3910::takeStep(uint64_t step)
+{
+    if (m_isNoiseHeard && m_noise.nextWrap == step) {
+        m_noise.wrapAt(step);
+        m_noiseShift = shiftNoise(m_noiseShift, 1);
+        m_noiseOutput = (m_noiseShift >> 1) & 1;
+    }
+    if (m_isEnvelopeHeard && m_envelope.nextWrap == step) {
+        m_envelope.wrapAt(step);
+        envelopeStep();
+        if (isEnvelopeSettled())
+            m_isEnvelopeHeard = false;
+    }
+    for (Channel& channel : m_channels) {
+        if (channel.isToneHeard && channel.tone.nextWrap == step) {
+            channel.tone.wrapAt(step);
+            channel.toneOutput = !channel.toneOutput;
+        }
+    }
+    if (m_pendingStep == step)
+        m_pendingStep = NO_STEP;
+    uint64_t tick = stepTick(step);
+    for (Channel& channel : m_channels) {
+        double level = channelLevel(channel);
+        if (level != channel.level) {
+            if (channel.level != 0.0)
+                channel.integral += channel.level * double(tick - channel.levelStart);
+            channel.level = level;
+            m_isHeard = m_isHeard || level != 0.0;
+            channel.levelStart = tick;
+        }
+    }
+}
+
+// The next wraps of the noise, with nothing else heard changing up to the last of them: the
+// noise register shifted as many times, and each channel that takes the noise given the steps
+// in which the noise was high.
+void Psg3910::takeNoiseRun(uint64_t wraps)
+{
+    uint64_t every = m_noise.stepsPerWrap();
+    uint64_t first = m_noise.nextWrap;
+    uint64_t last = first + (wraps - 1) * every;
+    // After the k-th shift the noise is heard at what was bit k + 1 of the register.
+    uint32_t r = m_noiseShift;
+    uint64_t highWraps = 0;
+    uint64_t between = wraps - 1; // whole noise periods from the first wrap to the last
+    for (; between >= 14; between -= 14) {
+        highWraps += unsigned(__builtin_popcount((r >> 2) & 0x3FFF));
+        r = shiftNoise(r, 14);
+    }
+    if (between > 0) {
+        highWraps += unsigned(__builtin_popcount((r >> 2) & ((1u << between) - 1)));
+        r = shiftNoise(r, unsigned(between));
+    }
+    m_noiseShift = shiftNoise(r, 1);
+    m_noiseOutput = (m_noiseShift >> 1) & 1;
+    m_noise.wrapAt(last);
+
+    uint64_t firstTick = stepTick(first);
+    uint64_t lastTick = stepTick(last);
+    double highTicks = double(highWraps * every * stepTicks());
+    for (Channel& channel : m_channels) {
+        if (channel.isNoiseDisabled || !(channel.isToneDisabled || channel.toneOutput))
             continue;
-        if (!channel.isToneDisabled)
-            steps = std::min(steps, stepsToWrap(channel.toneCounter, channel.tonePeriod));
-        hearsNoise = hearsNoise || !channel.isNoiseDisabled;
-        hearsEnvelope = hearsEnvelope || channel.isEnvelopeMode;
+        double level = logAmps[channel.isEnvelopeMode ? m_envelopeLevel : channel.amplitude];
+        if (level == 0.0)
+            continue;
+        if (channel.level != 0.0)
+            channel.integral += channel.level * double(firstTick - channel.levelStart);
+        if (highWraps > 0)
+            channel.integral += level * highTicks;
+        channel.level = m_noiseOutput ? level : 0.0;
+        channel.levelStart = lastTick;
+        m_isHeard = true;
     }
-    if (hearsNoise)
-        steps = std::min(steps, stepsToWrap(m_noiseCounter, m_noisePeriod));
-    if (hearsEnvelope) {
-        int heldLevel = m_envelopeAlternate == m_envelopeAttack ? 0 : 15;
-        bool isSettled = m_envelopeStep >= 16 && m_envelopeHold && m_envelopeLevel == heldLevel;
-        if (!isSettled)
-            steps = std::min(steps, stepsToWrap(m_envelopeCounter, m_envelopePeriod));
+}
+
+// The next wraps of the envelope, with nothing else heard changing up to the last of them
+// (an envelope played as the waveform, tone and noise off): the envelope stepped as many
+// times, or up to where it settles, and each channel on it given the levels it went through.
+void Psg3910::takeEnvelopeRun(uint64_t wraps)
+{
+    uint64_t every = m_envelope.stepsPerWrap();
+    uint64_t first = m_envelope.nextWrap;
+    double levelSum = 0.0; // the levels held between the first wrap and the last
+    uint64_t taken = 1;
+    envelopeStep();
+    while (taken < wraps && !isEnvelopeSettled()) {
+        levelSum += logAmps[m_envelopeLevel];
+        envelopeStep();
+        ++taken;
     }
-    return steps;
+    uint64_t last = first + (taken - 1) * every;
+    m_envelope.wrapAt(last);
+    if (isEnvelopeSettled())
+        m_isEnvelopeHeard = false;
+
+    uint64_t firstTick = stepTick(first);
+    uint64_t lastTick = stepTick(last);
+    double wrapTicks = double(every * stepTicks());
+    double level = logAmps[m_envelopeLevel];
+    for (Channel& channel : m_channels) {
+        bool isOn = (channel.isToneDisabled || channel.toneOutput) && (channel.isNoiseDisabled || m_noiseOutput);
+        if (!channel.isEnvelopeMode || !isOn)
+            continue;
+        if (channel.level != 0.0)
+            channel.integral += channel.level * double(firstTick - channel.levelStart);
+        if (levelSum != 0.0)
+            channel.integral += levelSum * wrapTicks;
+        channel.level = level;
+        channel.levelStart = lastTick;
+        m_isHeard = m_isHeard || level != 0.0 || levelSum != 0.0;
+    }
+}
+
+void Psg3910::planNextEvent()
+{
+    uint64_t step = m_pendingStep;
+    if (m_isNoiseHeard)
+        step = std::min(step, m_noise.nextWrap);
+    if (m_isEnvelopeHeard)
+        step = std::min(step, m_envelope.nextWrap);
+    for (const Channel& channel : m_channels)
+        if (channel.isToneHeard)
+            step = std::min(step, channel.tone.nextWrap);
+    m_nextEventStep = step;
+    m_nextEventTick = step == NO_STEP ? NO_STEP : stepTick(step);
+}
+
+// Every heard step that starts before the present.
+void Psg3910::runEvents(uint64_t now)
+{
+    uint64_t endStep = NO_STEP; // the first step from the present on, found when needed
+    while (m_nextEventTick < now) {
+        uint64_t step = m_nextEventStep;
+        if (m_isNoiseHeard && m_noise.nextWrap == step) {
+            // The noise alone moving: its wraps before the next other change taken at once.
+            uint64_t other = m_pendingStep;
+            if (m_isEnvelopeHeard)
+                other = std::min(other, m_envelope.nextWrap);
+            for (const Channel& channel : m_channels)
+                if (channel.isToneHeard)
+                    other = std::min(other, channel.tone.nextWrap);
+            uint64_t every = m_noise.stepsPerWrap();
+            if (other > step + every) {
+                if (endStep == NO_STEP)
+                    endStep = firstStepFrom(now);
+                uint64_t end = std::min(other, endStep);
+                uint64_t wraps = (end - 1 - step) / every + 1;
+                if (wraps > 1) {
+                    takeNoiseRun(wraps);
+                    planNextEvent();
+                    continue;
+                }
+            }
+        }
+        if (m_isEnvelopeHeard && m_envelope.nextWrap == step) {
+            // Likewise the envelope alone moving.
+            uint64_t other = m_pendingStep;
+            if (m_isNoiseHeard)
+                other = std::min(other, m_noise.nextWrap);
+            for (const Channel& channel : m_channels)
+                if (channel.isToneHeard)
+                    other = std::min(other, channel.tone.nextWrap);
+            uint64_t every = m_envelope.stepsPerWrap();
+            if (other > step + every) {
+                if (endStep == NO_STEP)
+                    endStep = firstStepFrom(now);
+                uint64_t end = std::min(other, endStep);
+                uint64_t wraps = (end - 1 - step) / every + 1;
+                if (wraps > 1) {
+                    takeEnvelopeRun(wraps);
+                    planNextEvent();
+                    continue;
+                }
+            }
+        }
+        takeStep(step);
+        planNextEvent();
+    }
 }
 
 void Psg3910::updateState()
 {
     SoundMixer::catchUpSound();
     uint64_t now = emulationTime();
-    if (m_lastStepEnd >= now)
-        return;
-    uint64_t stepTicks = uint64_t(STEP_CLOCKS) * uint64_t(m_kDiv);
-    double stepWeight = double(stepTicks);
-    uint64_t steps = (now - m_lastStepEnd + stepTicks - 1) / stepTicks;
-    m_lastStepEnd += steps * stepTicks;
-    if (isSilent()) {
-        // Nothing but a write can end the silence: the generators catch up then.
-        m_silentSteps += steps;
-        for (Channel& channel : m_channels)
-            channel.currentAmplitude = 0.0;
-        return;
-    }
-    // The first step takes up the registers written since the last one; after it the levels
-    // change only where a heard counter wraps, and the steps between are added at once.
-    for (;;) {
-        step();
-        --steps;
-        for (int i = 0; i < 3; i++)
-            m_accumulators[i] += m_channels[i].currentAmplitude * stepWeight;
-        if (steps == 0)
-            return;
-        uint64_t unchanged = std::min(steps, stepsBeforeLevelChange());
-        if (unchanged > 0) {
-            advanceSteps(unchanged);
-            steps -= unchanged;
-            double weight = stepWeight * double(unchanged);
-            for (int i = 0; i < 3; i++)
-                m_accumulators[i] += m_channels[i].currentAmplitude * weight;
-            if (steps == 0)
-                return;
-        }
-    }
+    m_lastUpdateTime = now;
+    if (m_nextEventTick < now)
+        runEvents(now);
 }
 
 void Psg3910::getOutputs(uint16_t out[3])
@@ -339,21 +492,25 @@ void Psg3910::getOutputs(uint16_t out[3])
     updateState();
     uint64_t now = emulationTime();
     uint64_t span = now - m_lastOutputTime;
-    // Nothing heard since the last read (a silent chip's every read) leaves nothing to carry.
-    if (span == 0 || (m_accumulators[0] == 0.0 && m_accumulators[1] == 0.0 && m_accumulators[2] == 0.0)) {
-        m_lastOutputTime = now;
+    m_lastOutputTime = now;
+    if (!m_isHeard || span == 0) {
         out[0] = out[1] = out[2] = 0;
         return;
     }
-    // The last step may end after the present: its future part goes to the next read.
-    double over = double(m_lastStepEnd - now);
+    m_isHeard = false;
     for (int i = 0; i < 3; i++) {
-        double carry = m_channels[i].currentAmplitude * over;
-        double level = (m_accumulators[i] - carry) / double(span) * 16383.0;
+        Channel& channel = m_channels[i];
+        if (channel.level == 0.0 && channel.integral == 0.0) {
+            out[i] = 0; // a channel at 0 never reads its levelStart
+            continue;
+        }
+        double total = channel.integral + channel.level * double(now - channel.levelStart);
+        double level = total / double(span) * 16383.0;
         out[i] = uint16_t(level < 0.0 ? 0 : level > 16383.0 ? 16383 : int(level));
-        m_accumulators[i] = carry;
+        channel.integral = 0.0;
+        channel.levelStart = now;
+        m_isHeard = m_isHeard || channel.level != 0.0;
     }
-    m_lastOutputTime = now;
 }
 
 // ---- Psg3910SoundSource ----
@@ -373,6 +530,8 @@ uint64_t Psg3910SoundSource::getSample()
         return 0;
     uint16_t out[3];
     m_psg->getOutputs(out);
+    if ((out[0] | out[1] | out[2]) == 0)
+        return 0;
     int64_t a = out[0], b = out[1], c = out[2];
     // 64 bits: the volume has no range check.
     int64_t factor = getAmpFactor();

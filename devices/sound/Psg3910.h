@@ -15,10 +15,15 @@
 //   13     envelope shape: hold, alternate, attack, continue (bits 0-3)
 //   14-15  stored only (the I/O ports)
 //
-// The chip is lazy: it steps its generators (one step is 8 chip clocks) only when a
-// register is written, which first brings it up to date with the old values, or when the
-// sound source reads the channels' average levels. Steps in which no counter that an
-// audible channel hears wraps are added at once. The noise register shifts with taps at
+// The chip is lazy and counts in steps (one step is 8 chip clocks): each counter keeps the
+// step of its next wrap, and only the wraps that can change a channel's level are visited
+// (the tone of an audible channel, the noise an audible channel takes, an envelope still
+// moving); the others are caught up arithmetically at the next register write. A run of
+// noise wraps with nothing else moving is taken in bulk, its heard steps counted from the
+// noise register's bits, and so is a run of envelope steps, its levels summed. Each
+// channel integrates its level over master ticks from one change to the next, so a silent
+// or constant chip costs a compare or two a read and nothing a step. A write takes effect
+// from the first step that starts at or after it. The noise register shifts with taps at
 // bits 0 and 2 and is heard at its bit 1.
 // Not emulated: the I/O ports.
 
@@ -36,6 +41,7 @@ class Psg3910 : public AddressableDevice
 public:
     Psg3910();
 
+    bool setFrequency(int64_t freq) override;
     void reset() override;
     void writeByte(int addr, uint8_t value) override;
     uint8_t readByte(int addr) override;
@@ -45,43 +51,83 @@ public:
     void getOutputs(uint16_t out[3]);
 
 private:
+    // Counts up once a step and wraps, back to 0, in the step its count reaches the period
+    // (periods 0 and 1 both wrap every step).
+    struct Counter {
+        uint32_t period = 0;
+        uint64_t zeroStep = 0; // the step that starts with the count at 0
+        uint64_t nextWrap = 0;
+
+        uint64_t stepsPerWrap() const { return period > 1 ? period : 1; }
+        // Every wrap in the steps before the given one, done; returns how many.
+        uint64_t wrapBefore(uint64_t step);
+        void wrapAt(uint64_t step)
+        {
+            zeroStep = step + 1;
+            nextWrap = step + stepsPerWrap();
+        }
+        // A new period in force from the given step; the count runs on.
+        void setPeriod(uint32_t newPeriod, uint64_t fromStep);
+    };
+
     struct Channel {
-        uint32_t tonePeriod = 0;
+        Counter tone;
         int amplitude = 0;
         bool isEnvelopeMode = false;
         bool isToneDisabled = true;
         bool isNoiseDisabled = true;
-        uint32_t toneCounter = 0;
         bool toneOutput = false;
-        double currentAmplitude = 0.0;
+        bool isToneHeard = false;
+        double level = 0.0;         // of the steps from levelStart on
+        uint64_t levelStart = 0;    // master tick
+        double integral = 0.0;      // level x master ticks from the last read to levelStart
     };
 
-    void applyRegister(int reg, uint8_t value);
-    void step();
+    static const uint64_t NO_STEP = UINT64_MAX;
+
+    uint64_t stepTicks() const { return uint64_t(STEP_CLOCKS) * uint64_t(m_kDiv); }
+    uint64_t stepTick(uint64_t step) const { return m_gridTick + (step - m_gridStep) * stepTicks(); }
+    // The first step starting at or after a master tick.
+    uint64_t firstStepFrom(uint64_t tick) const;
+    // The step the chip's last update left it before: where a reset or a new clock begins.
+    uint64_t stepAfterLastUpdate() const { return firstStepFrom(m_lastUpdateTime); }
+
+    void applyRegister(int reg, uint8_t value, uint64_t fromStep);
+    void catchUp(uint64_t step);
     void envelopeStep();
-    void noiseStep();
-    bool isSilent() const;
     void advanceNoise(uint64_t shifts);
     void advanceEnvelope(uint64_t envelopeSteps);
-    void advanceSteps(uint64_t steps);
-    uint64_t stepsBeforeLevelChange() const;
+    bool isEnvelopeSettled() const;
+    void updateHearing();
+    double channelLevel(const Channel& channel) const;
+    void takeStep(uint64_t step);
+    void takeNoiseRun(uint64_t wraps);
+    void takeEnvelopeRun(uint64_t wraps);
+    void planNextEvent();
+    void runEvents(uint64_t now);
 
+    static const int STEP_CLOCKS = 8;
+
+    uint64_t m_gridTick = 0; // master tick at which step m_gridStep starts
+    uint64_t m_gridStep = 0;
+    uint64_t m_lastUpdateTime = 0;
     uint64_t m_lastOutputTime = 0;
-    uint64_t m_lastStepEnd = 0;
-    uint64_t m_silentSteps = 0; // steps of silence the generators have yet to make
-    double m_accumulators[3] = {};
+    uint64_t m_pendingStep = NO_STEP; // the step from which the last write is to be heard
+    uint64_t m_nextEventStep = NO_STEP;
+    uint64_t m_nextEventTick = NO_STEP;
     Channel m_channels[3];
-    uint32_t m_noisePeriod = 0;    // twice the register value
-    uint32_t m_envelopePeriod = 0; // twice the register pair
-    uint32_t m_envelopeCounter = 0;
-    int m_envelopeStep = 0;        // 0..16
+    Counter m_noise;    // period twice the register value
+    Counter m_envelope; // period twice the register pair
+    int m_envelopeStep = 0; // 0..16
     bool m_envelopeAttack = false;
     bool m_envelopeAlternate = false;
     bool m_envelopeHold = false;
-    int m_noiseShift = 1;          // 17 bits
-    bool m_noiseOutput = false;
-    uint32_t m_noiseCounter = 0;
     int m_envelopeLevel = 0;
+    uint32_t m_noiseShift = 1; // 17 bits
+    bool m_noiseOutput = false;
+    bool m_isNoiseHeard = false;
+    bool m_isEnvelopeHeard = false;
+    bool m_isHeard = false; // a level or an integral above 0 since the last read
     int m_selectedRegister = 0;
     uint8_t m_registers[16] = {};
 };
