@@ -14,9 +14,10 @@
 //
 //   Comparing orders of service:
 //     --plain-scan      every event takes a full scan of the scheduler list (no batching)
-//     --serve-trace     prints "serve-trace events=<n> hash=<h>" before the last line: the
-//                       events of every device but processors, each with its present and
-//                       the processor's clock then; a plain and a batched run match
+//     --serve-trace     prints "serve-trace events=<n> hash=<h> samples=<n> hash=<h>" before
+//                       the last line: the events of every device but processors, each with
+//                       its present and the processor's clock then, and the sound played; a
+//                       plain and a batched run match
 //
 //   Tape and media, as the program's menus give them:
 //     --tape-out FILE   the machine's tape output: a .wav or .csw name records the signal
@@ -78,7 +79,8 @@ void printMachineHelp(std::FILE* out)
                       "                      disk images mounted in the drives, RAM-disk files loaded\n"
                       "  --rom-disk FILE     the ROM-disk image (the platform option CFG_ROMDISK_FILE)\n"
                       "  --plain-scan        a full scan of the devices for every event (no batching)\n"
-                      "  --serve-trace       print a hash of the events served (all but processors')\n"
+                      "  --serve-trace       print hashes of the events served (all but processors')\n"
+                      "                      and of the sound played\n"
                       "  --as-if-speed X     host time is read as 1/X of emulated time, not from the\n"
                       "                      host clock: a profiler's run then has the passes and the\n"
                       "                      sound mixer's pace of a run at X times real time\n"
@@ -448,8 +450,12 @@ int runMachine(const std::vector<std::string>& args)
     }
     if (serveTrace) {
         emulation->setServeObserver(nullptr, nullptr);
-        std::printf("serve-trace events=%llu hash=%016llx\n", (unsigned long long)trace.events,
-                    (unsigned long long)trace.hash);
+        ServeTrace sound;
+        for (const TestHost::Sample& sample : TestHost::samples())
+            sound.mix(uint64_t(uint16_t(sample.left)) | uint64_t(uint16_t(sample.right)) << 16);
+        std::printf("serve-trace events=%llu hash=%016llx samples=%zu hash=%016llx\n",
+                    (unsigned long long)trace.events, (unsigned long long)trace.hash, TestHost::samples().size(),
+                    (unsigned long long)sound.hash);
     }
     std::printf("emulated=%.3f host=%.3f speed=%.1f\n", emulated, hostSeconds,
                 hostSeconds > 0 ? emulated / hostSeconds : 0.0);
