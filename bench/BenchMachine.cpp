@@ -391,6 +391,7 @@ int runMachine(const std::vector<std::string>& args)
     emulation->setBatching(!plainScan);
     ServeTrace trace;
     if (serveTrace) {
+        palStart(); // the test host keeps the samples played from then on
         trace.cpu = platform->getCpu();
         emulation->setServeObserver(&ServeTrace::observe, &trace);
     }
