@@ -73,6 +73,7 @@ void Crt8275Raster::restart()
 
 void Crt8275Raster::stop()
 {
+    leaveRowStep(); // the line reached stays known
     m_isRowStep = false;
     suspend();
     m_curClock = NEVER;
@@ -91,6 +92,7 @@ void Crt8275Raster::operate()
 
     m_curClock += uint64_t(crt->m_nHrChars) * uint64_t(m_kDiv);
     m_isInHrtc = false;
+    m_lastHrtcEndLine = m_line;
     if (m_core)
         m_core->hrtc(false, m_line);
     // ">=" rather than "==": the line and row counts may be reprogrammed below the
@@ -156,15 +158,22 @@ void Crt8275Raster::leaveRowStep()
     }
     uint64_t last = end - 1 - m_rowStartClock; // offset of the latest event that has been served
     uint64_t line = last / period;
-    if (line >= uint64_t(m_line))
-        return; // only the row's own last event is left: the state is the same
+    if (line >= uint64_t(m_line)) {
+        // Only the row's own last event is left: the state is the same.
+        if (m_line > 0)
+            m_lastHrtcEndLine = m_line - 1;
+        return;
+    }
     if (last % period < chars) {
         m_line = int(line);
         m_isInHrtc = true;
+        if (line > 0)
+            m_lastHrtcEndLine = int(line) - 1;
         setClock(m_rowStartClock + line * period + chars);
     } else {
         m_line = int(line) + 1;
         m_isInHrtc = false;
+        m_lastHrtcEndLine = int(line);
         setClock(m_rowStartClock + (line + 1) * period);
     }
 }
