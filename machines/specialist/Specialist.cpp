@@ -362,6 +362,7 @@ void SpecRenderer::toggleCropping()
 void SpecRenderer::operate()
 {
     const uint64_t step = lineTicks();
+    m_lineTicks = step;
     if (m_eventLine == 256) {
         for (int line = 0; line < c_height; line++)
             if (m_lineTakenFrame[line] != m_frameNo)

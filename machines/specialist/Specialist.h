@@ -106,7 +106,12 @@ public:
     // the video RAM) and at the end of the visible lines. The picture is the same.
     void beforeLineChange(int line)
     {
-        if (m_lineTakenFrame[line] != m_frameNo && isLinePassed(line))
+        if (m_lineTakenFrame[line] == m_frameNo)
+            return;
+        // Still ahead of the beam (m_lineTicks is 0 until the first event: then it asks).
+        if (m_frameStartClock + uint64_t(line) * m_lineTicks > masterClock())
+            return;
+        if (isLinePassed(line))
             takeLine(line);
     }
     void takePassedLines();
@@ -147,6 +152,7 @@ private:
     // interrupt) and 281 (the frame is taken) of every frame, 312 lines of 64 us.
     int m_eventLine = 0;
     uint64_t m_frameStartClock = 0; // line 0 of the frame the beam draws or comes to next
+    uint64_t m_lineTicks = 0;       // as of the last event
     uint32_t m_frameNo = 1;
     uint32_t m_lineTakenFrame[c_height] = {};
 };
