@@ -596,10 +596,17 @@ bool Crt8275::plainBurst(int n, uint64_t& charge)
     const uint8_t* src = m_dma->peekReadRun(m_dmaChannel, n);
     if (!src)
         return false;
-    uint8_t codes = 0;
-    for (int i = 0; i < n; i++)
+    // Eight bytes a word: only codes from 0x80 up are anything but characters.
+    uint64_t codes = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, src + i, sizeof word);
+        codes |= word;
+    }
+    for (; i < n; i++)
         codes |= src[i];
-    if (codes & 0x80) { // only codes from 0x80 up are anything but characters
+    if (codes & 0x8080808080808080ull) {
         const bool isTransparent = m_isTransparentAttr;
         for (int i = 0; i < n; i++) {
             uint8_t value = src[i];
