@@ -734,6 +734,10 @@ void Crt8275::decodeRow()
     int fifoReadPos = 0;
     int bufPos = 0;
     int i = 0;
+    // The symbol of an ordinary character under the field attributes ordinaryAttr (none
+    // yet: attributes are six bits).
+    Crt8275Symbol ordinary;
+    uint8_t ordinaryAttr = 0xFF;
 
     if (!isBlankRow) {
         for (; i < nChars; i++) {
@@ -746,18 +750,29 @@ void Crt8275::decodeRow()
                 c = m_fifo[fifoReadPos];
                 fifoReadPos = (fifoReadPos + 1) & (FIFO_SIZE - 1);
             }
-            const bool fieldBlinkOff = (attr & ATTR_B) && blinkPhase;
+            if (!(c & 0x80)) { // ordinary character: the field's attributes with its code
+                if (attr != ordinaryAttr) {
+                    ordinaryAttr = attr;
+                    const bool fieldBlinkOff = (attr & ATTR_B) && blinkPhase;
+                    ordinary.rvv = attr & ATTR_R;
+                    ordinary.hglt = attr & ATTR_H;
+                    ordinary.gpa0 = attr & ATTR_GPA0;
+                    ordinary.gpa1 = attr & ATTR_GPA1;
+                    ordinary.charAttrBits32Clear = false;
+                    ordinary.lineAttributes.vsp = fieldBlinkOff ? allLines : ordinaryVsp;
+                    ordinary.lineAttributes.lten = ((attr & ATTR_U) && !fieldBlinkOff) ? underlineBit : 0;
+                }
+                sym = ordinary;
+                sym.chr = c;
+                continue;
+            }
             sym.chr = c & 0x7F;
             sym.hglt = attr & ATTR_H;
             sym.gpa0 = attr & ATTR_GPA0;
             sym.gpa1 = attr & ATTR_GPA1;
             sym.charAttrBits32Clear = false;
 
-            if (!(c & 0x80)) { // ordinary character
-                sym.rvv = attr & ATTR_R;
-                sym.lineAttributes.vsp = fieldBlinkOff ? allLines : ordinaryVsp;
-                sym.lineAttributes.lten = ((attr & ATTR_U) && !fieldBlinkOff) ? underlineBit : 0;
-            } else if ((c & 0xC0) == 0x80) { // field attribute, non-transparent mode
+            if ((c & 0xC0) == 0x80) { // field attribute, non-transparent mode
                 attr = c & 0x3F;
                 sym.rvv = false;
                 sym.hglt = attr & ATTR_H;
