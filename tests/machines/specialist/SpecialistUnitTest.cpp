@@ -183,6 +183,21 @@ TEST_F(SpecFixture, AFrameTakenMidScreenShowsEachLineAsTheBeamLastPassedIt)
     }
 }
 
+// The debugger's raster line: the line the beam comes to next, across the frame's events
+// (the end of the visible lines at 256, the frame taken at 281) and into the next frame.
+TEST_F(SpecFixture, RasterLineIsTheLineTheBeamComesToNext)
+{
+    SpecRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("screenMemory", EmuValuesList("vram")));
+    struct Step { int lines; int rasterLine; } steps[] = {
+        {1, 1}, {99, 100}, {156, 256}, {1, 257}, {24, 281}, {1, 282}, {30, 0}, {1, 1}, {311, 0}, {256, 256},
+    };
+    for (const Step& step : steps) {
+        runBeamLines(step.lines);
+        EXPECT_EQ(renderer.getRasterLine(), step.rasterLine) << "after " << beamLines << " lines";
+    }
+}
+
 TEST_F(SpecFixture, EveryWriteAndResetOfTheScreenReachesTheNextFrame)
 {
     videoRam->reset();
