@@ -58,11 +58,7 @@ void Scheduler::exec(uint64_t ticks, bool forced)
         return;
 
     uint64_t target = m_curClock + ticks - m_overshoot;
-    bool stoppedForDebugger;
-    if (m_isBatching)
-        stoppedForDebugger = forced ? runScheduler<true, true>(target) : runScheduler<false, true>(target);
-    else
-        stoppedForDebugger = forced ? runScheduler<true, false>(target) : runScheduler<false, false>(target);
+    bool stoppedForDebugger = m_serveObserver ? runScheduler<true>(target, forced) : runScheduler<false>(target, forced);
     if (stoppedForDebugger) {
         showDebuggerForRequest();
         return;
@@ -93,7 +89,14 @@ void Scheduler::execUnpaused(uint64_t ticks)
 // A batching pass scans only the devices that are not suspended (kept in the list's order,
 // so a tie goes the same way); without batching every pass scans the whole list, the
 // plain order the batched one is compared with.
-template <bool t_forced, bool t_batching> bool Scheduler::runScheduler(uint64_t target)
+template <bool t_observed> bool Scheduler::runScheduler(uint64_t target, bool forced)
+{
+    if (m_isBatching)
+        return forced ? runScheduler<true, true, t_observed>(target) : runScheduler<false, true, t_observed>(target);
+    return forced ? runScheduler<true, false, t_observed>(target) : runScheduler<false, false, t_observed>(target);
+}
+
+template <bool t_forced, bool t_batching, bool t_observed> bool Scheduler::runScheduler(uint64_t target)
 {
     IActive* lastServed = nullptr;
     uint64_t lastServedClock = 0;
@@ -176,7 +179,7 @@ template <bool t_forced, bool t_batching> bool Scheduler::runScheduler(uint64_t 
                 now = nextClock;
             m_curClock = now;
             lastServedClock = nextClock;
-            if (m_serveObserver)
+            if (t_observed)
                 m_serveObserver(m_serveObserverContext, next, now);
             next->operate();
             if (now >= target || clockEpoch != IActive::s_clockEpoch)

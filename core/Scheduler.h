@@ -60,7 +60,7 @@ public:
 
     // Told of every event served one at a time (not the steps a device runs in a row on
     // its own path), with the present it was served at; for tests comparing orders of
-    // service. Null: none.
+    // service. Null: none. Set between runs.
     using ServeObserver = void (*)(void* context, const IActive* device, uint64_t clock);
     void setServeObserver(ServeObserver observer, void* context)
     {
@@ -79,7 +79,8 @@ protected:
 
 private:
     // Serves devices until the target time; true when it stopped for a debug request.
-    template <bool t_forced, bool t_batching> bool runScheduler(uint64_t target);
+    template <bool t_forced, bool t_batching, bool t_observed> bool runScheduler(uint64_t target);
+    template <bool t_observed> bool runScheduler(uint64_t target, bool forced);
     void showDebuggerForRequest();
     void updateRunningDevices();
 
