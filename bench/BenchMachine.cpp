@@ -12,6 +12,13 @@
 //       frame. The last line is "emulated=<s> host=<s> speed=<emulated s per host s>".
 //       The emulator's log lines and message boxes go to standard error as they come.
 //
+//   Comparing orders of service:
+//     --plain-scan      every event takes a full scan of the scheduler list (no batching)
+//     --serve-trace     prints "serve-trace events=<n> hash=<h> samples=<n> hash=<h>" before
+//                       the last line: the events of every device but processors, each with
+//                       its present and the processor's clock then, and the sound played; a
+//                       plain and a batched run match
+//
 //   Tape and media, as the program's menus give them:
 //     --tape-out FILE   the machine's tape output: a .wav or .csw name records the signal
 //                       from its first change after the keys begin; another name is the
@@ -35,6 +42,7 @@
 
 #include "bench/KeyScript.h"
 #include "core/CmdLine.h"
+#include "core/Cpu.h"
 #include "core/EmuCalls.h"
 #include "core/EmuKeys.h"
 #include "core/EmuWindow.h"
@@ -70,6 +78,9 @@ void printMachineHelp(std::FILE* out)
                       "  --disk-a FILE .. --disk-d FILE, --hdd FILE, --edd FILE, --edd2 FILE\n"
                       "                      disk images mounted in the drives, RAM-disk files loaded\n"
                       "  --rom-disk FILE     the ROM-disk image (the platform option CFG_ROMDISK_FILE)\n"
+                      "  --plain-scan        a full scan of the devices for every event (no batching)\n"
+                      "  --serve-trace       print hashes of the events served (all but processors')\n"
+                      "                      and of the sound played\n"
                       "  --as-if-speed X     host time is read as 1/X of emulated time, not from the\n"
                       "                      host clock: a profiler's run then has the passes and the\n"
                       "                      sound mixer's pace of a run at X times real time\n"
@@ -79,6 +90,33 @@ void printMachineHelp(std::FILE* out)
                       "  message boxes go to standard error.\n",
                  keyScriptHelp);
 }
+
+// The order of service as a hash: each event of a device other than a processor (whose
+// steps a batching scheduler runs in rows, unseen), with the present and the processor's
+// clock. Devices are numbered in the order they are first served.
+struct ServeTrace {
+    Cpu* cpu = nullptr;
+    uint64_t events = 0;
+    uint64_t hash = 14695981039346656037ull;
+    std::map<const IActive*, uint64_t> numbers;
+
+    void mix(uint64_t value)
+    {
+        for (int i = 0; i < 8; i++, value >>= 8)
+            hash = (hash ^ (value & 0xFF)) * 1099511628211ull;
+    }
+    static void observe(void* context, const IActive* device, uint64_t clock)
+    {
+        auto* trace = static_cast<ServeTrace*>(context);
+        if (dynamic_cast<const Cpu*>(device))
+            return;
+        auto it = trace->numbers.emplace(device, trace->numbers.size()).first;
+        trace->mix(it->second);
+        trace->mix(clock);
+        trace->mix(trace->cpu ? trace->cpu->getClock() : 0);
+        ++trace->events;
+    }
+};
 
 int machineUsage()
 {
@@ -276,6 +314,8 @@ int runMachine(const std::vector<std::string>& args)
     double seconds = -1;
     double asIfSpeed = 0;
     bool printText = false;
+    bool plainScan = false;
+    bool serveTrace = false;
     MediaOptions media;
     for (size_t i = 0; i < args.size(); i++) {
         bool hasValue = i + 1 < args.size();
@@ -305,6 +345,10 @@ int runMachine(const std::vector<std::string>& args)
             pngFile = args[++i];
         else if (args[i] == "--text")
             printText = true;
+        else if (args[i] == "--plain-scan")
+            plainScan = true;
+        else if (args[i] == "--serve-trace")
+            serveTrace = true;
         else if (args[i] == "--as-if-speed" && hasValue)
             asIfSpeed = std::atof(args[++i].c_str());
         else if (!parseMediaOption(args, i, media))
@@ -342,6 +386,14 @@ int runMachine(const std::vector<std::string>& args)
     if (!applyMediaOptions(emulation, platform, media)) {
         delete emulation;
         return 1;
+    }
+
+    emulation->setBatching(!plainScan);
+    ServeTrace trace;
+    if (serveTrace) {
+        palStart(); // the test host keeps the samples played from then on
+        trace.cpu = platform->getCpu();
+        emulation->setServeObserver(&ServeTrace::observe, &trace);
     }
 
     double emulated = 0;
@@ -396,6 +448,15 @@ int runMachine(const std::vector<std::string>& args)
             std::fprintf(stderr, "%s: cannot write the frame\n", pngFile.c_str());
             result = 1;
         }
+    }
+    if (serveTrace) {
+        emulation->setServeObserver(nullptr, nullptr);
+        ServeTrace sound;
+        for (const TestHost::Sample& sample : TestHost::samples())
+            sound.mix(uint64_t(uint16_t(sample.left)) | uint64_t(uint16_t(sample.right)) << 16);
+        std::printf("serve-trace events=%llu hash=%016llx samples=%zu hash=%016llx\n",
+                    (unsigned long long)trace.events, (unsigned long long)trace.hash, TestHost::samples().size(),
+                    (unsigned long long)sound.hash);
     }
     std::printf("emulated=%.3f host=%.3f speed=%.1f\n", emulated, hostSeconds,
                 hostSeconds > 0 ? emulated / hostSeconds : 0.0);

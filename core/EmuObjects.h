@@ -312,11 +312,15 @@ public:
     }
     void resume()
     {
+        if (m_isSuspended)
+            ++s_runningVersion;
         m_isSuspended = false;
         ++s_clockEpoch;
     }
     void suspend()
     {
+        if (!m_isSuspended)
+            ++s_runningVersion;
         m_isSuspended = true;
         ++s_clockEpoch;
     }
@@ -333,6 +337,9 @@ protected:
 private:
     friend class Scheduler;
     static inline unsigned s_clockEpoch = 0;
+    // Bumped whenever a device is suspended or woken, joins or leaves a scheduler: the
+    // scheduler's list of the devices it may serve is then out of date.
+    static inline unsigned s_runningVersion = 0;
 };
 
 // IActive first: the scheduler's call of operate() then needs no adjustment of the

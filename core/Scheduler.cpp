@@ -8,8 +8,11 @@ void Scheduler::registerActiveDevice(IActive* device)
 {
     m_activeDevicesList.push_back(device);
     m_nActiveDevices = int(m_activeDevicesList.size());
+    // Room for every device: rebuilding the running list never allocates.
+    m_runningDevices.reserve(m_activeDevicesList.size());
     ++m_listVersion;
     ++IActive::s_clockEpoch;
+    ++IActive::s_runningVersion;
 }
 
 void Scheduler::unregisterActiveDevice(IActive* device)
@@ -19,6 +22,17 @@ void Scheduler::unregisterActiveDevice(IActive* device)
     m_nActiveDevices = int(m_activeDevicesList.size());
     ++m_listVersion;
     ++IActive::s_clockEpoch;
+    ++IActive::s_runningVersion;
+}
+
+void Scheduler::updateRunningDevices()
+{
+    m_runningDevices.clear();
+    for (IActive* device : m_activeDevicesList)
+        if (!device->m_isSuspended)
+            m_runningDevices.push_back(device);
+    m_nRunningDevices = int(m_runningDevices.size());
+    m_runningVersion = IActive::s_runningVersion;
 }
 
 bool Scheduler::isServedBefore(const IActive* a, const IActive* b) const
@@ -44,7 +58,7 @@ void Scheduler::exec(uint64_t ticks, bool forced)
         return;
 
     uint64_t target = m_curClock + ticks - m_overshoot;
-    bool stoppedForDebugger = forced ? runScheduler<true>(target) : runScheduler<false>(target);
+    bool stoppedForDebugger = m_serveObserver ? runScheduler<true>(target, forced) : runScheduler<false>(target, forced);
     if (stoppedForDebugger) {
         showDebuggerForRequest();
         return;
@@ -71,7 +85,18 @@ void Scheduler::execUnpaused(uint64_t ticks)
 // scan, as long as nothing a scan would see has changed: the list of devices, a debug
 // request, a clock moved back, a device woken or suspended (the clock epoch). A clock
 // that another device only moves forward cannot change the choice.
-template <bool t_forced> bool Scheduler::runScheduler(uint64_t target)
+//
+// A batching pass scans only the devices that are not suspended (kept in the list's order,
+// so a tie goes the same way); without batching every pass scans the whole list, the
+// plain order the batched one is compared with.
+template <bool t_observed> bool Scheduler::runScheduler(uint64_t target, bool forced)
+{
+    if (m_isBatching)
+        return forced ? runScheduler<true, true, t_observed>(target) : runScheduler<false, true, t_observed>(target);
+    return forced ? runScheduler<true, false, t_observed>(target) : runScheduler<false, false, t_observed>(target);
+}
+
+template <bool t_forced, bool t_batching, bool t_observed> bool Scheduler::runScheduler(uint64_t target)
 {
     IActive* lastServed = nullptr;
     uint64_t lastServedClock = 0;
@@ -80,14 +105,24 @@ template <bool t_forced> bool Scheduler::runScheduler(uint64_t target)
         if (!t_forced && m_debugReqCpu)
             return true;
 
-        // Devices may join or leave the list inside operate(): read it afresh every pass.
-        IActive* const* device = m_activeDevicesList.data();
-        IActive* const* end = device + m_nActiveDevices;
+        // Devices may join or leave the list, or be suspended and woken, inside operate():
+        // read it afresh every pass.
+        IActive* const* device;
+        IActive* const* end;
+        if (t_batching) {
+            if (m_runningVersion != IActive::s_runningVersion)
+                updateRunningDevices();
+            device = m_runningDevices.data();
+            end = device + m_nRunningDevices;
+        } else {
+            device = m_activeDevicesList.data();
+            end = device + m_nActiveDevices;
+        }
         IActive* next = nullptr;
         uint64_t nextClock = UINT64_MAX; // a device parked at the maximum is never picked
         uint64_t lastClockServed = 0;    // last clock at which next still goes first
         for (; device != end; ++device) {
-            if ((*device)->m_isSuspended)
+            if (!t_batching && (*device)->m_isSuspended)
                 continue;
             uint64_t clock = (*device)->m_curClock;
             if (clock < nextClock) {
@@ -117,7 +152,7 @@ template <bool t_forced> bool Scheduler::runScheduler(uint64_t target)
 
         lastServed = next;
         listVersion = m_listVersion;
-        if (!m_isBatching)
+        if (!t_batching)
             lastClockServed = nextClock;
         // Joining, leaving, suspending and debug requests move the epoch on too: one test
         // per event.
@@ -127,7 +162,7 @@ template <bool t_forced> bool Scheduler::runScheduler(uint64_t target)
         // call (a processor's instructions, without the virtual call and this loop around
         // each); the step that starts at or past the target is served below, as it would
         // be here. Not for a device behind the present: its steps do not move time.
-        if (m_isBatching && nextClock >= now && nextClock < target && nextClock < lastClockServed) {
+        if (t_batching && nextClock >= now && nextClock < target && nextClock < lastClockServed) {
             static Cpu* const noDebugRequest = nullptr;
             uint64_t lastClock = std::min(lastClockServed, target - 1);
             if (next->operateUntil(lastClock, m_curClock, t_forced ? &noDebugRequest : &m_debugReqCpu)) {
@@ -144,6 +179,8 @@ template <bool t_forced> bool Scheduler::runScheduler(uint64_t target)
                 now = nextClock;
             m_curClock = now;
             lastServedClock = nextClock;
+            if (t_observed)
+                m_serveObserver(m_serveObserverContext, next, now);
             next->operate();
             if (now >= target || clockEpoch != IActive::s_clockEpoch)
                 break;

@@ -58,6 +58,16 @@ public:
     // Master ticks by which the last run passed its target; carried into the next run.
     uint64_t getOvershoot() const { return m_overshoot; }
 
+    // Told of every event served one at a time (not the steps a device runs in a row on
+    // its own path), with the present it was served at; for tests comparing orders of
+    // service. Null: none. Set between runs.
+    using ServeObserver = void (*)(void* context, const IActive* device, uint64_t clock);
+    void setServeObserver(ServeObserver observer, void* context)
+    {
+        m_serveObserver = observer;
+        m_serveObserverContext = context;
+    }
+
 protected:
     // Shows the debugger of the machine whose processor asked; false where no machine
     // owns that processor (a scheduler on its own has none).
@@ -69,11 +79,19 @@ protected:
 
 private:
     // Serves devices until the target time; true when it stopped for a debug request.
-    template <bool t_forced> bool runScheduler(uint64_t target);
+    template <bool t_forced, bool t_batching, bool t_observed> bool runScheduler(uint64_t target);
+    template <bool t_observed> bool runScheduler(uint64_t target, bool forced);
     void showDebuggerForRequest();
+    void updateRunningDevices();
 
     std::vector<IActive*> m_activeDevicesList;
     int m_nActiveDevices = 0;
+    // The devices of the list that are not suspended, in the list's order: what a pass
+    // scans. Rebuilt before a pass when a device has been suspended or woken, or the list
+    // has changed, since it was last built.
+    std::vector<IActive*> m_runningDevices;
+    int m_nRunningDevices = 0;
+    unsigned m_runningVersion = ~0u;
     uint64_t m_overshoot = 0;
     Cpu* m_debugReqCpu = nullptr;
     bool m_isPaused = false;
@@ -83,6 +101,8 @@ private:
     bool m_isBatching = true;
     // Bumped whenever a device joins or leaves the scheduler list.
     unsigned m_listVersion = 0;
+    ServeObserver m_serveObserver = nullptr;
+    void* m_serveObserverContext = nullptr;
 };
 
 #endif // OVRIX_SCHEDULER_H

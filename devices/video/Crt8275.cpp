@@ -73,6 +73,7 @@ void Crt8275Raster::restart()
 
 void Crt8275Raster::stop()
 {
+    leaveRowStep(); // the line reached stays known
     m_isRowStep = false;
     suspend();
     m_curClock = NEVER;
@@ -91,6 +92,7 @@ void Crt8275Raster::operate()
 
     m_curClock += uint64_t(crt->m_nHrChars) * uint64_t(m_kDiv);
     m_isInHrtc = false;
+    m_lastHrtcEndLine = m_line;
     if (m_core)
         m_core->hrtc(false, m_line);
     // ">=" rather than "==": the line and row counts may be reprogrammed below the
@@ -156,15 +158,22 @@ void Crt8275Raster::leaveRowStep()
     }
     uint64_t last = end - 1 - m_rowStartClock; // offset of the latest event that has been served
     uint64_t line = last / period;
-    if (line >= uint64_t(m_line))
-        return; // only the row's own last event is left: the state is the same
+    if (line >= uint64_t(m_line)) {
+        // Only the row's own last event is left: the state is the same.
+        if (m_line > 0)
+            m_lastHrtcEndLine = m_line - 1;
+        return;
+    }
     if (last % period < chars) {
         m_line = int(line);
         m_isInHrtc = true;
+        if (line > 0)
+            m_lastHrtcEndLine = int(line) - 1;
         setClock(m_rowStartClock + line * period + chars);
     } else {
         m_line = int(line) + 1;
         m_isInHrtc = false;
+        m_lastHrtcEndLine = int(line);
         setClock(m_rowStartClock + (line + 1) * period);
     }
 }
@@ -587,10 +596,17 @@ bool Crt8275::plainBurst(int n, uint64_t& charge)
     const uint8_t* src = m_dma->peekReadRun(m_dmaChannel, n);
     if (!src)
         return false;
-    uint8_t codes = 0;
-    for (int i = 0; i < n; i++)
+    // Eight bytes a word: only codes from 0x80 up are anything but characters.
+    uint64_t codes = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, src + i, sizeof word);
+        codes |= word;
+    }
+    for (; i < n; i++)
         codes |= src[i];
-    if (codes & 0x80) { // only codes from 0x80 up are anything but characters
+    if (codes & 0x8080808080808080ull) {
         const bool isTransparent = m_isTransparentAttr;
         for (int i = 0; i < n; i++) {
             uint8_t value = src[i];
@@ -718,6 +734,10 @@ void Crt8275::decodeRow()
     int fifoReadPos = 0;
     int bufPos = 0;
     int i = 0;
+    // The symbol of an ordinary character under the field attributes ordinaryAttr (none
+    // yet: attributes are six bits).
+    Crt8275Symbol ordinary;
+    uint8_t ordinaryAttr = 0xFF;
 
     if (!isBlankRow) {
         for (; i < nChars; i++) {
@@ -730,18 +750,29 @@ void Crt8275::decodeRow()
                 c = m_fifo[fifoReadPos];
                 fifoReadPos = (fifoReadPos + 1) & (FIFO_SIZE - 1);
             }
-            const bool fieldBlinkOff = (attr & ATTR_B) && blinkPhase;
+            if (!(c & 0x80)) { // ordinary character: the field's attributes with its code
+                if (attr != ordinaryAttr) {
+                    ordinaryAttr = attr;
+                    const bool fieldBlinkOff = (attr & ATTR_B) && blinkPhase;
+                    ordinary.rvv = attr & ATTR_R;
+                    ordinary.hglt = attr & ATTR_H;
+                    ordinary.gpa0 = attr & ATTR_GPA0;
+                    ordinary.gpa1 = attr & ATTR_GPA1;
+                    ordinary.charAttrBits32Clear = false;
+                    ordinary.lineAttributes.vsp = fieldBlinkOff ? allLines : ordinaryVsp;
+                    ordinary.lineAttributes.lten = ((attr & ATTR_U) && !fieldBlinkOff) ? underlineBit : 0;
+                }
+                sym = ordinary;
+                sym.chr = c;
+                continue;
+            }
             sym.chr = c & 0x7F;
             sym.hglt = attr & ATTR_H;
             sym.gpa0 = attr & ATTR_GPA0;
             sym.gpa1 = attr & ATTR_GPA1;
             sym.charAttrBits32Clear = false;
 
-            if (!(c & 0x80)) { // ordinary character
-                sym.rvv = attr & ATTR_R;
-                sym.lineAttributes.vsp = fieldBlinkOff ? allLines : ordinaryVsp;
-                sym.lineAttributes.lten = ((attr & ATTR_U) && !fieldBlinkOff) ? underlineBit : 0;
-            } else if ((c & 0xC0) == 0x80) { // field attribute, non-transparent mode
+            if ((c & 0xC0) == 0x80) { // field attribute, non-transparent mode
                 attr = c & 0x3F;
                 sym.rvv = false;
                 sym.hglt = attr & ATTR_H;

@@ -80,6 +80,10 @@ public:
     // raster has reached by now.
     void leaveRowStep();
     bool isRowStep() const { return m_isRowStep; }
+    // The line counter as the latest horizontal retrace ended (what the core's hrtc was last
+    // told, or would have been while the raster stepped by rows), -1 before the first; up to
+    // date after leaveRowStep().
+    int getLastHrtcEndLine() const { return m_lastHrtcEndLine; }
 
 private:
     void enterRowStep();
@@ -94,6 +98,7 @@ private:
     bool m_isInVrtc = false;
     int m_row = 0;
     int m_line = 0;
+    int m_lastHrtcEndLine = -1;
 };
 
 class Crt8275 : public AddressableDevice, public IActive
@@ -125,6 +130,11 @@ public:
     const Crt8275Frame& getFrame() const { return *m_displayFrame; }
     bool isRasterStarted() const { return m_isRasterStarted; }
     bool isRowStepping() const { return m_raster->isRowStep(); }
+    // For a core that needs horizontal retraces only at times (its usesHrtc() changes): the
+    // raster back to half-line events from the present on, and the line counter's value at
+    // the latest end of a horizontal retrace.
+    void leaveRowStep() { m_raster->leaveRowStep(); }
+    int getLastHrtcEndLine() const { return m_raster->getLastHrtcEndLine(); }
 
     // Current register values, which a renderer compares with the last frame's.
     int getNRows() const { return m_nRows; }

@@ -2,6 +2,7 @@
 
 #include "core/EmuWindow.h"
 #include "core/Memory.h"
+#include "devices/video/Crt8275.h"
 #include "core/Cpu.h"
 #include "devices/io/Dma8257.h"
 #include "devices/sound/SoundSource.h"
@@ -193,6 +194,7 @@ const EmuPropertyTable* PartnerCore::propertyTable() const
     using P = EmuProperties<PartnerCore>;
     static const EmuPropertyTable table(PlatformCore::propertyTable(), {
         P::link("cpu", &PartnerCore::m_cpu, "Cpu8080Compatible"),
+        P::link("crt", &PartnerCore::m_crt, "Crt8275"),
         P::link("crtRenderer", &PartnerCore::m_crtRenderer, "Crt8275Renderer"),
         P::link("mcpgCrtRenderer", &PartnerCore::m_mcpgRenderer, "Crt8275Renderer"),
         P::link("mcpgSelector", &PartnerCore::m_mcpgSelector, "PartnerMcpgSelector"),
@@ -218,7 +220,16 @@ void PartnerCore::hrtc(bool isActive, int line)
 
 void PartnerCore::setBeepGate(bool gate)
 {
+    bool wasEnabled = m_isBeepEnabled;
     m_isBeepEnabled = !gate;
+    if (m_isBeepEnabled && !wasEnabled && m_crt) {
+        // Silent, the raster may have stepped by rows and told no line ends: the line
+        // counter as it stands now.
+        m_crt->leaveRowStep();
+        int line = m_crt->getLastHrtcEndLine();
+        if (line >= 0)
+            m_isLinePhaseLow = !(line & 4);
+    }
     setBeeper(m_isBeepEnabled && m_isLinePhaseLow);
 }
 

@@ -112,6 +112,8 @@ public:
     void reset() override;
     const EmuPropertyTable* propertyTable() const override;
     void hrtc(bool isActive, int line) override;
+    // Line ends matter only to the beeper: while it is silent the raster may step by rows.
+    bool usesHrtc() const override { return !m_crt || m_isBeepEnabled; }
     void vrtc(bool isActive) override;
     void inte(bool isActive) override;
     void draw() override;
@@ -123,6 +125,7 @@ private:
     void setBeeper(bool level);
 
     Cpu8080Compatible* m_cpu = nullptr;
+    Crt8275* m_crt = nullptr;
     Crt8275Renderer* m_crtRenderer = nullptr;
     Crt8275Renderer* m_mcpgRenderer = nullptr;
     PartnerMcpgSelector* m_mcpgSelector = nullptr;

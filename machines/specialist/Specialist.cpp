@@ -65,6 +65,12 @@ SpecVideoRam::SpecVideoRam(unsigned size) : Ram(size), m_colors(size, 0x70)
     std::fill(std::begin(m_lineVersions), std::end(m_lineVersions), m_writeCount);
 }
 
+SpecVideoRam::~SpecVideoRam()
+{
+    if (m_renderer)
+        m_renderer->detachScreen();
+}
+
 EmuObject* SpecVideoRam::create(const EmuValuesList& parameters)
 {
     if (!parameters[0].isInt() || parameters[0].asInt() <= 0 || parameters[0].asInt() > 0x10000)
@@ -74,6 +80,8 @@ EmuObject* SpecVideoRam::create(const EmuValuesList& parameters)
 
 void SpecVideoRam::reset()
 {
+    if (m_renderer)
+        m_renderer->takePassedLines();
     Ram::reset();
     std::fill(m_colors.begin(), m_colors.end(), uint8_t(0x70));
     m_curColor = 0x70;
@@ -82,8 +90,10 @@ void SpecVideoRam::reset()
 
 void SpecVideoRam::writeByte(int addr, uint8_t value)
 {
-    Ram::writeByte(addr, value);
     int p = m_addrMask ? int(unsigned(addr) & m_addrMask) : addr;
+    if (m_renderer && unsigned(p) < m_size)
+        m_renderer->beforeLineChange(p & (c_lines - 1));
+    Ram::writeByte(addr, value);
     if (unsigned(p) < m_size) {
         m_colors[size_t(p)] = m_curColor;
         lineWritten(unsigned(p));
@@ -126,6 +136,13 @@ SpecRenderer::SpecRenderer()
     m_frame.width = m_prevFrame.width = c_width;
     m_frame.height = m_prevFrame.height = c_height;
     m_frame.aspectRatio = m_prevFrame.aspectRatio = 81.0 / 88.0;
+    m_frameStartClock = m_curClock;
+}
+
+SpecRenderer::~SpecRenderer()
+{
+    if (m_screen)
+        m_screen->attachRenderer(nullptr);
 }
 
 const EmuPropertyTable* SpecRenderer::propertyTable() const
@@ -139,7 +156,10 @@ const EmuPropertyTable* SpecRenderer::propertyTable() const
                 SpecVideoRam* ram = findObjectOfClass<SpecVideoRam>(values[0].asString(), "SpecVideoRam");
                 if (!ram)
                     return false;
+                if (renderer.m_screen)
+                    renderer.m_screen->attachRenderer(nullptr);
                 renderer.m_screen = ram;
+                ram->attachRenderer(&renderer);
                 std::fill(std::begin(renderer.m_lineVersions), std::end(renderer.m_lineVersions), 0);
                 return true;
             },
@@ -170,11 +190,50 @@ const EmuPropertyTable* SpecRenderer::propertyTable() const
 
 std::string SpecRenderer::getDebugInfo()
 {
-    int n = (m_line + 55) % 312;
+    int line = getRasterLine();
+    int n = (line + 55) % 312;
     std::string res = "CRT:\nL: " + std::to_string(n);
     if (n > 55)
-        res += " /" + std::to_string((m_line + 311) % 312);
+        res += " /" + std::to_string((line + 311) % 312);
     return res;
+}
+
+int SpecRenderer::getRasterLine() const
+{
+    uint64_t step = lineTicks();
+    uint64_t now = masterClock();
+    if (step == 0 || m_eventLine == 0)
+        return 0;
+    uint64_t start = m_frameStartClock;
+    if (now < start) // the frame's last lines, the next frame's start already set
+        start = start >= 312 * step ? start - 312 * step : 0;
+    if (now < start)
+        return 0;
+    return int(((now - start) / step + 1) % 312);
+}
+
+bool SpecRenderer::isLinePassed(int line) const
+{
+    uint64_t lineClock = m_frameStartClock + uint64_t(line) * lineTicks();
+    uint64_t now = masterClock();
+    if (lineClock != now)
+        return lineClock < now;
+    // At the same instant as the processor's step that writes: the line went first if the
+    // renderer wins the tie (as the scheduler serves it). A change from outside a run
+    // with no processor to compare with comes first.
+    Cpu* cpu = m_platform ? m_platform->getCpu() : nullptr;
+    return cpu && scheduler() && scheduler()->isServedBefore(this, cpu);
+}
+
+void SpecRenderer::takePassedLines()
+{
+    for (int line = 0; line < c_height; line++) {
+        if (m_lineTakenFrame[line] == m_frameNo)
+            continue;
+        if (!isLinePassed(line))
+            break; // the beam passes them in order
+        takeLine(line);
+    }
 }
 
 void SpecRenderer::renderLine(int line)
@@ -213,6 +272,7 @@ void SpecRenderer::renderFrame()
     bool isHeld = isEmulationHeld();
     if (isHeld && !m_isForcedUpdate)
         return;
+    takePassedLines();
     // The frame is this moment's picture, made when it is taken.
     if (m_newerLineCount == c_height) {
         std::swap(m_frameLines, m_lines);
@@ -301,17 +361,25 @@ void SpecRenderer::toggleCropping()
 
 void SpecRenderer::operate()
 {
-    if (m_line < c_height)
-        renderLine(m_line);
-    else if (m_line == 256) {
+    const uint64_t step = lineTicks();
+    m_lineTicks = step;
+    if (m_eventLine == 256) {
+        for (int line = 0; line < c_height; line++)
+            if (m_lineTakenFrame[line] != m_frameNo)
+                takeLine(line);
         if (m_platform && m_platform->getCore())
             m_platform->getCore()->vrtc(true);
-    } else if (m_line == 281) {
-        renderFrame();
-        requestScreenUpdate();
+        m_eventLine = 281;
+    } else {
+        if (m_eventLine == 281) {
+            renderFrame();
+            requestScreenUpdate();
+            m_frameStartClock += 312 * step;
+            ++m_frameNo;
+        }
+        m_eventLine = 256;
     }
-    m_line = m_line == 311 ? 0 : m_line + 1;
-    m_curClock += uint64_t(masterFrequency()) / 15625;
+    m_curClock = m_frameStartClock + uint64_t(m_eventLine) * step;
 }
 
 // ---- Keyboard ----

@@ -46,10 +46,13 @@ private:
     bool m_intPending = false;
 };
 
+class SpecRenderer;
+
 class SpecVideoRam : public Ram
 {
 public:
     explicit SpecVideoRam(unsigned size);
+    ~SpecVideoRam() override;
     static EmuObject* create(const EmuValuesList& parameters);
 
     void reset() override;
@@ -63,10 +66,13 @@ public:
     // so that a renderer skips the lines it already holds.
     static constexpr int c_lines = 256;
     uint64_t getLineVersion(int line) const { return m_lineVersions[line & (c_lines - 1)]; }
+    // The renderer that takes the lines lazily: told before any line changes.
+    void attachRenderer(SpecRenderer* renderer) { m_renderer = renderer; }
 
 private:
     void lineWritten(unsigned offset) { m_lineVersions[offset & (c_lines - 1)] = ++m_writeCount; }
 
+    SpecRenderer* m_renderer = nullptr;
     std::vector<uint8_t> m_colors;
     uint8_t m_curColor = 0;
     uint64_t m_writeCount = 1;
@@ -79,6 +85,7 @@ public:
     enum ColorMode { Mono = 0, Color4 = 1, Color8 = 2, ColorMx = 3 };
 
     SpecRenderer();
+    ~SpecRenderer() override;
 
     const EmuPropertyTable* propertyTable() const override;
     std::string getDebugInfo() override;
@@ -91,13 +98,37 @@ public:
     // Takes the line's video and colour bytes as the beam passes them; the pixels are
     // made only for frames that are shown (at full speed most never are).
     void renderLine(int line);
-    int getRasterLine() const { return m_line; }
+    // The line the beam comes to next.
+    int getRasterLine() const;
+
+    // The beam's lines are taken when it matters, not as it passes them: a line the beam
+    // has passed in this frame is taken before the screen memory changes it (these two, from
+    // the video RAM) and at the end of the visible lines. The picture is the same.
+    void beforeLineChange(int line)
+    {
+        if (m_lineTakenFrame[line] == m_frameNo)
+            return;
+        // Still ahead of the beam (m_lineTicks is 0 until the first event: then it asks).
+        if (m_frameStartClock + uint64_t(line) * m_lineTicks > masterClock())
+            return;
+        if (isLinePassed(line))
+            takeLine(line);
+    }
+    void takePassedLines();
+    void detachScreen() { m_screen = nullptr; }
 
     static const int c_width = 384;
     static const int c_height = 256;
 
 private:
     void buildFrame();
+    uint64_t lineTicks() const { return uint64_t(masterFrequency()) / 15625; }
+    bool isLinePassed(int line) const;
+    void takeLine(int line)
+    {
+        m_lineTakenFrame[line] = m_frameNo;
+        renderLine(line);
+    }
 
     static const int c_lineBytes = 2 * (c_width / 8); // video bytes, then colour bytes
 
@@ -117,7 +148,13 @@ private:
     int m_colorMode = Color8;
     bool m_isColorModeChosen = false;
     bool m_visibleArea = false;
-    int m_line = 0;
+    // Events: line 0 of the first frame, then lines 256 (the visible lines end, the frame
+    // interrupt) and 281 (the frame is taken) of every frame, 312 lines of 64 us.
+    int m_eventLine = 0;
+    uint64_t m_frameStartClock = 0; // line 0 of the frame the beam draws or comes to next
+    uint64_t m_lineTicks = 0;       // as of the last event
+    uint32_t m_frameNo = 1;
+    uint32_t m_lineTakenFrame[c_height] = {};
 };
 
 class SpecKeyboard : public Keyboard

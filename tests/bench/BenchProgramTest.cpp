@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,4 +130,48 @@ TEST_F(BenchProgram, LogLinesGoToStandardError)
     EXPECT_NE(run.err.find("mon32.bin"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("speed="), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("mon32.bin"), std::string::npos) << run.out;
+}
+
+// The batching scheduler (a pass over the running devices only, rows of one device's
+// events without a scan) serves real machines in the order of the plain scan: the same
+// events of every device but the processor, each at the same present and with the
+// processor's clock where the plain run had it. Typing and full-throttle phases both.
+TEST_F(BenchProgram, BatchedSchedulerServesRealMachinesInThePlainOrder)
+{
+    BenchRun listing = runBench(dir, {"workloads", "--data", OVRIX_DATA_DIR, "--testdata", OVRIX_TESTDATA_DIR,
+                                      "--seconds", "6", "--list"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    const char* const workloads[] = {"rk86 BASIC printing", "partner BASIC printing", "spec Klad.rks",
+                                     "spec.m1 BASIC printing", "korvet MicroDOS from drive A",
+                                     "zx128 BASIC, AY playing  "};
+    std::istringstream lines(listing.out);
+    std::string programFolder;
+    int compared = 0;
+    for (std::string line; std::getline(lines, line);) {
+        size_t folder = line.find("'--data' '");
+        if (folder != std::string::npos)
+            programFolder = line.substr(folder + 10, line.find('\'', folder + 10) - folder - 10);
+        bool isChosen = false;
+        for (const char* name : workloads)
+            isChosen = isChosen || line.compare(0, std::strlen(name), name) == 0;
+        if (!isChosen || line.size() < 34)
+            continue;
+        std::string command = line.substr(33) + " --as-if-speed 150 --serve-trace";
+        std::string traces[2];
+        for (int plain = 0; plain < 2; plain++) {
+            std::string out = (dir / "trace.txt").string();
+            int status = std::system((command + (plain ? " --plain-scan" : "") + " >'" + out + "' 2>/dev/null").c_str());
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << line;
+            std::string text = readAll(out);
+            traces[plain] = text.substr(0, text.find('\n'));
+        }
+        EXPECT_EQ(traces[0].rfind("serve-trace events=", 0), 0u) << traces[0];
+        EXPECT_EQ(traces[0], traces[1]) << line.substr(0, 32);
+        ++compared;
+    }
+    if (!programFolder.empty())
+        fs::remove_all(programFolder);
+    if (compared == 0)
+        GTEST_SKIP() << "none of the workloads' files is in the test data";
+    EXPECT_EQ(compared, int(sizeof workloads / sizeof workloads[0]));
 }

@@ -18,23 +18,35 @@ const int64_t MASTER = 16000000;
 // other. Whatever the processor does to the chip, the two must see the same frames.
 struct LineCore : PlatformCore {
     std::vector<uint64_t> vrtcs;
+    int lastLineEnded = -1; // the line of the latest end of a horizontal retrace told
     void vrtc(bool isActive) override { vrtcs.push_back(g_emulation->getCurClock() * 2 + (isActive ? 1 : 0)); }
-    void hrtc(bool, int) override {}
+    void hrtc(bool isActive, int line) override
+    {
+        if (!isActive)
+            lastLineEnded = line;
+    }
 };
 struct RowCore : LineCore {
     bool usesHrtc() const override { return false; }
 };
 
 // A processor that reprograms the chip's row timing once, at a chosen clock, from inside
-// its own step, as a program would.
+// its own step, as a program would; first it asks the raster for the line of the latest
+// end of a horizontal retrace (as a core that wants them only at times does).
 struct ReprogrammingCpu : ClockOnlyCpu {
     Crt8275* crt = nullptr;
+    const LineCore* core = nullptr;
     uint64_t writeAt = 0;
     bool isDone = false;
+    int lineEndedAtWrite = -2;
+    int lineToldAtWrite = -2;
     void operate() override
     {
         if (!isDone && m_curClock >= writeAt) {
             isDone = true;
+            crt->leaveRowStep();
+            lineEndedAtWrite = crt->getLastHrtcEndLine();
+            lineToldAtWrite = core->lastLineEnded;
             crt->writeByte(1, 0x00);
             crt->writeByte(0, 0x3F); // 64 characters
             crt->writeByte(0, 0x1D);
@@ -49,6 +61,8 @@ struct ReprogrammingCpu : ClockOnlyCpu {
 struct RasterRun {
     std::vector<uint64_t> vrtcs;
     int64_t charged = 0;
+    int lineEndedAtWrite = 0;
+    int lineToldAtWrite = 0;
 };
 
 RasterRun runMachine(bool isRowCore, bool isCrtFirst, uint64_t writeAt)
@@ -69,6 +83,7 @@ RasterRun runMachine(bool isRowCore, bool isCrtFirst, uint64_t writeAt)
     RowCore rowCore;
     cpu->setFrequency(MASTER / 9);
     cpu->crt = crt.get();
+    cpu->core = isRowCore ? &rowCore : &lineCore;
     cpu->writeAt = writeAt;
     dma.setFrequency(MASTER / 9);
     dma.attachAddrSpace(&memory);
@@ -97,6 +112,8 @@ RasterRun runMachine(bool isRowCore, bool isCrtFirst, uint64_t writeAt)
     emulation.exec(frame * 4);
     run.vrtcs = isRowCore ? rowCore.vrtcs : lineCore.vrtcs;
     run.charged = cpu->charged;
+    run.lineEndedAtWrite = cpu->lineEndedAtWrite;
+    run.lineToldAtWrite = cpu->lineToldAtWrite;
     return run;
 }
 
@@ -115,6 +132,10 @@ TEST(Crt8275RowStep, WholeRowStepsGiveTheSameFramesAsHalfLineSteps)
             ASSERT_GT(byLines.vrtcs.size(), 4u);
             EXPECT_EQ(byRows.vrtcs, byLines.vrtcs) << "write at " << at << (isCrtFirst ? ", chip first" : "");
             EXPECT_EQ(byRows.charged, byLines.charged) << "write at " << at;
+            // The line the raster knows is the line it told, or would have told.
+            EXPECT_GE(byLines.lineToldAtWrite, 0);
+            EXPECT_EQ(byLines.lineEndedAtWrite, byLines.lineToldAtWrite) << "write at " << at;
+            EXPECT_EQ(byRows.lineEndedAtWrite, byLines.lineToldAtWrite) << "write at " << at;
         }
     }
 }

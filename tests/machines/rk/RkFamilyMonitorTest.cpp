@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+
+#include "devices/video/Crt8275.h"
 
 
 namespace {
@@ -357,6 +360,7 @@ TEST_F(MikroshaFixture, ToneOfCounter2SoundsWhilePortCBit1IsSet)
 
 struct PartnerFixture : MachineFixture {
     std::string romBytes;
+    std::function<void(std::string&)> editConfiguration; // the machine's file before it starts
     // fontFile: the character generator file the user puts in place; by default eight fonts
     // made of the RK-86's first 1 KiB.
     void startPartner(const std::string& dir, const std::string& font, const std::string& fontFile = "")
@@ -374,6 +378,11 @@ struct PartnerFixture : MachineFixture {
                               "partner/partner_prom.bin";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         romBytes = machine_fixture::readFile(dir + "/partner.rom");
+        if (editConfiguration) {
+            std::string conf = machine_fixture::readFile(base + "partner/partner.conf");
+            editConfiguration(conf);
+            machine_fixture::writeFile(base + "partner/partner.conf", conf);
+        }
         start("partner");
         run(1.0);
     }
@@ -410,4 +419,55 @@ TEST_F(PartnerFixture, TheRk86FontAsFoundDrawsTheMonitorsText)
         EXPECT_GT(lit, 100u) << fontFile.size();
     }
     EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+// While the beeper is silent the raster steps by rows and tells no line ends; the beeper
+// switched on then takes the line counter's phase as the raster stands. A program that
+// switches it on and off at ever other points of the frame gives the same sound, picture
+// as a machine whose raster tells every line end (its core without the link to the 8275).
+TEST_F(PartnerFixture, BeeperSwitchedAtAnyLineSoundsAsWithEveryLineEndTold)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "partner/partner.rom");
+    OVRIX_REQUIRE_TESTDATA(font, "rk86/rk_font.bin");
+    // 3000: LXI H,0100
+    // 3003: MVI A,00; STA D902 (beeper on); the delay of HL loops; MVI A,02; STA D902 (off);
+    //       the same delay; HL += 59, below 0400; JMP 3003.
+    const uint8_t program[] = {0x21, 0x00, 0x01, 0x3E, 0x00, 0x32, 0x02, 0xD9, 0x44, 0x4D, 0x0B, 0x78, 0xB1,
+                               0xC2, 0x0A, 0x30, 0x3E, 0x02, 0x32, 0x02, 0xD9, 0x44, 0x4D, 0x0B, 0x78, 0xB1,
+                               0xC2, 0x17, 0x30, 0x11, 0x3B, 0x00, 0x19, 0x7C, 0xE6, 0x03, 0x67, 0xC3, 0x03, 0x30};
+    struct Run {
+        std::vector<int32_t> samples;
+        std::vector<uint32_t> frame;
+        int rowStepChecks = 0;
+    } runs[2];
+    for (int everyLine = 0; everyLine < 2; everyLine++) {
+        editConfiguration = [everyLine](std::string& conf) {
+            if (everyLine)
+                conf.replace(conf.find("core.crt = &crt\n"), 16, "");
+        };
+        startPartner(std::filesystem::path(rom).parent_path().string(), font);
+        for (size_t i = 0; i < sizeof program; i++)
+            platform->getCpu()->getAddrSpace()->writeByte(0x3000 + int(i), program[i]);
+        type("G3000\n");
+        palStart(); // the host takes samples only once it runs
+        TestHost::clearSamples();
+        auto* crt = dynamic_cast<Crt8275*>(EmuObject::findObj("partner.crt"));
+        ASSERT_NE(crt, nullptr);
+        Run& r = runs[everyLine];
+        for (int slice = 0; slice < 150; slice++) {
+            run(0.0071);
+            r.rowStepChecks += crt->isRowStepping();
+        }
+        for (const TestHost::Sample& sample : TestHost::samples())
+            r.samples.push_back(sample.left);
+        EmuPixelData pixels = platform->getRenderer()->getPixelData();
+        r.frame.assign(pixels.pixelData, pixels.pixelData + pixels.width * pixels.height);
+    }
+    EXPECT_GT(runs[0].rowStepChecks, 10);
+    EXPECT_EQ(runs[1].rowStepChecks, 0);
+    auto [lowest, highest] = std::minmax_element(runs[0].samples.begin(), runs[0].samples.end());
+    ASSERT_FALSE(runs[0].samples.empty());
+    EXPECT_GT(*highest - *lowest, 1000) << "the beeper sounds";
+    EXPECT_TRUE(runs[0].samples == runs[1].samples);
+    EXPECT_TRUE(runs[0].frame == runs[1].frame);
 }

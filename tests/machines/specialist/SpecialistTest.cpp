@@ -367,3 +367,55 @@ TEST_F(MachineFixture, SpecialistMxDosListsItsFloppy)
         EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
     EXPECT_EQ(text.find("ошибка"), std::string::npos) << text;
 }
+
+// The renderer takes a line of the screen when the processor is about to change it after
+// the beam passed it, or at the end of the visible lines, instead of one event a line.
+// Programs writing all over the screen at every phase of the beam (each write one line,
+// or 75 lines, past the last: the first overtakes the beam every frame) draw the frames,
+// and play the sound, that the renderer drew when it took every line as the beam passed
+// it: the checksums below are that renderer's.
+TEST_F(MachineFixture, SpecialistFramesOfWritesAtEveryBeamPhaseAreAsTheBeamTookThem)
+{
+    OVRIX_REQUIRE_TESTDATA(rom1, "special/monitor2_1.rom");
+    struct Case {
+        uint8_t lineStep;
+        uint64_t frames, sound;
+        size_t samples;
+    } cases[] = {
+        {0x01, 0x267edd424f8d5625ull, 0xb9b0fa46a3aebf25ull, 75456},
+        {0x4B, 0xb295e6bbb41b50a5ull, 0xb9b0fa46a3aebf25ull, 75456},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        for (const char* name : {"monitor2_1.rom", "monitor2_2.rom", "monitor2_3.rom"})
+            putTestDataFile(std::string("special/") + name, testDataFile(std::string("special/") + name));
+        start("spec");
+        run(0.5);
+        // 4000: LXI H,9000; MVI B,0
+        // 4005: MOV M,B; INR B; L += step; on a carry H += 1, from C000 back to 4000; JMP 4005
+        const uint8_t program[] = {0x21, 0x00, 0x90, 0x06, 0x00, 0x70, 0x04, 0x7D, 0xC6, c.lineStep, 0x6F, 0xD2,
+                                   0x05, 0x40, 0x24, 0x7C, 0xFE, 0xC0, 0xDA, 0x05, 0x40, 0xC3, 0x00, 0x40};
+        for (size_t i = 0; i < sizeof program; i++)
+            platform->getCpu()->getAddrSpace()->writeByte(0x4000 + int(i), program[i]);
+        dynamic_cast<Cpu8080Compatible*>(platform->getCpu())->setPC(0x4000);
+        palStart(); // the host takes samples only once it runs
+        TestHost::clearSamples();
+        uint64_t frames = 14695981039346656037ull;
+        auto mix = [](uint64_t& hash, uint32_t value) {
+            for (int i = 0; i < 4; i++, value >>= 8)
+                hash = (hash ^ (value & 0xFF)) * 1099511628211ull;
+        };
+        for (int slice = 0; slice < 120; slice++) {
+            run(0.0131);
+            EmuPixelData frame = platform->getRenderer()->getPixelData();
+            for (int i = 0; i < frame.width * frame.height; i++)
+                mix(frames, frame.pixelData[i]);
+        }
+        uint64_t sound = 14695981039346656037ull;
+        for (const TestHost::Sample& sample : TestHost::samples())
+            mix(sound, uint32_t(uint16_t(sample.left)) | uint32_t(uint16_t(sample.right)) << 16);
+        EXPECT_EQ(frames, c.frames) << int(c.lineStep);
+        EXPECT_EQ(sound, c.sound) << int(c.lineStep);
+        EXPECT_EQ(TestHost::samples().size(), c.samples) << int(c.lineStep);
+    }
+}

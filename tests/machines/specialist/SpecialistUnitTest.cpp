@@ -27,16 +27,35 @@ struct SpecFixture : EmulationFixture {
         keyboard->setName("kbd");
         videoRam.reset(new SpecVideoRam(0x3000));
         videoRam->setName("vram");
+        processor.reset(new ProcessorStandIn); // registered before a test's renderer
         circuit.reset(new SpecPpi8255Circuit);
         ASSERT_TRUE(circuit->setProperty("specKeyboard", EmuValuesList("kbd")));
         ASSERT_TRUE(circuit->setProperty("videoRam", EmuValuesList("vram")));
     }
     void TearDown() override
     {
+        processor.reset();
         circuit.reset();
         videoRam.reset();
         keyboard.reset();
         EmulationFixture::TearDown();
+    }
+    // Runs the machine's time on until the beam has passed count more lines of 64 us (line
+    // n begins at n x 64 us), not yet the next one. A stand-in for the processor steps
+    // every 4 us, so that a run ends soon after its target.
+    struct ProcessorStandIn : ActiveDevice {
+        void operate() override { m_curClock += 64; }
+    };
+    std::unique_ptr<ProcessorStandIn> processor;
+    uint64_t beamLines = 0;
+    void runBeamLines(int count)
+    {
+        if (!processor)
+            processor.reset(new ProcessorStandIn);
+        beamLines += uint64_t(count);
+        uint64_t lineTicks = uint64_t(emulation->getFrequency()) / 15625;
+        uint64_t target = (beamLines - 1) * lineTicks + 1;
+        emulation->exec(target - emulation->getCurClock() + emulation->getOvershoot());
     }
     // Port B rows (bits 2-7) with only column col driven low.
     int rowsOfColumn(int col)
@@ -135,11 +154,9 @@ TEST_F(SpecFixture, AFrameTakenMidScreenShowsEachLineAsTheBeamLastPassedIt)
         for (int a = 0; a < 0x3000; a++)
             videoRam->writeByte(a, value);
     };
-    // Each operate() is one of the 312 lines; the frame ends (and is taken) at line 281.
-    auto runLines = [&](int count) {
-        for (int i = 0; i < count; i++)
-            renderer.operate();
-    };
+    // The beam's lines, 64 us each, as the scheduler runs them; the frame ends (and is
+    // taken) at line 281.
+    auto runLines = [&](int count) { runBeamLines(count); };
     auto litLines = [&] {
         EmuPixelData frame = renderer.getPixelData();
         std::string lit;
@@ -166,6 +183,21 @@ TEST_F(SpecFixture, AFrameTakenMidScreenShowsEachLineAsTheBeamLastPassedIt)
     }
 }
 
+// The debugger's raster line: the line the beam comes to next, across the frame's events
+// (the end of the visible lines at 256, the frame taken at 281) and into the next frame.
+TEST_F(SpecFixture, RasterLineIsTheLineTheBeamComesToNext)
+{
+    SpecRenderer renderer;
+    ASSERT_TRUE(renderer.setProperty("screenMemory", EmuValuesList("vram")));
+    struct Step { int lines; int rasterLine; } steps[] = {
+        {1, 1}, {99, 100}, {156, 256}, {1, 257}, {24, 281}, {1, 282}, {30, 0}, {1, 1}, {311, 0}, {256, 256},
+    };
+    for (const Step& step : steps) {
+        runBeamLines(step.lines);
+        EXPECT_EQ(renderer.getRasterLine(), step.rasterLine) << "after " << beamLines << " lines";
+    }
+}
+
 TEST_F(SpecFixture, EveryWriteAndResetOfTheScreenReachesTheNextFrame)
 {
     videoRam->reset();
@@ -174,8 +206,7 @@ TEST_F(SpecFixture, EveryWriteAndResetOfTheScreenReachesTheNextFrame)
     ASSERT_TRUE(renderer.setProperty("colorMode", EmuValuesList("8color")));
     auto frameAfter = [&](const std::function<void()>& change) {
         change();
-        for (int i = 0; i < 312; i++)
-            renderer.operate();
+        runBeamLines(312);
         EmuPixelData frame = renderer.getPixelData();
         // The first pixel of column 1 on lines 0, 10 and 11 (bytes 0x100, 0x10A, 0x10B).
         std::vector<uint32_t> pixels;
