@@ -6,6 +6,9 @@
 
 #include <map>
 
+#include "core/Emulation.h"
+#include "devices/sound/SoundMixer.h"
+
 namespace {
 
 // Pixel (x, y) of the Specialist screen from its video RAM (column-ordered, bit 7 left).
@@ -390,6 +393,12 @@ TEST_F(MachineFixture, SpecialistFramesOfWritesAtEveryBeamPhaseAreAsTheBeamTookT
         for (const char* name : {"monitor2_1.rom", "monitor2_2.rom", "monitor2_3.rom"})
             putTestDataFile(std::string("special/") + name, testDataFile(std::string("special/") + name));
         start("spec");
+        // The hashes were taken with the mixer served event by event, whose runs end at a
+        // sample: the program below is started between runs, so it starts where they end.
+        auto* mixer = dynamic_cast<SoundMixer*>(emulation->getSoundMixer());
+        ASSERT_NE(mixer, nullptr);
+        mixer->setLazy(false);
+        mixer->setTakingSteadySamples(false);
         run(0.5);
         // 4000: LXI H,9000; MVI B,0
         // 4005: MOV M,B; INR B; L += step; on a carry H += 1, from C000 back to 4000; JMP 4005
