@@ -347,3 +347,35 @@ void VectorColorRegister::writeByte(int, uint8_t value)
     if (m_renderer)
         m_renderer->setPaletteColor(value);
 }
+
+// ---- Port space ----
+
+bool VectorIoSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (!AddrSpace::setProperty(propertyName, values))
+        return false;
+    if (propertyName != "range" && propertyName != "writeRange")
+        return true;
+    unsigned first = unsigned(values[1].asInt());
+    unsigned last = unsigned(values[2].asInt());
+    EmuObject* device = values[0].asString().empty() ? nullptr : EmuObject::findObj(values[0].asString());
+    auto* palette = dynamic_cast<VectorColorRegister*>(device);
+    if (palette && values[3].asInt() == 0) {
+        m_palette = palette;
+        m_paletteFirst = first;
+        m_paletteSpan = last - first;
+    } else if (m_palette && first <= m_paletteFirst + m_paletteSpan && last >= m_paletteFirst) {
+        m_palette = nullptr;
+    }
+    return true;
+}
+
+void VectorIoSpace::writeByte(int addr, uint8_t value)
+{
+    unsigned a = getAddrMask() ? unsigned(addr) & getAddrMask() : unsigned(addr);
+    if (m_palette && a - m_paletteFirst <= m_paletteSpan) {
+        m_palette->VectorColorRegister::writeByte(int(a - m_paletteFirst), value);
+        return;
+    }
+    AddrSpace::writeByte(addr, value);
+}

@@ -153,6 +153,21 @@ private:
     VectorRenderer* m_renderer = nullptr;
 };
 
+// The port space: decoded as an AddrSpace, except that an OUT to the ports of a range
+// served by the palette register goes to it straight (programs write the palette along
+// every line). A later range over those ports takes them back to the plain decoding.
+class VectorIoSpace : public AddrSpace
+{
+public:
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int addr, uint8_t value) override;
+
+private:
+    VectorColorRegister* m_palette = nullptr;
+    unsigned m_paletteFirst = 0;
+    unsigned m_paletteSpan = 0; // last port - first port
+};
+
 class VectorRenderer : public CrtRenderer, public IActive
 {
 public:
@@ -203,7 +218,7 @@ public:
     // Master ticks of one pixel tick.
     uint64_t getTick() const { return m_tick; }
     uint64_t getFrameStart() const { return m_frameStart; }
-    uint32_t getPaletteEntry(int index) const { return m_colorPalette[index & 0xF]; }
+    uint32_t getPaletteEntry(int index) const { return m_colorTable[m_paletteBytes[index & 0xF]]; }
     uint8_t getScrollRegister() const { return m_scroll; }
     uint8_t getBorderColor() const { return m_borderColor; }
 
@@ -239,7 +254,23 @@ private:
     // frame; the colour the beam sends just before a position.
     int beamPosition(uint64_t clock) const;
     uint8_t colorBefore(int pos);
-    void advanceToPosition(int pos);
+    // Register writes come many to a line: the beam moving on along its line is a store.
+    void advanceToPosition(int pos)
+    {
+        if (pos < 0)
+            return;
+        if (!m_scrollLatched && pos > c_scrollLatchPosition) {
+            m_scrollInUse = m_scroll;
+            m_scrollLatched = true;
+        }
+        if (pos <= m_beamPos)
+            return;
+        if (pos < (m_pendingLine + 1) * c_ticksPerLine)
+            m_beamPos = pos;
+        else
+            advanceLines(pos);
+    }
+    void advanceLines(int pos);
     // The picture depends on something outside the recipes that changes now: every line
     // is drawn again.
     void stateChanged();
@@ -248,7 +279,13 @@ private:
     void copyRows(FrameBuffer& buffer, uint64_t* rowDrawing, const uint8_t* slots);
     // The line the beam is on: its recipe starts from the registers as they are now.
     void restartPendingLine();
-    void addEvent(uint8_t kind, uint8_t value);
+    void addEvent(uint8_t kind, uint8_t value)
+    {
+        if (m_pending.eventCount == c_maxLineEvents)
+            drawPendingToBeam();
+        int tick = m_beamPos - m_pendingLine * c_ticksPerLine;
+        m_pending.events[m_pending.eventCount++] = RasterEvent{uint16_t(tick), kind, value};
+    }
     // The line the beam is on is over: drawn to its end unless the line buffer holds it.
     void finishPendingLine();
     // The line the beam is on is drawn up to the beam (before a change the part already
@@ -273,8 +310,6 @@ private:
     uint32_t* m_lineBuffer = nullptr;
     // The registers as the processor last wrote them.
     uint8_t m_paletteBytes[16] = {};
-    uint32_t m_colorPalette[16] = {};
-    uint32_t m_greyPalette[16] = {};
     // Palette byte to pixel in colour and in grey (shared tables), and in the mode shown.
     const uint32_t* m_colorTable = nullptr;
     const uint32_t* m_greyTable = nullptr;

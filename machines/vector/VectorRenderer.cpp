@@ -238,17 +238,17 @@ int VectorRenderer::beamPosition(uint64_t clock) const
     return std::min(elapsed, c_ticksPerFrame - 1);
 }
 
-uint8_t VectorRenderer::colorBefore(int pos)
+OVRIX_ALWAYS_INLINE uint8_t VectorRenderer::colorBefore(int pos)
 {
     // As the raster leaves it: the last picture pixel inside the picture, else the border.
-    int last = pos - 1;
-    int line = last / c_ticksPerLine;
-    int tick = last % c_ticksPerLine;
-    if (line < c_firstPictureLine || line > c_lastPictureLine || tick < c_firstPictureTick ||
-        tick >= c_firstPictureTick + c_pictureWidth || !m_videoMemory)
+    // Unsigned, a position before the first tick falls outside the picture.
+    unsigned last = unsigned(pos - 1);
+    unsigned line = last / c_ticksPerLine;
+    unsigned i = last - line * c_ticksPerLine - unsigned(c_firstPictureTick);
+    if (line - unsigned(c_firstPictureLine) > unsigned(c_lastPictureLine - c_firstPictureLine) ||
+        i >= unsigned(c_pictureWidth) || !m_videoMemory)
         return m_borderColor;
     uint8_t scroll = m_scrollLatched || pos <= c_scrollLatchPosition ? m_scrollInUse : m_scroll;
-    int i = tick - c_firstPictureTick;
     uint32_t colors = screenRowColors((scroll - (line - c_firstPictureLine)) & 0xFF)[i >> 4];
     return uint8_t((colors >> (28 - 4 * ((i >> 1) & 7))) & 0xF);
 }
@@ -258,16 +258,12 @@ void VectorRenderer::advanceTo(uint64_t clock)
     advanceToPosition(beamPosition(clock));
 }
 
-void VectorRenderer::advanceToPosition(int pos)
+// Out of line, so that a register write within the line needs no stack frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void VectorRenderer::advanceLines(int pos)
 {
-    if (pos < 0)
-        return;
-    if (!m_scrollLatched && pos > c_scrollLatchPosition) {
-        m_scrollInUse = m_scroll;
-        m_scrollLatched = true;
-    }
-    if (pos <= m_beamPos)
-        return;
     int line = pos / c_ticksPerLine;
     while (m_pendingLine < line)
         finishPendingLine();
@@ -280,14 +276,6 @@ void VectorRenderer::restartPendingLine()
     m_pending.border = m_borderColor;
     m_pending.mode512 = m_512px;
     m_pending.eventCount = 0;
-}
-
-void VectorRenderer::addEvent(uint8_t kind, uint8_t value)
-{
-    if (m_pending.eventCount == c_maxLineEvents)
-        drawPendingToBeam();
-    int tick = m_beamPos - m_pendingLine * c_ticksPerLine;
-    m_pending.events[m_pending.eventCount++] = RasterEvent{uint16_t(tick), kind, value};
 }
 
 void VectorRenderer::finishPendingLine()
@@ -340,6 +328,9 @@ void VectorRenderer::finishPendingLine()
     restartPendingLine();
 }
 
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 void VectorRenderer::drawPendingToBeam()
 {
     int line = m_pendingLine;
@@ -496,6 +487,9 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
     fillBorder(pictureEnd, end);
 }
 
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
 {
     uint32_t* colors = m_rowColors[row];
@@ -511,10 +505,9 @@ const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
 
 void VectorRenderer::setPaletteColor(uint8_t value)
 {
-    uint64_t t = nowPlus(27);
     // The entry written is the colour the beam sends where the write lands (or, as the
     // raster does not go back, where it has been brought to).
-    int pos = beamPosition(t);
+    int pos = beamPosition(nowPlus(27));
     uint8_t under = pos < 0 ? 0 : colorBefore(std::max(pos, m_beamPos));
     // A write of the value the entry holds changes nothing (programs write the palette in
     // tight loops).
@@ -523,8 +516,6 @@ void VectorRenderer::setPaletteColor(uint8_t value)
     advanceToPosition(pos);
     addEvent(under, value);
     m_paletteBytes[under] = value;
-    m_colorPalette[under] = m_colorTable[value];
-    m_greyPalette[under] = m_greyTable[value];
 }
 
 void VectorRenderer::set512pxMode(bool mode)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,5 +226,44 @@ TEST_F(VectorBootFixture, ProgramsRunAlikeInRowsOfStepsAndOneStepAPass)
             TearDown();
         }
         EXPECT_EQ(states[1], states[0]) << name;
+    }
+}
+
+// Real programs frame by frame, border and all, for three seconds each from their start:
+// lenna's palette writes along every line, bazis's screen writes and scroll every frame,
+// BASIC 2.6's still screen, brdtestx's border and palette writes. The checksums were taken
+// from the raster before its fast paths for screen and palette writes: every frame of
+// those must come out the same.
+TEST_F(VectorBootFixture, RealProgramsKeepEveryFramePixelForPixel)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "vector06c/boot32k.bin");
+    const std::pair<const char*, uint32_t> programs[] = {
+        {"lenna", 0x6d981862u}, {"bazis", 0x04bee466u}, {"bas261", 0x5c865c72u}, {"tests/brdtestx", 0xbf240322u},
+    };
+    for (const auto& program : programs) {
+        std::string path = testDataFile(std::string("vector06c/") + program.first + ".rom");
+        if (path.empty())
+            continue;
+        boot(rom);
+        ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
+        ASSERT_TRUE(platform->getLoader()->loadFile(path, true)) << program.first;
+        auto* renderer = dynamic_cast<VectorRenderer*>(platform->getRenderer());
+        ASSERT_NE(renderer, nullptr);
+        uint64_t frameTicks = uint64_t(VectorRenderer::c_ticksPerFrame) * renderer->getTick();
+        uint32_t all = 0;
+        std::set<uint32_t> distinct;
+        for (int frames = 0; frames < 150; frames++) {
+            uint64_t start = renderer->getFrameStart();
+            while (renderer->getFrameStart() == start)
+                emulation->exec(frameTicks / 64);
+            EmuPixelData data = frame();
+            ASSERT_EQ(data.width, VectorRenderer::c_visibleWidth);
+            uint32_t checksum = frameChecksum(data);
+            distinct.insert(checksum);
+            all = (all ^ checksum) * 16777619u;
+        }
+        printf("%s 0x%08xu %zu\n", program.first, all, distinct.size());
+        EXPECT_EQ(all, program.second) << program.first;
+        TearDown();
     }
 }
