@@ -207,8 +207,19 @@ public:
     void set512pxMode(bool mode);
     void setLineOffset(uint8_t offset);
     void setPaletteColor(uint8_t value);
-    // A write of a new value to the video memory (8000-FFFF) at this address.
-    void vidMemWriteNotify(unsigned addr);
+    // A write of a new value to the video memory (8000-FFFF) at this address. Most land
+    // on rows no line near the beam shows: those are counted and nothing more.
+    void vidMemWriteNotify(unsigned addr)
+    {
+        if (addr < 0x8000)
+            return;
+        unsigned row = addr & 0xFF;
+        if (masterClock() < m_writeGuardEnd && int((m_guardTopRow - row) & 0xFF) > m_guardSpan) {
+            ++m_rowWrites[row];
+            return;
+        }
+        screenWriteNearBeam(addr);
+    }
     void setColorMode(bool color);
     void prepareFrame();
     // False (and nothing attached) for a memory smaller than the four planes' 64 KiB.
@@ -250,6 +261,7 @@ private:
     };
 
     uint64_t nowPlus(int ticks) const;
+    void screenWriteNearBeam(unsigned addr);
     // The beam position (ticks from the frame's start) at a master clock, -1 before the
     // frame; the colour the beam sends just before a position.
     int beamPosition(uint64_t clock) const;
@@ -345,6 +357,12 @@ private:
     // The count wraps after 2^32 writes to one row (hours of emulated time): only a line
     // kept unshown through all of them could then pass for the row as it is.
     uint32_t m_rowWrites[256] = {};
+    // Before this master clock a screen write lands on the line the last one near the
+    // beam did; the rows that may then be under the beam are m_guardTopRow and the
+    // m_guardSpan rows below it (none for -1).
+    uint64_t m_writeGuardEnd = 0;
+    uint8_t m_guardTopRow = 0;
+    int m_guardSpan = -1;
     // Each screen row's 32 columns of eight colours (a nibble each, the leftmost pixel in
     // the top one), as made at a count of writes to the row (twice the count plus one; 0
     // for never).

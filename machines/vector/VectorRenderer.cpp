@@ -527,18 +527,16 @@ void VectorRenderer::set512pxMode(bool mode)
     m_512px = mode;
 }
 
-void VectorRenderer::vidMemWriteNotify(unsigned addr)
+void VectorRenderer::screenWriteNearBeam(unsigned addr)
 {
-    if (addr < 0x8000)
-        return;
     // The write lands 40 ticks on. Only a byte that the beam has passed on the line it is
     // on must be drawn with its old value first; anywhere else the write shows (or has
     // shown) as it would, and the lines that show its row are drawn again.
     uint64_t t = nowPlus(40);
     int pos = beamPosition(t);
     int drawnTo = m_pendingLine * c_ticksPerLine + m_pendingFrom;
+    uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
     if (pos > drawnTo) {
-        uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
         unsigned offset = addr & 0x1FFF;
         int line = c_firstPictureLine + int((scroll - offset) & 0xFF);
         int start = line * c_ticksPerLine + c_firstPictureTick + int(offset >> 8) * 16;
@@ -549,6 +547,22 @@ void VectorRenderer::vidMemWriteNotify(unsigned addr)
     }
     // Counted after the drawing above, which showed the old value.
     ++m_rowWrites[addr & 0xFF];
+
+    // Until a write would land on the next line, only the rows of the lines from the one
+    // the raster has drawn to up to this one can be under the beam.
+    m_writeGuardEnd = 0;
+    if (pos < 0)
+        return;
+    int beamLine = pos / c_ticksPerLine;
+    int first = std::max(m_pendingLine, c_firstPictureLine);
+    int last = std::min(beamLine, c_lastPictureLine);
+    if (first > last) {
+        m_guardSpan = -1;
+    } else {
+        m_guardTopRow = uint8_t(scroll - (first - c_firstPictureLine));
+        m_guardSpan = last - first;
+    }
+    m_writeGuardEnd = m_frameStart + uint64_t((beamLine + 1) * c_ticksPerLine - c_intPosition - 40) * m_tick;
 }
 
 void VectorRenderer::setBorderColor(uint8_t color)
@@ -565,6 +579,7 @@ void VectorRenderer::setLineOffset(uint8_t offset)
 {
     if (offset == m_scroll)
         return;
+    m_writeGuardEnd = 0;
     // Only the latch at the picture's start reads it.
     advanceTo(nowPlus(48));
     m_scroll = offset;
@@ -687,6 +702,7 @@ void VectorRenderer::operate()
     m_pendingFrom = 0;
     restartPendingLine();
     m_scrollLatched = false;
+    m_writeGuardEnd = 0;
     m_curClock += uint64_t(c_ticksPerFrame) * m_tick;
     std::memcpy(m_finishedSlots[1], m_finishedSlots[0], sizeof(m_shownSlot));
     std::memcpy(m_finishedSlots[0], m_shownSlot, sizeof(m_shownSlot));
