@@ -313,7 +313,9 @@ private:
         return makeScreenRowColors(row);
     }
     const uint32_t* makeScreenRowColors(unsigned row);
-    void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
+    // Draws ticks from..to-1 of a line with the palette bytes, border and mode given.
+    void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint8_t* palette, uint8_t border,
+                    bool mode512);
 
     uint64_t m_tick = 1;
     uint64_t m_tickMultiplier = 0; // 0: the beam position divides
@@ -376,11 +378,20 @@ private:
     uint64_t m_slotDrawing[c_slots][c_visibleHeight] = {};
     uint64_t m_frameRowDrawing[c_visibleHeight] = {};
     uint64_t m_prevFrameRowDrawing[c_visibleHeight] = {};
-    // Two pixels (four ticks) of every byte of a column's colours (two nibbles), made for
-    // the ticks of the sixteen colours in the key; worth making for this many columns.
+    // For the palette bytes, mode and colour mode of the key: the sixteen colours' pixels,
+    // their two ticks each, and two pixels (four ticks) of every byte of a column's colours
+    // (two nibbles), made only for a run of this many columns.
     static constexpr int c_minColumnsForPairTable = 8;
-    uint64_t m_pairTableKey[16] = {};
-    uint64_t m_pairTable[256][2] = {};
+    struct TickTables {
+        uint8_t palette[16] = {};
+        const uint32_t* colors = nullptr;
+        bool mode512 = false;
+        bool pairsMade = false;
+        uint32_t pixels[16] = {};
+        uint64_t ticks[16] = {};
+        uint64_t pairs[256][2] = {};
+    };
+    TickTables m_tickTables;
     // Some line of this frame (or the last) was drawn or shown from another slot.
     bool m_drawnThisFrame = true;
     bool m_changedLastFrame = true;

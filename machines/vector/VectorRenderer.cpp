@@ -368,9 +368,8 @@ void VectorRenderer::drawPending(int to, int slot)
 {
     const int line = m_pendingLine;
     uint32_t* row = m_lineBuffer + (size_t(slot) * c_visibleHeight + size_t(line - c_firstVisibleLine)) * c_visibleWidth;
-    uint32_t pal[16];
-    for (int i = 0; i < 16; i++)
-        pal[i] = m_colors[m_pending.palette[i]];
+    uint8_t pal[16];
+    std::memcpy(pal, m_pending.palette, sizeof(pal));
     uint8_t border = m_pending.border;
     bool mode512 = m_pending.mode512 != 0;
     int p = m_pendingFrom;
@@ -382,7 +381,7 @@ void VectorRenderer::drawPending(int to, int slot)
             p = stop;
         }
         if (event.kind < 16)
-            pal[event.kind] = m_colors[event.value];
+            pal[event.kind] = event.value;
         else if (event.kind == c_borderEvent)
             border = event.value;
         else
@@ -394,9 +393,29 @@ void VectorRenderer::drawPending(int to, int slot)
     m_drawnThisFrame = true;
 }
 
-void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border,
+void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to, const uint8_t* palette, uint8_t border,
                                 bool mode512)
 {
+    // The pixels of the sixteen colours, their ticks and the pairs table are kept for the
+    // palette, mode and colour mode they were made for: most pictures keep one a while.
+    TickTables& tables = m_tickTables;
+    if (std::memcmp(tables.palette, palette, sizeof(tables.palette)) != 0 || tables.colors != m_colors ||
+        tables.mode512 != mode512) {
+        std::memcpy(tables.palette, palette, sizeof(tables.palette));
+        tables.colors = m_colors;
+        tables.mode512 = mode512;
+        tables.pairsMade = false;
+        for (int c = 0; c < 16; c++)
+            tables.pixels[c] = m_colors[palette[c]];
+        // Each colour as the two ticks of its pixel, the first in the low half: the same
+        // pixel twice, or in the 512-pixel mode the colour's bits 0-1 and then its bits 2-3.
+        for (int c = 0; c < 16; c++) {
+            uint32_t first = mode512 ? tables.pixels[c & 3] : tables.pixels[c];
+            uint32_t second = mode512 ? tables.pixels[c & 0xC] : tables.pixels[c];
+            tables.ticks[c] = uint64_t(first) | uint64_t(second) << 32;
+        }
+    }
+    const uint32_t* pal = tables.pixels;
     from = std::max(from, c_firstVisibleTick);
     int end = std::min(to, c_lastVisibleTick + 1);
     if (from >= end)
@@ -423,18 +442,11 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
         return;
     }
     fillBorder(from, c_firstPictureTick);
-    // Each colour as the two ticks of its pixel, the first in the low half: the same
-    // pixel twice, or in the 512-pixel mode the colour's bits 0-1 and then its bits 2-3.
-    uint64_t pixelTicks[16];
-    for (int c = 0; c < 16; c++) {
-        uint32_t first = mode512 ? pal[c & 3] : pal[c];
-        uint32_t second = mode512 ? pal[c & 0xC] : pal[c];
-        pixelTicks[c] = uint64_t(first) | uint64_t(second) << 32;
-    }
+    const uint64_t* pixelTicks = tables.ticks;
     const uint32_t* rowColors = screenRowColors((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
     // The 16 ticks of a column: its eight colours (the leftmost in the top nibble) a pixel
     // (two ticks) a store.
-    auto drawColumn = [rowColors, &pixelTicks](int column, uint32_t* out) {
+    auto drawColumn = [rowColors, pixelTicks](int column, uint32_t* out) {
         uint32_t colors = rowColors[column];
         for (int k = 0; k < 8; k++)
             std::memcpy(out + 2 * k, &pixelTicks[(colors >> (28 - 4 * k)) & 0xF], sizeof(uint64_t));
@@ -458,17 +470,15 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
             drawPart(p, firstWhole);
         // Longer runs of whole columns go two pixels a store, from a table of the pixel
         // pairs kept for the palette it was made for (most pictures keep one for a while).
-        bool pairsReady = std::memcmp(m_pairTableKey, pixelTicks, sizeof(pixelTicks)) == 0;
-        if (!pairsReady && lastWhole - firstWhole >= 16 * c_minColumnsForPairTable) {
-            std::memcpy(m_pairTableKey, pixelTicks, sizeof(pixelTicks));
+        if (!tables.pairsMade && lastWhole - firstWhole >= 16 * c_minColumnsForPairTable) {
             for (int pair = 0; pair < 256; pair++) {
-                m_pairTable[pair][0] = pixelTicks[pair >> 4];
-                m_pairTable[pair][1] = pixelTicks[pair & 0xF];
+                tables.pairs[pair][0] = pixelTicks[pair >> 4];
+                tables.pairs[pair][1] = pixelTicks[pair & 0xF];
             }
-            pairsReady = true;
+            tables.pairsMade = true;
         }
-        if (pairsReady) {
-            const uint64_t(*pairs)[2] = m_pairTable;
+        if (tables.pairsMade) {
+            const uint64_t(*pairs)[2] = tables.pairs;
             for (int t = firstWhole; t < lastWhole; t += 16) {
                 uint32_t colors = rowColors[(t - c_firstPictureTick) >> 4];
                 uint32_t* out = row + t;
