@@ -268,6 +268,33 @@ uint8_t VectorAddrSpace::readByte(int addr)
 void VectorAddrSpace::writeByte(int addr, uint8_t value)
 {
     unsigned a = unsigned(addr) & 0xFFFF;
+    // The main memory with no RAM disk switched in: a screen write away from the beam is a
+    // count and a store, and the rest is out of line.
+    if (!m_anyRouting && m_ramData) {
+        uint8_t* byte = m_ramData + a;
+        if (a < 0x8000 || !m_renderer || *byte == value || m_renderer->countScreenWrite(a)) {
+            *byte = value;
+            return;
+        }
+        return writeNearBeam(a, value);
+    }
+    writeRouted(a, value);
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void VectorAddrSpace::writeNearBeam(unsigned addr, uint8_t value)
+{
+    m_renderer->screenWriteNearBeam(addr);
+    m_ramData[addr] = value;
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void VectorAddrSpace::writeRouted(unsigned a, uint8_t value)
+{
     if (m_anyRouting) {
         unsigned diskAddr = 0;
         if (AddressableDevice* disk = route(a, diskAddr)) {

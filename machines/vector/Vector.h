@@ -101,6 +101,8 @@ private:
     AddressableDevice* route(unsigned addr, unsigned& diskAddr);
     void updateRouting();
     void updatePages();
+    void writeNearBeam(unsigned addr, uint8_t value);
+    void writeRouted(unsigned addr, uint8_t value);
 
     AddressableDevice* m_ram = nullptr;
     uint8_t* m_ramData = nullptr; // the main memory's buffer when it is a Ram of 64 KiB
@@ -211,15 +213,21 @@ public:
     // on rows no line near the beam shows: those are counted and nothing more.
     void vidMemWriteNotify(unsigned addr)
     {
-        if (addr < 0x8000)
-            return;
+        if (addr >= 0x8000 && !countScreenWrite(addr))
+            screenWriteNearBeam(addr);
+    }
+    // The same for an address of the screen where that is all it takes (true); false where
+    // screenWriteNearBeam must see it.
+    bool countScreenWrite(unsigned addr)
+    {
         unsigned row = addr & 0xFF;
         if (masterClock() < m_writeGuardEnd && int((m_guardTopRow - row) & 0xFF) > m_guardSpan) {
             ++m_rowWrites[row];
-            return;
+            return true;
         }
-        screenWriteNearBeam(addr);
+        return false;
     }
+    void screenWriteNearBeam(unsigned addr);
     void setColorMode(bool color);
     void prepareFrame();
     // False (and nothing attached) for a memory smaller than the four planes' 64 KiB.
@@ -261,7 +269,6 @@ private:
     };
 
     uint64_t nowPlus(int ticks) const;
-    void screenWriteNearBeam(unsigned addr);
     // The beam position (ticks from the frame's start) at a master clock, -1 before the
     // frame; the colour the beam sends just before a position.
     int beamPosition(uint64_t clock) const;
