@@ -137,7 +137,7 @@ private:
             return true;
         }
         if (t_inPlace)
-            return false;
+            return m_inPlaceWriter && m_inPlaceWriter->writeInPlace(addr, value);
         m_pc = pc;
         m_statusWord = status;
         as_outputSlow(addr, value);

@@ -281,6 +281,20 @@ void VectorAddrSpace::writeByte(int addr, uint8_t value)
     writeRouted(a, value);
 }
 
+bool VectorAddrSpace::writeInPlace(uint16_t addr, uint8_t value)
+{
+    // Every other page not in place is a RAM disk's or under stack mode.
+    if (m_anyRouting || !m_ramData || addr < 0x8000)
+        return false;
+    uint8_t* byte = m_ramData + addr;
+    if (!m_renderer || *byte == value || m_renderer->countScreenWrite(addr)) {
+        *byte = value;
+        return true;
+    }
+    writeNearBeam(addr, value);
+    return true;
+}
+
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif

@@ -86,6 +86,10 @@ public:
     }
     uint8_t* const* getDirectReadPages() const override { return m_readPages; }
     uint8_t* const* getDirectWritePages() const override { return m_writePages; }
+    // Screen writes (with no RAM disk switched in) in the processor's step in place: the
+    // raster needs only the clock of the step.
+    bool takesWritesInPlace() const override { return true; }
+    bool writeInPlace(uint16_t addr, uint8_t value) override;
     bool isBootRomEnabled() const { return m_bootRomOn; }
 
 private:
