@@ -424,16 +424,17 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
     // The border's pixels on even and odd ticks (different in the 512-pixel mode).
     const uint32_t borderEven = mode512 ? pal[border & 3] : pal[border];
     const uint32_t borderOdd = mode512 ? pal[border & 0xC] : pal[border];
-    // Ticks first..last-1 of the border; one colour (all but the 512-pixel mode) is a plain fill.
+    // Ticks first..last-1 of the border, an even and an odd tick a store.
     auto fillBorder = [row, borderEven, borderOdd](int first, int last) {
         if (first >= last)
             return;
-        if (borderEven == borderOdd) {
-            std::fill(row + first, row + last, borderEven);
-            return;
-        }
-        for (int p = first; p < last; p++)
-            row[p] = (p & 1) ? borderOdd : borderEven;
+        if (first & 1)
+            row[first++] = borderOdd;
+        const uint64_t two = uint64_t(borderEven) | uint64_t(borderOdd) << 32;
+        for (; first + 2 <= last; first += 2)
+            std::memcpy(row + first, &two, sizeof(two));
+        if (first < last)
+            row[first] = borderEven;
     };
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
     const int pictureEnd = c_firstPictureTick + c_pictureWidth;
@@ -478,14 +479,17 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
             tables.pairsMade = true;
         }
         if (tables.pairsMade) {
-            const uint64_t(*pairs)[2] = tables.pairs;
-            for (int t = firstWhole; t < lastWhole; t += 16) {
-                uint32_t colors = rowColors[(t - c_firstPictureTick) >> 4];
-                uint32_t* out = row + t;
-                std::memcpy(out, pairs[colors >> 24], 2 * sizeof(uint64_t));
-                std::memcpy(out + 4, pairs[(colors >> 16) & 0xFF], 2 * sizeof(uint64_t));
-                std::memcpy(out + 8, pairs[(colors >> 8) & 0xFF], 2 * sizeof(uint64_t));
-                std::memcpy(out + 12, pairs[colors & 0xFF], 2 * sizeof(uint64_t));
+            // A byte of the colours times the 16 bytes of an entry is its offset in the table.
+            static_assert(sizeof(tables.pairs[0]) == 16, "a pairs entry is 16 bytes");
+            const char* pairs = reinterpret_cast<const char*>(tables.pairs);
+            const uint32_t* column = rowColors + ((firstWhole - c_firstPictureTick) >> 4);
+            const uint32_t* lastColumn = rowColors + ((lastWhole - c_firstPictureTick) >> 4);
+            for (uint32_t* out = row + firstWhole; column != lastColumn; ++column, out += 16) {
+                uint32_t colors = *column;
+                std::memcpy(out, pairs + ((colors >> 20) & 0xFF0), 2 * sizeof(uint64_t));
+                std::memcpy(out + 4, pairs + ((colors >> 12) & 0xFF0), 2 * sizeof(uint64_t));
+                std::memcpy(out + 8, pairs + ((colors >> 4) & 0xFF0), 2 * sizeof(uint64_t));
+                std::memcpy(out + 12, pairs + ((colors << 4) & 0xFF0), 2 * sizeof(uint64_t));
             }
         } else {
             for (int t = firstWhole; t < lastWhole; t += 16)
