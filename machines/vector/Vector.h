@@ -374,6 +374,16 @@ private:
     // beam did; the rows that may then be under the beam are m_guardTopRow and the
     // m_guardSpan rows below it (none for -1).
     uint64_t m_writeGuardEnd = 0;
+    // Of the line the beam is on, for the palette writes that land on it: its first
+    // position, the master clock of that position and the clocks to its end (0: not made
+    // for this line, or none land on it this way), whether it shows the picture, and its
+    // screen row. Made by a palette write that lands elsewhere.
+    void prepareLineClocks();
+    int m_lineBase = 0;
+    uint64_t m_lineClock = 0;
+    uint64_t m_lineClocks = 0;
+    bool m_linePicture = false;
+    uint8_t m_lineRow = 0;
     uint8_t m_guardTopRow = 0;
     int m_guardSpan = -1;
     // Each screen row's 32 columns of eight colours (a nibble each, the leftmost pixel in

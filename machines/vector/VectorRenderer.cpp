@@ -167,6 +167,7 @@ bool VectorRenderer::attachMemory(Ram* ram)
     }
     m_videoMemory = ram->getDataPtr();
     stateChanged();
+    m_lineClocks = 0;
     return true;
 }
 
@@ -326,6 +327,24 @@ void VectorRenderer::finishPendingLine()
     m_pendingLine = line + 1;
     m_pendingFrom = 0;
     restartPendingLine();
+    m_lineClocks = 0;
+}
+
+void VectorRenderer::prepareLineClocks()
+{
+    // Off (no clocks) where the line is not all in the frame, where the line's row may
+    // still change with the scroll latch, and where the tick needs a division.
+    m_lineClocks = 0;
+    const int line = m_pendingLine;
+    const int first = line * c_ticksPerLine - c_intPosition;
+    if (first < 0 || line >= c_linesPerFrame || (line >= c_firstPictureLine && !m_scrollLatched) ||
+        !m_tickMultiplier)
+        return;
+    m_lineBase = line * c_ticksPerLine;
+    m_lineClock = m_frameStart + uint64_t(first) * m_tick;
+    m_lineClocks = uint64_t(c_ticksPerLine) * m_tick;
+    m_linePicture = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
+    m_lineRow = uint8_t(m_scrollInUse - (line - c_firstPictureLine));
 }
 
 #if defined(__GNUC__)
@@ -521,7 +540,24 @@ void VectorRenderer::setPaletteColor(uint8_t value)
 {
     // The entry written is the colour the beam sends where the write lands (or, as the
     // raster does not go back, where it has been brought to).
-    int pos = beamPosition(nowPlus(27));
+    uint64_t t = nowPlus(27);
+    if (t - m_lineClock < m_lineClocks) {
+        // It lands on the line the beam is on: the beam position and the colour from the
+        // line's own figures, as beamPosition and colorBefore would give them.
+        int pos = m_lineBase + int(((t - m_lineClock) * m_tickMultiplier) >> m_tickShift);
+        int at = std::max(pos, m_beamPos);
+        unsigned i = unsigned(at - 1 - m_lineBase) - unsigned(c_firstPictureTick);
+        uint8_t under = m_borderColor;
+        if (m_linePicture && i < unsigned(c_pictureWidth))
+            under = uint8_t((screenRowColors(m_lineRow)[i >> 4] >> (28 - 4 * ((i >> 1) & 7))) & 0xF);
+        if (m_paletteBytes[under] == value)
+            return;
+        m_beamPos = at;
+        addEvent(under, value);
+        m_paletteBytes[under] = value;
+        return;
+    }
+    int pos = beamPosition(t);
     uint8_t under = pos < 0 ? 0 : colorBefore(std::max(pos, m_beamPos));
     // A write of the value the entry holds changes nothing (programs write the palette in
     // tight loops).
@@ -530,6 +566,8 @@ void VectorRenderer::setPaletteColor(uint8_t value)
     advanceToPosition(pos);
     addEvent(under, value);
     m_paletteBytes[under] = value;
+    // The next writes are likely to land on this line too.
+    prepareLineClocks();
 }
 
 void VectorRenderer::set512pxMode(bool mode)
@@ -717,6 +755,7 @@ void VectorRenderer::operate()
     restartPendingLine();
     m_scrollLatched = false;
     m_writeGuardEnd = 0;
+    m_lineClocks = 0;
     m_curClock += uint64_t(c_ticksPerFrame) * m_tick;
     std::memcpy(m_finishedSlots[1], m_finishedSlots[0], sizeof(m_shownSlot));
     std::memcpy(m_finishedSlots[0], m_shownSlot, sizeof(m_shownSlot));
