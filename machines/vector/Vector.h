@@ -379,6 +379,8 @@ private:
     // for this line, or none land on it this way), whether it shows the picture, and its
     // screen row. Made by a palette write that lands elsewhere.
     void prepareLineClocks();
+    // A palette write landing at a master clock, wherever that is.
+    void paletteWriteLanding(uint64_t t, uint8_t value);
     int m_lineBase = 0;
     uint64_t m_lineClock = 0;
     uint64_t m_lineClocks = 0;

@@ -541,26 +541,38 @@ void VectorRenderer::setPaletteColor(uint8_t value)
     // The entry written is the colour the beam sends where the write lands (or, as the
     // raster does not go back, where it has been brought to).
     uint64_t t = nowPlus(27);
-    if (t - m_lineClock < m_lineClocks) {
+    if (t - m_lineClock < m_lineClocks && m_pending.eventCount < c_maxLineEvents) {
         // It lands on the line the beam is on: the beam position and the colour from the
-        // line's own figures, as beamPosition and colorBefore would give them.
+        // line's own figures, as beamPosition and colorBefore would give them. No call is
+        // made on the way (a row whose colours are to be made again takes the other way).
         int pos = m_lineBase + int(((t - m_lineClock) * m_tickMultiplier) >> m_tickShift);
         int at = std::max(pos, m_beamPos);
         unsigned i = unsigned(at - 1 - m_lineBase) - unsigned(c_firstPictureTick);
         uint8_t under = m_borderColor;
-        if (m_linePicture && i < unsigned(c_pictureWidth))
-            under = uint8_t((screenRowColors(m_lineRow)[i >> 4] >> (28 - 4 * ((i >> 1) & 7))) & 0xF);
+        if (m_linePicture && i < unsigned(c_pictureWidth)) {
+            if (m_rowColorsMadeAt[m_lineRow] != (uint64_t(m_rowWrites[m_lineRow]) << 1 | 1))
+                return paletteWriteLanding(t, value);
+            under = uint8_t((m_rowColors[m_lineRow][i >> 4] >> (28 - 4 * ((i >> 1) & 7))) & 0xF);
+        }
+        // A write of the value the entry holds changes nothing (programs write the palette
+        // in tight loops).
         if (m_paletteBytes[under] == value)
             return;
         m_beamPos = at;
-        addEvent(under, value);
+        m_pending.events[m_pending.eventCount++] = RasterEvent{uint16_t(at - m_lineBase), under, value};
         m_paletteBytes[under] = value;
         return;
     }
+    paletteWriteLanding(t, value);
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void VectorRenderer::paletteWriteLanding(uint64_t t, uint8_t value)
+{
     int pos = beamPosition(t);
     uint8_t under = pos < 0 ? 0 : colorBefore(std::max(pos, m_beamPos));
-    // A write of the value the entry holds changes nothing (programs write the palette in
-    // tight loops).
     if (m_paletteBytes[under] == value)
         return;
     advanceToPosition(pos);
