@@ -63,8 +63,9 @@ private:
 };
 
 // Offers the processor in-place pages of the main memory (and the boot ROM) wherever no
-// RAM disk is switched in; screen writes stay calls, as the raster counts them by screen
-// row and catches up first where one lands behind the beam.
+// RAM disk is switched in; screen writes are not in pages, as the raster counts them by
+// screen row and catches up first where one lands behind the beam, but the processor's
+// step in place hands them to writeInPlace.
 class VectorAddrSpace : public AddressableDevice, public DirectPageSource
 {
 public:
@@ -294,6 +295,10 @@ private:
             advanceLines(pos);
     }
     void advanceLines(int pos);
+    // A palette write landing at a master clock, wherever that is; the figures of the line
+    // the beam is then on, for the writes after it.
+    void paletteWriteLanding(uint64_t t, uint8_t value);
+    void prepareLineClocks();
     // The picture depends on something outside the recipes that changes now: every line
     // is drawn again.
     void stateChanged();
@@ -374,20 +379,17 @@ private:
     // beam did; the rows that may then be under the beam are m_guardTopRow and the
     // m_guardSpan rows below it (none for -1).
     uint64_t m_writeGuardEnd = 0;
+    uint8_t m_guardTopRow = 0;
+    int m_guardSpan = -1;
     // Of the line the beam is on, for the palette writes that land on it: its first
     // position, the master clock of that position and the clocks to its end (0: not made
     // for this line, or none land on it this way), whether it shows the picture, and its
     // screen row. Made by a palette write that lands elsewhere.
-    void prepareLineClocks();
-    // A palette write landing at a master clock, wherever that is.
-    void paletteWriteLanding(uint64_t t, uint8_t value);
     int m_lineBase = 0;
     uint64_t m_lineClock = 0;
     uint64_t m_lineClocks = 0;
     bool m_linePicture = false;
     uint8_t m_lineRow = 0;
-    uint8_t m_guardTopRow = 0;
-    int m_guardSpan = -1;
     // Each screen row's 32 columns of eight colours (a nibble each, the leftmost pixel in
     // the top one), as made at a count of writes to the row (twice the count plus one; 0
     // for never).
