@@ -654,3 +654,34 @@ TEST_F(VectorFixture, ScreenWritesInARowAtTheBeamShowOnlyAheadOfIt)
     for (const auto& c : cases)
         EXPECT_EQ(pixel(c.line, c.x), c.nextFrame) << "next frame, line " << c.line << " x " << c.x;
 }
+
+// The port space hands the palette's OUTs to it straight; a range laid over some of its
+// ports later takes those, as the plain decoding would, and leaves the others.
+TEST_F(VectorFixture, PalettePortsGoStraightToThePaletteUntilARangeCoversThem)
+{
+    startWith({{0x0000, {0xF3, 0x76}}});
+    AddressableDevice* io = platform->getCpu()->getIoAddrSpace();
+    ASSERT_NE(dynamic_cast<VectorIoSpace*>(io), nullptr);
+    auto* ram = dynamic_cast<Ram*>(EmuObject::findObj("vector.ram"));
+    ASSERT_NE(ram, nullptr);
+    // The beam is on the border (index 0) all through the first lines: each write sets entry 0.
+    emulation->exec(frameTicks() / 64);
+    io->writeByte(0x0F, 0x07);
+    EXPECT_EQ(renderer()->getPaletteEntry(0), 0xFF0000u);
+    EmuValuesList range("vector.ram", "0x0E", "0x0F");
+    ASSERT_TRUE(EmuObject::findObj("vector.io")->setProperty("range", range));
+    const struct {
+        int port;
+        uint8_t value;
+        uint32_t entry0;
+        uint8_t ram0;
+    } cases[] = {
+        {0x0E, 0xC0, 0xFF0000u, 0xC0}, // the RAM's now
+        {0x0C, 0x38, 0x00FF00u, 0xC0}, // still the palette's
+    };
+    for (const auto& c : cases) {
+        io->writeByte(c.port, c.value);
+        EXPECT_EQ(renderer()->getPaletteEntry(0), c.entry0) << c.port;
+        EXPECT_EQ(ram->getDataPtr()[0], c.ram0) << c.port;
+    }
+}
