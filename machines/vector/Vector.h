@@ -321,6 +321,10 @@ private:
     void drawPendingToBeam();
     void drawPending(int to, int slot);
     int freeSlot(int line) const;
+    // A slot of the line whose pixels the pending recipe would draw, though the recipe
+    // differs (-1 for none); the colours a screen row holds, a bit each.
+    int slotOfSamePixels(int line);
+    unsigned colorsUsed(unsigned row);
     void invalidateFrameRows();
     const uint32_t* screenRowColors(unsigned row)
     {
@@ -369,6 +373,9 @@ private:
     static constexpr int c_slots = 3;
     LineRecipe m_drawn[c_slots][c_linesPerFrame] = {};
     uint8_t m_shownSlot[c_linesPerFrame] = {};
+    // The screen row's colours each slot's picture line was drawn from (where its recipe
+    // has no changes on the line and the 256-pixel mode).
+    uint32_t m_slotColors[c_slots][256][32] = {};
     uint8_t m_finishedSlots[2][c_linesPerFrame] = {}; // the last finished frame, the one before
     bool m_frameDue = true;
     // Writes of new values to each screen row (its byte in every column of every plane).
@@ -395,6 +402,9 @@ private:
     // for never).
     uint32_t m_rowColors[256][32] = {};
     uint64_t m_rowColorsMadeAt[256] = {};
+    // The colours each row holds, a bit each, as made at a count of writes (as above).
+    uint16_t m_rowUsed[256] = {};
+    uint64_t m_rowUsedMadeAt[256] = {};
     // Each drawing of a slot's row gets a new number; each frame buffer row keeps the
     // number of the drawing it was copied from (c_unknownDrawing where it is not known), so
     // that a frame is built by copying only the rows that differ.

@@ -215,6 +215,7 @@ uint64_t VectorRenderer::nowPlus(int ticks) const
 void VectorRenderer::stateChanged()
 {
     std::fill(std::begin(m_rowColorsMadeAt), std::end(m_rowColorsMadeAt), 0);
+    std::fill(std::begin(m_rowUsedMadeAt), std::end(m_rowUsedMadeAt), 0);
     for (auto& slot : m_drawn)
         for (LineRecipe& recipe : slot)
             recipe.eventCount = c_noRecipe;
@@ -315,19 +316,80 @@ void VectorRenderer::finishPendingLine()
             for (int other = 0; other < c_slots && match < 0; other++)
                 if (other != slot && sameAs(m_drawn[other][line]))
                     match = other;
+            if (match < 0)
+                match = slotOfSamePixels(line);
             if (match < 0) {
                 match = freeSlot(line);
                 drawPending(c_ticksPerLine, match);
                 std::memcpy(&m_drawn[match][line], &m_pending, size);
+                if (line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory)
+                    std::memcpy(m_slotColors[match][line - c_firstPictureLine], screenRowColors(m_pending.row),
+                                sizeof(m_slotColors[0][0]));
             }
-            m_shownSlot[line] = uint8_t(match);
-            m_drawnThisFrame = true;
+            if (match != slot) {
+                m_shownSlot[line] = uint8_t(match);
+                m_drawnThisFrame = true;
+            }
         }
     }
     m_pendingLine = line + 1;
     m_pendingFrom = 0;
     restartPendingLine();
     m_lineClocks = 0;
+}
+
+int VectorRenderer::slotOfSamePixels(int line)
+{
+    // A picture line of the 256-pixel mode with no changes on it is its border's palette
+    // byte and, at each pixel, the byte of the pixel's colour: a slot drawn so from the
+    // same colours with the same bytes for the colours they hold (and the border) has its
+    // pixels, whatever the other entries (programs cycle the palette).
+    if (line < c_firstPictureLine || line > c_lastPictureLine || !m_videoMemory || m_pending.mode512 ||
+        m_pending.eventCount != 0)
+        return -1;
+    const unsigned row = m_pending.row;
+    const uint32_t* colors = screenRowColors(row);
+    for (int slot = 0; slot < c_slots; slot++) {
+        LineRecipe& drawn = m_drawn[slot][line];
+        if (drawn.eventCount != 0 || drawn.mode512 || drawn.palette[drawn.border] != m_pending.palette[m_pending.border] ||
+            std::memcmp(m_slotColors[slot][line - c_firstPictureLine], colors, sizeof(m_slotColors[0][0])) != 0)
+            continue;
+        unsigned differ = 0;
+        for (int c = 0; c < 16; c++)
+            differ |= unsigned(drawn.palette[c] != m_pending.palette[c]) << c;
+        if (differ & colorsUsed(row))
+            continue;
+        // Its recipe is now this one, which an exact match finds next time.
+        std::memcpy(&drawn, &m_pending, offsetof(LineRecipe, events));
+        return slot;
+    }
+    return -1;
+}
+
+unsigned VectorRenderer::colorsUsed(unsigned row)
+{
+    uint64_t made = uint64_t(m_rowWrites[row]) << 1 | 1;
+    if (m_rowUsedMadeAt[row] == made)
+        return m_rowUsed[row];
+    // Each byte of the colours as the two colours its nibbles hold.
+    static const struct ByteColors {
+        uint16_t mask[256];
+        ByteColors()
+        {
+            for (int b = 0; b < 256; b++)
+                mask[b] = uint16_t(1u << (b & 15) | 1u << (b >> 4));
+        }
+    } byteColors;
+    const uint32_t* colors = screenRowColors(row);
+    unsigned used = 0;
+    for (int column = 0; column < 32; column++) {
+        uint32_t w = colors[column];
+        used |= byteColors.mask[w & 0xFF] | byteColors.mask[(w >> 8) & 0xFF] | byteColors.mask[(w >> 16) & 0xFF] |
+                byteColors.mask[w >> 24];
+    }
+    m_rowUsed[row] = uint16_t(used);
+    m_rowUsedMadeAt[row] = made;
+    return used;
 }
 
 void VectorRenderer::prepareLineClocks()
