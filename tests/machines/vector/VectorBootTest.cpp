@@ -229,30 +229,38 @@ TEST_F(VectorBootFixture, ProgramsRunAlikeInRowsOfStepsAndOneStepAPass)
     }
 }
 
-// Real programs frame by frame, border and all, for three seconds each from their start:
-// lenna's palette writes along every line, bazis's screen writes and scroll every frame,
-// BASIC 2.6's still screen, brdtestx's border and palette writes. The checksums were taken
-// from the raster before its fast paths for screen and palette writes: every frame of
-// those must come out the same.
+// Real programs frame by frame, border and all, from their start (three seconds each,
+// fifteen for bazis, which comes to its moving picture after a few): lenna's palette writes
+// along every line, bazis's screen writes, scroll and palette cycling every frame, BASIC
+// 2.6's still screen, brdtestx's border and palette writes. The checksums were taken from
+// the raster before its fast paths for screen and palette writes and for lines kept by
+// their pixels: every frame must come out the same.
 TEST_F(VectorBootFixture, RealProgramsKeepEveryFramePixelForPixel)
 {
     OVRIX_REQUIRE_TESTDATA(rom, "vector06c/boot32k.bin");
-    const std::pair<const char*, uint32_t> programs[] = {
-        {"lenna", 0x6d981862u}, {"bazis", 0x04bee466u}, {"bas261", 0x5c865c72u}, {"tests/brdtestx", 0xbf240322u},
+    const struct {
+        const char* name;
+        int frames;
+        uint32_t checksum;
+    } programs[] = {
+        {"lenna", 150, 0x6d981862u},
+        {"bazis", 750, 0x9b7f181cu},
+        {"bas261", 150, 0x5c865c72u},
+        {"tests/brdtestx", 150, 0xbf240322u},
     };
     for (const auto& program : programs) {
-        std::string path = testDataFile(std::string("vector06c/") + program.first + ".rom");
+        std::string path = testDataFile(std::string("vector06c/") + program.name + ".rom");
         if (path.empty())
             continue;
         boot(rom);
         ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
-        ASSERT_TRUE(platform->getLoader()->loadFile(path, true)) << program.first;
+        ASSERT_TRUE(platform->getLoader()->loadFile(path, true)) << program.name;
         auto* renderer = dynamic_cast<VectorRenderer*>(platform->getRenderer());
         ASSERT_NE(renderer, nullptr);
         uint64_t frameTicks = uint64_t(VectorRenderer::c_ticksPerFrame) * renderer->getTick();
         uint32_t all = 0;
         std::set<uint32_t> distinct;
-        for (int frames = 0; frames < 150; frames++) {
+        for (int frames = 0; frames < program.frames; frames++) {
             uint64_t start = renderer->getFrameStart();
             while (renderer->getFrameStart() == start)
                 emulation->exec(frameTicks / 64);
@@ -262,8 +270,9 @@ TEST_F(VectorBootFixture, RealProgramsKeepEveryFramePixelForPixel)
             distinct.insert(checksum);
             all = (all ^ checksum) * 16777619u;
         }
-        printf("%s 0x%08xu %zu\n", program.first, all, distinct.size());
-        EXPECT_EQ(all, program.second) << program.first;
+        EXPECT_EQ(all, program.checksum) << program.name;
+        // Pictures that move: the checksum is not that of a few still frames.
+        EXPECT_GT(distinct.size(), 5u) << program.name;
         TearDown();
     }
 }
