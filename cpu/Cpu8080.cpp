@@ -684,9 +684,9 @@ bool Cpu8080::passesWaitPolicy() const
     return opcode != 0xD3 && opcode != 0xDB;
 }
 
-// Out of line and cold: it must not weigh on the step in place of other machines.
+// Out of line: the call must not weigh on the step in place of other machines.
 #if defined(__GNUC__)
-__attribute__((noinline, cold))
+__attribute__((noinline))
 #endif
 bool Cpu8080::writeToDecoder(uint16_t addr, uint8_t value)
 {
