@@ -267,6 +267,17 @@ public:
     virtual ~DirectPageSource() = default;
     virtual uint8_t* const* getDirectReadPages() const = 0;
     virtual uint8_t* const* getDirectWritePages() const = 0;
+    // A decoder whose writes to some pages offered as null look at nothing of the
+    // processor's (its program counter, its status word) may take them during the step in
+    // place: writeInPlace does the write as writeByte would (true), or nothing at all
+    // (false), and the step goes to the bus. Asked once, when the processor attaches it.
+    virtual bool takesWritesInPlace() const { return false; }
+    virtual bool writeInPlace(uint16_t addr, uint8_t value)
+    {
+        (void)addr;
+        (void)value;
+        return false;
+    }
 };
 
 class AddrSpaceMapper : public AddressableDevice

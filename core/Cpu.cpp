@@ -99,6 +99,7 @@ void Cpu::updateMemoryPath()
     AddrSpace::detachDirectPageUser(&m_directReadPages);
     m_directReadPages = s_noDirectPages;
     m_directWritePages = s_noDirectPages;
+    m_inPlaceWriter = nullptr;
     if (direct)
         m_plainAddrSpace->attachDirectPageUser(&m_directReadPages, &m_directWritePages, false);
     // A machine's own decoder may offer pages of its own; its accesses still take the call.
@@ -108,6 +109,9 @@ void Cpu::updateMemoryPath()
         if (auto* source = dynamic_cast<DirectPageSource*>(m_addrSpace)) {
             m_directReadPages = source->getDirectReadPages();
             m_directWritePages = source->getDirectWritePages();
+            // Its own writes would bypass a per-access policy.
+            if (!m_cpuCycleWaits && source->takesWritesInPlace())
+                m_inPlaceWriter = source;
         }
     }
     // A wait policy that lets tag 0 go free keeps the in-place path for those pages; every

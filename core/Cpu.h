@@ -132,6 +132,8 @@ protected:
     static inline uint8_t* const s_noDirectPages[0x10000 >> AddrSpace::c_directPageBits] = {};
     uint8_t* const* m_directReadPages = s_noDirectPages;
     uint8_t* const* m_directWritePages = s_noDirectPages;
+    // The decoder that takes writes to pages not in place during the step in place, or null.
+    DirectPageSource* m_inPlaceWriter = nullptr;
 
     // The accesses as_input and as_output make when the page is not in place.
     uint8_t as_inputSlow(int addr);

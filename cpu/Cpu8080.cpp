@@ -728,6 +728,15 @@ bool Cpu8080::passesWaitPolicy() const
     return opcode != 0xD3 && opcode != 0xDB;
 }
 
+// Out of line: the call must not weigh on the step in place of other machines.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool Cpu8080::writeToDecoder(uint16_t addr, uint8_t value)
+{
+    return m_inPlaceWriter->writeInPlace(addr, value);
+}
+
 // The plain step on the bus: no hook took it over and nothing is special, but the opcode
 // or an access of its instruction is not in place.
 #if defined(__GNUC__)

@@ -101,6 +101,8 @@ private:
     void operateOnBus();
     void operateSpecial(bool callWaits);
     void operateUncommon();
+    // A write of the step in place to a page not in place, offered to the decoder.
+    bool writeToDecoder(uint16_t addr, uint8_t value);
     void stepRequested();
     // The instruction's clocks with the wait-state policy's stretch table applied.
     int stretched(int clocks) const
@@ -157,7 +159,7 @@ private:
             return true;
         }
         if (t_inPlace)
-            return false;
+            return m_inPlaceWriter && writeToDecoder(addr, value);
         m_pc = pc;
         m_statusWord = status;
         as_outputSlow(addr, value);

@@ -268,6 +268,47 @@ uint8_t VectorAddrSpace::readByte(int addr)
 void VectorAddrSpace::writeByte(int addr, uint8_t value)
 {
     unsigned a = unsigned(addr) & 0xFFFF;
+    // The main memory with no RAM disk switched in: a screen write away from the beam is a
+    // count and a store, and the rest is out of line.
+    if (!m_anyRouting && m_ramData) {
+        uint8_t* byte = m_ramData + a;
+        if (a < 0x8000 || !m_renderer || *byte == value || m_renderer->countScreenWrite(a)) {
+            *byte = value;
+            return;
+        }
+        return writeNearBeam(a, value);
+    }
+    writeRouted(a, value);
+}
+
+bool VectorAddrSpace::writeInPlace(uint16_t addr, uint8_t value)
+{
+    // Every other page not in place is a RAM disk's or under stack mode.
+    if (m_anyRouting || !m_ramData || addr < 0x8000)
+        return false;
+    uint8_t* byte = m_ramData + addr;
+    if (!m_renderer || *byte == value || m_renderer->countScreenWrite(addr)) {
+        *byte = value;
+        return true;
+    }
+    writeNearBeam(addr, value);
+    return true;
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void VectorAddrSpace::writeNearBeam(unsigned addr, uint8_t value)
+{
+    m_renderer->screenWriteNearBeam(addr);
+    m_ramData[addr] = value;
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void VectorAddrSpace::writeRouted(unsigned a, uint8_t value)
+{
     if (m_anyRouting) {
         unsigned diskAddr = 0;
         if (AddressableDevice* disk = route(a, diskAddr)) {
@@ -346,4 +387,36 @@ void VectorColorRegister::writeByte(int, uint8_t value)
 {
     if (m_renderer)
         m_renderer->setPaletteColor(value);
+}
+
+// ---- Port space ----
+
+bool VectorIoSpace::setProperty(const std::string& propertyName, const EmuValuesList& values)
+{
+    if (!AddrSpace::setProperty(propertyName, values))
+        return false;
+    if (propertyName != "range" && propertyName != "writeRange")
+        return true;
+    unsigned first = unsigned(values[1].asInt());
+    unsigned last = unsigned(values[2].asInt());
+    EmuObject* device = values[0].asString().empty() ? nullptr : EmuObject::findObj(values[0].asString());
+    auto* palette = dynamic_cast<VectorColorRegister*>(device);
+    if (palette && values[3].asInt() == 0) {
+        m_palette = palette;
+        m_paletteFirst = first;
+        m_paletteSpan = last - first;
+    } else if (m_palette && first <= m_paletteFirst + m_paletteSpan && last >= m_paletteFirst) {
+        m_palette = nullptr;
+    }
+    return true;
+}
+
+void VectorIoSpace::writeByte(int addr, uint8_t value)
+{
+    unsigned a = getAddrMask() ? unsigned(addr) & getAddrMask() : unsigned(addr);
+    if (m_palette && a - m_paletteFirst <= m_paletteSpan) {
+        m_palette->VectorColorRegister::writeByte(int(a - m_paletteFirst), value);
+        return;
+    }
+    AddrSpace::writeByte(addr, value);
 }

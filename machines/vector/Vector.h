@@ -63,8 +63,9 @@ private:
 };
 
 // Offers the processor in-place pages of the main memory (and the boot ROM) wherever no
-// RAM disk is switched in; screen writes stay calls, as the raster counts them by screen
-// row and catches up first where one lands behind the beam.
+// RAM disk is switched in; screen writes are not in pages, as the raster counts them by
+// screen row and catches up first where one lands behind the beam, but the processor's
+// step in place hands them to writeInPlace.
 class VectorAddrSpace : public AddressableDevice, public DirectPageSource
 {
 public:
@@ -86,6 +87,10 @@ public:
     }
     uint8_t* const* getDirectReadPages() const override { return m_readPages; }
     uint8_t* const* getDirectWritePages() const override { return m_writePages; }
+    // Screen writes (with no RAM disk switched in) in the processor's step in place: the
+    // raster needs only the clock of the step.
+    bool takesWritesInPlace() const override { return true; }
+    bool writeInPlace(uint16_t addr, uint8_t value) override;
     bool isBootRomEnabled() const { return m_bootRomOn; }
 
 private:
@@ -101,6 +106,8 @@ private:
     AddressableDevice* route(unsigned addr, unsigned& diskAddr);
     void updateRouting();
     void updatePages();
+    void writeNearBeam(unsigned addr, uint8_t value);
+    void writeRouted(unsigned addr, uint8_t value);
 
     AddressableDevice* m_ram = nullptr;
     uint8_t* m_ramData = nullptr; // the main memory's buffer when it is a Ram of 64 KiB
@@ -153,6 +160,21 @@ private:
     VectorRenderer* m_renderer = nullptr;
 };
 
+// The port space: decoded as an AddrSpace, except that an OUT to the ports of a range
+// served by the palette register goes to it straight (programs write the palette along
+// every line). A later range over those ports takes them back to the plain decoding.
+class VectorIoSpace : public AddrSpace
+{
+public:
+    bool setProperty(const std::string& propertyName, const EmuValuesList& values) override;
+    void writeByte(int addr, uint8_t value) override;
+
+private:
+    VectorColorRegister* m_palette = nullptr;
+    unsigned m_paletteFirst = 0;
+    unsigned m_paletteSpan = 0; // last port - first port
+};
+
 class VectorRenderer : public CrtRenderer, public IActive
 {
 public:
@@ -192,8 +214,25 @@ public:
     void set512pxMode(bool mode);
     void setLineOffset(uint8_t offset);
     void setPaletteColor(uint8_t value);
-    // A write of a new value to the video memory (8000-FFFF) at this address.
-    void vidMemWriteNotify(unsigned addr);
+    // A write of a new value to the video memory (8000-FFFF) at this address. Most land
+    // on rows no line near the beam shows: those are counted and nothing more.
+    void vidMemWriteNotify(unsigned addr)
+    {
+        if (addr >= 0x8000 && !countScreenWrite(addr))
+            screenWriteNearBeam(addr);
+    }
+    // The same for an address of the screen where that is all it takes (true); false where
+    // screenWriteNearBeam must see it.
+    bool countScreenWrite(unsigned addr)
+    {
+        unsigned row = addr & 0xFF;
+        if (masterClock() < m_writeGuardEnd && int((m_guardTopRow - row) & 0xFF) > m_guardSpan) {
+            ++m_rowWrites[row];
+            return true;
+        }
+        return false;
+    }
+    void screenWriteNearBeam(unsigned addr);
     void setColorMode(bool color);
     void prepareFrame();
     // False (and nothing attached) for a memory smaller than the four planes' 64 KiB.
@@ -203,7 +242,7 @@ public:
     // Master ticks of one pixel tick.
     uint64_t getTick() const { return m_tick; }
     uint64_t getFrameStart() const { return m_frameStart; }
-    uint32_t getPaletteEntry(int index) const { return m_colorPalette[index & 0xF]; }
+    uint32_t getPaletteEntry(int index) const { return m_colorTable[m_paletteBytes[index & 0xF]]; }
     uint8_t getScrollRegister() const { return m_scroll; }
     uint8_t getBorderColor() const { return m_borderColor; }
 
@@ -239,7 +278,27 @@ private:
     // frame; the colour the beam sends just before a position.
     int beamPosition(uint64_t clock) const;
     uint8_t colorBefore(int pos);
-    void advanceToPosition(int pos);
+    // Register writes come many to a line: the beam moving on along its line is a store.
+    void advanceToPosition(int pos)
+    {
+        if (pos < 0)
+            return;
+        if (!m_scrollLatched && pos > c_scrollLatchPosition) {
+            m_scrollInUse = m_scroll;
+            m_scrollLatched = true;
+        }
+        if (pos <= m_beamPos)
+            return;
+        if (pos < (m_pendingLine + 1) * c_ticksPerLine)
+            m_beamPos = pos;
+        else
+            advanceLines(pos);
+    }
+    void advanceLines(int pos);
+    // A palette write landing at a master clock, wherever that is; the figures of the line
+    // the beam is then on, for the writes after it.
+    void paletteWriteLanding(uint64_t t, uint8_t value);
+    void prepareLineClocks();
     // The picture depends on something outside the recipes that changes now: every line
     // is drawn again.
     void stateChanged();
@@ -248,7 +307,13 @@ private:
     void copyRows(FrameBuffer& buffer, uint64_t* rowDrawing, const uint8_t* slots);
     // The line the beam is on: its recipe starts from the registers as they are now.
     void restartPendingLine();
-    void addEvent(uint8_t kind, uint8_t value);
+    void addEvent(uint8_t kind, uint8_t value)
+    {
+        if (m_pending.eventCount == c_maxLineEvents)
+            drawPendingToBeam();
+        int tick = m_beamPos - m_pendingLine * c_ticksPerLine;
+        m_pending.events[m_pending.eventCount++] = RasterEvent{uint16_t(tick), kind, value};
+    }
     // The line the beam is on is over: drawn to its end unless the line buffer holds it.
     void finishPendingLine();
     // The line the beam is on is drawn up to the beam (before a change the part already
@@ -256,6 +321,10 @@ private:
     void drawPendingToBeam();
     void drawPending(int to, int slot);
     int freeSlot(int line) const;
+    // A slot of the line whose pixels the pending recipe would draw, though the recipe
+    // differs (-1 for none); the colours a screen row holds, a bit each.
+    int slotOfSamePixels(int line);
+    unsigned colorsUsed(unsigned row);
     void invalidateFrameRows();
     const uint32_t* screenRowColors(unsigned row)
     {
@@ -264,7 +333,9 @@ private:
         return makeScreenRowColors(row);
     }
     const uint32_t* makeScreenRowColors(unsigned row);
-    void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border, bool mode512);
+    // Draws ticks from..to-1 of a line with the palette bytes, border and mode given.
+    void renderLine(uint32_t* rowPixels, int line, int from, int to, const uint8_t* palette, uint8_t border,
+                    bool mode512);
 
     uint64_t m_tick = 1;
     uint64_t m_tickMultiplier = 0; // 0: the beam position divides
@@ -273,8 +344,6 @@ private:
     uint32_t* m_lineBuffer = nullptr;
     // The registers as the processor last wrote them.
     uint8_t m_paletteBytes[16] = {};
-    uint32_t m_colorPalette[16] = {};
-    uint32_t m_greyPalette[16] = {};
     // Palette byte to pixel in colour and in grey (shared tables), and in the mode shown.
     const uint32_t* m_colorTable = nullptr;
     const uint32_t* m_greyTable = nullptr;
@@ -304,17 +373,38 @@ private:
     static constexpr int c_slots = 3;
     LineRecipe m_drawn[c_slots][c_linesPerFrame] = {};
     uint8_t m_shownSlot[c_linesPerFrame] = {};
+    // The screen row's colours each slot's picture line was drawn from (where its recipe
+    // has no changes on the line and the 256-pixel mode).
+    uint32_t m_slotColors[c_slots][256][32] = {};
     uint8_t m_finishedSlots[2][c_linesPerFrame] = {}; // the last finished frame, the one before
     bool m_frameDue = true;
     // Writes of new values to each screen row (its byte in every column of every plane).
     // The count wraps after 2^32 writes to one row (hours of emulated time): only a line
     // kept unshown through all of them could then pass for the row as it is.
     uint32_t m_rowWrites[256] = {};
+    // Before this master clock a screen write lands on the line the last one near the
+    // beam did; the rows that may then be under the beam are m_guardTopRow and the
+    // m_guardSpan rows below it (none for -1).
+    uint64_t m_writeGuardEnd = 0;
+    uint8_t m_guardTopRow = 0;
+    int m_guardSpan = -1;
+    // Of the line the beam is on, for the palette writes that land on it: its first
+    // position, the master clock of that position and the clocks to its end (0: not made
+    // for this line, or none land on it this way), whether it shows the picture, and its
+    // screen row. Made by a palette write that lands elsewhere.
+    int m_lineBase = 0;
+    uint64_t m_lineClock = 0;
+    uint64_t m_lineClocks = 0;
+    bool m_linePicture = false;
+    uint8_t m_lineRow = 0;
     // Each screen row's 32 columns of eight colours (a nibble each, the leftmost pixel in
     // the top one), as made at a count of writes to the row (twice the count plus one; 0
     // for never).
     uint32_t m_rowColors[256][32] = {};
     uint64_t m_rowColorsMadeAt[256] = {};
+    // The colours each row holds, a bit each, as made at a count of writes (as above).
+    uint16_t m_rowUsed[256] = {};
+    uint64_t m_rowUsedMadeAt[256] = {};
     // Each drawing of a slot's row gets a new number; each frame buffer row keeps the
     // number of the drawing it was copied from (c_unknownDrawing where it is not known), so
     // that a frame is built by copying only the rows that differ.
@@ -323,11 +413,20 @@ private:
     uint64_t m_slotDrawing[c_slots][c_visibleHeight] = {};
     uint64_t m_frameRowDrawing[c_visibleHeight] = {};
     uint64_t m_prevFrameRowDrawing[c_visibleHeight] = {};
-    // Two pixels (four ticks) of every byte of a column's colours (two nibbles), made for
-    // the ticks of the sixteen colours in the key; worth making for this many columns.
+    // For the palette bytes, mode and colour mode of the key: the sixteen colours' pixels,
+    // their two ticks each, and two pixels (four ticks) of every byte of a column's colours
+    // (two nibbles), made only for a run of this many columns.
     static constexpr int c_minColumnsForPairTable = 8;
-    uint64_t m_pairTableKey[16] = {};
-    uint64_t m_pairTable[256][2] = {};
+    struct TickTables {
+        uint8_t palette[16] = {};
+        const uint32_t* colors = nullptr;
+        bool mode512 = false;
+        bool pairsMade = false;
+        uint32_t pixels[16] = {};
+        uint64_t ticks[16] = {};
+        uint64_t pairs[256][2] = {};
+    };
+    TickTables m_tickTables;
     // Some line of this frame (or the last) was drawn or shown from another slot.
     bool m_drawnThisFrame = true;
     bool m_changedLastFrame = true;

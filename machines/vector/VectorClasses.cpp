@@ -10,6 +10,7 @@ void registerVectorClasses(ObjectFactory& factory)
     factory.add<VectorRamDiskSelector>("VectorRamDiskSelector");
     factory.add<VectorEramSelector>("VectorEramSelector");
     factory.add<VectorColorRegister>("VectorColorRegister");
+    factory.addPlain<VectorIoSpace>("VectorIoSpace");
     factory.add<VectorRenderer>("VectorRenderer");
     factory.add<VectorKeyboard>("VectorKeyboard");
     factory.add<VectorKbdLayout>("VectorKbdLayout");

@@ -167,6 +167,7 @@ bool VectorRenderer::attachMemory(Ram* ram)
     }
     m_videoMemory = ram->getDataPtr();
     stateChanged();
+    m_lineClocks = 0;
     return true;
 }
 
@@ -214,6 +215,7 @@ uint64_t VectorRenderer::nowPlus(int ticks) const
 void VectorRenderer::stateChanged()
 {
     std::fill(std::begin(m_rowColorsMadeAt), std::end(m_rowColorsMadeAt), 0);
+    std::fill(std::begin(m_rowUsedMadeAt), std::end(m_rowUsedMadeAt), 0);
     for (auto& slot : m_drawn)
         for (LineRecipe& recipe : slot)
             recipe.eventCount = c_noRecipe;
@@ -238,17 +240,17 @@ int VectorRenderer::beamPosition(uint64_t clock) const
     return std::min(elapsed, c_ticksPerFrame - 1);
 }
 
-uint8_t VectorRenderer::colorBefore(int pos)
+OVRIX_ALWAYS_INLINE uint8_t VectorRenderer::colorBefore(int pos)
 {
     // As the raster leaves it: the last picture pixel inside the picture, else the border.
-    int last = pos - 1;
-    int line = last / c_ticksPerLine;
-    int tick = last % c_ticksPerLine;
-    if (line < c_firstPictureLine || line > c_lastPictureLine || tick < c_firstPictureTick ||
-        tick >= c_firstPictureTick + c_pictureWidth || !m_videoMemory)
+    // Unsigned, a position before the first tick falls outside the picture.
+    unsigned last = unsigned(pos - 1);
+    unsigned line = last / c_ticksPerLine;
+    unsigned i = last - line * c_ticksPerLine - unsigned(c_firstPictureTick);
+    if (line - unsigned(c_firstPictureLine) > unsigned(c_lastPictureLine - c_firstPictureLine) ||
+        i >= unsigned(c_pictureWidth) || !m_videoMemory)
         return m_borderColor;
     uint8_t scroll = m_scrollLatched || pos <= c_scrollLatchPosition ? m_scrollInUse : m_scroll;
-    int i = tick - c_firstPictureTick;
     uint32_t colors = screenRowColors((scroll - (line - c_firstPictureLine)) & 0xFF)[i >> 4];
     return uint8_t((colors >> (28 - 4 * ((i >> 1) & 7))) & 0xF);
 }
@@ -258,16 +260,12 @@ void VectorRenderer::advanceTo(uint64_t clock)
     advanceToPosition(beamPosition(clock));
 }
 
-void VectorRenderer::advanceToPosition(int pos)
+// Out of line, so that a register write within the line needs no stack frame.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void VectorRenderer::advanceLines(int pos)
 {
-    if (pos < 0)
-        return;
-    if (!m_scrollLatched && pos > c_scrollLatchPosition) {
-        m_scrollInUse = m_scroll;
-        m_scrollLatched = true;
-    }
-    if (pos <= m_beamPos)
-        return;
     int line = pos / c_ticksPerLine;
     while (m_pendingLine < line)
         finishPendingLine();
@@ -280,14 +278,6 @@ void VectorRenderer::restartPendingLine()
     m_pending.border = m_borderColor;
     m_pending.mode512 = m_512px;
     m_pending.eventCount = 0;
-}
-
-void VectorRenderer::addEvent(uint8_t kind, uint8_t value)
-{
-    if (m_pending.eventCount == c_maxLineEvents)
-        drawPendingToBeam();
-    int tick = m_beamPos - m_pendingLine * c_ticksPerLine;
-    m_pending.events[m_pending.eventCount++] = RasterEvent{uint16_t(tick), kind, value};
 }
 
 void VectorRenderer::finishPendingLine()
@@ -326,20 +316,102 @@ void VectorRenderer::finishPendingLine()
             for (int other = 0; other < c_slots && match < 0; other++)
                 if (other != slot && sameAs(m_drawn[other][line]))
                     match = other;
+            if (match < 0)
+                match = slotOfSamePixels(line);
             if (match < 0) {
                 match = freeSlot(line);
                 drawPending(c_ticksPerLine, match);
                 std::memcpy(&m_drawn[match][line], &m_pending, size);
+                if (line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory)
+                    std::memcpy(m_slotColors[match][line - c_firstPictureLine], screenRowColors(m_pending.row),
+                                sizeof(m_slotColors[0][0]));
             }
-            m_shownSlot[line] = uint8_t(match);
-            m_drawnThisFrame = true;
+            if (match != slot) {
+                m_shownSlot[line] = uint8_t(match);
+                m_drawnThisFrame = true;
+            }
         }
     }
     m_pendingLine = line + 1;
     m_pendingFrom = 0;
     restartPendingLine();
+    m_lineClocks = 0;
 }
 
+int VectorRenderer::slotOfSamePixels(int line)
+{
+    // A picture line of the 256-pixel mode with no changes on it is its border's palette
+    // byte and, at each pixel, the byte of the pixel's colour: a slot drawn so from the
+    // same colours with the same bytes for the colours they hold (and the border) has its
+    // pixels, whatever the other entries (programs cycle the palette).
+    if (line < c_firstPictureLine || line > c_lastPictureLine || !m_videoMemory || m_pending.mode512 ||
+        m_pending.eventCount != 0)
+        return -1;
+    const unsigned row = m_pending.row;
+    const uint32_t* colors = screenRowColors(row);
+    for (int slot = 0; slot < c_slots; slot++) {
+        LineRecipe& drawn = m_drawn[slot][line];
+        if (drawn.eventCount != 0 || drawn.mode512 || drawn.palette[drawn.border] != m_pending.palette[m_pending.border] ||
+            std::memcmp(m_slotColors[slot][line - c_firstPictureLine], colors, sizeof(m_slotColors[0][0])) != 0)
+            continue;
+        unsigned differ = 0;
+        for (int c = 0; c < 16; c++)
+            differ |= unsigned(drawn.palette[c] != m_pending.palette[c]) << c;
+        if (differ & colorsUsed(row))
+            continue;
+        // Its recipe is now this one, which an exact match finds next time.
+        std::memcpy(&drawn, &m_pending, offsetof(LineRecipe, events));
+        return slot;
+    }
+    return -1;
+}
+
+unsigned VectorRenderer::colorsUsed(unsigned row)
+{
+    uint64_t made = uint64_t(m_rowWrites[row]) << 1 | 1;
+    if (m_rowUsedMadeAt[row] == made)
+        return m_rowUsed[row];
+    // Each byte of the colours as the two colours its nibbles hold.
+    static const struct ByteColors {
+        uint16_t mask[256];
+        ByteColors()
+        {
+            for (int b = 0; b < 256; b++)
+                mask[b] = uint16_t(1u << (b & 15) | 1u << (b >> 4));
+        }
+    } byteColors;
+    const uint32_t* colors = screenRowColors(row);
+    unsigned used = 0;
+    for (int column = 0; column < 32; column++) {
+        uint32_t w = colors[column];
+        used |= byteColors.mask[w & 0xFF] | byteColors.mask[(w >> 8) & 0xFF] | byteColors.mask[(w >> 16) & 0xFF] |
+                byteColors.mask[w >> 24];
+    }
+    m_rowUsed[row] = uint16_t(used);
+    m_rowUsedMadeAt[row] = made;
+    return used;
+}
+
+void VectorRenderer::prepareLineClocks()
+{
+    // Off (no clocks) where the line is not all in the frame, where the line's row may
+    // still change with the scroll latch, and where the tick needs a division.
+    m_lineClocks = 0;
+    const int line = m_pendingLine;
+    const int first = line * c_ticksPerLine - c_intPosition;
+    if (first < 0 || line >= c_linesPerFrame || (line >= c_firstPictureLine && !m_scrollLatched) ||
+        !m_tickMultiplier)
+        return;
+    m_lineBase = line * c_ticksPerLine;
+    m_lineClock = m_frameStart + uint64_t(first) * m_tick;
+    m_lineClocks = uint64_t(c_ticksPerLine) * m_tick;
+    m_linePicture = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
+    m_lineRow = uint8_t(m_scrollInUse - (line - c_firstPictureLine));
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 void VectorRenderer::drawPendingToBeam()
 {
     int line = m_pendingLine;
@@ -377,9 +449,8 @@ void VectorRenderer::drawPending(int to, int slot)
 {
     const int line = m_pendingLine;
     uint32_t* row = m_lineBuffer + (size_t(slot) * c_visibleHeight + size_t(line - c_firstVisibleLine)) * c_visibleWidth;
-    uint32_t pal[16];
-    for (int i = 0; i < 16; i++)
-        pal[i] = m_colors[m_pending.palette[i]];
+    uint8_t pal[16];
+    std::memcpy(pal, m_pending.palette, sizeof(pal));
     uint8_t border = m_pending.border;
     bool mode512 = m_pending.mode512 != 0;
     int p = m_pendingFrom;
@@ -391,7 +462,7 @@ void VectorRenderer::drawPending(int to, int slot)
             p = stop;
         }
         if (event.kind < 16)
-            pal[event.kind] = m_colors[event.value];
+            pal[event.kind] = event.value;
         else if (event.kind == c_borderEvent)
             border = event.value;
         else
@@ -403,9 +474,29 @@ void VectorRenderer::drawPending(int to, int slot)
     m_drawnThisFrame = true;
 }
 
-void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to, const uint32_t* pal, uint8_t border,
+void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to, const uint8_t* palette, uint8_t border,
                                 bool mode512)
 {
+    // The pixels of the sixteen colours, their ticks and the pairs table are kept for the
+    // palette, mode and colour mode they were made for: most pictures keep one a while.
+    TickTables& tables = m_tickTables;
+    if (std::memcmp(tables.palette, palette, sizeof(tables.palette)) != 0 || tables.colors != m_colors ||
+        tables.mode512 != mode512) {
+        std::memcpy(tables.palette, palette, sizeof(tables.palette));
+        tables.colors = m_colors;
+        tables.mode512 = mode512;
+        tables.pairsMade = false;
+        for (int c = 0; c < 16; c++)
+            tables.pixels[c] = m_colors[palette[c]];
+        // Each colour as the two ticks of its pixel, the first in the low half: the same
+        // pixel twice, or in the 512-pixel mode the colour's bits 0-1 and then its bits 2-3.
+        for (int c = 0; c < 16; c++) {
+            uint32_t first = mode512 ? tables.pixels[c & 3] : tables.pixels[c];
+            uint32_t second = mode512 ? tables.pixels[c & 0xC] : tables.pixels[c];
+            tables.ticks[c] = uint64_t(first) | uint64_t(second) << 32;
+        }
+    }
+    const uint32_t* pal = tables.pixels;
     from = std::max(from, c_firstVisibleTick);
     int end = std::min(to, c_lastVisibleTick + 1);
     if (from >= end)
@@ -414,16 +505,17 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
     // The border's pixels on even and odd ticks (different in the 512-pixel mode).
     const uint32_t borderEven = mode512 ? pal[border & 3] : pal[border];
     const uint32_t borderOdd = mode512 ? pal[border & 0xC] : pal[border];
-    // Ticks first..last-1 of the border; one colour (all but the 512-pixel mode) is a plain fill.
+    // Ticks first..last-1 of the border, an even and an odd tick a store.
     auto fillBorder = [row, borderEven, borderOdd](int first, int last) {
         if (first >= last)
             return;
-        if (borderEven == borderOdd) {
-            std::fill(row + first, row + last, borderEven);
-            return;
-        }
-        for (int p = first; p < last; p++)
-            row[p] = (p & 1) ? borderOdd : borderEven;
+        if (first & 1)
+            row[first++] = borderOdd;
+        const uint64_t two = uint64_t(borderEven) | uint64_t(borderOdd) << 32;
+        for (; first + 2 <= last; first += 2)
+            std::memcpy(row + first, &two, sizeof(two));
+        if (first < last)
+            row[first] = borderEven;
     };
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
     const int pictureEnd = c_firstPictureTick + c_pictureWidth;
@@ -432,18 +524,11 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
         return;
     }
     fillBorder(from, c_firstPictureTick);
-    // Each colour as the two ticks of its pixel, the first in the low half: the same
-    // pixel twice, or in the 512-pixel mode the colour's bits 0-1 and then its bits 2-3.
-    uint64_t pixelTicks[16];
-    for (int c = 0; c < 16; c++) {
-        uint32_t first = mode512 ? pal[c & 3] : pal[c];
-        uint32_t second = mode512 ? pal[c & 0xC] : pal[c];
-        pixelTicks[c] = uint64_t(first) | uint64_t(second) << 32;
-    }
+    const uint64_t* pixelTicks = tables.ticks;
     const uint32_t* rowColors = screenRowColors((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
     // The 16 ticks of a column: its eight colours (the leftmost in the top nibble) a pixel
     // (two ticks) a store.
-    auto drawColumn = [rowColors, &pixelTicks](int column, uint32_t* out) {
+    auto drawColumn = [rowColors, pixelTicks](int column, uint32_t* out) {
         uint32_t colors = rowColors[column];
         for (int k = 0; k < 8; k++)
             std::memcpy(out + 2 * k, &pixelTicks[(colors >> (28 - 4 * k)) & 0xF], sizeof(uint64_t));
@@ -467,24 +552,25 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
             drawPart(p, firstWhole);
         // Longer runs of whole columns go two pixels a store, from a table of the pixel
         // pairs kept for the palette it was made for (most pictures keep one for a while).
-        bool pairsReady = std::memcmp(m_pairTableKey, pixelTicks, sizeof(pixelTicks)) == 0;
-        if (!pairsReady && lastWhole - firstWhole >= 16 * c_minColumnsForPairTable) {
-            std::memcpy(m_pairTableKey, pixelTicks, sizeof(pixelTicks));
+        if (!tables.pairsMade && lastWhole - firstWhole >= 16 * c_minColumnsForPairTable) {
             for (int pair = 0; pair < 256; pair++) {
-                m_pairTable[pair][0] = pixelTicks[pair >> 4];
-                m_pairTable[pair][1] = pixelTicks[pair & 0xF];
+                tables.pairs[pair][0] = pixelTicks[pair >> 4];
+                tables.pairs[pair][1] = pixelTicks[pair & 0xF];
             }
-            pairsReady = true;
+            tables.pairsMade = true;
         }
-        if (pairsReady) {
-            const uint64_t(*pairs)[2] = m_pairTable;
-            for (int t = firstWhole; t < lastWhole; t += 16) {
-                uint32_t colors = rowColors[(t - c_firstPictureTick) >> 4];
-                uint32_t* out = row + t;
-                std::memcpy(out, pairs[colors >> 24], 2 * sizeof(uint64_t));
-                std::memcpy(out + 4, pairs[(colors >> 16) & 0xFF], 2 * sizeof(uint64_t));
-                std::memcpy(out + 8, pairs[(colors >> 8) & 0xFF], 2 * sizeof(uint64_t));
-                std::memcpy(out + 12, pairs[colors & 0xFF], 2 * sizeof(uint64_t));
+        if (tables.pairsMade) {
+            // A byte of the colours times the 16 bytes of an entry is its offset in the table.
+            static_assert(sizeof(tables.pairs[0]) == 16, "a pairs entry is 16 bytes");
+            const char* pairs = reinterpret_cast<const char*>(tables.pairs);
+            const uint32_t* column = rowColors + ((firstWhole - c_firstPictureTick) >> 4);
+            const uint32_t* lastColumn = rowColors + ((lastWhole - c_firstPictureTick) >> 4);
+            for (uint32_t* out = row + firstWhole; column != lastColumn; ++column, out += 16) {
+                uint32_t colors = *column;
+                std::memcpy(out, pairs + ((colors >> 20) & 0xFF0), 2 * sizeof(uint64_t));
+                std::memcpy(out + 4, pairs + ((colors >> 12) & 0xFF0), 2 * sizeof(uint64_t));
+                std::memcpy(out + 8, pairs + ((colors >> 4) & 0xFF0), 2 * sizeof(uint64_t));
+                std::memcpy(out + 12, pairs + ((colors << 4) & 0xFF0), 2 * sizeof(uint64_t));
             }
         } else {
             for (int t = firstWhole; t < lastWhole; t += 16)
@@ -496,6 +582,9 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
     fillBorder(pictureEnd, end);
 }
 
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
 {
     uint32_t* colors = m_rowColors[row];
@@ -511,20 +600,48 @@ const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
 
 void VectorRenderer::setPaletteColor(uint8_t value)
 {
-    uint64_t t = nowPlus(27);
     // The entry written is the colour the beam sends where the write lands (or, as the
     // raster does not go back, where it has been brought to).
+    uint64_t t = nowPlus(27);
+    if (t - m_lineClock < m_lineClocks && m_pending.eventCount < c_maxLineEvents) {
+        // It lands on the line the beam is on: the beam position and the colour from the
+        // line's own figures, as beamPosition and colorBefore would give them. No call is
+        // made on the way (a row whose colours are to be made again takes the other way).
+        int pos = m_lineBase + int(((t - m_lineClock) * m_tickMultiplier) >> m_tickShift);
+        int at = std::max(pos, m_beamPos);
+        unsigned i = unsigned(at - 1 - m_lineBase) - unsigned(c_firstPictureTick);
+        uint8_t under = m_borderColor;
+        if (m_linePicture && i < unsigned(c_pictureWidth)) {
+            if (m_rowColorsMadeAt[m_lineRow] != (uint64_t(m_rowWrites[m_lineRow]) << 1 | 1))
+                return paletteWriteLanding(t, value);
+            under = uint8_t((m_rowColors[m_lineRow][i >> 4] >> (28 - 4 * ((i >> 1) & 7))) & 0xF);
+        }
+        // A write of the value the entry holds changes nothing (programs write the palette
+        // in tight loops).
+        if (m_paletteBytes[under] == value)
+            return;
+        m_beamPos = at;
+        m_pending.events[m_pending.eventCount++] = RasterEvent{uint16_t(at - m_lineBase), under, value};
+        m_paletteBytes[under] = value;
+        return;
+    }
+    paletteWriteLanding(t, value);
+}
+
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void VectorRenderer::paletteWriteLanding(uint64_t t, uint8_t value)
+{
     int pos = beamPosition(t);
     uint8_t under = pos < 0 ? 0 : colorBefore(std::max(pos, m_beamPos));
-    // A write of the value the entry holds changes nothing (programs write the palette in
-    // tight loops).
     if (m_paletteBytes[under] == value)
         return;
     advanceToPosition(pos);
     addEvent(under, value);
     m_paletteBytes[under] = value;
-    m_colorPalette[under] = m_colorTable[value];
-    m_greyPalette[under] = m_greyTable[value];
+    // The next writes are likely to land on this line too.
+    prepareLineClocks();
 }
 
 void VectorRenderer::set512pxMode(bool mode)
@@ -536,18 +653,16 @@ void VectorRenderer::set512pxMode(bool mode)
     m_512px = mode;
 }
 
-void VectorRenderer::vidMemWriteNotify(unsigned addr)
+void VectorRenderer::screenWriteNearBeam(unsigned addr)
 {
-    if (addr < 0x8000)
-        return;
     // The write lands 40 ticks on. Only a byte that the beam has passed on the line it is
     // on must be drawn with its old value first; anywhere else the write shows (or has
     // shown) as it would, and the lines that show its row are drawn again.
     uint64_t t = nowPlus(40);
     int pos = beamPosition(t);
     int drawnTo = m_pendingLine * c_ticksPerLine + m_pendingFrom;
+    uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
     if (pos > drawnTo) {
-        uint8_t scroll = m_scrollLatched ? m_scrollInUse : m_scroll;
         unsigned offset = addr & 0x1FFF;
         int line = c_firstPictureLine + int((scroll - offset) & 0xFF);
         int start = line * c_ticksPerLine + c_firstPictureTick + int(offset >> 8) * 16;
@@ -558,6 +673,22 @@ void VectorRenderer::vidMemWriteNotify(unsigned addr)
     }
     // Counted after the drawing above, which showed the old value.
     ++m_rowWrites[addr & 0xFF];
+
+    // Until a write would land on the next line, only the rows of the lines from the one
+    // the raster has drawn to up to this one can be under the beam.
+    m_writeGuardEnd = 0;
+    if (pos < 0)
+        return;
+    int beamLine = pos / c_ticksPerLine;
+    int first = std::max(m_pendingLine, c_firstPictureLine);
+    int last = std::min(beamLine, c_lastPictureLine);
+    if (first > last) {
+        m_guardSpan = -1;
+    } else {
+        m_guardTopRow = uint8_t(scroll - (first - c_firstPictureLine));
+        m_guardSpan = last - first;
+    }
+    m_writeGuardEnd = m_frameStart + uint64_t((beamLine + 1) * c_ticksPerLine - c_intPosition - 40) * m_tick;
 }
 
 void VectorRenderer::setBorderColor(uint8_t color)
@@ -574,6 +705,7 @@ void VectorRenderer::setLineOffset(uint8_t offset)
 {
     if (offset == m_scroll)
         return;
+    m_writeGuardEnd = 0;
     // Only the latch at the picture's start reads it.
     advanceTo(nowPlus(48));
     m_scroll = offset;
@@ -696,6 +828,8 @@ void VectorRenderer::operate()
     m_pendingFrom = 0;
     restartPendingLine();
     m_scrollLatched = false;
+    m_writeGuardEnd = 0;
+    m_lineClocks = 0;
     m_curClock += uint64_t(c_ticksPerFrame) * m_tick;
     std::memcpy(m_finishedSlots[1], m_finishedSlots[0], sizeof(m_shownSlot));
     std::memcpy(m_finishedSlots[0], m_shownSlot, sizeof(m_shownSlot));

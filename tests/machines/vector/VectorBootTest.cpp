@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -225,5 +226,53 @@ TEST_F(VectorBootFixture, ProgramsRunAlikeInRowsOfStepsAndOneStepAPass)
             TearDown();
         }
         EXPECT_EQ(states[1], states[0]) << name;
+    }
+}
+
+// Real programs frame by frame, border and all, from their start (three seconds each,
+// fifteen for bazis, which comes to its moving picture after a few): lenna's palette writes
+// along every line, bazis's screen writes, scroll and palette cycling every frame, BASIC
+// 2.6's still screen, brdtestx's border and palette writes. The checksums were taken from
+// the raster before its fast paths for screen and palette writes and for lines kept by
+// their pixels: every frame must come out the same.
+TEST_F(VectorBootFixture, RealProgramsKeepEveryFramePixelForPixel)
+{
+    OVRIX_REQUIRE_TESTDATA(rom, "vector06c/boot32k.bin");
+    const struct {
+        const char* name;
+        int frames;
+        uint32_t checksum;
+    } programs[] = {
+        {"lenna", 150, 0x6d981862u},
+        {"bazis", 750, 0x9b7f181cu},
+        {"bas261", 150, 0x5c865c72u},
+        {"tests/brdtestx", 150, 0xbf240322u},
+    };
+    for (const auto& program : programs) {
+        std::string path = testDataFile(std::string("vector06c/") + program.name + ".rom");
+        if (path.empty())
+            continue;
+        boot(rom);
+        ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
+        ASSERT_TRUE(platform->getLoader()->loadFile(path, true)) << program.name;
+        auto* renderer = dynamic_cast<VectorRenderer*>(platform->getRenderer());
+        ASSERT_NE(renderer, nullptr);
+        uint64_t frameTicks = uint64_t(VectorRenderer::c_ticksPerFrame) * renderer->getTick();
+        uint32_t all = 0;
+        std::set<uint32_t> distinct;
+        for (int frames = 0; frames < program.frames; frames++) {
+            uint64_t start = renderer->getFrameStart();
+            while (renderer->getFrameStart() == start)
+                emulation->exec(frameTicks / 64);
+            EmuPixelData data = frame();
+            ASSERT_EQ(data.width, VectorRenderer::c_visibleWidth);
+            uint32_t checksum = frameChecksum(data);
+            distinct.insert(checksum);
+            all = (all ^ checksum) * 16777619u;
+        }
+        EXPECT_EQ(all, program.checksum) << program.name;
+        // Pictures that move: the checksum is not that of a few still frames.
+        EXPECT_GT(distinct.size(), 5u) << program.name;
+        TearDown();
     }
 }

@@ -596,3 +596,92 @@ TEST_F(VectorFixture, PicturesShownInTurnMatchTheRasterTickByTickInBothModes)
     }
     savePicture("vector-two-pictures.png");
 }
+
+// Screen writes made one after another while the beam is on line 100, 400 ticks in
+// (the 8255's mode write leaves the scroll at 0: line 100 shows row C4, line 200 row 60): one far from the beam, one to the
+// column the beam has passed on its own line, one to a column still ahead of it, one far
+// again. Only the passed column keeps its old value in this frame; the next frame shows all.
+TEST_F(VectorFixture, ScreenWritesInARowAtTheBeamShowOnlyAheadOfIt)
+{
+    startWith({{0x0000, {0xF3, 0x76}}});
+    AddressableDevice* io = platform->getCpu()->getIoAddrSpace();
+    AddressableDevice* memory = platform->getCpu()->getAddrSpace();
+    auto waitForFrame = [&] {
+        uint64_t start = renderer()->getFrameStart();
+        while (renderer()->getFrameStart() == start)
+            emulation->exec(frameTicks() / 64);
+    };
+    auto runToBeam = [&](int line, int tick) {
+        uint64_t target = renderer()->getFrameStart() + uint64_t(line * 768 + tick - 189) * renderer()->getTick();
+        ASSERT_LT(EmuObject::masterClock(), target);
+        while (EmuObject::masterClock() < target)
+            emulation->exec(target - EmuObject::masterClock());
+        // The halted processor's steps end a little past the target.
+        ASSERT_LT(EmuObject::masterClock(), target + 32 * renderer()->getTick());
+    };
+    waitForFrame();
+    // Entry 1 (plane E000) white, written while the border shows index 1.
+    runToBeam(4, 300);
+    io->writeByte(0x00, 0x88);
+    io->writeByte(0x02, 0x01);
+    runToBeam(5, 300);
+    io->writeByte(0x0C, 0xFF);
+    ASSERT_EQ(renderer()->getPaletteEntry(1), 0xFFFFFFu);
+    runToBeam(6, 300);
+    io->writeByte(0x02, 0x00);
+    runToBeam(100, 400);
+    memory->writeByte(0xE000 + 0x60, 0xFF);          // column 0 of line 200
+    memory->writeByte(0xE000 + 0xC4, 0xFF);          // column 0 of line 100: passed
+    memory->writeByte(0xE000 + 0x1F00 + 0xC4, 0xFF); // column 31 of line 100: ahead
+    memory->writeByte(0xE000 + 0x61, 0xFF);          // column 0 of line 199, once line 100 is drawn to the beam
+    waitForFrame();
+    auto pixel = [&](int line, int x) {
+        return renderer()->getPixelData().pixelData[(line - 40) * 512 + x] & 0xFFFFFF;
+    };
+    const struct {
+        int line;
+        int x;
+        uint32_t thisFrame;
+        uint32_t nextFrame;
+    } cases[] = {
+        {200, 0, 0xFFFFFF, 0xFFFFFF}, {200, 16, 0, 0},       {100, 0, 0, 0xFFFFFF},
+        {100, 15, 0, 0xFFFFFF},       {100, 496, 0xFFFFFF, 0xFFFFFF}, {100, 495, 0, 0},
+        {99, 0, 0, 0},                {101, 496, 0, 0},               {199, 0, 0xFFFFFF, 0xFFFFFF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixel(c.line, c.x), c.thisFrame) << "line " << c.line << " x " << c.x;
+    waitForFrame();
+    for (const auto& c : cases)
+        EXPECT_EQ(pixel(c.line, c.x), c.nextFrame) << "next frame, line " << c.line << " x " << c.x;
+}
+
+// The port space hands the palette's OUTs to it straight; a range laid over some of its
+// ports later takes those, as the plain decoding would, and leaves the others.
+TEST_F(VectorFixture, PalettePortsGoStraightToThePaletteUntilARangeCoversThem)
+{
+    startWith({{0x0000, {0xF3, 0x76}}});
+    AddressableDevice* io = platform->getCpu()->getIoAddrSpace();
+    ASSERT_NE(dynamic_cast<VectorIoSpace*>(io), nullptr);
+    auto* ram = dynamic_cast<Ram*>(EmuObject::findObj("vector.ram"));
+    ASSERT_NE(ram, nullptr);
+    // The beam is on the border (index 0) all through the first lines: each write sets entry 0.
+    emulation->exec(frameTicks() / 64);
+    io->writeByte(0x0F, 0x07);
+    EXPECT_EQ(renderer()->getPaletteEntry(0), 0xFF0000u);
+    EmuValuesList range("vector.ram", "0x0E", "0x0F");
+    ASSERT_TRUE(EmuObject::findObj("vector.io")->setProperty("range", range));
+    const struct {
+        int port;
+        uint8_t value;
+        uint32_t entry0;
+        uint8_t ram0;
+    } cases[] = {
+        {0x0E, 0xC0, 0xFF0000u, 0xC0}, // the RAM's now
+        {0x0C, 0x38, 0x00FF00u, 0xC0}, // still the palette's
+    };
+    for (const auto& c : cases) {
+        io->writeByte(c.port, c.value);
+        EXPECT_EQ(renderer()->getPaletteEntry(0), c.entry0) << c.port;
+        EXPECT_EQ(ram->getDataPtr()[0], c.ram0) << c.port;
+    }
+}
