@@ -429,6 +429,7 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
         tables.untaggedReadPages[p] = nullptr;
         tables.untaggedWritePages[p] = nullptr;
         tables.splitReadBytes[p] = nullptr;
+        tables.splitWriteBytes[p] = nullptr;
         if (!keepsPages)
             continue;
         unsigned a = p << c_pageBits;
@@ -448,6 +449,21 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
             if (any) {
                 tables.splitReadBytes[p] = bytes.get();
                 tables.splitReadByteTables.push_back(std::move(bytes));
+            }
+        }
+        const Page& splitWritePage = tables.writePages[decoded];
+        if (splitWritePage.kind == PageKind::Split) {
+            std::unique_ptr<uint8_t*[]> bytes(new uint8_t*[c_pageSize]);
+            bool any = false;
+            for (unsigned i = 0; i < c_pageSize; ++i) {
+                const Page& entry = splitWritePage.split[i];
+                bool inPlace = entry.kind == PageKind::Direct;
+                bytes[i] = inPlace ? entry.data : nullptr;
+                any = any || inPlace;
+            }
+            if (any) {
+                tables.splitWriteBytes[p] = bytes.get();
+                tables.splitWriteByteTables.push_back(std::move(bytes));
             }
         }
         if (readPage.kind == PageKind::Direct || readPage.kind == PageKind::DirectUntagged)

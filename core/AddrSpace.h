@@ -124,6 +124,12 @@ public:
         const uint8_t* const* bytes = m_tables->splitReadBytes[addr >> c_directPageBits];
         return bytes ? bytes[addr & c_directPageMask] : nullptr;
     }
+    // The same for writing: the byte of plain RAM at addr in a split page, or null.
+    OVRIX_ALWAYS_INLINE uint8_t* getSplitWriteByte(unsigned addr) const
+    {
+        uint8_t* const* bytes = m_tables->splitWriteBytes[addr >> c_directPageBits];
+        return bytes ? bytes[addr & c_directPageMask] : nullptr;
+    }
 
     // Where a user keeps this space's in-place pages (writeSlot may be null): the slots get
     // the current arrays now and on every change, until the user is detached. A space that
@@ -199,7 +205,9 @@ private:
         // Of the split pages (by the address before the mask): a byte pointer per address,
         // null where the byte is not plain memory; null for the other pages.
         const uint8_t* const* splitReadBytes[c_pageCount];
+        uint8_t* const* splitWriteBytes[c_pageCount];
         std::vector<std::unique_ptr<const uint8_t*[]>> splitReadByteTables;
+        std::vector<std::unique_ptr<uint8_t*[]>> splitWriteByteTables;
         std::vector<std::unique_ptr<Page[]>> splitPages; // the tables of the Split pages
     };
     // Every page takes the range search (which builds the tables), no page is in place.

@@ -754,10 +754,10 @@ void Cpu8080::stepRequested()
 OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
 {
     uint16_t pc = m_pc;
-    const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
-    if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
+    const uint8_t* opcodeByte = fetchableByte(pc);
+    if (!opcodeByte || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
         return false;
-    uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
+    uint8_t opcode = *opcodeByte;
     pc = uint16_t(pc + 1);
     int clocks = execute<true>(opcode, pc);
     if (clocks == c_notInPlace) {
@@ -807,7 +807,7 @@ bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugR
 {
     // A policy that sees every step, or code that is not in place, keeps each step on the
     // bus: the scheduler's own loop serves those for less.
-    if (m_waitsOffFastPath || !m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
+    if (m_waitsOffFastPath || !fetchableByte(m_pc))
         return false;
     const unsigned clockEpoch = getClockEpoch();
     do {

@@ -109,7 +109,8 @@ private:
     // Memory accesses with the status word of their machine cycle. The step keeps the
     // program counter in pc, out of memory: a store through a byte pointer may alias any
     // member, and m_pc would be loaded again after every memory write. An in-place page
-    // is read and written directly. Any other access is refused in place (false) or goes
+    // is read and written directly, and so is a byte of plain memory in a page shared
+    // with registers. Any other access is refused in place (false) or goes
     // through the address space (the bus), where a device can see the status word and
     // m_pc, and may move m_pc by taking an interrupt. Between accesses the status word
     // holds the opcode fetch's value.
@@ -118,6 +119,10 @@ private:
     {
         if (const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits]) {
             value = page[addr & AddrSpace::c_directPageMask];
+            return true;
+        }
+        if (const uint8_t* byte = splitReadByte(addr)) {
+            value = *byte;
             return true;
         }
         if (t_inPlace)
@@ -136,6 +141,10 @@ private:
             page[addr & AddrSpace::c_directPageMask] = value;
             return true;
         }
+        if (uint8_t* byte = splitWriteByte(addr)) {
+            *byte = value;
+            return true;
+        }
         if (t_inPlace)
             return false;
         m_pc = pc;
@@ -151,12 +160,12 @@ private:
                                     uint8_t status)
     {
         if (t_inPlace) {
-            uint8_t* page1 = m_directWritePages[addr1 >> AddrSpace::c_directPageBits];
-            uint8_t* page2 = m_directWritePages[addr2 >> AddrSpace::c_directPageBits];
-            if (!page1 || !page2)
+            uint8_t* byte1 = writableByte(addr1);
+            uint8_t* byte2 = writableByte(addr2);
+            if (!byte1 || !byte2)
                 return false;
-            page1[addr1 & AddrSpace::c_directPageMask] = value1;
-            page2[addr2 & AddrSpace::c_directPageMask] = value2;
+            *byte1 = value1;
+            *byte2 = value2;
             return true;
         }
         write<false>(pc, addr1, value1, status);
@@ -167,12 +176,26 @@ private:
     template <bool t_inPlace>
     OVRIX_ALWAYS_INLINE bool readable(uint16_t addr) const
     {
-        return !t_inPlace || m_directReadPages[addr >> AddrSpace::c_directPageBits];
+        return !t_inPlace || m_directReadPages[addr >> AddrSpace::c_directPageBits] || splitReadByte(addr);
     }
     template <bool t_inPlace>
     OVRIX_ALWAYS_INLINE bool writable(uint16_t addr) const
     {
-        return !t_inPlace || m_directWritePages[addr >> AddrSpace::c_directPageBits];
+        return !t_inPlace || writableByte(addr);
+    }
+    // The byte an in-place write to addr stores to, or null.
+    OVRIX_ALWAYS_INLINE uint8_t* writableByte(uint16_t addr) const
+    {
+        if (uint8_t* page = m_directWritePages[addr >> AddrSpace::c_directPageBits])
+            return page + (addr & AddrSpace::c_directPageMask);
+        return splitWriteByte(addr);
+    }
+    // The byte an in-place opcode fetch at addr reads, or null.
+    OVRIX_ALWAYS_INLINE const uint8_t* fetchableByte(uint16_t addr) const
+    {
+        if (const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits])
+            return page + (addr & AddrSpace::c_directPageMask);
+        return splitReadByte(addr);
     }
     uint8_t portIn(uint8_t port);
     void portOut(uint8_t port, uint8_t value);
