@@ -291,6 +291,24 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
         m_sp = uint16_t(sp_ + 2);                                                           \
         dst = uint16_t(hi_ << 8 | lo_);                                                     \
     } while (0)
+// The access of an instruction that makes one alone: in place, one that is not in place
+// is made on the bus there and then (the instruction has changed nothing a device could
+// see before it, and does nothing afterwards that the bus step would do otherwise), as IN
+// and OUT do theirs, unless a wait-state policy is to be asked about the step.
+#define READ_ONLY_ACCESS(dst, addr)                                                         \
+    do {                                                                                    \
+        if (t_inPlace && m_callCpuWaits)                                                    \
+            READ(dst, addr);                                                                \
+        else                                                                                \
+            read<false>(pc, dst, uint16_t(addr), 0x82);                                     \
+    } while (0)
+#define WRITE_ONLY_ACCESS(addr, value)                                                      \
+    do {                                                                                    \
+        if (t_inPlace && m_callCpuWaits)                                                    \
+            WRITE(addr, value);                                                             \
+        else                                                                                \
+            write<false>(pc, uint16_t(addr), value, 0x82);                                  \
+    } while (0)
 // Opcodes that call out of the step (the core, the debugger) are done on the bus.
 #define ON_THE_BUS_ONLY                                                                     \
     do {                                                                                    \
@@ -328,7 +346,7 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
     case base + 3: dst = m_e; clocks = 5; break;                                            \
     case base + 4: dst = m_h; clocks = 5; break;                                            \
     case base + 5: dst = m_l; clocks = 5; break;                                            \
-    case base + 6: READ(dst, hl()); clocks = 7; break;                                      \
+    case base + 6: READ_ONLY_ACCESS(dst, hl()); clocks = 7; break;                          \
     case base + 7: dst = m_a; clocks = 5; break;
 
 // ALU op r (4 states) and op M (7 states).
@@ -339,7 +357,7 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
     case base + 3: OP(m_e); clocks = 4; break;                                              \
     case base + 4: OP(m_h); clocks = 4; break;                                              \
     case base + 5: OP(m_l); clocks = 4; break;                                              \
-    case base + 6: { uint8_t v; READ(v, hl()); OP(v); clocks = 7; break; }                  \
+    case base + 6: { uint8_t v; READ_ONLY_ACCESS(v, hl()); OP(v); clocks = 7; break; }      \
     case base + 7: OP(m_a); clocks = 4; break;
 
 #define OP_ADD(v) add(v, 0)
@@ -399,10 +417,10 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
     case 0x11: { uint16_t v; FETCH16(v); setDe(v); clocks = 10; break; }
     case 0x21: { uint16_t v; FETCH16(v); setHl(v); clocks = 10; break; }
     case 0x31: { uint16_t v; FETCH16(v); m_sp = v; clocks = 10; break; }
-    case 0x02: WRITE(bc(), m_a); clocks = 7; break;
-    case 0x12: WRITE(de(), m_a); clocks = 7; break;
-    case 0x0A: READ(m_a, bc()); clocks = 7; break;
-    case 0x1A: READ(m_a, de()); clocks = 7; break;
+    case 0x02: WRITE_ONLY_ACCESS(bc(), m_a); clocks = 7; break;
+    case 0x12: WRITE_ONLY_ACCESS(de(), m_a); clocks = 7; break;
+    case 0x0A: READ_ONLY_ACCESS(m_a, bc()); clocks = 7; break;
+    case 0x1A: READ_ONLY_ACCESS(m_a, de()); clocks = 7; break;
     case 0x22: {
         uint16_t addr;
         FETCH16(addr);
@@ -420,8 +438,8 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         clocks = 16;
         break;
     }
-    case 0x32: { uint16_t addr; FETCH16(addr); WRITE(addr, m_a); clocks = 13; break; }
-    case 0x3A: { uint16_t addr; FETCH16(addr); READ(m_a, addr); clocks = 13; break; }
+    case 0x32: { uint16_t addr; FETCH16(addr); WRITE_ONLY_ACCESS(addr, m_a); clocks = 13; break; }
+    case 0x3A: { uint16_t addr; FETCH16(addr); READ_ONLY_ACCESS(m_a, addr); clocks = 13; break; }
     case 0x03: setBc(uint16_t(bc() + 1)); clocks = 5; break;
     case 0x13: setDe(uint16_t(de() + 1)); clocks = 5; break;
     case 0x23: setHl(uint16_t(hl() + 1)); clocks = 5; break;
@@ -462,7 +480,7 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
         clocks = 10;
         break;
     }
-    case 0x36: { uint8_t v; FETCH8(v); WRITE(hl(), v); clocks = 10; break; }
+    case 0x36: { uint8_t v; FETCH8(v); WRITE_ONLY_ACCESS(hl(), v); clocks = 10; break; }
     case 0x07:
         m_cy = m_a >> 7;
         m_a = uint8_t(m_a << 1 | m_cy);
@@ -500,14 +518,14 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
     MOV_ROW(0x60, m_h)
     MOV_ROW(0x68, m_l)
     MOV_ROW(0x78, m_a)
-    case 0x70: WRITE(hl(), m_b); clocks = 7; break;
-    case 0x71: WRITE(hl(), m_c); clocks = 7; break;
-    case 0x72: WRITE(hl(), m_d); clocks = 7; break;
-    case 0x73: WRITE(hl(), m_e); clocks = 7; break;
-    case 0x74: WRITE(hl(), m_h); clocks = 7; break;
-    case 0x75: WRITE(hl(), m_l); clocks = 7; break;
+    case 0x70: WRITE_ONLY_ACCESS(hl(), m_b); clocks = 7; break;
+    case 0x71: WRITE_ONLY_ACCESS(hl(), m_c); clocks = 7; break;
+    case 0x72: WRITE_ONLY_ACCESS(hl(), m_d); clocks = 7; break;
+    case 0x73: WRITE_ONLY_ACCESS(hl(), m_e); clocks = 7; break;
+    case 0x74: WRITE_ONLY_ACCESS(hl(), m_h); clocks = 7; break;
+    case 0x75: WRITE_ONLY_ACCESS(hl(), m_l); clocks = 7; break;
     case 0x76: ON_THE_BUS_ONLY; clocks = halt(pc); break;
-    case 0x77: WRITE(hl(), m_a); clocks = 7; break;
+    case 0x77: WRITE_ONLY_ACCESS(hl(), m_a); clocks = 7; break;
 
     // 0x80 - 0xBF: arithmetic and logic on A
     ALU_ROW(0x80, OP_ADD)
@@ -646,6 +664,8 @@ OVRIX_ALWAYS_INLINE int Cpu8080::execute(uint8_t opcode, uint16_t& pc)
 #undef FETCH16
 #undef PUSH
 #undef POP
+#undef READ_ONLY_ACCESS
+#undef WRITE_ONLY_ACCESS
 #undef ON_THE_BUS_ONLY
 #undef PORTS_IN_PLACE
 #undef CALL_IF
