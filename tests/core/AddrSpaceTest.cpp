@@ -534,6 +534,51 @@ TEST_F(AddrSpaceFixture, SplitPageOffersItsMemoryBytesAlone)
     EXPECT_EQ(registers.reads, std::vector<int>{0x01});
 }
 
+// A split page's RAM bytes are offered for reading and writing, through the selector's
+// current page; a byte mapped for reading alone only for reading, a register byte never.
+// Once both selections are met, the offer follows each switch with no access in between.
+TEST_F(AddrSpaceFixture, SplitPageOffersRamBytesForWritingThroughTheSelection)
+{
+    Ram ram0(0x100), ram1(0x100);
+    Ram readOnly(0x100);
+    Probe registers(0xA0);
+    AddrSpaceMapper mapper(2);
+    mapper.attachPage(0, &ram0);
+    mapper.attachPage(1, &ram1);
+    AddrSpace space;
+    space.addRange(0xFF00, 0xFFBF, &mapper, 0);
+    space.addReadRange(0xFFC0, 0xFFDF, &readOnly, 0);
+    space.addRange(0xFFE0, 0xFFFF, &registers, 0);
+    EXPECT_EQ(space.getSplitWriteByte(0xFF10), nullptr); // waits for the first build
+    space.readByte(0);
+    mapper.setCurPage(1); // a selection's tables are built on its first access
+    space.readByte(0);
+
+    struct Case {
+        int page;
+        unsigned addr;
+        const uint8_t* read;
+        const uint8_t* write;
+    };
+    const Case cases[] = {
+        {0, 0xFF10, ram0.getDataPtr() + 0x10, ram0.getDataPtr() + 0x10},
+        {0, 0xFFBF, ram0.getDataPtr() + 0xBF, ram0.getDataPtr() + 0xBF},
+        {0, 0xFFC5, readOnly.getDataPtr() + 0x05, nullptr},
+        {0, 0xFFE0, nullptr, nullptr},
+        {1, 0xFF10, ram1.getDataPtr() + 0x10, ram1.getDataPtr() + 0x10},
+        {1, 0xFFFF, nullptr, nullptr},
+        {0, 0xFF00, ram0.getDataPtr(), ram0.getDataPtr()},
+        {1, 0xFE10, nullptr, nullptr}, // a page not split
+    };
+    for (const Case& c : cases) {
+        mapper.setCurPage(c.page);
+        EXPECT_EQ(space.getSplitReadByte(c.addr), c.read) << c.page << " " << std::hex << c.addr;
+        EXPECT_EQ(space.getSplitWriteByte(c.addr), c.write) << c.page << " " << std::hex << c.addr;
+    }
+    EXPECT_TRUE(registers.reads.empty());
+    EXPECT_TRUE(registers.writes.empty());
+}
+
 // Each selection of the selectors seen through keeps its tables: switching back to one met
 // before hands the user (a processor's page pointers) that selection's pages at once, with
 // no access in between; every combination of two selectors decodes its own memories.
