@@ -240,6 +240,19 @@ private:
     void forgetSelectors();
     int selectionIndex() const;
     void useTables(const PageTables* tables);
+    void storeInUsersSlots(const PageTables* tables);
+    // For the selector that this space sees through alone, whose page is then the selection
+    // index: that selection's tables in use at once, or false (nothing done) where the
+    // space has none ready.
+    bool useKeptSelection(int index)
+    {
+        const PageTables* tables = m_pageTablesValid ? m_selectionTables[size_t(index)].get() : nullptr;
+        if (!tables)
+            return false;
+        m_tables = tables;
+        storeInUsersSlots(tables);
+        return true;
+    }
     friend class AddrSpaceMapper;
     // A selector this space sees through switched its page, or is going away.
     void selectionChanged();
@@ -322,9 +335,15 @@ protected:
 
 private:
     friend class AddrSpace;
+    void findSoleSpace();
+
     AddressableDevice* m_curDevice = nullptr; // m_pages[m_curPage], kept for the access path
     bool m_seenThrough = true;
     std::vector<AddrSpace*> m_spacesSeeingThrough; // whose tables follow this selection
+    // The one space that sees through this selector, when it sees through no other, keeps
+    // tables for each page and does nothing more on a switch (the plain class): a switch
+    // hands it that page's tables directly.
+    AddrSpace* m_soleSpace = nullptr;
 };
 
 class AddrSpaceShifter : public AddressableDevice

@@ -579,6 +579,58 @@ TEST_F(AddrSpaceFixture, SplitPageOffersRamBytesForWritingThroughTheSelection)
     EXPECT_TRUE(registers.writes.empty());
 }
 
+// A selector seen through by one space alone hands that space its page's tables directly
+// on a switch; a second space that comes to see through it, and then goes, must each time
+// leave every space following every switch, with no access in between.
+TEST_F(AddrSpaceFixture, SwitchReachesEverySpaceSeeingThrough)
+{
+    Ram ram0(0x100), ram1(0x100);
+    ram0.getDataPtr()[0x10] = 0xA0;
+    ram1.getDataPtr()[0x10] = 0xA1;
+    AddrSpaceMapper mapper(2);
+    mapper.attachPage(0, &ram0);
+    mapper.attachPage(1, &ram1);
+    AddrSpace first;
+    first.addRange(0x0000, 0x00FF, &mapper, 0);
+    uint8_t* const* firstPages = nullptr;
+    first.attachDirectPageUser(&firstPages, nullptr, false);
+    auto meetBoth = [&mapper](AddrSpace& space) {
+        for (int page : {1, 0}) {
+            mapper.setCurPage(page);
+            space.readByte(0x10);
+        }
+    };
+    meetBoth(first);
+    // slots: where each space's user keeps its in-place pages.
+    auto expectPages = [&mapper](const char* when, const std::vector<uint8_t* const**>& slots) {
+        for (int page : {1, 0, 1, 0}) {
+            mapper.setCurPage(page);
+            for (size_t i = 0; i < slots.size(); i++) {
+                uint8_t* const* pages = *slots[i];
+                ASSERT_NE(pages[0x00], nullptr) << when << " space " << i << " page " << page;
+                EXPECT_EQ(pages[0x00][0x10], 0xA0 + page) << when << " space " << i << " page " << page;
+            }
+        }
+    };
+    expectPages("alone", {&firstPages});
+    {
+        AddrSpace second;
+        second.addRange(0x0000, 0x00FF, &mapper, 0);
+        uint8_t* const* secondPages = nullptr;
+        second.attachDirectPageUser(&secondPages, nullptr, false);
+        meetBoth(second);
+        expectPages("with a second space", {&firstPages, &secondPages});
+    }
+    expectPages("after the second went", {&firstPages});
+    // A page given another memory drops the tables kept; the next access builds them anew.
+    Ram ram2(0x100);
+    ram2.getDataPtr()[0x10] = 0xA2;
+    mapper.attachPage(1, &ram2);
+    mapper.setCurPage(1);
+    EXPECT_EQ(first.readByte(0x10), 0xA2);
+    EXPECT_EQ(firstPages[0x00][0x10], 0xA2);
+}
+
 // Each selection of the selectors seen through keeps its tables: switching back to one met
 // before hands the user (a processor's page pointers) that selection's pages at once, with
 // no access in between; every combination of two selectors decodes its own memories.
