@@ -297,17 +297,13 @@ void Cpu8080::portOut(uint8_t port, uint8_t value)
 // and OUT do theirs, unless a wait-state policy is to be asked about the step.
 #define READ_ONLY_ACCESS(dst, addr)                                                         \
     do {                                                                                    \
-        if (t_inPlace && m_callCpuWaits)                                                    \
-            READ(dst, addr);                                                                \
-        else                                                                                \
-            read<false>(pc, dst, uint16_t(addr), 0x82);                                     \
+        if (!read<t_inPlace, true>(pc, dst, uint16_t(addr), 0x82))                          \
+            return c_notInPlace;                                                            \
     } while (0)
 #define WRITE_ONLY_ACCESS(addr, value)                                                      \
     do {                                                                                    \
-        if (t_inPlace && m_callCpuWaits)                                                    \
-            WRITE(addr, value);                                                             \
-        else                                                                                \
-            write<false>(pc, uint16_t(addr), value, 0x82);                                  \
+        if (!write<t_inPlace, true>(pc, uint16_t(addr), value, 0x82))                       \
+            return c_notInPlace;                                                            \
     } while (0)
 // Opcodes that call out of the step (the core, the debugger) are done on the bus.
 #define ON_THE_BUS_ONLY                                                                     \
@@ -774,10 +770,18 @@ void Cpu8080::stepRequested()
 OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
 {
     uint16_t pc = m_pc;
-    const uint8_t* opcodeByte = fetchableByte(pc);
-    if (!opcodeByte || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
+    const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
+    uint8_t opcode;
+    if (page) {
+        opcode = page[pc & AddrSpace::c_directPageMask];
+    } else {
+        const uint8_t* byte = splitReadByte(pc);
+        if (!byte)
+            return false;
+        opcode = *byte;
+    }
+    if (hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
         return false;
-    uint8_t opcode = *opcodeByte;
     pc = uint16_t(pc + 1);
     int clocks = execute<true>(opcode, pc);
     if (clocks == c_notInPlace) {

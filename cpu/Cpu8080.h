@@ -114,7 +114,9 @@ private:
     // through the address space (the bus), where a device can see the status word and
     // m_pc, and may move m_pc by taking an interrupt. Between accesses the status word
     // holds the opcode fetch's value.
-    template <bool t_inPlace>
+    // t_onlyAccess: the instruction's one access of its own, which in place goes on the bus
+    // there and then (see READ_ONLY_ACCESS) unless a wait-state policy is to be asked.
+    template <bool t_inPlace, bool t_onlyAccess = false>
     OVRIX_ALWAYS_INLINE bool read(uint16_t& pc, uint8_t& value, uint16_t addr, uint8_t status)
     {
         if (const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits]) {
@@ -125,7 +127,7 @@ private:
             value = *byte;
             return true;
         }
-        if (t_inPlace)
+        if (t_inPlace && (!t_onlyAccess || m_callCpuWaits))
             return false;
         m_pc = pc;
         m_statusWord = status;
@@ -134,7 +136,7 @@ private:
         pc = m_pc;
         return true;
     }
-    template <bool t_inPlace>
+    template <bool t_inPlace, bool t_onlyAccess = false>
     OVRIX_ALWAYS_INLINE bool write(uint16_t& pc, uint16_t addr, uint8_t value, uint8_t status)
     {
         if (uint8_t* page = m_directWritePages[addr >> AddrSpace::c_directPageBits]) {
@@ -145,7 +147,7 @@ private:
             *byte = value;
             return true;
         }
-        if (t_inPlace)
+        if (t_inPlace && (!t_onlyAccess || m_callCpuWaits))
             return false;
         m_pc = pc;
         m_statusWord = status;
