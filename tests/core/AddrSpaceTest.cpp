@@ -590,9 +590,11 @@ TEST_F(AddrSpaceFixture, SwitchReachesEverySpaceSeeingThrough)
     AddrSpaceMapper mapper(2);
     mapper.attachPage(0, &ram0);
     mapper.attachPage(1, &ram1);
+    // The users' slots outlive the spaces, which write them when they go.
+    uint8_t* const* firstPages = nullptr;
+    uint8_t* const* secondPages = nullptr;
     AddrSpace first;
     first.addRange(0x0000, 0x00FF, &mapper, 0);
-    uint8_t* const* firstPages = nullptr;
     first.attachDirectPageUser(&firstPages, nullptr, false);
     auto meetBoth = [&mapper](AddrSpace& space) {
         for (int page : {1, 0}) {
@@ -616,7 +618,6 @@ TEST_F(AddrSpaceFixture, SwitchReachesEverySpaceSeeingThrough)
     {
         AddrSpace second;
         second.addRange(0x0000, 0x00FF, &mapper, 0);
-        uint8_t* const* secondPages = nullptr;
         second.attachDirectPageUser(&secondPages, nullptr, false);
         meetBoth(second);
         expectPages("with a second space", {&firstPages, &secondPages});
