@@ -73,6 +73,7 @@ void AddrSpace::forgetSelectors()
     for (AddrSpaceMapper* mapper : m_selectors) {
         auto& spaces = mapper->m_spacesSeeingThrough;
         spaces.erase(std::remove(spaces.begin(), spaces.end(), this), spaces.end());
+        mapper->findSoleSpace();
     }
     m_selectors.clear();
     m_selectionSteps.clear();
@@ -81,6 +82,12 @@ void AddrSpace::forgetSelectors()
 void AddrSpace::useTables(const PageTables* tables)
 {
     m_tables = tables;
+    storeInUsersSlots(tables);
+    directPagesChanged();
+}
+
+void AddrSpace::storeInUsersSlots(const PageTables* tables)
+{
     for (const DirectPageUser& user : m_directPageUsers) {
         *user.readSlot = user.untaggedOnly ? tables->untaggedReadPages : tables->directReadPages;
         if (user.writeSlot)
@@ -88,7 +95,6 @@ void AddrSpace::useTables(const PageTables* tables)
         if (user.listener)
             user.listener->directPagesMoved();
     }
-    directPagesChanged();
 }
 
 void AddrSpace::attachDirectPageUser(uint8_t* const** readSlot, uint8_t* const** writeSlot, bool untaggedOnly,
@@ -405,6 +411,8 @@ void AddrSpace::buildPageTables()
     m_selectionTables[index] = std::move(tables);
     useTables(m_selectionTables[index].get());
     m_pageTablesValid = true;
+    for (AddrSpaceMapper* mapper : m_selectors)
+        mapper->findSoleSpace();
 }
 
 void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>& selectorsSeen)
@@ -429,6 +437,7 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
         tables.untaggedReadPages[p] = nullptr;
         tables.untaggedWritePages[p] = nullptr;
         tables.splitReadBytes[p] = nullptr;
+        tables.splitWriteBytes[p] = nullptr;
         if (!keepsPages)
             continue;
         unsigned a = p << c_pageBits;
@@ -448,6 +457,21 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
             if (any) {
                 tables.splitReadBytes[p] = bytes.get();
                 tables.splitReadByteTables.push_back(std::move(bytes));
+            }
+        }
+        const Page& splitWritePage = tables.writePages[decoded];
+        if (splitWritePage.kind == PageKind::Split) {
+            std::unique_ptr<uint8_t*[]> bytes(new uint8_t*[c_pageSize]);
+            bool any = false;
+            for (unsigned i = 0; i < c_pageSize; ++i) {
+                const Page& entry = splitWritePage.split[i];
+                bool inPlace = entry.kind == PageKind::Direct;
+                bytes[i] = inPlace ? entry.data : nullptr;
+                any = any || inPlace;
+            }
+            if (any) {
+                tables.splitWriteBytes[p] = bytes.get();
+                tables.splitWriteByteTables.push_back(std::move(bytes));
             }
         }
         if (readPage.kind == PageKind::Direct || readPage.kind == PageKind::DirectUntagged)
@@ -562,10 +586,24 @@ void AddrSpaceMapper::setCurPage(int page)
     m_curDevice = m_pages[page];
     // The spaces that see through keep tables for each selection: a switch is a few stores.
     if (changed) {
-        for (AddrSpace* space : m_spacesSeeingThrough)
-            space->selectionChanged();
+        if (!m_soleSpace || !m_soleSpace->useKeptSelection(page)) {
+            for (AddrSpace* space : m_spacesSeeingThrough)
+                space->selectionChanged();
+        }
         curPageChanged();
     }
+}
+
+void AddrSpaceMapper::findSoleSpace()
+{
+    m_soleSpace = nullptr;
+    if (m_spacesSeeingThrough.size() != 1)
+        return;
+    AddrSpace* space = m_spacesSeeingThrough.front();
+    // With this selector its only one, the selection index is this selector's page.
+    if (typeid(*space) == typeid(AddrSpace) && space->m_selectors.size() == 1 && space->m_keepsSelections &&
+        space->m_selectionTables.size() == size_t(m_pageCount))
+        m_soleSpace = space;
 }
 
 void AddrSpaceMapper::setSeenThrough(bool seenThrough)

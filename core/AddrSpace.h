@@ -124,6 +124,12 @@ public:
         const uint8_t* const* bytes = m_tables->splitReadBytes[addr >> c_directPageBits];
         return bytes ? bytes[addr & c_directPageMask] : nullptr;
     }
+    // The same for writing: the byte of plain RAM at addr in a split page, or null.
+    OVRIX_ALWAYS_INLINE uint8_t* getSplitWriteByte(unsigned addr) const
+    {
+        uint8_t* const* bytes = m_tables->splitWriteBytes[addr >> c_directPageBits];
+        return bytes ? bytes[addr & c_directPageMask] : nullptr;
+    }
 
     // Where a user keeps this space's in-place pages (writeSlot may be null): the slots get
     // the current arrays now and on every change, until the user is detached. A space that
@@ -199,7 +205,9 @@ private:
         // Of the split pages (by the address before the mask): a byte pointer per address,
         // null where the byte is not plain memory; null for the other pages.
         const uint8_t* const* splitReadBytes[c_pageCount];
+        uint8_t* const* splitWriteBytes[c_pageCount];
         std::vector<std::unique_ptr<const uint8_t*[]>> splitReadByteTables;
+        std::vector<std::unique_ptr<uint8_t*[]>> splitWriteByteTables;
         std::vector<std::unique_ptr<Page[]>> splitPages; // the tables of the Split pages
     };
     // Every page takes the range search (which builds the tables), no page is in place.
@@ -232,6 +240,19 @@ private:
     void forgetSelectors();
     int selectionIndex() const;
     void useTables(const PageTables* tables);
+    void storeInUsersSlots(const PageTables* tables);
+    // For the selector that this space sees through alone, whose page is then the selection
+    // index: that selection's tables in use at once, or false (nothing done) where the
+    // space has none ready.
+    bool useKeptSelection(int index)
+    {
+        const PageTables* tables = m_pageTablesValid ? m_selectionTables[size_t(index)].get() : nullptr;
+        if (!tables)
+            return false;
+        m_tables = tables;
+        storeInUsersSlots(tables);
+        return true;
+    }
     friend class AddrSpaceMapper;
     // A selector this space sees through switched its page, or is going away.
     void selectionChanged();
@@ -325,9 +346,15 @@ protected:
 
 private:
     friend class AddrSpace;
+    void findSoleSpace();
+
     AddressableDevice* m_curDevice = nullptr; // m_pages[m_curPage], kept for the access path
     bool m_seenThrough = true;
     std::vector<AddrSpace*> m_spacesSeeingThrough; // whose tables follow this selection
+    // The one space that sees through this selector, when it sees through no other, keeps
+    // tables for each page and does nothing more on a switch (the plain class): a switch
+    // hands it that page's tables directly.
+    AddrSpace* m_soleSpace = nullptr;
 };
 
 class AddrSpaceShifter : public AddressableDevice

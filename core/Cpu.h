@@ -82,10 +82,8 @@ public:
         if (a <= 0xFFFF) {
             if (const uint8_t* page = m_directReadPages[a >> AddrSpace::c_directPageBits])
                 return page[a & AddrSpace::c_directPageMask];
-            if (m_splitByteSpace) {
-                if (const uint8_t* byte = m_splitByteSpace->getSplitReadByte(a))
-                    return *byte;
-            }
+            if (const uint8_t* byte = splitReadByte(a))
+                return *byte;
         }
         return as_inputSlow(addr);
     }
@@ -97,8 +95,24 @@ public:
                 page[a & AddrSpace::c_directPageMask] = value;
                 return;
             }
+            if (uint8_t* byte = splitWriteByte(a)) {
+                *byte = value;
+                return;
+            }
         }
         as_outputSlow(addr, value);
+    }
+
+    // In a page of the plain space that memory shares with registers, the byte at addr
+    // (below 64 KiB) that may be read or written in place, or null: where the page is not
+    // in place, a core asks these before it takes the bus.
+    OVRIX_ALWAYS_INLINE const uint8_t* splitReadByte(unsigned addr) const
+    {
+        return m_splitByteSpace ? m_splitByteSpace->getSplitReadByte(addr) : nullptr;
+    }
+    OVRIX_ALWAYS_INLINE uint8_t* splitWriteByte(unsigned addr) const
+    {
+        return m_splitByteSpace ? m_splitByteSpace->getSplitWriteByte(addr) : nullptr;
     }
 
 protected:
@@ -148,7 +162,8 @@ private:
     enum class MemoryPath : uint8_t { PlainAddrSpace, Other };
     MemoryPath m_memoryPath = MemoryPath::Other;
     AddrSpace* m_plainAddrSpace = nullptr;
-    // The plain space on the plain path (whose split pages' bytes are read in place), or null.
+    // The plain space on the plain path (whose split pages' memory bytes are taken in place),
+    // or null.
     AddrSpace* m_splitByteSpace = nullptr;
 };
 

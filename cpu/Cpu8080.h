@@ -144,6 +144,11 @@ private:
         }
         if (t_inPlace)
             return false;
+        // On the bus, a memory byte of a page shared with registers is still read in place.
+        if (const uint8_t* byte = splitReadByte(addr)) {
+            value = *byte;
+            return true;
+        }
         m_pc = pc;
         m_statusWord = status;
         value = as_inputSlow(addr);
@@ -160,6 +165,10 @@ private:
         }
         if (t_inPlace)
             return m_inPlaceWriter && writeToDecoder(addr, value);
+        if (uint8_t* byte = splitWriteByte(addr)) {
+            *byte = value;
+            return true;
+        }
         m_pc = pc;
         m_statusWord = status;
         as_outputSlow(addr, value);

@@ -534,6 +534,104 @@ TEST_F(AddrSpaceFixture, SplitPageOffersItsMemoryBytesAlone)
     EXPECT_EQ(registers.reads, std::vector<int>{0x01});
 }
 
+// A split page's RAM bytes are offered for reading and writing, through the selector's
+// current page; a byte mapped for reading alone only for reading, a register byte never.
+// Once both selections are met, the offer follows each switch with no access in between.
+TEST_F(AddrSpaceFixture, SplitPageOffersRamBytesForWritingThroughTheSelection)
+{
+    Ram ram0(0x100), ram1(0x100);
+    Ram readOnly(0x100);
+    Probe registers(0xA0);
+    AddrSpaceMapper mapper(2);
+    mapper.attachPage(0, &ram0);
+    mapper.attachPage(1, &ram1);
+    AddrSpace space;
+    space.addRange(0xFF00, 0xFFBF, &mapper, 0);
+    space.addReadRange(0xFFC0, 0xFFDF, &readOnly, 0);
+    space.addRange(0xFFE0, 0xFFFF, &registers, 0);
+    EXPECT_EQ(space.getSplitWriteByte(0xFF10), nullptr); // waits for the first build
+    space.readByte(0);
+    mapper.setCurPage(1); // a selection's tables are built on its first access
+    space.readByte(0);
+
+    struct Case {
+        int page;
+        unsigned addr;
+        const uint8_t* read;
+        const uint8_t* write;
+    };
+    const Case cases[] = {
+        {0, 0xFF10, ram0.getDataPtr() + 0x10, ram0.getDataPtr() + 0x10},
+        {0, 0xFFBF, ram0.getDataPtr() + 0xBF, ram0.getDataPtr() + 0xBF},
+        {0, 0xFFC5, readOnly.getDataPtr() + 0x05, nullptr},
+        {0, 0xFFE0, nullptr, nullptr},
+        {1, 0xFF10, ram1.getDataPtr() + 0x10, ram1.getDataPtr() + 0x10},
+        {1, 0xFFFF, nullptr, nullptr},
+        {0, 0xFF00, ram0.getDataPtr(), ram0.getDataPtr()},
+        {1, 0xFE10, nullptr, nullptr}, // a page not split
+    };
+    for (const Case& c : cases) {
+        mapper.setCurPage(c.page);
+        EXPECT_EQ(space.getSplitReadByte(c.addr), c.read) << c.page << " " << std::hex << c.addr;
+        EXPECT_EQ(space.getSplitWriteByte(c.addr), c.write) << c.page << " " << std::hex << c.addr;
+    }
+    EXPECT_TRUE(registers.reads.empty());
+    EXPECT_TRUE(registers.writes.empty());
+}
+
+// A selector seen through by one space alone hands that space its page's tables directly
+// on a switch; a second space that comes to see through it, and then goes, must each time
+// leave every space following every switch, with no access in between.
+TEST_F(AddrSpaceFixture, SwitchReachesEverySpaceSeeingThrough)
+{
+    Ram ram0(0x100), ram1(0x100);
+    ram0.getDataPtr()[0x10] = 0xA0;
+    ram1.getDataPtr()[0x10] = 0xA1;
+    AddrSpaceMapper mapper(2);
+    mapper.attachPage(0, &ram0);
+    mapper.attachPage(1, &ram1);
+    // The users' slots outlive the spaces, which write them when they go.
+    uint8_t* const* firstPages = nullptr;
+    uint8_t* const* secondPages = nullptr;
+    AddrSpace first;
+    first.addRange(0x0000, 0x00FF, &mapper, 0);
+    first.attachDirectPageUser(&firstPages, nullptr, false);
+    auto meetBoth = [&mapper](AddrSpace& space) {
+        for (int page : {1, 0}) {
+            mapper.setCurPage(page);
+            space.readByte(0x10);
+        }
+    };
+    meetBoth(first);
+    // slots: where each space's user keeps its in-place pages.
+    auto expectPages = [&mapper](const char* when, const std::vector<uint8_t* const**>& slots) {
+        for (int page : {1, 0, 1, 0}) {
+            mapper.setCurPage(page);
+            for (size_t i = 0; i < slots.size(); i++) {
+                uint8_t* const* pages = *slots[i];
+                ASSERT_NE(pages[0x00], nullptr) << when << " space " << i << " page " << page;
+                EXPECT_EQ(pages[0x00][0x10], 0xA0 + page) << when << " space " << i << " page " << page;
+            }
+        }
+    };
+    expectPages("alone", {&firstPages});
+    {
+        AddrSpace second;
+        second.addRange(0x0000, 0x00FF, &mapper, 0);
+        second.attachDirectPageUser(&secondPages, nullptr, false);
+        meetBoth(second);
+        expectPages("with a second space", {&firstPages, &secondPages});
+    }
+    expectPages("after the second went", {&firstPages});
+    // A page given another memory drops the tables kept; the next access builds them anew.
+    Ram ram2(0x100);
+    ram2.getDataPtr()[0x10] = 0xA2;
+    mapper.attachPage(1, &ram2);
+    mapper.setCurPage(1);
+    EXPECT_EQ(first.readByte(0x10), 0xA2);
+    EXPECT_EQ(firstPages[0x00][0x10], 0xA2);
+}
+
 // Each selection of the selectors seen through keeps its tables: switching back to one met
 // before hands the user (a processor's page pointers) that selection's pages at once, with
 // no access in between; every combination of two selectors decodes its own memories.

@@ -153,3 +153,100 @@ TEST_F(CpuMemoryPath, SeesWhatTheAddressSpaceDecodes)
         }
     }
 }
+
+namespace {
+
+// Registers beside code in one page: each access logged with what the device sees of the
+// processor at that moment.
+struct Watcher : AddressableDevice {
+    Cpu8080* cpu = nullptr;
+    std::vector<std::string> log;
+    void note(char kind, int addr, uint8_t value)
+    {
+        char line[80];
+        snprintf(line, sizeof line, "%c %04X %02X status=%02X PC=%04X clock=%llu", kind, unsigned(addr), value,
+                 cpu->getStatusWord(), cpu->getPC(), static_cast<unsigned long long>(cpu->getClock()));
+        log.push_back(line);
+    }
+    uint8_t readByte(int addr) override
+    {
+        uint8_t value = uint8_t(0x40 + addr);
+        note('R', addr, value);
+        return value;
+    }
+    void writeByte(int addr, uint8_t value) override { note('W', addr, value); }
+};
+
+// The processor's space behind calls alone.
+struct BusOnly : AddressableDevice {
+    AddressableDevice* space = nullptr;
+    uint8_t readByte(int addr) override { return space->readByte(addr); }
+    void writeByte(int addr, uint8_t value) override { space->writeByte(addr, value); }
+};
+
+} // namespace
+
+// Code in the RAM of a page that it shares with registers runs in place; the register
+// accesses alone reach the bus, each with the status word, PC and clock it has when every
+// access takes the bus.
+TEST_F(CpuMemoryPath, RegistersBesideCodeSeeTheSameAccessesInPlace)
+{
+    const uint8_t program[] = {
+        0x32, 0xE1, 0xFF, // STA FFE1
+        0x3A, 0xE2, 0xFF, // LDA FFE2
+        0x21, 0xE3, 0xFF, // LXI H,FFE3
+        0x77,             // MOV M,A
+        0x7E,             // MOV A,M
+        0x86,             // ADD M
+        0x36, 0x55,       // MVI M,55
+        0x01, 0xE4, 0xFF, // LXI B,FFE4
+        0x02,             // STAX B
+        0x0A,             // LDAX B
+        0x32, 0x40, 0xFF, // STA FF40, the RAM of the shared page
+        0x3A, 0x40, 0xFF, // LDA FF40
+        0x22, 0xE5, 0xFF, // SHLD FFE5
+        0x34,             // INR M
+        0xC3, 0x00, 0xFF, // JMP FF00
+    };
+    struct Run {
+        std::vector<std::string> log;
+        std::vector<uint8_t> ram;
+        std::string registers;
+    };
+    auto run = [&](bool bus) {
+        Ram ram(0x10000);
+        for (size_t i = 0; i < sizeof program; i++)
+            ram.getDataPtr()[0xFF00 + i] = program[i];
+        Cpu8080 cpu;
+        EXPECT_TRUE(cpu.setFrequency(2000000));
+        Watcher registers;
+        registers.cpu = &cpu;
+        AddrSpace space;
+        space.addRange(0x0000, 0xFFDF, &ram, 0);
+        space.addRange(0xFFE0, 0xFFFF, &registers, 0);
+        BusOnly busOnly;
+        busOnly.space = &space;
+        if (bus)
+            cpu.attachAddrSpace(&busOnly);
+        else
+            cpu.attachAddrSpace(&space);
+        cpu.setPC(0xFF00);
+        cpu.setSP(0x8000);
+        for (int step = 0; step < 3 * 15; step++)
+            cpu.operate();
+        char line[80];
+        snprintf(line, sizeof line, "PC=%04X AF=%04X BC=%04X HL=%04X clock=%llu", cpu.getPC(), cpu.getAF(),
+                 cpu.getBC(), cpu.getHL(), static_cast<unsigned long long>(cpu.getClock()));
+        return Run{registers.log, std::vector<uint8_t>(ram.getDataPtr(), ram.getDataPtr() + 0x10000), line};
+    };
+    Run inPlace = run(false);
+    Run onBus = run(true);
+    ASSERT_EQ(inPlace.log.size(), 3u * 12u);
+    EXPECT_EQ(inPlace.log, onBus.log);
+    EXPECT_EQ(inPlace.registers, onBus.registers);
+    EXPECT_TRUE(inPlace.ram == onBus.ram);
+    // The first access: the STA's write of FFE1 (the registers' address 1), with PC past
+    // its operands, at the clock the instruction starts.
+    EXPECT_EQ(inPlace.log[0].substr(0, 9), "W 0001 00");
+    EXPECT_NE(inPlace.log[0].find("PC=FF03 clock=0"), std::string::npos) << inPlace.log[0];
+}
