@@ -334,6 +334,24 @@ int CpuZ80::repeatBlock()
     return 21;
 }
 
+bool CpuZ80::nextIterationInRun()
+{
+    const uint64_t next = m_curClock + uint64_t(int64_t(m_kDiv) * 21);
+    const unsigned pc = m_pw.pc;
+    // The loop's own tests between two steps, and a step start it would take elsewhere:
+    // a hook, an EI's countdown, a debugger's step, an opcode fetch that is not in place.
+    if (next > m_runLimit || getClockEpoch() != m_runEpoch || *m_runDebugRequest || m_stepReq || m_eiDelay ||
+        hasHookAt(uint16_t(pc)) || !m_directReadPages[pc >> AddrSpace::c_directPageBits] ||
+        !m_directReadPages[uint16_t(pc + 1) >> AddrSpace::c_directPageBits])
+        return false;
+    m_curClock = next;
+    *m_runNow = next;
+    m_pw.pc = uint16_t(pc + 2);
+    incR();
+    incR();
+    return true;
+}
+
 int CpuZ80::halt()
 {
     m_pw.pc = uint16_t(m_pw.pc - 1);
@@ -1120,15 +1138,21 @@ OVRIX_ALWAYS_INLINE int CpuZ80::executeEd()
     case 0xB0:
     case 0xB8: {
         int step = (op & 0x08) ? -1 : 1;
-        uint8_t n = rd(hl());
-        wr(de(), n);
-        setHl(uint16_t(hl() + step));
-        setDe(uint16_t(de() + step));
-        setBc(uint16_t(bc() - 1));
-        uint8_t sum = uint8_t(m_a + n);
-        m_f = uint8_t((m_f & (FS | FZ | FC)) | (bc() ? FV : 0) | (sum & FX) | ((sum << 4) & FY));
-        if ((op & 0x10) && bc())
+        for (;;) {
+            uint8_t n = rd(hl());
+            wr(de(), n);
+            setHl(uint16_t(hl() + step));
+            setDe(uint16_t(de() + step));
+            setBc(uint16_t(bc() - 1));
+            uint8_t sum = uint8_t(m_a + n);
+            m_f = uint8_t((m_f & (FS | FZ | FC)) | (bc() ? FV : 0) | (sum & FX) | ((sum << 4) & FY));
+            if (!((op & 0x10) && bc()))
+                break;
             c = repeatBlock();
+            if (!nextIterationInRun())
+                break;
+            c = cc_ed[op];
+        }
         break;
     }
     case 0xA1:
@@ -1274,16 +1298,24 @@ bool CpuZ80::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRe
     // hook step or an EI's step can take no time; an opcode's own step always does, its
     // clocks times a divider of at least 1. Both rare cases leave the common path on one
     // test and take the whole step.
+    m_runLimit = lastClock;
+    m_runNow = &now;
+    m_runDebugRequest = debugRequest;
+    m_runEpoch = clockEpoch;
     do {
         const uint64_t start = m_curClock;
         now = start;
         if (OVRIX_UNLIKELY(hasHookAt(m_pw.pc) | (m_eiDelay != 0))) {
+            // One iteration for a block instruction here: the hook or the EI sees each.
+            m_runLimit = 0;
             operateStep();
+            m_runLimit = lastClock;
             if (m_curClock == start)
                 m_curClock = start + 1;
         } else {
             s_stepTable.handler[fetchOpcode()](*this);
         }
     } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
+    m_runLimit = 0;
     return true;
 }

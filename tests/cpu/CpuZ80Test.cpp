@@ -862,3 +862,114 @@ TEST_F(CpuZ80Fixture, StepRequestStopsAfterOneInstruction)
         }
     }
 }
+
+namespace {
+
+// Records each write with the scheduler's present and the processor's clock.
+struct TimedMemory : AddressableDevice {
+    explicit TimedMemory(CpuZ80* cpu) : cpu(cpu) {}
+    void writeByte(int addr, uint8_t value) override
+    {
+        writes.push_back({EmuObject::masterClock(), cpu->getClock(), addr, value});
+        bytes[addr & 0xFFF] = value;
+    }
+    uint8_t readByte(int addr) override { return bytes[addr & 0xFFF]; }
+    struct Write {
+        uint64_t present, clock;
+        int addr;
+        uint8_t value;
+        bool operator==(const Write& o) const
+        {
+            return present == o.present && clock == o.clock && addr == o.addr && value == o.value;
+        }
+    };
+    CpuZ80* cpu;
+    uint8_t bytes[0x1000] = {};
+    std::vector<Write> writes;
+};
+
+// A device whose events split the processor's runs every `period` ticks.
+struct Splitter : ActiveDevice {
+    explicit Splitter(uint64_t period) : period(period) {}
+    void operate() override { m_curClock += period; }
+    uint64_t period;
+};
+
+} // namespace
+
+// A repeating LDIR or LDDR goes on within its step while the run lasts; each iteration
+// must still read and write at its own time and leave R, MEMPTR, the flags and the clock
+// as a step of its own does. Compared with a run that an event every tick cuts into steps.
+TEST(CpuZ80BlockRun, LdirAndLddrInARunMatchOneIterationAStep)
+{
+    struct Case {
+        const char* what;
+        uint8_t opcode;
+        uint16_t source, destination, count;
+    } cases[] = {
+        {"LDIR within RAM into the device", 0xB0, 0x2000, 0x8010, 300},
+        {"LDDR within RAM into the device", 0xB8, 0x2200, 0x8300, 300},
+        {"LDIR from the device into RAM", 0xB0, 0x8000, 0x3000, 200},
+        {"LDIR of one byte", 0xB0, 0x2000, 0x8000, 1},
+    };
+    struct State {
+        std::vector<TimedMemory::Write> writes;
+        uint16_t pc, bc, de, hl, af, wz;
+        std::vector<uint8_t> ram;
+    };
+    for (const Case& c : cases) {
+        State states[2];
+        for (int cut = 0; cut < 2; cut++) {
+            TestHost::reset();
+            Emulation emulation;
+            emulation.setFrequency(14000000); // 4 ticks a T-state
+            CpuZ80 cpu;
+            Ram ram(0x8000);
+            TimedMemory device(&cpu);
+            AddrSpace space;
+            space.addRange(0x0000, 0x7FFF, &ram, 0);
+            space.addRange(0x8000, 0x8FFF, &device, 0);
+            ASSERT_TRUE(cpu.setProperty("frequency", EmuValuesList("3500000")));
+            cpu.attachAddrSpace(&space);
+            cpu.reset();
+            for (int i = 0; i < 0x1000; i++) {
+                ram.writeByte(0x2000 + i, uint8_t(i * 7 + 1));
+                device.bytes[i] = uint8_t(i * 5 + 3);
+            }
+            // LD A,5Ah; the block instruction; LD A,R; LD (8FFEh),A; HALT: the last write
+            // gives the time the block ended and R then.
+            const uint8_t code[] = {0x3E, 0x5A, 0xED, c.opcode, 0xED, 0x5F, 0x32, 0xFE, 0x8F, 0x76};
+            for (int i = 0; i < int(sizeof code); i++)
+                ram.writeByte(0x100 + i, code[i]);
+            cpu.setPC(0x100);
+            cpu.setBC(c.count);
+            cpu.setDE(c.destination);
+            cpu.setHL(c.source);
+            cpu.syncronize();
+            Splitter splitter(cut ? 1 : 997 * 4 + 1);
+            splitter.syncronize();
+            emulation.exec(uint64_t(c.count) * 21 * 4 + 400);
+            EXPECT_TRUE(cpu.isHalted()) << c.what;
+            State& s = states[cut];
+            s.writes = device.writes;
+            s.pc = cpu.getPC();
+            s.bc = cpu.getBC();
+            s.de = cpu.getDE();
+            s.hl = cpu.getHL();
+            s.af = cpu.getAF();
+            s.wz = cpu.getWZ();
+            s.ram.assign(ram.getDataPtr(), ram.getDataPtr() + 0x8000);
+            emulation.unregisterActiveDevice(&splitter);
+            emulation.unregisterActiveDevice(&cpu);
+        }
+        EXPECT_TRUE(states[0].writes == states[1].writes) << c.what;
+        EXPECT_EQ(states[0].writes.size(), (c.destination >= 0x8000 ? c.count : 0u) + 1) << c.what;
+        EXPECT_EQ(states[0].pc, states[1].pc) << c.what;
+        EXPECT_EQ(states[0].bc, states[1].bc) << c.what;
+        EXPECT_EQ(states[0].de, states[1].de) << c.what;
+        EXPECT_EQ(states[0].hl, states[1].hl) << c.what;
+        EXPECT_EQ(states[0].af, states[1].af) << c.what;
+        EXPECT_EQ(states[0].wz, states[1].wz) << c.what;
+        EXPECT_TRUE(states[0].ram == states[1].ram) << c.what;
+    }
+}
