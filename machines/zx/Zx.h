@@ -185,9 +185,9 @@ public:
 private:
     // Brings the raster up to the end of the processor's current instruction.
     void catchUpToInstructionEnd();
-    // The frame's raster position (as m_rasterPos counts it) that the beam reaches at the
-    // end of the current instruction.
-    int64_t rasterTargetAtInstructionEnd() const;
+    // Whether the beam has passed raster position `position` (as m_rasterPos counts it)
+    // by the end of the processor's current instruction.
+    bool beamReachesBeforeInstructionEnd(int64_t position) const;
     // Something the picture depends on changes now: the raster is drawn from here on.
     void stateChanged();
     // The cells of paper line y whose bytes (the attribute's bit 7 masked by attrMask)

@@ -11,6 +11,7 @@
 #endif
 
 #include "core/Memory.h"
+#include "core/Scheduler.h"
 #include "cpu/CpuZ80.h"
 #include "host/Pal.h"
 #include "machines/zx/Zx.h"
@@ -486,16 +487,22 @@ void ZxRenderer::setScreenPage(unsigned page)
     m_screenPage = int(page);
 }
 
-int64_t ZxRenderer::rasterTargetAtInstructionEnd() const
+bool ZxRenderer::beamReachesBeforeInstructionEnd(int64_t position) const
 {
-    if (!scheduler())
-        return m_rasterPos;
-    int duration = m_cpu ? m_cpu->getCurIoInstructionDuration() : 1;
-    uint64_t extra = duration > 1 ? uint64_t(duration - 1) * uint64_t(m_ticksPerTState) : 0;
-    uint64_t clock = masterClock() + extra;
-    int frameLength = m_tStatesPerLine * m_linesPerFrame;
-    uint64_t elapsed = clock > m_frameStart ? (clock - m_frameStart) / uint64_t(m_ticksPerTState) : 0;
-    return std::min<int64_t>(int64_t(m_intRasterPos) + int64_t(elapsed), int64_t(m_intRasterPos) + frameLength);
+    Scheduler* s = scheduler();
+    if (!s)
+        return position < m_rasterPos;
+    // The frame's T-states the beam has passed by then (as advanceTo counts them, at most
+    // a frame) exceed position's, compared without a division.
+    const int duration = m_cpu ? m_cpu->CpuZ80::getCurIoInstructionDuration() : 1;
+    const uint64_t ticks = uint64_t(m_ticksPerTState);
+    const uint64_t clock = s->getCurClock() + (duration > 1 ? uint64_t(duration - 1) * ticks : 0);
+    const int64_t fromInterrupt = position - m_intRasterPos;
+    if (fromInterrupt < 0)
+        return true;
+    if (fromInterrupt >= int64_t(m_tStatesPerLine) * m_linesPerFrame || clock <= m_frameStart)
+        return false;
+    return uint64_t(fromInterrupt + 1) * ticks <= clock - m_frameStart;
 }
 
 void ZxRenderer::vidMemWriteNotify(int page, unsigned offset)
@@ -525,7 +532,7 @@ void ZxRenderer::vidMemWriteNotify(int page, unsigned offset)
         }
         position += drawnLines * m_tStatesPerLine;
     }
-    if (position < rasterTargetAtInstructionEnd())
+    if (beamReachesBeforeInstructionEnd(position))
         catchUpToInstructionEnd();
     stateChanged();
 }
