@@ -352,6 +352,45 @@ bool CpuZ80::nextIterationInRun()
     return true;
 }
 
+namespace {
+
+// DEC BC; LD A,B; OR C; JR NZ,-5: the ROMs' delay loop, 26 T-states a turn (JR taken) of
+// which the JR starts at 14.
+const uint8_t c_delayLoop[5] = {0x0B, 0x78, 0xB1, 0x20, 0xFB};
+const int c_delayLoopTStates = 26;
+const int c_delayLoopLastStep = 14;
+
+} // namespace
+
+void CpuZ80::skipDelayLoopTurns()
+{
+    // A turn changes nothing but BC, R and the clock that the next turn does not set
+    // again (A, F, Q, MEMPTR): all but the last turn before the run's end (or before the
+    // turn that ends the loop) are added at once, their steps all inside the run, with
+    // nothing to stop between them as the loop would: no hook on the loop, no EI pending,
+    // no step or debug request, its bytes fetched in place.
+    const unsigned head = m_pw.pc;
+    const uint16_t count = bc();
+    if (m_runLimit == 0 || count < 2 || m_eiDelay || m_stepReq || *m_runDebugRequest ||
+        getClockEpoch() != m_runEpoch)
+        return;
+    const uint64_t turnTicks = uint64_t(int64_t(m_kDiv) * c_delayLoopTStates);
+    const uint64_t lastStepTicks = uint64_t(int64_t(m_kDiv) * c_delayLoopLastStep);
+    if (m_curClock + lastStepTicks > m_runLimit)
+        return;
+    for (unsigned i = 0; i < 5; i++) {
+        uint16_t addr = uint16_t(head + i);
+        const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits];
+        if (!page || page[addr & AddrSpace::c_directPageMask] != c_delayLoop[i] || hasHookAt(addr))
+            return;
+    }
+    const uint64_t fit = (m_runLimit - m_curClock - lastStepTicks) / turnTicks + 1;
+    const uint16_t turns = uint16_t(std::min<uint64_t>(fit, uint64_t(count - 1)));
+    setBc(uint16_t(count - turns));
+    m_r = uint8_t(m_r + 4 * turns);
+    m_curClock += turns * turnTicks;
+}
+
 int CpuZ80::halt()
 {
     m_pw.pc = uint16_t(m_pw.pc - 1);
@@ -793,6 +832,8 @@ void CpuZ80::operateOpcode(CpuZ80& cpu)
         if (OP == 0xFB)
             cpu.m_eiDelay--;
         cpu.finishStep(c);
+        if constexpr (OP == 0x20)
+            cpu.skipDelayLoopTurns();
     }
 }
 

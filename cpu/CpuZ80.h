@@ -17,7 +17,8 @@
 // A repeating block instruction runs one iteration per step (21 T-states, 16 on the last)
 // with PC held on it, so interrupts come between two bytes; within a run of operateUntil,
 // LDIR and LDDR go on through the iterations that start before the run's end in the same
-// call, each at its own time, as separate steps would. A DD or FD prefix in front of
+// call, each at its own time, as separate steps would; the turns of a DEC BC / LD A,B /
+// OR C / JR NZ delay loop within a run are added at once. A DD or FD prefix in front of
 // a byte it does not modify costs its own 4 T-states and one R count, in the same step as
 // that byte (the chip takes no interrupt behind a prefix); in a chain of prefixes each
 // further one takes a step of its own, so an interrupt can come between two of them.
@@ -332,6 +333,9 @@ private:
     // within the run, as a step of its own would: moves the clock and the present to its
     // start and does its two opcode fetches.
     bool nextIterationInRun();
+    // Behind a JR NZ that went back to a DEC BC; LD A,B; OR C delay loop: the turns that
+    // a run would go through step by step, added at once.
+    void skipDelayLoopTurns();
     int halt();
 
     // Each pair low byte first: on a little-endian host the compiler reads and writes BC,

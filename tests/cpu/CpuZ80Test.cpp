@@ -895,22 +895,42 @@ struct Splitter : ActiveDevice {
     uint64_t period;
 };
 
+// Interrupts the processor at each of its events.
+struct Interrupter : ActiveDevice {
+    Interrupter(CpuZ80* cpu, uint64_t period) : cpu(cpu), period(period) {}
+    void operate() override
+    {
+        cpu->intRst(7);
+        m_curClock += period;
+    }
+    CpuZ80* cpu;
+    uint64_t period;
+};
+
 } // namespace
 
-// A repeating LDIR or LDDR goes on within its step while the run lasts; each iteration
-// must still read and write at its own time and leave R, MEMPTR, the flags and the clock
-// as a step of its own does. Compared with a run that an event every tick cuts into steps.
-TEST(CpuZ80BlockRun, LdirAndLddrInARunMatchOneIterationAStep)
+// A repeating LDIR or LDDR goes on within its step while the run lasts, and the turns of
+// a delay loop are added at once; each iteration must still read and write at its own
+// time, and the run must leave R, MEMPTR, the flags and the clock as steps of their own
+// do, interrupts taken at the same times. Compared with a run that an event every tick
+// cuts into single steps.
+TEST(CpuZ80BlockRun, BlockCopiesAndDelayLoopsInARunMatchOneStepAtATime)
 {
+    const std::vector<uint8_t> delayLoop = {0x0B, 0x78, 0xB1, 0x20, 0xFB};
     struct Case {
         const char* what;
-        uint8_t opcode;
+        std::vector<uint8_t> body;
         uint16_t source, destination, count;
+        bool interrupts;
     } cases[] = {
-        {"LDIR within RAM into the device", 0xB0, 0x2000, 0x8010, 300},
-        {"LDDR within RAM into the device", 0xB8, 0x2200, 0x8300, 300},
-        {"LDIR from the device into RAM", 0xB0, 0x8000, 0x3000, 200},
-        {"LDIR of one byte", 0xB0, 0x2000, 0x8000, 1},
+        {"LDIR within RAM into the device", {0xED, 0xB0}, 0x2000, 0x8010, 300, false},
+        {"LDDR within RAM into the device", {0xED, 0xB8}, 0x2200, 0x8300, 300, false},
+        {"LDIR from the device into RAM", {0xED, 0xB0}, 0x8000, 0x3000, 200, false},
+        {"LDIR of one byte", {0xED, 0xB0}, 0x2000, 0x8000, 1, false},
+        {"LDIR with interrupts", {0xED, 0xB0}, 0x2000, 0x8010, 1000, true},
+        {"delay loop", delayLoop, 0, 0, 3000, false},
+        {"delay loop with interrupts", delayLoop, 0, 0, 3000, true},
+        {"delay loop of two turns", delayLoop, 0, 0, 2, false},
     };
     struct State {
         std::vector<TimedMemory::Write> writes;
@@ -936,19 +956,31 @@ TEST(CpuZ80BlockRun, LdirAndLddrInARunMatchOneIterationAStep)
                 ram.writeByte(0x2000 + i, uint8_t(i * 7 + 1));
                 device.bytes[i] = uint8_t(i * 5 + 3);
             }
-            // LD A,5Ah; the block instruction; LD A,R; LD (8FFEh),A; HALT: the last write
-            // gives the time the block ended and R then.
-            const uint8_t code[] = {0x3E, 0x5A, 0xED, c.opcode, 0xED, 0x5F, 0x32, 0xFE, 0x8F, 0x76};
-            for (int i = 0; i < int(sizeof code); i++)
-                ram.writeByte(0x100 + i, code[i]);
+            // LD A,5Ah; the body; LD A,R; LD (8FFEh),A; DI; HALT: the last write gives
+            // the time the body ended and R then.
+            std::vector<uint8_t> code = {0x3E, 0x5A};
+            code.insert(code.end(), c.body.begin(), c.body.end());
+            code.insert(code.end(), {0xED, 0x5F, 0x32, 0xFE, 0x8F, 0xF3, 0x76});
+            for (size_t i = 0; i < code.size(); i++)
+                ram.writeByte(int(0x100 + i), code[i]);
+            // At 38h: PUSH AF; LD A,R; LD (8FFDh),A; POP AF; EI; RET.
+            const uint8_t handler[] = {0xF5, 0xED, 0x5F, 0x32, 0xFD, 0x8F, 0xF1, 0xFB, 0xC9};
+            for (size_t i = 0; i < sizeof handler; i++)
+                ram.writeByte(int(0x38 + i), handler[i]);
             cpu.setPC(0x100);
+            cpu.setSP(0x7000);
+            cpu.setIM(1);
+            cpu.setIFF(c.interrupts);
             cpu.setBC(c.count);
             cpu.setDE(c.destination);
             cpu.setHL(c.source);
             cpu.syncronize();
             Splitter splitter(cut ? 1 : 997 * 4 + 1);
             splitter.syncronize();
-            emulation.exec(uint64_t(c.count) * 21 * 4 + 400);
+            Interrupter interrupter(&cpu, 3001 * 4 + 3);
+            if (c.interrupts)
+                interrupter.syncronize();
+            emulation.exec(uint64_t(c.count) * 40 * 4 + 400);
             EXPECT_TRUE(cpu.isHalted()) << c.what;
             State& s = states[cut];
             s.writes = device.writes;
@@ -959,11 +991,18 @@ TEST(CpuZ80BlockRun, LdirAndLddrInARunMatchOneIterationAStep)
             s.af = cpu.getAF();
             s.wz = cpu.getWZ();
             s.ram.assign(ram.getDataPtr(), ram.getDataPtr() + 0x8000);
+            if (c.interrupts)
+                emulation.unregisterActiveDevice(&interrupter);
             emulation.unregisterActiveDevice(&splitter);
             emulation.unregisterActiveDevice(&cpu);
         }
+        size_t copied = c.body[0] == 0xED && c.destination >= 0x8000 ? c.count : 0u;
+        size_t interrupts = 0;
+        for (const auto& write : states[1].writes)
+            interrupts += write.addr == 0xFFD;
+        EXPECT_EQ(states[1].writes.size(), copied + interrupts + 1) << c.what;
+        EXPECT_EQ(interrupts > 0, c.interrupts) << c.what;
         EXPECT_TRUE(states[0].writes == states[1].writes) << c.what;
-        EXPECT_EQ(states[0].writes.size(), (c.destination >= 0x8000 ? c.count : 0u) + 1) << c.what;
         EXPECT_EQ(states[0].pc, states[1].pc) << c.what;
         EXPECT_EQ(states[0].bc, states[1].bc) << c.what;
         EXPECT_EQ(states[0].de, states[1].de) << c.what;
