@@ -274,6 +274,24 @@ struct PixelMasks {
 };
 const PixelMasks c_pixelMasks;
 
+// Paper and ink ^ paper of an attribute whose bit 7 tells that ink and paper are swapped.
+struct CellColours {
+    uint32_t paper[256];
+    uint32_t difference[256];
+    CellColours()
+    {
+        for (int attr = 0; attr < 256; attr++) {
+            unsigned inkIndex = unsigned(attr & 7) | unsigned((attr >> 3) & 8);
+            unsigned paperIndex = unsigned(attr >> 3) & 15;
+            if (attr & 0x80)
+                std::swap(inkIndex, paperIndex);
+            paper[attr] = ZxRenderer::palette[paperIndex];
+            difference[attr] = ZxRenderer::palette[inkIndex] ^ ZxRenderer::palette[paperIndex];
+        }
+    }
+};
+const CellColours c_cellColours;
+
 } // namespace
 
 void ZxRenderer::drawLine(int line, int from, int to)
@@ -365,13 +383,8 @@ void ZxRenderer::drawCell(int line, int y, int cell, uint8_t pixelByte, uint8_t 
         m_drawnWhole[y] &= ~bit;
     }
     m_lineBuilds[line] = m_buildNo;
-    unsigned inkIndex = (attr & 7) | ((attr >> 3) & 8);
-    unsigned paperIndex = (attr >> 3) & 15;
-    if (attr & 0x80)
-        std::swap(inkIndex, paperIndex);
-    const uint32_t ink = palette[inkIndex];
-    const uint32_t paper = palette[paperIndex];
-    const uint32_t difference = ink ^ paper;
+    const uint32_t paper = c_cellColours.paper[attr];
+    const uint32_t difference = c_cellColours.difference[attr];
     // A copy the raster's stores cannot alias: the loops below then run in vector registers.
     uint32_t masks[8];
     std::memcpy(masks, c_pixelMasks.masks[pixelByte], sizeof(masks));
