@@ -832,8 +832,13 @@ void CpuZ80::operateOpcode(CpuZ80& cpu)
         if (OP == 0xFB)
             cpu.m_eiDelay--;
         cpu.finishStep(c);
-        if constexpr (OP == 0x20)
-            cpu.skipDelayLoopTurns();
+        if constexpr (OP == 0x20) {
+            // Only where the jump went back onto the loop's DEC BC, fetched in place.
+            const uint16_t pc = cpu.m_pw.pc;
+            const uint8_t* page = cpu.m_directReadPages[pc >> AddrSpace::c_directPageBits];
+            if (page && page[pc & AddrSpace::c_directPageMask] == 0x0B && cpu.m_runLimit)
+                cpu.skipDelayLoopTurns();
+        }
     }
 }
 
