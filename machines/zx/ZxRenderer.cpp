@@ -2,6 +2,12 @@
 // T-state, a cell of 8 pixels every 4 T-states. Raster line L, pixel X lies at
 // L x (pixels a line) + X; pixel 0 of a line is its first paper pixel, so the left
 // border of a displayed line sits at the end of the raster line before it.
+//
+// The drawing is lazy: the raster is brought up to the beam where what it shows changes
+// (a border colour, the shown page, a write to a byte the beam has passed but the raster
+// has not drawn yet) and at the end of the frame. A paper cell is drawn only where its
+// bitmap byte or attribute differs from those the raster last drew it from, and with
+// the border holding one colour only the paper lines are walked.
 
 #include <algorithm>
 #include <cstring>
