@@ -1184,15 +1184,21 @@ OVRIX_ALWAYS_INLINE int CpuZ80::executeEd()
     case 0xB0:
     case 0xB8: {
         int step = (op & 0x08) ? -1 : 1;
+        // The registers in locals, stored after each iteration: what an access's device
+        // may look at is as a step of its own leaves it.
+        uint16_t source = hl(), destination = de(), count = bc();
         for (;;) {
-            uint8_t n = rd(hl());
-            wr(de(), n);
-            setHl(uint16_t(hl() + step));
-            setDe(uint16_t(de() + step));
-            setBc(uint16_t(bc() - 1));
+            uint8_t n = rd(source);
+            wr(destination, n);
+            source = uint16_t(source + step);
+            destination = uint16_t(destination + step);
+            count = uint16_t(count - 1);
+            setHl(source);
+            setDe(destination);
+            setBc(count);
             uint8_t sum = uint8_t(m_a + n);
-            m_f = uint8_t((m_f & (FS | FZ | FC)) | (bc() ? FV : 0) | (sum & FX) | ((sum << 4) & FY));
-            if (!((op & 0x10) && bc()))
+            m_f = uint8_t((m_f & (FS | FZ | FC)) | (count ? FV : 0) | (sum & FX) | ((sum << 4) & FY));
+            if (!((op & 0x10) && count))
                 break;
             c = repeatBlock();
             if (!nextIterationInRun())
