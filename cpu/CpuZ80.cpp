@@ -364,11 +364,11 @@ const int c_delayLoopLastStep = 14;
 
 void CpuZ80::skipDelayLoopTurns()
 {
-    // A turn changes nothing but BC, R and the clock that the next turn does not set
-    // again (A, F, Q, MEMPTR): all but the last turn before the run's end (or before the
-    // turn that ends the loop) are added at once, their steps all inside the run, with
-    // nothing to stop between them as the loop would: no hook on the loop, no EI pending,
-    // no step or debug request, its bytes fetched in place.
+    // A turn touches no memory and changes BC, A, F, R and the clock, the same way each
+    // time: the turns whose steps all start within the run (but the one that ends the
+    // loop) are added at once, A and F as the last of them leaves them, with nothing to
+    // stop between them as the loop would: no hook on the loop, no EI pending, no step or
+    // debug request, its bytes fetched in place.
     const unsigned head = m_pw.pc;
     const uint16_t count = bc();
     if (m_runLimit == 0 || count < 2 || m_eiDelay || m_stepReq || *m_runDebugRequest ||
@@ -387,7 +387,59 @@ void CpuZ80::skipDelayLoopTurns()
     const uint64_t fit = (m_runLimit - m_curClock - lastStepTicks) / turnTicks + 1;
     const uint16_t turns = uint16_t(std::min<uint64_t>(fit, uint64_t(count - 1)));
     setBc(uint16_t(count - turns));
+    // A and F as the last turn's LD A,B and OR C leave them (an interrupt may see them
+    // next); its JR left MEMPTR on the head and Q clear already.
+    m_a = m_b;
+    or8(m_c);
     m_r = uint8_t(m_r + 4 * turns);
+    m_curClock += turns * turnTicks;
+}
+
+namespace {
+
+// BIT b,(HL); JR Z,-4 (or JR NZ,-4): a wait for a bit of memory that only an interrupt or
+// another device changes, 24 T-states a turn of which the JR starts at 12.
+const int c_pollLoopTStates = 24;
+const int c_pollLoopLastStep = 12;
+
+} // namespace
+
+void CpuZ80::skipPollLoopTurns(uint8_t jumpOpcode)
+{
+    // Nothing in the run can change the byte (its page is plain memory, read in place):
+    // every turn goes as the last, leaving F as BIT leaves it with MEMPTR on the loop's
+    // head (the JR's target), Q clear behind the JR, and R three counts on. All turns
+    // whose steps start within the run are added at once, under the delay loop's terms.
+    const unsigned head = m_pw.pc;
+    if (m_runLimit == 0 || m_eiDelay || m_stepReq || *m_runDebugRequest || getClockEpoch() != m_runEpoch)
+        return;
+    const uint64_t turnTicks = uint64_t(int64_t(m_kDiv) * c_pollLoopTStates);
+    const uint64_t lastStepTicks = uint64_t(int64_t(m_kDiv) * c_pollLoopLastStep);
+    if (m_curClock + lastStepTicks > m_runLimit)
+        return;
+    uint8_t loop[4];
+    for (unsigned i = 0; i < 4; i++) {
+        uint16_t addr = uint16_t(head + i);
+        const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits];
+        if (!page || hasHookAt(addr))
+            return;
+        loop[i] = page[addr & AddrSpace::c_directPageMask];
+    }
+    if (loop[0] != 0xCB || (loop[1] & 0xC7) != 0x46 || loop[2] != jumpOpcode || loop[3] != 0xFC)
+        return;
+    const uint16_t addr = hl();
+    const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits];
+    if (!page)
+        return;
+    const uint8_t value = page[addr & AddrSpace::c_directPageMask];
+    const int bitNo = (loop[1] >> 3) & 7;
+    const bool bitSet = (value >> bitNo) & 1;
+    // JR Z waits while the bit is clear, JR NZ while it is set.
+    if (bitSet != (jumpOpcode == 0x20) || m_pw.wz != head)
+        return;
+    const uint64_t turns = (m_runLimit - m_curClock - lastStepTicks) / turnTicks + 1;
+    bit(bitNo, value, uint8_t(head >> 8));
+    m_r = uint8_t(m_r + 3 * turns);
     m_curClock += turns * turnTicks;
 }
 
@@ -832,12 +884,15 @@ void CpuZ80::operateOpcode(CpuZ80& cpu)
         if (OP == 0xFB)
             cpu.m_eiDelay--;
         cpu.finishStep(c);
-        if constexpr (OP == 0x20) {
-            // Only where the jump went back onto the loop's DEC BC, fetched in place.
+        if constexpr (OP == 0x20 || OP == 0x28) {
+            // Only where the jump landed on a loop's first opcode, fetched in place.
             const uint16_t pc = cpu.m_pw.pc;
             const uint8_t* page = cpu.m_directReadPages[pc >> AddrSpace::c_directPageBits];
-            if (page && page[pc & AddrSpace::c_directPageMask] == 0x0B && cpu.m_runLimit)
+            const uint8_t landed = page ? page[pc & AddrSpace::c_directPageMask] : 0;
+            if (OP == 0x20 && landed == 0x0B && cpu.m_runLimit)
                 cpu.skipDelayLoopTurns();
+            else if (landed == 0xCB && cpu.m_runLimit)
+                cpu.skipPollLoopTurns(OP);
         }
     }
 }

@@ -18,7 +18,7 @@
 // with PC held on it, so interrupts come between two bytes; within a run of operateUntil,
 // LDIR and LDDR go on through the iterations that start before the run's end in the same
 // call, each at its own time, as separate steps would; the turns of a DEC BC / LD A,B /
-// OR C / JR NZ delay loop within a run are added at once. A DD or FD prefix in front of
+// OR C / JR NZ delay loop and of a BIT b,(HL) / JR Z wait within a run are added at once. A DD or FD prefix in front of
 // a byte it does not modify costs its own 4 T-states and one R count, in the same step as
 // that byte (the chip takes no interrupt behind a prefix); in a chain of prefixes each
 // further one takes a step of its own, so an interrupt can come between two of them.
@@ -336,6 +336,9 @@ private:
     // Behind a JR NZ that went back to a DEC BC; LD A,B; OR C delay loop: the turns that
     // a run would go through step by step, added at once.
     void skipDelayLoopTurns();
+    // Behind a JR Z or JR NZ that went back to a BIT b,(HL) waiting for the bit: the
+    // turns of the run added at once.
+    void skipPollLoopTurns(uint8_t jumpOpcode);
     int halt();
 
     // Each pair low byte first: on a little-endian host the compiler reads and writes BC,

@@ -917,6 +917,8 @@ struct Interrupter : ActiveDevice {
 TEST(CpuZ80BlockRun, BlockCopiesAndDelayLoopsInARunMatchOneStepAtATime)
 {
     const std::vector<uint8_t> delayLoop = {0x0B, 0x78, 0xB1, 0x20, 0xFB};
+    // The loops' heads have X and Y in their high byte, which BIT n,(HL) shows in F.
+    const int c_codeAddr = 0x6800;
     struct Case {
         const char* what;
         std::vector<uint8_t> body;
@@ -931,6 +933,10 @@ TEST(CpuZ80BlockRun, BlockCopiesAndDelayLoopsInARunMatchOneStepAtATime)
         {"delay loop", delayLoop, 0, 0, 3000, false},
         {"delay loop with interrupts", delayLoop, 0, 0, 3000, true},
         {"delay loop of two turns", delayLoop, 0, 0, 2, false},
+        // HL on the byte the interrupt counts up (7800h): BIT 3,(HL); JR Z waits for the
+        // eighth interrupt from 0, BIT 3,(HL); JR NZ for the eighth from 8.
+        {"poll loop with JR Z until interrupts", {0xCB, 0x5E, 0x28, 0xFC}, 0x7800, 0, 0, true},
+        {"poll loop with JR NZ until interrupts", {0xCB, 0x5E, 0x20, 0xFC}, 0x7800, 0, 8, true},
     };
     struct State {
         std::vector<TimedMemory::Write> writes;
@@ -962,16 +968,23 @@ TEST(CpuZ80BlockRun, BlockCopiesAndDelayLoopsInARunMatchOneStepAtATime)
             code.insert(code.end(), c.body.begin(), c.body.end());
             code.insert(code.end(), {0xED, 0x5F, 0x32, 0xFE, 0x8F, 0xF3, 0x76});
             for (size_t i = 0; i < code.size(); i++)
-                ram.writeByte(int(0x100 + i), code[i]);
-            // At 38h: PUSH AF; LD A,R; LD (8FFDh),A; POP AF; EI; RET.
-            const uint8_t handler[] = {0xF5, 0xED, 0x5F, 0x32, 0xFD, 0x8F, 0xF1, 0xFB, 0xC9};
+                ram.writeByte(int(c_codeAddr + i), code[i]);
+            // At 38h: PUSH AF; PUSH HL; LD A,R; LD (8FFDh),A; LD HL,0; ADD HL,SP; INC HL;
+            // INC HL; LD A,(HL); LD (8FFCh),A (F as interrupted); LD HL,7800h; INC (HL);
+            // POP HL; POP AF; EI; RET.
+            const uint8_t handler[] = {0xF5, 0xE5, 0xED, 0x5F, 0x32, 0xFD, 0x8F, 0x21, 0x00, 0x00, 0x39, 0x23,
+                                       0x23, 0x7E, 0x32, 0xFC, 0x8F, 0x21, 0x00, 0x78, 0x34, 0xE1, 0xF1, 0xFB,
+                                       0xC9};
+            bool poll = c.body[0] == 0xCB;
+            if (poll)
+                ram.writeByte(0x7800, uint8_t(c.count));
             for (size_t i = 0; i < sizeof handler; i++)
                 ram.writeByte(int(0x38 + i), handler[i]);
-            cpu.setPC(0x100);
+            cpu.setPC(c_codeAddr);
             cpu.setSP(0x7000);
             cpu.setIM(1);
             cpu.setIFF(c.interrupts);
-            cpu.setBC(c.count);
+            cpu.setBC(poll ? 0 : c.count);
             cpu.setDE(c.destination);
             cpu.setHL(c.source);
             cpu.syncronize();
@@ -980,7 +993,7 @@ TEST(CpuZ80BlockRun, BlockCopiesAndDelayLoopsInARunMatchOneStepAtATime)
             Interrupter interrupter(&cpu, 3001 * 4 + 3);
             if (c.interrupts)
                 interrupter.syncronize();
-            emulation.exec(uint64_t(c.count) * 40 * 4 + 400);
+            emulation.exec(uint64_t(poll ? 9 * 3001 : c.count) * 40 * 4 + 400);
             EXPECT_TRUE(cpu.isHalted()) << c.what;
             State& s = states[cut];
             s.writes = device.writes;
@@ -1000,7 +1013,7 @@ TEST(CpuZ80BlockRun, BlockCopiesAndDelayLoopsInARunMatchOneStepAtATime)
         size_t interrupts = 0;
         for (const auto& write : states[1].writes)
             interrupts += write.addr == 0xFFD;
-        EXPECT_EQ(states[1].writes.size(), copied + interrupts + 1) << c.what;
+        EXPECT_EQ(states[1].writes.size(), copied + 2 * interrupts + 1) << c.what;
         EXPECT_EQ(interrupts > 0, c.interrupts) << c.what;
         EXPECT_TRUE(states[0].writes == states[1].writes) << c.what;
         EXPECT_EQ(states[0].pc, states[1].pc) << c.what;
