@@ -888,11 +888,16 @@ void CpuZ80::operateOpcode(CpuZ80& cpu)
             // Only where the jump landed on a loop's first opcode, fetched in place.
             const uint16_t pc = cpu.m_pw.pc;
             const uint8_t* page = cpu.m_directReadPages[pc >> AddrSpace::c_directPageBits];
-            const uint8_t landed = page ? page[pc & AddrSpace::c_directPageMask] : 0;
-            if (OP == 0x20 && landed == 0x0B && cpu.m_runLimit)
+            const unsigned offset = pc & AddrSpace::c_directPageMask;
+            const uint8_t landed = page ? page[offset] : 0;
+            if (OP == 0x20 && landed == 0x0B && cpu.m_runLimit) {
                 cpu.skipDelayLoopTurns();
-            else if (landed == 0xCB && cpu.m_runLimit)
-                cpu.skipPollLoopTurns(OP);
+            } else if (landed == 0xCB && cpu.m_runLimit) {
+                // A BIT b,(HL) with this JR back to it behind, where the page shows it all.
+                if (offset > AddrSpace::c_directPageMask - 3 ||
+                    ((page[offset + 1] & 0xC7) == 0x46 && page[offset + 2] == OP && page[offset + 3] == 0xFC))
+                    cpu.skipPollLoopTurns(OP);
+            }
         }
     }
 }
