@@ -1,8 +1,9 @@
 // Every frame the window is handed, with the border, while real programs change the screen
 // and the border under the beam: the raster draws lazily, skips what it already holds and
 // catches up only where a write meets a byte the beam has passed, and none of that may
-// change a pixel. The hashes were taken from the plain renderer that drew every cell of
-// every frame in the beam's order.
+// change a pixel. The hashes were taken from the renderer as it was before, which looked
+// at every cell of every frame in the beam's order, and before block copies and delay
+// loops ran in one step.
 
 #include <cstdint>
 #include <string>
