@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Cpu.h"
+#include "core/CpuHook.h"
 #include "tests/machines/zx/ZxFixture.h"
 
 namespace {
@@ -25,15 +26,28 @@ const char* const c_effectCode =
 // scroll count kept up: the ROM scrolls the screen with its LDIRs every few lines.
 const char* const c_scrollCode = "3e02cd01163eff328c5c2115807eb728f4d72318f868656c6c6f2000";
 
+// Sends the processor to 8000h at the first frame interrupt it takes, once: the code
+// starts at a moment the emulation fixes, not where the test's run happened to stop.
+struct StartAtInterrupt : CpuHook {
+    StartAtInterrupt() : CpuHook(0x0038) {}
+    bool hookProc() override
+    {
+        setEnabled(false);
+        static_cast<Cpu8080Compatible*>(getCpu())->setPC(0x8000);
+        return true;
+    }
+};
+
 struct ZxFramesFixture : ZxFixture {
-    // Puts the code at 8000h and jumps there.
+    // Puts the code at 8000h, to run from the next frame interrupt on.
     void runCode(const char* hex)
     {
         AddressableDevice* memory = platform->getCpu()->getAddrSpace();
         std::string text(hex);
         for (size_t i = 0; i + 1 < text.size(); i += 2)
             memory->writeByte(int(0x8000 + i / 2), uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
-        static_cast<Cpu8080Compatible*>(platform->getCpu())->setPC(0x8000);
+        // Unnamed, the hook goes with the processor.
+        ASSERT_TRUE(platform->getCpu()->addHook(new StartAtInterrupt));
     }
     // The frames handed on within the time, each hashed as the window gets it (FNV-1a over
     // its pixels, then over the frame hashes), and how many.
@@ -71,14 +85,14 @@ TEST_F(ZxFramesFixture, FramesOfRealProgramsAreThoseOfThePlainRenderer)
         const char* code; // null: the ROM's own screens
         const char* frames;
     } cases[] = {
-        {"48K BASIC scrolling", "zx", {"zx/48.rom"}, "zx/48.rom", c_scrollCode, "150 3c04df9260f07aeb"},
-        {"48K border and screen effect", "zx", {"zx/48.rom"}, "zx/48.rom", c_effectCode, "150 0a4943b6074c34ff"},
+        {"48K BASIC scrolling", "zx", {"zx/48.rom"}, "zx/48.rom", c_scrollCode, "150 e4313c6a13353feb"},
+        {"48K border and screen effect", "zx", {"zx/48.rom"}, "zx/48.rom", c_effectCode, "150 704b8d5899450586"},
         {"128K menu", "zx.128", {"zx/128-0.rom", "zx/128-1.rom"}, "zx/128-1.rom", nullptr, "150 6a63d0679b8220ff"},
-        {"128K effect with both screens", "zx.128", {"zx/128-0.rom", "zx/128-1.rom"}, "zx/128-1.rom", c_effectCode, "150 71cc86ddc3fb95b1"},
+        {"128K effect with both screens", "zx.128", {"zx/128-0.rom", "zx/128-1.rom"}, "zx/128-1.rom", c_effectCode, "150 8de35d84b2028d87"},
         {"Pentagon menu", "zx.pentagon", {"zx/pentagon-0.rom", "zx/pentagon-1.rom", "zx/trdos.rom"}, "zx/pentagon-1.rom",
          nullptr, "146 ad806fd0d3786305"},
         {"Pentagon effect with both screens", "zx.pentagon",
-         {"zx/pentagon-0.rom", "zx/pentagon-1.rom", "zx/trdos.rom"}, "zx/pentagon-1.rom", c_effectCode, "146 f992119ab092d5c7"},
+         {"zx/pentagon-0.rom", "zx/pentagon-1.rom", "zx/trdos.rom"}, "zx/pentagon-1.rom", c_effectCode, "146 6f906234ac0624c7"},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<std::string, std::string>> roms;
