@@ -334,6 +334,115 @@ int CpuZ80::repeatBlock()
     return 21;
 }
 
+bool CpuZ80::nextIterationInRun()
+{
+    const uint64_t next = m_curClock + uint64_t(int64_t(m_kDiv) * 21);
+    const unsigned pc = m_pw.pc;
+    // The loop's own tests between two steps, and a step start it would take elsewhere:
+    // a hook, an EI's countdown, a debugger's step, an opcode fetch that is not in place.
+    if (next > m_runLimit || getClockEpoch() != m_runEpoch || *m_runDebugRequest || m_stepReq || m_eiDelay ||
+        hasHookAt(uint16_t(pc)) || !m_directReadPages[pc >> AddrSpace::c_directPageBits] ||
+        !m_directReadPages[uint16_t(pc + 1) >> AddrSpace::c_directPageBits])
+        return false;
+    m_curClock = next;
+    *m_runNow = next;
+    m_pw.pc = uint16_t(pc + 2);
+    incR();
+    incR();
+    return true;
+}
+
+namespace {
+
+// DEC BC; LD A,B; OR C; JR NZ,-5: the ROMs' delay loop, 26 T-states a turn (JR taken) of
+// which the JR starts at 14.
+const uint8_t c_delayLoop[5] = {0x0B, 0x78, 0xB1, 0x20, 0xFB};
+const int c_delayLoopTStates = 26;
+const int c_delayLoopLastStep = 14;
+
+} // namespace
+
+void CpuZ80::skipDelayLoopTurns()
+{
+    // A turn touches no memory and changes BC, A, F, R and the clock, the same way each
+    // time: the turns whose steps all start within the run (but the one that ends the
+    // loop) are added at once, A and F as the last of them leaves them, with nothing to
+    // stop between them as the loop would: no hook on the loop, no EI pending, no step or
+    // debug request, its bytes fetched in place.
+    const unsigned head = m_pw.pc;
+    const uint16_t count = bc();
+    if (m_runLimit == 0 || count < 2 || m_eiDelay || m_stepReq || *m_runDebugRequest ||
+        getClockEpoch() != m_runEpoch)
+        return;
+    const uint64_t turnTicks = uint64_t(int64_t(m_kDiv) * c_delayLoopTStates);
+    const uint64_t lastStepTicks = uint64_t(int64_t(m_kDiv) * c_delayLoopLastStep);
+    if (m_curClock + lastStepTicks > m_runLimit)
+        return;
+    for (unsigned i = 0; i < 5; i++) {
+        uint16_t addr = uint16_t(head + i);
+        const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits];
+        if (!page || page[addr & AddrSpace::c_directPageMask] != c_delayLoop[i] || hasHookAt(addr))
+            return;
+    }
+    const uint64_t fit = (m_runLimit - m_curClock - lastStepTicks) / turnTicks + 1;
+    const uint16_t turns = uint16_t(std::min<uint64_t>(fit, uint64_t(count - 1)));
+    setBc(uint16_t(count - turns));
+    // A and F as the last turn's LD A,B and OR C leave them (an interrupt may see them
+    // next); its JR left MEMPTR on the head and Q clear already.
+    m_a = m_b;
+    or8(m_c);
+    m_r = uint8_t(m_r + 4 * turns);
+    m_curClock += turns * turnTicks;
+}
+
+namespace {
+
+// BIT b,(HL); JR Z,-4 (or JR NZ,-4): a wait for a bit of memory that only an interrupt or
+// another device changes, 24 T-states a turn of which the JR starts at 12.
+const int c_pollLoopTStates = 24;
+const int c_pollLoopLastStep = 12;
+
+} // namespace
+
+void CpuZ80::skipPollLoopTurns(uint8_t jumpOpcode)
+{
+    // Nothing in the run can change the byte (its page is plain memory, read in place):
+    // every turn goes as the last, leaving F as BIT leaves it with MEMPTR on the loop's
+    // head (the JR's target), Q clear behind the JR, and R three counts on. All turns
+    // whose steps start within the run are added at once, under the delay loop's terms.
+    const unsigned head = m_pw.pc;
+    if (m_runLimit == 0 || m_eiDelay || m_stepReq || *m_runDebugRequest || getClockEpoch() != m_runEpoch)
+        return;
+    const uint64_t turnTicks = uint64_t(int64_t(m_kDiv) * c_pollLoopTStates);
+    const uint64_t lastStepTicks = uint64_t(int64_t(m_kDiv) * c_pollLoopLastStep);
+    if (m_curClock + lastStepTicks > m_runLimit)
+        return;
+    uint8_t loop[4];
+    for (unsigned i = 0; i < 4; i++) {
+        uint16_t addr = uint16_t(head + i);
+        const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits];
+        if (!page || hasHookAt(addr))
+            return;
+        loop[i] = page[addr & AddrSpace::c_directPageMask];
+    }
+    if (loop[0] != 0xCB || (loop[1] & 0xC7) != 0x46 || loop[2] != jumpOpcode || loop[3] != 0xFC)
+        return;
+    const uint16_t addr = hl();
+    const uint8_t* page = m_directReadPages[addr >> AddrSpace::c_directPageBits];
+    if (!page)
+        return;
+    const uint8_t value = page[addr & AddrSpace::c_directPageMask];
+    const int bitNo = (loop[1] >> 3) & 7;
+    const bool bitSet = (value >> bitNo) & 1;
+    // JR Z waits while the bit is clear, JR NZ while it is set.
+    if (bitSet != (jumpOpcode == 0x20) || m_pw.wz != head)
+        return;
+    const uint64_t turns = (m_runLimit - m_curClock - lastStepTicks) / turnTicks + 1;
+    bit(bitNo, value, uint8_t(head >> 8));
+    m_r = uint8_t(m_r + 3 * turns);
+    m_curClock += turns * turnTicks;
+}
+
 int CpuZ80::halt()
 {
     m_pw.pc = uint16_t(m_pw.pc - 1);
@@ -775,6 +884,21 @@ void CpuZ80::operateOpcode(CpuZ80& cpu)
         if (OP == 0xFB)
             cpu.m_eiDelay--;
         cpu.finishStep(c);
+        if constexpr (OP == 0x20 || OP == 0x28) {
+            // Only where the jump landed on a loop's first opcode, fetched in place.
+            const uint16_t pc = cpu.m_pw.pc;
+            const uint8_t* page = cpu.m_directReadPages[pc >> AddrSpace::c_directPageBits];
+            const unsigned offset = pc & AddrSpace::c_directPageMask;
+            const uint8_t landed = page ? page[offset] : 0;
+            if (OP == 0x20 && landed == 0x0B && cpu.m_runLimit) {
+                cpu.skipDelayLoopTurns();
+            } else if (landed == 0xCB && cpu.m_runLimit) {
+                // A BIT b,(HL) with this JR back to it behind, where the page shows it all.
+                if (offset > AddrSpace::c_directPageMask - 3 ||
+                    ((page[offset + 1] & 0xC7) == 0x46 && page[offset + 2] == OP && page[offset + 3] == 0xFC))
+                    cpu.skipPollLoopTurns(OP);
+            }
+        }
     }
 }
 
@@ -1120,15 +1244,27 @@ OVRIX_ALWAYS_INLINE int CpuZ80::executeEd()
     case 0xB0:
     case 0xB8: {
         int step = (op & 0x08) ? -1 : 1;
-        uint8_t n = rd(hl());
-        wr(de(), n);
-        setHl(uint16_t(hl() + step));
-        setDe(uint16_t(de() + step));
-        setBc(uint16_t(bc() - 1));
-        uint8_t sum = uint8_t(m_a + n);
-        m_f = uint8_t((m_f & (FS | FZ | FC)) | (bc() ? FV : 0) | (sum & FX) | ((sum << 4) & FY));
-        if ((op & 0x10) && bc())
+        // The registers in locals, stored after each iteration: what an access's device
+        // may look at is as a step of its own leaves it.
+        uint16_t source = hl(), destination = de(), count = bc();
+        for (;;) {
+            uint8_t n = rd(source);
+            wr(destination, n);
+            source = uint16_t(source + step);
+            destination = uint16_t(destination + step);
+            count = uint16_t(count - 1);
+            setHl(source);
+            setDe(destination);
+            setBc(count);
+            uint8_t sum = uint8_t(m_a + n);
+            m_f = uint8_t((m_f & (FS | FZ | FC)) | (count ? FV : 0) | (sum & FX) | ((sum << 4) & FY));
+            if (!((op & 0x10) && count))
+                break;
             c = repeatBlock();
+            if (!nextIterationInRun())
+                break;
+            c = cc_ed[op];
+        }
         break;
     }
     case 0xA1:
@@ -1274,16 +1410,24 @@ bool CpuZ80::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugRe
     // hook step or an EI's step can take no time; an opcode's own step always does, its
     // clocks times a divider of at least 1. Both rare cases leave the common path on one
     // test and take the whole step.
+    m_runLimit = lastClock;
+    m_runNow = &now;
+    m_runDebugRequest = debugRequest;
+    m_runEpoch = clockEpoch;
     do {
         const uint64_t start = m_curClock;
         now = start;
         if (OVRIX_UNLIKELY(hasHookAt(m_pw.pc) | (m_eiDelay != 0))) {
+            // One iteration for a block instruction here: the hook or the EI sees each.
+            m_runLimit = 0;
             operateStep();
+            m_runLimit = lastClock;
             if (m_curClock == start)
                 m_curClock = start + 1;
         } else {
             s_stepTable.handler[fetchOpcode()](*this);
         }
     } while (m_curClock <= lastClock && clockEpoch == getClockEpoch() && !*debugRequest);
+    m_runLimit = 0;
     return true;
 }

@@ -15,7 +15,10 @@
 //   Q                   8      F when the last instruction computed the flags, else 0
 //
 // A repeating block instruction runs one iteration per step (21 T-states, 16 on the last)
-// with PC held on it, so interrupts come between two bytes. A DD or FD prefix in front of
+// with PC held on it, so interrupts come between two bytes; within a run of operateUntil,
+// LDIR and LDDR go on through the iterations that start before the run's end in the same
+// call, each at its own time, as separate steps would; the turns of a DEC BC / LD A,B /
+// OR C / JR NZ delay loop and of a BIT b,(HL) / JR Z wait within a run are added at once. A DD or FD prefix in front of
 // a byte it does not modify costs its own 4 T-states and one R count, in the same step as
 // that byte (the chip takes no interrupt behind a prefix); in a chain of prefixes each
 // further one takes a step of its own, so an interrupt can come between two of them.
@@ -326,6 +329,16 @@ private:
     void outC(uint8_t value);
     void blockIoFlags(uint8_t value, unsigned k);
     int repeatBlock();
+    // Whether the next iteration of a repeating LDIR or LDDR (PC on its ED byte) starts
+    // within the run, as a step of its own would: moves the clock and the present to its
+    // start and does its two opcode fetches.
+    bool nextIterationInRun();
+    // Behind a JR NZ that went back to a DEC BC; LD A,B; OR C delay loop: the turns that
+    // a run would go through step by step, added at once.
+    void skipDelayLoopTurns();
+    // Behind a JR Z or JR NZ that went back to a BIT b,(HL) waiting for the bit: the
+    // turns of the run added at once.
+    void skipPollLoopTurns(uint8_t jumpOpcode);
     int halt();
 
     // Each pair low byte first: on a little-endian host the compiler reads and writes BC,
@@ -354,6 +367,14 @@ private:
     bool m_16bitPorts = false;
     bool m_halted = false;
     int m_curInstrDuration = 0;
+    // While operateUntil runs its common path: the last clock at which a step may start,
+    // the scheduler's present (set to each step's start), and what ends the run early.
+    // LDIR and LDDR go on through further iterations within their step up to it, as the
+    // loop would run them. 0: one iteration a step.
+    uint64_t m_runLimit = 0;
+    uint64_t* m_runNow = nullptr;
+    Cpu* const* m_runDebugRequest = nullptr;
+    unsigned m_runEpoch = 0;
 };
 
 #endif // OVRIX_CPUZ80_H

@@ -1,5 +1,6 @@
 #include "devices/sound/GsCard.h"
 
+#include "core/AddrSpace.h"
 #include "core/BusModules.h"
 #include "cpu/CpuZ80.h"
 #include "devices/sound/SoundMixer.h"
@@ -88,14 +89,29 @@ const struct {
 
 } // namespace
 
+inline uint8_t GsCardRunner::peek(uint16_t addr)
+{
+    AddressableDevice* memory = m_cpu->getAddrSpace();
+    if (memory != m_memorySeen) {
+        m_memorySeen = memory;
+        m_memorySpace = dynamic_cast<AddrSpace*>(memory);
+    }
+    if (m_memorySpace) {
+        // Plain memory: what a read would give, and a read has no effects there.
+        if (const uint8_t* page = m_memorySpace->getDirectReadPages()[addr >> AddrSpace::c_directPageBits])
+            return page[addr & AddrSpace::c_directPageMask];
+    }
+    return memory ? memory->peekByte(addr) : 0xFF;
+}
+
 int GsCardRunner::idleLoopHead(int& offset)
 {
     AddressableDevice* memory = m_cpu->getAddrSpace();
     if (!memory)
         return -1;
-    auto isLoopAt = [memory](uint16_t head) {
+    auto isLoopAt = [this](uint16_t head) {
         for (int i = 0; i < c_idleLoopBytes; i++)
-            if (c_idleLoopPattern[i] >= 0 && memory->peekByte(uint16_t(head + i)) != c_idleLoopPattern[i])
+            if (c_idleLoopPattern[i] >= 0 && peek(uint16_t(head + i)) != c_idleLoopPattern[i])
                 return false;
         return true;
     };
@@ -113,7 +129,7 @@ int GsCardRunner::idleLoopHead(int& offset)
         m_lastLoopHead = -1;
     }
     // The byte at PC tells which instruction of the loop it would be, if any.
-    uint8_t opcode = memory->peekByte(pc);
+    uint8_t opcode = peek(pc);
     for (const auto& step : c_idleLoopSteps) {
         uint16_t head = uint16_t(pc - step.byteOffset);
         if (opcode == c_idleLoopPattern[step.byteOffset] && isLoopAt(head)) {
@@ -142,13 +158,15 @@ bool GsCardRunner::skipIdleTurns(uint64_t present)
     const uint64_t turnTicks = uint64_t(c_idleLoopTStates) * uint64_t(m_cpu->getKDiv());
     // A turn goes the same way as the last while no command has come and the flag stays 0.
     auto turnsRepeat = [&]() {
-        for (int i = 0; i < c_idleLoopBytes; i++)
-            if (m_cpu->hooksAt(uint16_t(m_lastLoopHead + i)))
-                return false;
-        return !(m_cardPorts->getStatus() & 0x01) && memory->peekByte(m_idleFlagAddr) == 0;
+        if (!m_cpu->getHooks().empty()) {
+            for (int i = 0; i < c_idleLoopBytes; i++)
+                if (m_cpu->hooksAt(uint16_t(m_lastLoopHead + i)))
+                    return false;
+        }
+        return !(m_cardPorts->getStatus() & 0x01) && peek(m_idleFlagAddr) == 0;
     };
     auto isAtTurnEnd = [&]() {
-        return m_hasTurnEnd && m_cpu->getPC() == m_lastLoopHead && m_cpu->getAF() == m_turnEndAF &&
+        return m_hasTurnEnd && m_cpu->CpuZ80::getPC() == m_lastLoopHead && m_cpu->CpuZ80::getAF() == m_turnEndAF &&
                m_cpu->getWZ() == m_turnEndWZ && m_cpu->getQ() == m_turnEndQ;
     };
     uint64_t clock = m_cpu->getClock();
@@ -161,7 +179,7 @@ bool GsCardRunner::skipIdleTurns(uint64_t present)
         int head = idleLoopHead(offset);
         if (head < 0)
             return false;
-        m_idleFlagAddr = uint16_t(memory->peekByte(uint16_t(head + 6)) | memory->peekByte(uint16_t(head + 7)) << 8);
+        m_idleFlagAddr = uint16_t(peek(uint16_t(head + 6)) | peek(uint16_t(head + 7)) << 8);
         if (!turnsRepeat())
             return false;
         auto runTo = [&](uint64_t target) {

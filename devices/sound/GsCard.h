@@ -38,6 +38,7 @@
 #include "core/EmuObjects.h"
 #include "devices/sound/SoundSource.h"
 
+class AddrSpace;
 class CpuZ80;
 class GsInternalPorts;
 
@@ -84,10 +85,16 @@ private:
     // CPU's next instruction in the turn, in T-states.
     int idleLoopHead(int& offset);
 
+    // A byte of the card's memory as the CPU would read it, without a read's effects: in
+    // place where the CPU's space has the page in place.
+    uint8_t peek(uint16_t addr);
+
     std::vector<IActive*> m_devices;
     CpuZ80* m_cpu = nullptr;           // the first device, when it is a Z80
     bool m_othersAreInterrupts = true; // every other device is a periodic interrupt of the CPU
     bool m_isRunning = false;
+    AddressableDevice* m_memorySeen = nullptr;
+    AddrSpace* m_memorySpace = nullptr; // m_memorySeen, when it is an address space
     AddressableDevice* m_portsSeen = nullptr;
     GsInternalPorts* m_cardPorts = nullptr; // the CPU's port space, when it is the card's
     int m_lastLoopHead = -1;

@@ -36,11 +36,11 @@
 #include "core/Keyboard.h"
 #include "core/PlatformCore.h"
 #include "core/CrtRenderer.h"
+#include "core/Memory.h"
 #include "devices/tape/TapeHooks.h"
 
 class CpuZ80;
 class Fdc1793;
-class Ram;
 
 class ZxCore : public PlatformCore
 {
@@ -185,13 +185,17 @@ public:
 private:
     // Brings the raster up to the end of the processor's current instruction.
     void catchUpToInstructionEnd();
-    // The frame's raster position (as m_rasterPos counts it) that the beam reaches at the
-    // end of the current instruction.
-    int64_t rasterTargetAtInstructionEnd() const;
-    // True when the beam has passed T-states first..last of a line since they were drawn.
-    bool passedUndrawn(int line, int first, int last, int64_t target) const;
+    // Whether the beam has passed raster position `position` (as m_rasterPos counts it)
+    // by the end of the processor's current instruction.
+    bool beamReachesBeforeInstructionEnd(int64_t position) const;
     // Something the picture depends on changes now: the raster is drawn from here on.
     void stateChanged();
+    // The cells of paper line y whose bytes (the attribute's bit 7 masked by attrMask)
+    // differ from those the raster holds, or that it does not hold whole.
+    uint32_t cellsToDraw(int y, const uint8_t* bitmap, const uint8_t* attrs, uint8_t attrMask) const;
+    // One cell of paper line y (raster line `line`), its pixels first..end-1 of 8; attr
+    // has bit 7 set for swapped ink and paper.
+    void drawCell(int line, int y, int cell, uint8_t pixelByte, uint8_t attr, int first, int end);
     void updateTicksPerTState();
     uint32_t* frameToOverwrite(int width, int height);
 
@@ -205,9 +209,12 @@ private:
     // border kept its colour through the frame so far.
     int m_rasterBorder = -1;
     bool m_borderSteady = false;
-    // Of each paper cell (32 a line) the bitmap byte and colours it was last drawn whole
-    // in (bit 16 set), or 0.
-    uint32_t m_drawnCells[192 * 32] = {};
+    // What the raster holds of each paper line: its cells (a bit each, cell 0 in bit 0)
+    // last drawn whole, and the bitmap byte and attribute they were drawn from, the
+    // attribute's bit 7 set when ink and paper were swapped (FLASH in its second phase).
+    uint32_t m_drawnWhole[192] = {};
+    uint8_t m_drawnBitmap[192][32] = {};
+    uint8_t m_drawnAttr[192][32] = {};
     // Builds of the frame are numbered; each raster line notes the build it was last drawn
     // for, and each of the two frame buffers (by its pixels) the build it holds.
     int64_t m_buildNo = 0;
@@ -252,6 +259,16 @@ public:
         // Only the bitmap and the attributes are on the screen, and only a new value
         // changes it.
         unsigned offset = unsigned(addr) & 0x3FFF;
+        if (offset == unsigned(addr) && offset < m_dataSize) {
+            // The RAM's own store, without its call.
+            m_lastTag = m_ram->getTag();
+            if (m_data[offset] != value) {
+                if (m_renderer && offset < 0x1B00)
+                    m_renderer->vidMemWriteNotify(m_screenPage, offset);
+                m_data[offset] = value;
+            }
+            return;
+        }
         if (m_renderer && offset < 0x1B00 && !(m_data && offset < m_dataSize && m_data[offset] == value))
             m_renderer->vidMemWriteNotify(m_screenPage, offset);
         if (m_mem)
@@ -261,8 +278,10 @@ public:
 
 private:
     AddressableDevice* m_mem = nullptr;
-    // The page's bytes, by the offset in its 16 KiB (null when the RAM masks its address).
-    const uint8_t* m_data = nullptr;
+    Ram* m_ram = nullptr;
+    // The page's bytes, by the offset in its 16 KiB (null and a size of 0 when the RAM
+    // masks its address).
+    uint8_t* m_data = nullptr;
     unsigned m_dataSize = 0;
     ZxRenderer* m_renderer = nullptr;
     int m_screenPage = 0;

@@ -2,12 +2,22 @@
 // T-state, a cell of 8 pixels every 4 T-states. Raster line L, pixel X lies at
 // L x (pixels a line) + X; pixel 0 of a line is its first paper pixel, so the left
 // border of a displayed line sits at the end of the raster line before it.
+//
+// The drawing is lazy: the raster is brought up to the beam where what it shows changes
+// (a border colour, the shown page, a write to a byte the beam has passed but the raster
+// has not drawn yet) and at the end of the frame. A paper cell is drawn only where its
+// bitmap byte or attribute differs from those the raster last drew it from, and with
+// the border holding one colour only the paper lines are walked.
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/Memory.h"
+#include "core/Scheduler.h"
 #include "cpu/CpuZ80.h"
 #include "host/Pal.h"
 #include "machines/zx/Zx.h"
@@ -106,7 +116,7 @@ void ZxRenderer::setModel(ZxModel model)
     m_changedThisFrame = true;
     m_borderSteady = false;
     m_rasterBorder = -1;
-    std::fill(std::begin(m_drawnCells), std::end(m_drawnCells), 0u);
+    std::fill(std::begin(m_drawnWhole), std::end(m_drawnWhole), 0u);
     for (BufferBuild& buffer : m_bufferBuilds)
         buffer = BufferBuild();
 }
@@ -214,6 +224,28 @@ void ZxRenderer::advanceTo(uint64_t clock)
         return;
     }
     m_rasterDirty = true;
+    if (m_rasterBorder == int(m_borderColor)) {
+        // All of the shown border holds its colour already: only the paper's T-states of
+        // the paper lines are drawn. Paper never lies before the interrupt's raster
+        // position or past the frame's end: no wrap.
+        const int64_t paperStart = int64_t(m_firstPaperLine) * m_tStatesPerLine;
+        const int64_t first = std::max<int64_t>(m_rasterPos, paperStart);
+        const int64_t end = std::min<int64_t>(target, paperStart + 192 * int64_t(m_tStatesPerLine));
+        if (m_rasterPos < target)
+            m_rasterPos = int(target);
+        if (first >= end)
+            return;
+        const int paperTStates = 256 / 2;
+        int line = int(first / m_tStatesPerLine);
+        int from = int(first % m_tStatesPerLine);
+        for (int64_t lineStart = int64_t(line) * m_tStatesPerLine; lineStart < end;
+             lineStart += m_tStatesPerLine, line++, from = 0) {
+            int to = int(std::min<int64_t>(paperTStates - 1, end - 1 - lineStart));
+            if (from <= to)
+                drawLine(line, from, to);
+        }
+        return;
+    }
     // Only what a frame shows is drawn: of raster line L the start (to the right border's
     // end) when L is a shown line, and the end (the left border of the line below) when
     // L + 1 is. Neither part holds paper between them.
@@ -248,6 +280,24 @@ struct PixelMasks {
 };
 const PixelMasks c_pixelMasks;
 
+// Paper and ink ^ paper of an attribute whose bit 7 tells that ink and paper are swapped.
+struct CellColours {
+    uint32_t paper[256];
+    uint32_t difference[256];
+    CellColours()
+    {
+        for (int attr = 0; attr < 256; attr++) {
+            unsigned inkIndex = unsigned(attr & 7) | unsigned((attr >> 3) & 8);
+            unsigned paperIndex = unsigned(attr >> 3) & 15;
+            if (attr & 0x80)
+                std::swap(inkIndex, paperIndex);
+            paper[attr] = ZxRenderer::palette[paperIndex];
+            difference[attr] = ZxRenderer::palette[inkIndex] ^ ZxRenderer::palette[paperIndex];
+        }
+    }
+};
+const CellColours c_cellColours;
+
 } // namespace
 
 void ZxRenderer::drawLine(int line, int from, int to)
@@ -274,53 +324,84 @@ void ZxRenderer::drawLine(int line, int from, int to)
         endPixel = borderStart;
     }
     if (firstPixel < endPixel) {
-        // The latched bytes and the state in locals: the stores to the raster could
-        // otherwise alias the byte members and reload them for every pixel.
-        uint8_t pixelByte = m_pixelByte;
-        uint8_t attrByte = m_attrByte;
+        static const uint8_t c_noScreen[32] = {};
         const bool flashPhase = (m_frameCounter & 0x10) != 0;
+        const uint8_t attrMask = flashPhase ? 0xFF : 0x7F;
         const unsigned lineOffset = unsigned(((y & 0xC0) << 5) | ((y & 7) << 8) | ((y & 0x38) << 2));
         const unsigned attrOffset = 0x1800 + unsigned(y >> 3) * 32;
-        int lastCell = (endPixel - 1) / 8;
-        for (int cell = firstPixel / 8; cell <= lastCell; cell++) {
-            // A cell begun by an earlier call keeps the bytes the beam latched then.
-            if (!(cell == from / 4 && (from % 4) != 0 && !m_latchStale)) {
-                pixelByte = screen ? screen[lineOffset + unsigned(cell)] : 0;
-                attrByte = screen ? screen[attrOffset + unsigned(cell)] : 0;
-            }
-            unsigned inkIndex = (attrByte & 7) | ((attrByte >> 3) & 8);
-            unsigned paperIndex = (attrByte >> 3) & 15;
-            if ((attrByte & 0x80) && flashPhase)
-                std::swap(inkIndex, paperIndex);
-            int first = std::max(firstPixel - cell * 8, 0);
-            int end = std::min(endPixel - cell * 8, 8);
-            // A whole cell drawn as it was last time is in the raster already.
-            uint32_t& drawn = m_drawnCells[y * 32 + cell];
-            uint32_t look = first == 0 && end == 8 ? 0x10000u | pixelByte | inkIndex << 8 | paperIndex << 12 : 0u;
-            if (look && drawn == look)
-                continue;
-            drawn = look;
-            m_lineBuilds[line] = m_buildNo;
-            const uint32_t ink = palette[inkIndex];
-            const uint32_t paper = palette[paperIndex];
-            const uint32_t difference = ink ^ paper;
-            // A copy the raster's stores cannot alias: the loops below then run in vector
-            // registers.
-            uint32_t masks[8];
-            std::memcpy(masks, c_pixelMasks.masks[pixelByte], sizeof(masks));
-            uint32_t* pixels = row + cell * 8;
-            if (look) {
-                for (int n = 0; n < 8; n++)
-                    pixels[n] = paper ^ (difference & masks[n]);
-            } else {
-                for (int n = first; n < end; n++)
-                    pixels[n] = paper ^ (difference & masks[n]);
-            }
+        const uint8_t* bitmap = screen ? screen + lineOffset : c_noScreen;
+        const uint8_t* attrs = screen ? screen + attrOffset : c_noScreen;
+        int cell = firstPixel / 8;
+        const int lastCell = (endPixel - 1) / 8;
+        // A cell begun by an earlier call keeps the bytes the beam latched then.
+        if ((from % 4) != 0 && !m_latchStale) {
+            drawCell(line, y, cell, m_pixelByte, m_attrByte & attrMask, firstPixel - cell * 8,
+                     std::min(endPixel - cell * 8, 8));
+            cell++;
         }
-        m_pixelByte = pixelByte;
-        m_attrByte = attrByte;
+        if (cell <= lastCell) {
+            // Only the cells whose bytes differ from those the raster holds are drawn.
+            uint32_t span = (lastCell == 31 ? ~0u : (2u << lastCell) - 1) & ~((1u << cell) - 1);
+            for (uint32_t cells = cellsToDraw(y, bitmap, attrs, attrMask) & span; cells; cells &= cells - 1) {
+                int n = __builtin_ctz(cells);
+                drawCell(line, y, n, bitmap[n], attrs[n] & attrMask, std::max(firstPixel - n * 8, 0),
+                         std::min(endPixel - n * 8, 8));
+            }
+            m_pixelByte = bitmap[lastCell];
+            m_attrByte = attrs[lastCell];
+        }
     }
     m_latchStale = false;
+}
+
+uint32_t ZxRenderer::cellsToDraw(int y, const uint8_t* bitmap, const uint8_t* attrs, uint8_t attrMask) const
+{
+    uint32_t same = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi8(char(attrMask));
+    for (int half = 0; half < 2; half++) {
+        __m128i bitmapNow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bitmap + half * 16));
+        __m128i attrNow = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(attrs + half * 16)), mask);
+        __m128i bitmapDrawn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_drawnBitmap[y] + half * 16));
+        __m128i attrDrawn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_drawnAttr[y] + half * 16));
+        __m128i equal = _mm_and_si128(_mm_cmpeq_epi8(bitmapNow, bitmapDrawn), _mm_cmpeq_epi8(attrNow, attrDrawn));
+        same |= uint32_t(_mm_movemask_epi8(equal)) << (half * 16);
+    }
+#else
+    for (int cell = 0; cell < 32; cell++)
+        if (bitmap[cell] == m_drawnBitmap[y][cell] && (attrs[cell] & attrMask) == m_drawnAttr[y][cell])
+            same |= 1u << cell;
+#endif
+    return ~(same & m_drawnWhole[y]);
+}
+
+void ZxRenderer::drawCell(int line, int y, int cell, uint8_t pixelByte, uint8_t attr, int first, int end)
+{
+    const uint32_t bit = 1u << cell;
+    const bool whole = first == 0 && end == 8;
+    if (whole) {
+        if ((m_drawnWhole[y] & bit) && m_drawnBitmap[y][cell] == pixelByte && m_drawnAttr[y][cell] == attr)
+            return;
+        m_drawnWhole[y] |= bit;
+        m_drawnBitmap[y][cell] = pixelByte;
+        m_drawnAttr[y][cell] = attr;
+    } else {
+        m_drawnWhole[y] &= ~bit;
+    }
+    m_lineBuilds[line] = m_buildNo;
+    const uint32_t paper = c_cellColours.paper[attr];
+    const uint32_t difference = c_cellColours.difference[attr];
+    // A copy the raster's stores cannot alias: the loops below then run in vector registers.
+    uint32_t masks[8];
+    std::memcpy(masks, c_pixelMasks.masks[pixelByte], sizeof(masks));
+    uint32_t* pixels = m_raster + size_t(line) * size_t(m_pixelsPerLine) + cell * 8;
+    if (whole) {
+        for (int n = 0; n < 8; n++)
+            pixels[n] = paper ^ (difference & masks[n]);
+    } else {
+        for (int n = first; n < end; n++)
+            pixels[n] = paper ^ (difference & masks[n]);
+    }
 }
 
 void ZxRenderer::stateChanged()
@@ -404,12 +485,14 @@ void ZxRenderer::catchUpToInstructionEnd()
 
 void ZxRenderer::setBorderColor(unsigned color)
 {
+    // The same colour again (the beeper and MIC share the port) changes nothing on the
+    // raster: it is drawn later, in one span.
+    if (m_borderColor == uint8_t(color & 7))
+        return;
     catchUpToInstructionEnd();
-    if (m_borderColor != uint8_t(color & 7)) {
-        stateChanged();
-        m_borderSteady = false;
-        m_rasterBorder = -1;
-    }
+    stateChanged();
+    m_borderSteady = false;
+    m_rasterBorder = -1;
     m_borderColor = uint8_t(color & 7);
 }
 
@@ -423,26 +506,22 @@ void ZxRenderer::setScreenPage(unsigned page)
     m_screenPage = int(page);
 }
 
-int64_t ZxRenderer::rasterTargetAtInstructionEnd() const
+bool ZxRenderer::beamReachesBeforeInstructionEnd(int64_t position) const
 {
-    if (!scheduler())
-        return m_rasterPos;
-    int duration = m_cpu ? m_cpu->getCurIoInstructionDuration() : 1;
-    uint64_t extra = duration > 1 ? uint64_t(duration - 1) * uint64_t(m_ticksPerTState) : 0;
-    uint64_t clock = masterClock() + extra;
-    int frameLength = m_tStatesPerLine * m_linesPerFrame;
-    uint64_t elapsed = clock > m_frameStart ? (clock - m_frameStart) / uint64_t(m_ticksPerTState) : 0;
-    return std::min<int64_t>(int64_t(m_intRasterPos) + int64_t(elapsed), int64_t(m_intRasterPos) + frameLength);
-}
-
-bool ZxRenderer::passedUndrawn(int line, int first, int last, int64_t target) const
-{
-    // The frame counts from the interrupt's raster position on: a position before it is
-    // drawn after the wrap.
-    int64_t position = int64_t(line) * m_tStatesPerLine + first;
-    if (position < m_intRasterPos)
-        position += int64_t(m_tStatesPerLine) * m_linesPerFrame;
-    return position < target && position + (last - first) >= m_rasterPos;
+    Scheduler* s = scheduler();
+    if (!s)
+        return position < m_rasterPos;
+    // The frame's T-states the beam has passed by then (as advanceTo counts them, at most
+    // a frame) exceed position's, compared without a division.
+    const int duration = m_cpu ? m_cpu->CpuZ80::getCurIoInstructionDuration() : 1;
+    const uint64_t ticks = uint64_t(m_ticksPerTState);
+    const uint64_t clock = s->getCurClock() + (duration > 1 ? uint64_t(duration - 1) * ticks : 0);
+    const int64_t fromInterrupt = position - m_intRasterPos;
+    if (fromInterrupt < 0)
+        return true;
+    if (fromInterrupt >= int64_t(m_tStatesPerLine) * m_linesPerFrame || clock <= m_frameStart)
+        return false;
+    return uint64_t(fromInterrupt + 1) * ticks <= clock - m_frameStart;
 }
 
 void ZxRenderer::vidMemWriteNotify(int page, unsigned offset)
@@ -451,21 +530,28 @@ void ZxRenderer::vidMemWriteNotify(int page, unsigned offset)
         return;
     // Only a byte that the beam has passed since the raster was last drawn must be drawn
     // with its old value first; anywhere else the write shows (or has shown) as it would,
-    // and the drawing waits, to be done in longer spans.
-    int64_t target = rasterTargetAtInstructionEnd();
+    // and the drawing waits, to be done in longer spans. A bitmap byte lies on one line,
+    // an attribute on eight; of those the first not drawn yet is the one to look at.
+    // (Paper never lies before the interrupt's raster position: no wrap.)
     unsigned cell = offset & 31;
-    int first = int(cell) * 4, last = first + 3;
-    bool passed;
+    int lines = 1;
+    int firstLine;
     if (offset < 0x1800) {
-        int y = int(((offset >> 5) & 0xC0) | ((offset >> 8) & 7) | ((offset >> 2) & 0x38));
-        passed = passedUndrawn(m_firstPaperLine + y, first, last, target);
+        firstLine = m_firstPaperLine + int(((offset >> 5) & 0xC0) | ((offset >> 8) & 7) | ((offset >> 2) & 0x38));
     } else {
-        int firstY = int((offset - 0x1800) >> 5) * 8;
-        passed = false;
-        for (int y = firstY; y < firstY + 8 && !passed; y++)
-            passed = passedUndrawn(m_firstPaperLine + y, first, last, target);
+        firstLine = m_firstPaperLine + int((offset - 0x1800) >> 5) * 8;
+        lines = 8;
     }
-    if (passed)
+    int64_t position = int64_t(firstLine) * m_tStatesPerLine + int64_t(cell) * 4;
+    if (position + 3 < m_rasterPos) {
+        int64_t drawnLines = lines == 1 ? 1 : (m_rasterPos - 3 - position + m_tStatesPerLine - 1) / m_tStatesPerLine;
+        if (drawnLines >= lines) {
+            stateChanged();
+            return;
+        }
+        position += drawnLines * m_tStatesPerLine;
+    }
+    if (beamReachesBeforeInstructionEnd(position))
         catchUpToInstructionEnd();
     stateChanged();
 }
@@ -484,7 +570,8 @@ const EmuPropertyTable* ZxVidMemAdapter::propertyTable() const
                     return false;
                 adapter.m_mem = ram;
                 adapter.m_data = ram->getAddrMask() ? nullptr : ram->getDataPtr();
-                adapter.m_dataSize = ram->getSize();
+                adapter.m_dataSize = adapter.m_data ? ram->getSize() : 0;
+                adapter.m_ram = ram;
                 return true;
             },
             nullptr),

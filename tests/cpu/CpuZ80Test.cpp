@@ -862,3 +862,166 @@ TEST_F(CpuZ80Fixture, StepRequestStopsAfterOneInstruction)
         }
     }
 }
+
+namespace {
+
+// Records each write with the scheduler's present and the processor's clock.
+struct TimedMemory : AddressableDevice {
+    explicit TimedMemory(CpuZ80* cpu) : cpu(cpu) {}
+    void writeByte(int addr, uint8_t value) override
+    {
+        writes.push_back({EmuObject::masterClock(), cpu->getClock(), addr, value});
+        bytes[addr & 0xFFF] = value;
+    }
+    uint8_t readByte(int addr) override { return bytes[addr & 0xFFF]; }
+    struct Write {
+        uint64_t present, clock;
+        int addr;
+        uint8_t value;
+        bool operator==(const Write& o) const
+        {
+            return present == o.present && clock == o.clock && addr == o.addr && value == o.value;
+        }
+    };
+    CpuZ80* cpu;
+    uint8_t bytes[0x1000] = {};
+    std::vector<Write> writes;
+};
+
+// A device whose events split the processor's runs every `period` ticks.
+struct Splitter : ActiveDevice {
+    explicit Splitter(uint64_t period) : period(period) {}
+    void operate() override { m_curClock += period; }
+    uint64_t period;
+};
+
+// Interrupts the processor at each of its events.
+struct Interrupter : ActiveDevice {
+    Interrupter(CpuZ80* cpu, uint64_t period) : cpu(cpu), period(period) {}
+    void operate() override
+    {
+        cpu->intRst(7);
+        m_curClock += period;
+    }
+    CpuZ80* cpu;
+    uint64_t period;
+};
+
+} // namespace
+
+// A repeating LDIR or LDDR goes on within its step while the run lasts, and the turns of
+// a delay loop are added at once; each iteration must still read and write at its own
+// time, and the run must leave R, MEMPTR, the flags and the clock as steps of their own
+// do, interrupts taken at the same times. Compared with a run that an event every tick
+// cuts into single steps.
+TEST(CpuZ80BlockRun, BlockCopiesAndDelayLoopsInARunMatchOneStepAtATime)
+{
+    const std::vector<uint8_t> delayLoop = {0x0B, 0x78, 0xB1, 0x20, 0xFB};
+    // The loops' heads have X and Y in their high byte, which BIT n,(HL) shows in F.
+    const int c_codeAddr = 0x6800;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> body;
+        uint16_t source, destination, count;
+        bool interrupts;
+    } cases[] = {
+        {"LDIR within RAM into the device", {0xED, 0xB0}, 0x2000, 0x8010, 300, false},
+        {"LDDR within RAM into the device", {0xED, 0xB8}, 0x2200, 0x8300, 300, false},
+        {"LDIR from the device into RAM", {0xED, 0xB0}, 0x8000, 0x3000, 200, false},
+        {"LDIR of one byte", {0xED, 0xB0}, 0x2000, 0x8000, 1, false},
+        {"LDIR with interrupts", {0xED, 0xB0}, 0x2000, 0x8010, 1000, true},
+        {"delay loop", delayLoop, 0, 0, 3000, false},
+        {"delay loop with interrupts", delayLoop, 0, 0, 3000, true},
+        {"delay loop of two turns", delayLoop, 0, 0, 2, false},
+        // HL on the byte the interrupt counts up (7800h): BIT 3,(HL); JR Z waits for the
+        // eighth interrupt from 0, BIT 3,(HL); JR NZ for the eighth from 8.
+        {"poll loop with JR Z until interrupts", {0xCB, 0x5E, 0x28, 0xFC}, 0x7800, 0, 0, true},
+        {"poll loop with JR NZ until interrupts", {0xCB, 0x5E, 0x20, 0xFC}, 0x7800, 0, 8, true},
+    };
+    struct State {
+        std::vector<TimedMemory::Write> writes;
+        uint16_t pc, bc, de, hl, af, wz;
+        std::vector<uint8_t> ram;
+    };
+    for (const Case& c : cases) {
+        State states[2];
+        for (int cut = 0; cut < 2; cut++) {
+            TestHost::reset();
+            Emulation emulation;
+            emulation.setFrequency(14000000); // 4 ticks a T-state
+            CpuZ80 cpu;
+            Ram ram(0x8000);
+            TimedMemory device(&cpu);
+            AddrSpace space;
+            space.addRange(0x0000, 0x7FFF, &ram, 0);
+            space.addRange(0x8000, 0x8FFF, &device, 0);
+            ASSERT_TRUE(cpu.setProperty("frequency", EmuValuesList("3500000")));
+            cpu.attachAddrSpace(&space);
+            cpu.reset();
+            for (int i = 0; i < 0x1000; i++) {
+                ram.writeByte(0x2000 + i, uint8_t(i * 7 + 1));
+                device.bytes[i] = uint8_t(i * 5 + 3);
+            }
+            // LD A,5Ah; the body; LD A,R; LD (8FFEh),A; DI; HALT: the last write gives
+            // the time the body ended and R then.
+            std::vector<uint8_t> code = {0x3E, 0x5A};
+            code.insert(code.end(), c.body.begin(), c.body.end());
+            code.insert(code.end(), {0xED, 0x5F, 0x32, 0xFE, 0x8F, 0xF3, 0x76});
+            for (size_t i = 0; i < code.size(); i++)
+                ram.writeByte(int(c_codeAddr + i), code[i]);
+            // At 38h: PUSH AF; PUSH HL; LD A,R; LD (8FFDh),A; LD HL,0; ADD HL,SP; INC HL;
+            // INC HL; LD A,(HL); LD (8FFCh),A (F as interrupted); LD HL,7800h; INC (HL);
+            // POP HL; POP AF; EI; RET.
+            const uint8_t handler[] = {0xF5, 0xE5, 0xED, 0x5F, 0x32, 0xFD, 0x8F, 0x21, 0x00, 0x00, 0x39, 0x23,
+                                       0x23, 0x7E, 0x32, 0xFC, 0x8F, 0x21, 0x00, 0x78, 0x34, 0xE1, 0xF1, 0xFB,
+                                       0xC9};
+            bool poll = c.body[0] == 0xCB;
+            if (poll)
+                ram.writeByte(0x7800, uint8_t(c.count));
+            for (size_t i = 0; i < sizeof handler; i++)
+                ram.writeByte(int(0x38 + i), handler[i]);
+            cpu.setPC(c_codeAddr);
+            cpu.setSP(0x7000);
+            cpu.setIM(1);
+            cpu.setIFF(c.interrupts);
+            cpu.setBC(poll ? 0 : c.count);
+            cpu.setDE(c.destination);
+            cpu.setHL(c.source);
+            cpu.syncronize();
+            Splitter splitter(cut ? 1 : 997 * 4 + 1);
+            splitter.syncronize();
+            Interrupter interrupter(&cpu, 3001 * 4 + 3);
+            if (c.interrupts)
+                interrupter.syncronize();
+            emulation.exec(uint64_t(poll ? 9 * 3001 : c.count) * 40 * 4 + 400);
+            EXPECT_TRUE(cpu.isHalted()) << c.what;
+            State& s = states[cut];
+            s.writes = device.writes;
+            s.pc = cpu.getPC();
+            s.bc = cpu.getBC();
+            s.de = cpu.getDE();
+            s.hl = cpu.getHL();
+            s.af = cpu.getAF();
+            s.wz = cpu.getWZ();
+            s.ram.assign(ram.getDataPtr(), ram.getDataPtr() + 0x8000);
+            if (c.interrupts)
+                emulation.unregisterActiveDevice(&interrupter);
+            emulation.unregisterActiveDevice(&splitter);
+            emulation.unregisterActiveDevice(&cpu);
+        }
+        size_t copied = c.body[0] == 0xED && c.destination >= 0x8000 ? c.count : 0u;
+        size_t interrupts = 0;
+        for (const auto& write : states[1].writes)
+            interrupts += write.addr == 0xFFD;
+        EXPECT_EQ(states[1].writes.size(), copied + 2 * interrupts + 1) << c.what;
+        EXPECT_EQ(interrupts > 0, c.interrupts) << c.what;
+        EXPECT_TRUE(states[0].writes == states[1].writes) << c.what;
+        EXPECT_EQ(states[0].pc, states[1].pc) << c.what;
+        EXPECT_EQ(states[0].bc, states[1].bc) << c.what;
+        EXPECT_EQ(states[0].de, states[1].de) << c.what;
+        EXPECT_EQ(states[0].hl, states[1].hl) << c.what;
+        EXPECT_EQ(states[0].af, states[1].af) << c.what;
+        EXPECT_EQ(states[0].wz, states[1].wz) << c.what;
+        EXPECT_TRUE(states[0].ram == states[1].ram) << c.what;
+    }
+}

@@ -47,7 +47,9 @@ struct GsCardRig {
         return obj;
     }
 
-    explicit GsCardRig(const std::string& romFile)
+    // inPlaceLow: 4000-5FFF straight on the RAM (as the machine's configuration maps it),
+    // the window at 6000-7FFF alone.
+    explicit GsCardRig(const std::string& romFile, bool inPlaceLow = false)
     {
         rom = own(new Rom(0x8000, romFile, 0));
         fixedRam = own(new Ram(0x4000));
@@ -59,7 +61,12 @@ struct GsCardRig {
             pager->attachPage(page, own(new Ram(0x8000)));
         bus = own(new AddrSpace);
         bus->addRange(0x0000, 0x3FFF, rom, 0);
-        bus->addRange(0x4000, 0x7FFF, window, 0);
+        if (inPlaceLow) {
+            bus->addRange(0x4000, 0x5FFF, fixedRam, 0);
+            bus->addRange(0x6000, 0x7FFF, window, 0x2000);
+        } else {
+            bus->addRange(0x4000, 0x7FFF, window, 0);
+        }
         bus->addRange(0x8000, 0xFFFF, pager, 0);
 
         card = own(new GsInternalPorts);
@@ -275,14 +282,14 @@ TEST_F(GsFirmwareFixture, TheLazyCardGivesTheHostAndTheMixerWhatTheSteppedOneDoe
         uint64_t skippedTurns = 0;
         int hookedTurns = 0;
     };
-    auto session = [&](bool lazily, bool hooked) {
+    auto session = [&](bool lazily, bool hooked, bool inPlaceLow) {
         Session result;
         PollingHost host;
         // 23h the number of pages (answered in the data port), then a channel, its volume
         // and samples, twice.
         host.steps = {{0x00, 0x23}, {0x00, 0x04}, {0x3F, 0x05}, {0xFF, 0x06}, {0x00, 0x06},
                       {0x02, 0x04}, {0x20, 0x05}, {0x80, 0x06}, {0x40, 0x06}, {0x00, 0x23}};
-        GsCardRig rig(romFile);
+        GsCardRig rig(romFile, inPlaceLow);
         TurnCounter counter;
         host.ports = rig.host;
         if (lazily)
@@ -308,13 +315,15 @@ TEST_F(GsFirmwareFixture, TheLazyCardGivesTheHostAndTheMixerWhatTheSteppedOneDoe
     struct Case {
         const char* name;
         bool hooked;
+        bool inPlaceLow;
     };
-    for (const Case& c : {Case{"plain", false}, Case{"a hook on the loop", true}}) {
+    for (const Case& c : {Case{"plain", false, false}, Case{"a hook on the loop", true, false},
+                          Case{"the window's lower half in place", false, true}}) {
         SCOPED_TRACE(c.name);
-        Session stepped = session(false, c.hooked);
+        Session stepped = session(false, c.hooked, c.inPlaceLow);
         TearDown();
         SetUp();
-        Session lazy = session(true, c.hooked);
+        Session lazy = session(true, c.hooked, c.inPlaceLow);
         TearDown();
         SetUp();
         EXPECT_EQ(stepped.hostLog.size(), 12u) << "every command taken, both answers read";
