@@ -425,6 +425,28 @@ void Psg3910::planNextEvent()
     m_nextEventTick = step == NO_STEP ? NO_STEP : stepTick(step);
 }
 
+// The wraps of one heard generator (the noise or the envelope) that come before any other
+// heard change and before the present, when it wraps every `every` steps from step on: more
+// than one is worth a run. endStep is the first step from the present on, found once.
+uint64_t Psg3910::wrapsAlone(uint64_t step, uint64_t every, bool noiseToo, bool envelopeToo, uint64_t now,
+                             uint64_t& endStep) const
+{
+    uint64_t other = m_pendingStep;
+    if (noiseToo)
+        other = std::min(other, m_noise.nextWrap);
+    if (envelopeToo)
+        other = std::min(other, m_envelope.nextWrap);
+    for (const Channel& channel : m_channels)
+        if (channel.isToneHeard)
+            other = std::min(other, channel.tone.nextWrap);
+    if (other <= step + every)
+        return 0;
+    if (endStep == NO_STEP)
+        endStep = firstStepFrom(now);
+    uint64_t end = std::min(other, endStep);
+    return (end - 1 - step) / every + 1;
+}
+
 // Every heard step that starts before the present.
 void Psg3910::runEvents(uint64_t now)
 {
@@ -433,44 +455,20 @@ void Psg3910::runEvents(uint64_t now)
         uint64_t step = m_nextEventStep;
         if (m_isNoiseHeard && m_noise.nextWrap == step) {
             // The noise alone moving: its wraps before the next other change taken at once.
-            uint64_t other = m_pendingStep;
-            if (m_isEnvelopeHeard)
-                other = std::min(other, m_envelope.nextWrap);
-            for (const Channel& channel : m_channels)
-                if (channel.isToneHeard)
-                    other = std::min(other, channel.tone.nextWrap);
-            uint64_t every = m_noise.stepsPerWrap();
-            if (other > step + every) {
-                if (endStep == NO_STEP)
-                    endStep = firstStepFrom(now);
-                uint64_t end = std::min(other, endStep);
-                uint64_t wraps = (end - 1 - step) / every + 1;
-                if (wraps > 1) {
-                    takeNoiseRun(wraps);
-                    planNextEvent();
-                    continue;
-                }
+            uint64_t wraps = wrapsAlone(step, m_noise.stepsPerWrap(), false, m_isEnvelopeHeard, now, endStep);
+            if (wraps > 1) {
+                takeNoiseRun(wraps);
+                planNextEvent();
+                continue;
             }
         }
         if (m_isEnvelopeHeard && m_envelope.nextWrap == step) {
             // Likewise the envelope alone moving.
-            uint64_t other = m_pendingStep;
-            if (m_isNoiseHeard)
-                other = std::min(other, m_noise.nextWrap);
-            for (const Channel& channel : m_channels)
-                if (channel.isToneHeard)
-                    other = std::min(other, channel.tone.nextWrap);
-            uint64_t every = m_envelope.stepsPerWrap();
-            if (other > step + every) {
-                if (endStep == NO_STEP)
-                    endStep = firstStepFrom(now);
-                uint64_t end = std::min(other, endStep);
-                uint64_t wraps = (end - 1 - step) / every + 1;
-                if (wraps > 1) {
-                    takeEnvelopeRun(wraps);
-                    planNextEvent();
-                    continue;
-                }
+            uint64_t wraps = wrapsAlone(step, m_envelope.stepsPerWrap(), m_isNoiseHeard, false, now, endStep);
+            if (wraps > 1) {
+                takeEnvelopeRun(wraps);
+                planNextEvent();
+                continue;
             }
         }
         takeStep(step);

@@ -104,6 +104,8 @@ private:
     void takeNoiseRun(uint64_t wraps);
     void takeEnvelopeRun(uint64_t wraps);
     void planNextEvent();
+    uint64_t wrapsAlone(uint64_t step, uint64_t every, bool noiseToo, bool envelopeToo, uint64_t now,
+                        uint64_t& endStep) const;
     void runEvents(uint64_t now);
 
     static const int STEP_CLOCKS = 8;

@@ -15,19 +15,11 @@
 #include "machines/korvet/Korvet.h"
 #include "machines/rk/Mikrosha.h"
 #include "tests/machines/MachineFixture.h"
+#include "tests/support/EmulationFixture.h"
 
 namespace {
 
-struct PitStatsFixture : ::testing::Test {
-    Emulation* emulation = nullptr;
-    void SetUp() override
-    {
-        TestHost::reset();
-        emulation = new Emulation;
-        emulation->setFrequency(16000000);
-    }
-    void TearDown() override { delete emulation; }
-};
+using PitStatsFixture = EmulationFixture;
 
 } // namespace
 
