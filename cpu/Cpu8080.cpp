@@ -808,8 +808,12 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
 {
     uint16_t pc = m_pc;
     const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
-    if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath ||
-        (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage)
+    if (!page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage) {
+        // Code beside registers: the run of memory that holds the instruction is its page.
+        if (page || !(page = splitCodePage(pc)))
+            return false;
+    }
+    if (hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
         return false;
     uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
     pc = uint16_t(pc + 1);
@@ -907,17 +911,21 @@ OVRIX_ALWAYS_INLINE unsigned waitIndex(uint8_t opcode, int clocks)
 // registers and test the clock alone. Each stores the clock and the scheduler's present
 // before its body, for the devices that IN and OUT call. Out of line, so that an
 // operateUntil that declines needs no stack frame.
-template <bool t_waitsByTable>
+//
+// t_beside: the run of code in the memory of a page shared with registers (its own
+// expansion, so that the run in the in-place pages is as it was). Each ends with
+// c_switchRun, before the step, where the code moves to the other's pages.
+template <bool t_waitsByTable, bool t_beside>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
+int Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
     if (t_waitsByTable) {
         if (m_opcodeWaitsOf != m_cpuWaits)
             learnOpcodeWaits();
         if (!m_opcodeWaitTables)
-            return false;
+            return 0;
     } else if (m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch) {
         updateStepCosts();
     }
@@ -932,8 +940,9 @@ bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugReq
             const uint64_t kDiv = uint64_t(int64_t(m_kDiv));
             for (;;) {
                 const unsigned pageIndex = pc >> AddrSpace::c_directPageBits;
-                const uint8_t* page = m_directReadPages[pageIndex];
-                if (!page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage || hasHookAt(pc))
+                const uint8_t* page = t_beside ? splitCodePage(pc) : m_directReadPages[pageIndex];
+                if (t_beside ? !page || hasHookAt(pc)
+                             : !page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage || hasHookAt(pc))
                     break;
                 unsigned tagOffset = 0;
                 if (t_waitsByTable) {
@@ -991,6 +1000,9 @@ bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugReq
             m_curClock = clock;
         }
         if (clocks == c_notInPlace) {
+            const bool inPlacePage = m_directReadPages[m_pc >> AddrSpace::c_directPageBits] != nullptr;
+            if (!t_waitsByTable && !refused && (t_beside ? inPlacePage : !inPlacePage && splitCodePage(m_pc)))
+                return c_switchRun;
             // One step of any other kind, as operate() takes it.
             const uint64_t start = m_curClock;
             now = start;
@@ -1021,9 +1033,17 @@ bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugR
 {
     // Code that is not in place keeps each step on the bus, and so does a policy that sees
     // every step and has no opcode tables: the scheduler's own loop serves those for less.
-    if (!m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
-        return false;
-    if (m_waitsOffFastPath)
-        return runInPlace<true>(lastClock, now, debugRequest);
-    return runInPlace<false>(lastClock, now, debugRequest);
+    // Code beside registers runs in place without a policy that sees every step.
+    for (;;) {
+        int ran;
+        if (m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
+            ran = m_waitsOffFastPath ? runInPlace<true, false>(lastClock, now, debugRequest)
+                                     : runInPlace<false, false>(lastClock, now, debugRequest);
+        else if (!m_waitsOffFastPath && splitCodePage(m_pc))
+            ran = runInPlace<false, true>(lastClock, now, debugRequest);
+        else
+            return false;
+        if (ran != c_switchRun)
+            return ran != 0;
+    }
 }
