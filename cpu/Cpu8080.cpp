@@ -912,20 +912,19 @@ OVRIX_ALWAYS_INLINE unsigned waitIndex(uint8_t opcode, int clocks)
 // before its body, for the devices that IN and OUT call. Out of line, so that an
 // operateUntil that declines needs no stack frame.
 //
-// t_beside: the run of code in the memory of a page shared with registers (its own
-// expansion, so that the run in the in-place pages is as it was). Each ends with
-// c_switchRun, before the step, where the code moves to the other's pages.
+// t_beside: the run of code in the memory of a page shared with registers, an expansion
+// of its own, so that the run over the in-place pages is as it was.
 template <bool t_waitsByTable, bool t_beside>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-int Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
+bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest)
 {
     if (t_waitsByTable) {
         if (m_opcodeWaitsOf != m_cpuWaits)
             learnOpcodeWaits();
         if (!m_opcodeWaitTables)
-            return 0;
+            return false;
     } else if (m_stepCostKDiv != m_kDiv || m_stepCostStretch != m_clockStretch) {
         updateStepCosts();
     }
@@ -1000,9 +999,12 @@ int Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequ
             m_curClock = clock;
         }
         if (clocks == c_notInPlace) {
-            const bool inPlacePage = m_directReadPages[m_pc >> AddrSpace::c_directPageBits] != nullptr;
-            if (!t_waitsByTable && !refused && (t_beside ? inPlacePage : !inPlacePage && splitCodePage(m_pc)))
-                return c_switchRun;
+            // The run beside registers hands over to the run over the in-place pages, which
+            // does not look back (code entering the shared page from it is stepped on the
+            // bus until the run ends): that run's steps cost as they did.
+            if (t_beside && !refused && m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
+                return m_waitsOffFastPath ? runInPlace<true, false>(lastClock, now, debugRequest)
+                                          : runInPlace<false, false>(lastClock, now, debugRequest);
             // One step of any other kind, as operate() takes it.
             const uint64_t start = m_curClock;
             now = start;
@@ -1033,17 +1035,13 @@ bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugR
 {
     // Code that is not in place keeps each step on the bus, and so does a policy that sees
     // every step and has no opcode tables: the scheduler's own loop serves those for less.
-    // Code beside registers runs in place without a policy that sees every step.
-    for (;;) {
-        int ran;
-        if (m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
-            ran = m_waitsOffFastPath ? runInPlace<true, false>(lastClock, now, debugRequest)
-                                     : runInPlace<false, false>(lastClock, now, debugRequest);
-        else if (!m_waitsOffFastPath && splitCodePage(m_pc))
-            ran = runInPlace<false, true>(lastClock, now, debugRequest);
-        else
-            return false;
-        if (ran != c_switchRun)
-            return ran != 0;
+    if (m_directReadPages[m_pc >> AddrSpace::c_directPageBits]) {
+        if (m_waitsOffFastPath)
+            return runInPlace<true, false>(lastClock, now, debugRequest);
+        return runInPlace<false, false>(lastClock, now, debugRequest);
     }
+    // Code beside registers runs in place without a policy that sees every step.
+    if (m_waitsOffFastPath || !splitCodePage(m_pc))
+        return false;
+    return runInPlace<false, true>(lastClock, now, debugRequest);
 }

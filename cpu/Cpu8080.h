@@ -91,11 +91,8 @@ private:
     static constexpr unsigned c_lastOpcodeInPage = AddrSpace::c_directPageMask - 1;
     bool passesWaitPolicy() const;
     bool commonStep();
-    // A run's result: 0 where it declines, 1 where it ran, or the code moved to the pages
-    // of the other kind of run.
-    static constexpr int c_switchRun = 2;
     template <bool t_waitsByTable, bool t_beside>
-    int runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest);
+    bool runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest);
     void updateStepCosts();
     void learnOpcodeWaits();
     void learnFetchTag(uint16_t pc, const uint8_t* page);
