@@ -438,6 +438,7 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
         tables.untaggedWritePages[p] = nullptr;
         tables.splitReadBytes[p] = nullptr;
         tables.splitWriteBytes[p] = nullptr;
+        tables.splitCodeRuns[p] = SplitCodeRun{nullptr, 0, 0};
         if (!keepsPages)
             continue;
         unsigned a = p << c_pageBits;
@@ -457,6 +458,7 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
             if (any) {
                 tables.splitReadBytes[p] = bytes.get();
                 tables.splitReadByteTables.push_back(std::move(bytes));
+                tables.splitCodeRuns[p] = longestCodeRun(readPage.split);
             }
         }
         const Page& splitWritePage = tables.writePages[decoded];
@@ -484,6 +486,38 @@ void AddrSpace::fillPageTables(PageTables& tables, std::vector<AddrSpaceMapper*>
         if (writePage.kind == PageKind::Direct && writePage.tag == 0)
             tables.untaggedWritePages[p] = writePage.data;
     }
+}
+
+AddrSpace::SplitCodeRun AddrSpace::longestCodeRun(const Page* bytes)
+{
+    // One memory, byte after byte at consecutive places, with one tag: an opcode fetched
+    // from it reports the same tag as every other in the run.
+    auto inPlace = [](const Page& entry) {
+        return entry.kind == PageKind::Direct || entry.kind == PageKind::DirectUntagged;
+    };
+    unsigned bestFirst = 0, bestLength = 0;
+    for (unsigned first = 0; first < c_pageSize;) {
+        if (!inPlace(bytes[first])) {
+            ++first;
+            continue;
+        }
+        unsigned end = first + 1;
+        while (end < c_pageSize && bytes[end].kind == bytes[first].kind && bytes[end].tag == bytes[first].tag &&
+               bytes[end].data == bytes[first].data + (end - first))
+            ++end;
+        if (end - first > bestLength) {
+            bestFirst = first;
+            bestLength = end - first;
+        }
+        first = end;
+    }
+    if (bestLength < 3)
+        return SplitCodeRun{nullptr, 0, 0};
+    // The page's first byte need not be in the memory: the pointer is made without
+    // arithmetic outside it, and is only ever indexed inside the run.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(bytes[bestFirst].data);
+    const uint8_t* page = reinterpret_cast<const uint8_t*>(first - bestFirst);
+    return SplitCodeRun{page, bestFirst, bestLength - 2};
 }
 
 void AddrSpace::splitPage(PageTables& tables, Page& page, const RangeTable& table, int firstAddr, bool forWrite,

@@ -131,6 +131,16 @@ public:
         return bytes ? bytes[addr & c_directPageMask] : nullptr;
     }
 
+    // In a page that the ranges split, the page pointer of its longest run of plain memory
+    // (indexed by the address's low byte, as an in-place page is, and valid inside the run
+    // alone) where an instruction of up to three bytes at addr lies wholly in that run; else
+    // null. Code running beside registers is then executed as from an in-place page.
+    OVRIX_ALWAYS_INLINE const uint8_t* getSplitCodePage(unsigned addr) const
+    {
+        const SplitCodeRun& run = m_tables->splitCodeRuns[addr >> c_directPageBits];
+        return (addr & c_directPageMask) - run.first < run.opcodeSpan ? run.page : nullptr;
+    }
+
     // Where a user keeps this space's in-place pages (writeSlot may be null): the slots get
     // the current arrays now and on every change, until the user is detached. A space that
     // goes away leaves arrays without any pages in them. A listener is told after each change.
@@ -194,6 +204,15 @@ private:
     static constexpr unsigned c_pagedSpaceSize = 0x10000;
     static constexpr unsigned c_pageCount = c_pagedSpaceSize / c_pageSize;
 
+    // A split page's run of memory that code is fetched from in place: the opcodes at
+    // offsets first .. first + opcodeSpan - 1 have their operands in the run (opcodeSpan is
+    // the run's length less two; 0 for a page without such a run).
+    struct SplitCodeRun {
+        const uint8_t* page;
+        unsigned first;
+        unsigned opcodeSpan;
+    };
+
     // The decoding of one selection of the selectors seen through.
     struct PageTables {
         Page readPages[c_pageCount];
@@ -206,6 +225,7 @@ private:
         // null where the byte is not plain memory; null for the other pages.
         const uint8_t* const* splitReadBytes[c_pageCount];
         uint8_t* const* splitWriteBytes[c_pageCount];
+        SplitCodeRun splitCodeRuns[c_pageCount];
         std::vector<std::unique_ptr<const uint8_t*[]>> splitReadByteTables;
         std::vector<std::unique_ptr<uint8_t*[]>> splitWriteByteTables;
         std::vector<std::unique_ptr<Page[]>> splitPages; // the tables of the Split pages
@@ -225,6 +245,7 @@ private:
     static constexpr int c_maxSelections = 256;
 
     static void addToTable(RangeTable& table, int first, int last, AddressableDevice* device, int offset);
+    static SplitCodeRun longestCodeRun(const Page* bytes);
     // Index of the range that decodes a, or -1 when the access is unmapped.
     static int findRange(const RangeTable& table, int a);
     static int candidateRange(const RangeTable& table, int a);

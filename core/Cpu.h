@@ -115,6 +115,13 @@ public:
         return m_splitByteSpace ? m_splitByteSpace->getSplitWriteByte(addr) : nullptr;
     }
 
+    // The same page's run of memory that holds the whole instruction at addr, as its page
+    // pointer (indexed by addr's low byte), or null.
+    OVRIX_ALWAYS_INLINE const uint8_t* splitCodePage(unsigned addr) const
+    {
+        return m_splitByteSpace ? m_splitByteSpace->getSplitCodePage(addr) : nullptr;
+    }
+
 protected:
     // Tells the platform core that the interrupt-enable output changed.
     void coreInte(bool isActive);

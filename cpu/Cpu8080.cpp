@@ -808,8 +808,12 @@ OVRIX_ALWAYS_INLINE bool Cpu8080::commonStep()
 {
     uint16_t pc = m_pc;
     const uint8_t* page = m_directReadPages[pc >> AddrSpace::c_directPageBits];
-    if (!page || hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath ||
-        (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage)
+    if (!page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage) {
+        // Code beside registers: the run of memory that holds the instruction is its page.
+        if (page || !(page = splitCodePage(pc)))
+            return false;
+    }
+    if (hasHookAt(pc) || m_isHalted || m_eiDelay || m_waitsOffFastPath)
         return false;
     uint8_t opcode = page[pc & AddrSpace::c_directPageMask];
     pc = uint16_t(pc + 1);
@@ -907,7 +911,10 @@ OVRIX_ALWAYS_INLINE unsigned waitIndex(uint8_t opcode, int clocks)
 // registers and test the clock alone. Each stores the clock and the scheduler's present
 // before its body, for the devices that IN and OUT call. Out of line, so that an
 // operateUntil that declines needs no stack frame.
-template <bool t_waitsByTable>
+//
+// t_beside: the run of code in the memory of a page shared with registers, an expansion
+// of its own, so that the run over the in-place pages is as it was.
+template <bool t_waitsByTable, bool t_beside>
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
@@ -932,8 +939,9 @@ bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugReq
             const uint64_t kDiv = uint64_t(int64_t(m_kDiv));
             for (;;) {
                 const unsigned pageIndex = pc >> AddrSpace::c_directPageBits;
-                const uint8_t* page = m_directReadPages[pageIndex];
-                if (!page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage || hasHookAt(pc))
+                const uint8_t* page = t_beside ? splitCodePage(pc) : m_directReadPages[pageIndex];
+                if (t_beside ? !page || hasHookAt(pc)
+                             : !page || (pc & AddrSpace::c_directPageMask) >= c_lastOpcodeInPage || hasHookAt(pc))
                     break;
                 unsigned tagOffset = 0;
                 if (t_waitsByTable) {
@@ -991,6 +999,12 @@ bool Cpu8080::runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugReq
             m_curClock = clock;
         }
         if (clocks == c_notInPlace) {
+            // The run beside registers hands over to the run over the in-place pages, which
+            // does not look back (code entering the shared page from it is stepped on the
+            // bus until the run ends): that run's steps cost as they did.
+            if (t_beside && !refused && m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
+                return m_waitsOffFastPath ? runInPlace<true, false>(lastClock, now, debugRequest)
+                                          : runInPlace<false, false>(lastClock, now, debugRequest);
             // One step of any other kind, as operate() takes it.
             const uint64_t start = m_curClock;
             now = start;
@@ -1021,9 +1035,13 @@ bool Cpu8080::operateUntil(uint64_t lastClock, uint64_t& now, Cpu* const* debugR
 {
     // Code that is not in place keeps each step on the bus, and so does a policy that sees
     // every step and has no opcode tables: the scheduler's own loop serves those for less.
-    if (!m_directReadPages[m_pc >> AddrSpace::c_directPageBits])
+    if (m_directReadPages[m_pc >> AddrSpace::c_directPageBits]) {
+        if (m_waitsOffFastPath)
+            return runInPlace<true, false>(lastClock, now, debugRequest);
+        return runInPlace<false, false>(lastClock, now, debugRequest);
+    }
+    // Code beside registers runs in place without a policy that sees every step.
+    if (m_waitsOffFastPath || !splitCodePage(m_pc))
         return false;
-    if (m_waitsOffFastPath)
-        return runInPlace<true>(lastClock, now, debugRequest);
-    return runInPlace<false>(lastClock, now, debugRequest);
+    return runInPlace<false, true>(lastClock, now, debugRequest);
 }

@@ -91,7 +91,7 @@ private:
     static constexpr unsigned c_lastOpcodeInPage = AddrSpace::c_directPageMask - 1;
     bool passesWaitPolicy() const;
     bool commonStep();
-    template <bool t_waitsByTable>
+    template <bool t_waitsByTable, bool t_beside>
     bool runInPlace(uint64_t lastClock, uint64_t& now, Cpu* const* debugRequest);
     void updateStepCosts();
     void learnOpcodeWaits();

@@ -579,6 +579,74 @@ TEST_F(AddrSpaceFixture, SplitPageOffersRamBytesForWritingThroughTheSelection)
     EXPECT_TRUE(registers.writes.empty());
 }
 
+// Code beside registers is fetched in place from the longest run of one memory in its page
+// (through the selector's current page): an opcode whose two following bytes are in that
+// run gets the run's page pointer, which reads the bytes the split tables offer; any other,
+// none. A run broken by another memory or too short for an instruction is no run.
+TEST_F(AddrSpaceFixture, SplitPageOffersItsLongestMemoryRunForCode)
+{
+    Ram ramA(0x10000), ramB(0x10000);
+    Probe registers(0xA0);
+    struct Range {
+        int first, last;
+        AddressableDevice* device;
+        int offset;
+    };
+    struct Map {
+        const char* name;
+        std::vector<Range> ranges;
+        std::vector<std::pair<unsigned, bool>> opcodes; // address, whether in the run
+    };
+    const Map maps[] = {
+        {"RAM below registers",
+         {{0xFF00, 0xFFDF, &ramA, 0xFF00}, {0xFFE0, 0xFFFF, &registers, 0}},
+         {{0xFF00, true}, {0xFFC0, true}, {0xFFDD, true}, {0xFFDE, false}, {0xFFDF, false}, {0xFFE0, false},
+          {0xFE10, false}}},
+        {"RAM above registers, from the memory's start",
+         {{0xFF00, 0xFF0F, &registers, 0}, {0xFF10, 0xFFFF, &ramA, 0}},
+         {{0xFF0F, false}, {0xFF10, true}, {0xFFFD, true}, {0xFFFE, false}}},
+        {"two runs, the longer one taken",
+         {{0xFF00, 0xFF3F, &ramA, 0}, {0xFF40, 0xFF4F, &registers, 0}, {0xFF50, 0xFFFF, &ramA, 0x1000}},
+         {{0xFF10, false}, {0xFF50, true}, {0xFFFD, true}}},
+        {"two memories side by side",
+         {{0xFF00, 0xFF7F, &ramA, 0}, {0xFF80, 0xFFEF, &ramB, 0}, {0xFFF0, 0xFFFF, &registers, 0}},
+         {{0xFF00, true}, {0xFF7D, true}, {0xFF7E, false}, {0xFF90, false}}},
+        {"two bytes of memory", {{0xFF00, 0xFFFD, &registers, 0}, {0xFFFE, 0xFFFF, &ramA, 0}}, {{0xFFFE, false}}},
+    };
+    for (const Map& map : maps) {
+        AddrSpace space;
+        for (const Range& r : map.ranges)
+            space.addRange(r.first, r.last, r.device, r.offset);
+        space.readByte(0);
+        for (const auto& [addr, inRun] : map.opcodes) {
+            const uint8_t* page = space.getSplitCodePage(addr);
+            if (!inRun) {
+                EXPECT_EQ(page, nullptr) << map.name << " " << std::hex << addr;
+                continue;
+            }
+            ASSERT_NE(page, nullptr) << map.name << " " << std::hex << addr;
+            for (unsigned a = addr; a < addr + 3; a++)
+                EXPECT_EQ(page + (a & 0xFF), space.getSplitReadByte(a)) << map.name << " " << std::hex << a;
+        }
+    }
+    EXPECT_TRUE(registers.reads.empty());
+
+    // Through a selector: the run of the current page.
+    Ram page0(0x100), page1(0x100);
+    AddrSpaceMapper mapper(2);
+    mapper.attachPage(0, &page0);
+    mapper.attachPage(1, &page1);
+    AddrSpace space;
+    space.addRange(0xFF00, 0xFFDF, &mapper, 0);
+    space.addRange(0xFFE0, 0xFFFF, &registers, 0);
+    EXPECT_EQ(space.getSplitCodePage(0xFFC0), nullptr); // waits for the first build
+    space.readByte(0);
+    EXPECT_EQ(space.getSplitCodePage(0xFFC0) + 0xC0, page0.getDataPtr() + 0xC0);
+    mapper.setCurPage(1);
+    space.readByte(0);
+    EXPECT_EQ(space.getSplitCodePage(0xFFC0) + 0xC0, page1.getDataPtr() + 0xC0);
+}
+
 // A selector seen through by one space alone hands that space its page's tables directly
 // on a switch; a second space that comes to see through it, and then goes, must each time
 // leave every space following every switch, with no access in between.

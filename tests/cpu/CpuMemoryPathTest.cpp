@@ -250,3 +250,81 @@ TEST_F(CpuMemoryPath, RegistersBesideCodeSeeTheSameAccessesInPlace)
     EXPECT_EQ(inPlace.log[0].substr(0, 9), "W 0001 00");
     EXPECT_NE(inPlace.log[0].find("PC=FF03 clock=0"), std::string::npos) << inPlace.log[0];
 }
+
+// Code beside registers, by steps and by runs: a stack and data in the shared page's RAM,
+// an instruction whose last operand is a register byte, and code fetched from the registers
+// themselves. Every register access has the status word, PC and clock it has on the bus.
+TEST_F(CpuMemoryPath, CodeBesideRegistersRunsAsOnTheBusUpToTheRegisters)
+{
+    struct Patch {
+        uint16_t addr;
+        std::vector<uint8_t> bytes;
+    };
+    const Patch program[] = {
+        {0xFF00,
+         {
+             0x32, 0xE1, 0xFF, // STA FFE1
+             0x21, 0xE3, 0xFF, // LXI H,FFE3
+             0x7E,             // MOV A,M
+             0x36, 0x55,       // MVI M,55
+             0x32, 0x40, 0xFF, // STA FF40, the RAM of the shared page
+             0x3A, 0x40, 0xFF, // LDA FF40
+             0x34,             // INR M
+             0x31, 0xD0, 0xFF, // LXI SP,FFD0, a stack in the shared page
+             0xCD, 0x20, 0xFF, // CALL FF20
+             0xC3, 0xDC, 0xFF, // JMP FFDC
+         }},
+        {0xFF20, {0xE5, 0x3C, 0xE1, 0xC9}}, // PUSH H, INR A, POP H, RET
+        // MVI E,07; LXI D with its high byte in the registers' first byte; then the
+        // registers' bytes (MOV B..E) run as code up to FFFF.
+        {0xFFDC, {0x1E, 0x07, 0x11, 0x34}},
+        {0x0000, {0xC3, 0x00, 0xFF}}, // JMP FF00
+    };
+    enum class Path { StepsInPlace, RunsInPlace, Bus };
+    struct Run {
+        std::vector<std::string> log;
+        std::vector<uint8_t> ram;
+        std::string registers;
+    };
+    const uint64_t lastClock = 40000;
+    auto run = [&](Path path) {
+        Ram ram(0x10000);
+        for (const Patch& patch : program)
+            std::copy(patch.bytes.begin(), patch.bytes.end(), ram.getDataPtr() + patch.addr);
+        Cpu8080 cpu;
+        EXPECT_TRUE(cpu.setFrequency(2000000));
+        Watcher registers;
+        registers.cpu = &cpu;
+        AddrSpace space;
+        space.addRange(0x0000, 0xFFDF, &ram, 0);
+        space.addRange(0xFFE0, 0xFFFF, &registers, 0);
+        BusOnly busOnly;
+        busOnly.space = &space;
+        cpu.attachAddrSpace(path == Path::Bus ? static_cast<AddressableDevice*>(&busOnly) : &space);
+        cpu.setPC(0xFF00);
+        Cpu* noRequest = nullptr;
+        while (cpu.getClock() <= lastClock) {
+            uint64_t now = 0;
+            if (path != Path::RunsInPlace || !cpu.operateUntil(lastClock, now, &noRequest))
+                cpu.operate();
+        }
+        char line[80];
+        snprintf(line, sizeof line, "PC=%04X AF=%04X BC=%04X DE=%04X HL=%04X SP=%04X clock=%llu", cpu.getPC(),
+                 cpu.getAF(), cpu.getBC(), cpu.getDE(), cpu.getHL(), cpu.getSP(),
+                 static_cast<unsigned long long>(cpu.getClock()));
+        return Run{registers.log, std::vector<uint8_t>(ram.getDataPtr(), ram.getDataPtr() + 0x10000), line};
+    };
+    Run onBus = run(Path::Bus);
+    ASSERT_GT(onBus.log.size(), 100u);
+    // The LXI's high byte, read from the registers, and the registers' first opcode fetch.
+    const std::string firstLoop = onBus.log[5] + " / " + onBus.log[6];
+    EXPECT_EQ(firstLoop.substr(0, 20), "R 0000 40 status=82 ") << firstLoop;
+    EXPECT_NE(firstLoop.find("R 0001 41 status=A2 PC=FFE2"), std::string::npos) << firstLoop;
+    for (Path path : {Path::StepsInPlace, Path::RunsInPlace}) {
+        SCOPED_TRACE(path == Path::StepsInPlace ? "steps" : "runs");
+        Run inPlace = run(path);
+        EXPECT_EQ(inPlace.log, onBus.log);
+        EXPECT_EQ(inPlace.registers, onBus.registers);
+        EXPECT_TRUE(inPlace.ram == onBus.ram);
+    }
+}

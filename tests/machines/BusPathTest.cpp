@@ -30,6 +30,28 @@ struct BusOnlySpace : AddressableDevice {
 const uint8_t c_mxPageLoop[] = {0xF3, 0x32, 0xFD, 0xFF, 0x46, 0x32, 0xFC, 0xFF, 0x70,
                                 0x23, 0x7C, 0xE6, 0x3F, 0x67, 0xC3, 0xC1, 0xFF};
 
+// The same copy with the byte stored by a subroutine in the RAM page, the stack in the
+// shared page: the code moves between that page and the in-place pages on every byte.
+//   8000 70 23 7C E6 3F 67 C9  MOV M,B; INX H; MOV A,H; ANI 3F; MOV H,A; RET
+//   FFC0 31 B0 FF  LXI SP,FFB0
+//   FFC3 21 00 00  LXI H,0
+//   FFC6 F3        DI
+//   FFC7 32 FD FF  STA FFFD
+//   FFCA 46        MOV B,M
+//   FFCB 32 FC FF  STA FFFC
+//   FFCE CD 00 80  CALL 8000
+//   FFD1 C3 C7 FF  JMP FFC7
+std::string mxPageCallImage()
+{
+    std::string image(0xFFD4 - 0x8000, '\0');
+    const uint8_t subroutine[] = {0x70, 0x23, 0x7C, 0xE6, 0x3F, 0x67, 0xC9};
+    const uint8_t loop[] = {0x31, 0xB0, 0xFF, 0x21, 0x00, 0x00, 0xF3, 0x32, 0xFD, 0xFF,
+                            0x46, 0x32, 0xFC, 0xFF, 0xCD, 0x00, 0x80, 0xC3, 0xC7, 0xFF};
+    image.replace(0, sizeof subroutine, reinterpret_cast<const char*>(subroutine), sizeof subroutine);
+    image.replace(0xFFC0 - 0x8000, sizeof loop, reinterpret_cast<const char*>(loop), sizeof loop);
+    return image;
+}
+
 uint64_t hashBytes(const uint8_t* bytes, size_t size)
 {
     uint64_t h = 1469598103934665603ull;
@@ -100,7 +122,7 @@ struct BusPathTest : BusPathFixture, ::testing::WithParamInterface<Program> {
         if (bus)
             takeEverythingToTheBus();
         const std::string name = program.name;
-        if (name == "MxPageLoop") {
+        if (name == "MxPageLoop" || name == "MxPageCall") {
             // Bytes of each RAM-disk page of their own, so that every copy shows.
             for (int page = 0; page < 8; page++) {
                 auto* ram = dynamic_cast<Ram*>(EmuObject::findObj(objName + ".ramDisk" + std::to_string(page)));
@@ -108,8 +130,14 @@ struct BusPathTest : BusPathFixture, ::testing::WithParamInterface<Program> {
                 for (unsigned i = 0; ram && i < ram->getSize(); i++)
                     ram->getDataPtr()[i] = uint8_t(i * 7 + unsigned(page) * 13 + (i >> 8));
             }
-            putFile("mxpages.cpu", "FFC0\nFFC0\n");
-            putFile("mxpages.i80", std::string(reinterpret_cast<const char*>(c_mxPageLoop), sizeof c_mxPageLoop));
+            if (name == "MxPageLoop") {
+                putFile("mxpages.cpu", "FFC0\nFFC0\n");
+                putFile("mxpages.i80",
+                        std::string(reinterpret_cast<const char*>(c_mxPageLoop), sizeof c_mxPageLoop));
+            } else {
+                putFile("mxpages.cpu", "8000\nFFC0\n");
+                putFile("mxpages.i80", mxPageCallImage());
+            }
             EXPECT_TRUE(emuSetPropertyValue(objName + ".loader", "loadRunFile", base + "mxpages.cpu"))
                 << TestHost::logText();
         } else if (name == "KorvetMicroDos") {
@@ -150,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The monitor copies itself to RAM, unpacks its font and waits for a key in FFxx.
         Program{"MxMonitorBoot", "spec.mx", {"specimx/specimx.rom"}, 0.0, 0.25, 8},
         Program{"MxPageLoop", "spec.mx", {"specimx/specimx.rom"}, 1.0, 0.2, 5},
+        Program{"MxPageCall", "spec.mx", {"specimx/specimx.rom"}, 1.0, 0.2, 5},
         // The ROM's memory tests, then the system read from drive A through the WD1793.
         Program{"KorvetMicroDos",
                 "korvet",
