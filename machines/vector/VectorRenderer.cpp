@@ -63,9 +63,10 @@ const GreyTable& greyTable()
 }
 
 // For each byte of a plane, its eight bits one to a nibble, the leftmost pixel (bit 7) in
-// the top nibble: four planes shifted by their colour bit and or-ed give a column's colours.
+// the top nibble, at the plane's colour bit (8000 bit 3 ... E000 bit 0): the four planes'
+// spreads or-ed give a column's colours.
 struct PlaneSpread {
-    uint32_t nibbles[256];
+    uint32_t nibbles[4][256];
     PlaneSpread()
     {
         for (unsigned b = 0; b < 256; b++) {
@@ -73,7 +74,8 @@ struct PlaneSpread {
             for (int k = 0; k < 8; k++)
                 if (b & (0x80u >> k))
                     n |= 1u << (28 - 4 * k);
-            nibbles[b] = n;
+            for (int plane = 0; plane < 4; plane++)
+                nibbles[plane][b] = n << (3 - plane);
         }
     }
 };
@@ -566,11 +568,21 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
             const uint32_t* column = rowColors + ((firstWhole - c_firstPictureTick) >> 4);
             const uint32_t* lastColumn = rowColors + ((lastWhole - c_firstPictureTick) >> 4);
             for (uint32_t* out = row + firstWhole; column != lastColumn; ++column, out += 16) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
                 uint32_t colors = *column;
                 std::memcpy(out, pairs + ((colors >> 20) & 0xFF0), 2 * sizeof(uint64_t));
                 std::memcpy(out + 4, pairs + ((colors >> 12) & 0xFF0), 2 * sizeof(uint64_t));
                 std::memcpy(out + 8, pairs + ((colors >> 4) & 0xFF0), 2 * sizeof(uint64_t));
                 std::memcpy(out + 12, pairs + ((colors << 4) & 0xFF0), 2 * sizeof(uint64_t));
+#else
+                // The column's bytes as they lie in memory, the leftmost pixels' last: a
+                // byte loaded is an index with no shift and mask to take it out.
+                const uint8_t* bytes = reinterpret_cast<const uint8_t*>(column);
+                std::memcpy(out, pairs + size_t(bytes[3]) * 16, 2 * sizeof(uint64_t));
+                std::memcpy(out + 4, pairs + size_t(bytes[2]) * 16, 2 * sizeof(uint64_t));
+                std::memcpy(out + 8, pairs + size_t(bytes[1]) * 16, 2 * sizeof(uint64_t));
+                std::memcpy(out + 12, pairs + size_t(bytes[0]) * 16, 2 * sizeof(uint64_t));
+#endif
             }
         } else {
             for (int t = firstWhole; t < lastWhole; t += 16)
@@ -589,11 +601,11 @@ const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
 {
     uint32_t* colors = m_rowColors[row];
     uint64_t made = uint64_t(m_rowWrites[row]) << 1 | 1;
-    const uint32_t* spread = planeSpread().nibbles;
+    const auto& spread = planeSpread().nibbles;
     const uint8_t* bytes = m_videoMemory + 0x8000 + row;
     for (int column = 0; column < 32; column++, bytes += 256)
-        colors[column] = spread[bytes[0]] << 3 | spread[bytes[0x2000]] << 2 | spread[bytes[0x4000]] << 1 |
-                         spread[bytes[0x6000]];
+        colors[column] = spread[0][bytes[0]] | spread[1][bytes[0x2000]] | spread[2][bytes[0x4000]] |
+                         spread[3][bytes[0x6000]];
     m_rowColorsMadeAt[row] = made;
     return colors;
 }
