@@ -351,10 +351,17 @@ int VectorRenderer::slotOfSamePixels(int line)
         return -1;
     const unsigned row = m_pending.row;
     const uint32_t* colors = screenRowColors(row);
+    // Rows that differ mostly do so in their first columns: those are compared in place.
+    uint64_t head;
+    std::memcpy(&head, colors, sizeof(head));
     for (int slot = 0; slot < c_slots; slot++) {
         LineRecipe& drawn = m_drawn[slot][line];
-        if (drawn.eventCount != 0 || drawn.mode512 || drawn.palette[drawn.border] != m_pending.palette[m_pending.border] ||
-            std::memcmp(m_slotColors[slot][line - c_firstPictureLine], colors, sizeof(m_slotColors[0][0])) != 0)
+        if (drawn.eventCount != 0 || drawn.mode512 || drawn.palette[drawn.border] != m_pending.palette[m_pending.border])
+            continue;
+        const uint32_t* slotColors = m_slotColors[slot][line - c_firstPictureLine];
+        uint64_t slotHead;
+        std::memcpy(&slotHead, slotColors, sizeof(slotHead));
+        if (slotHead != head || std::memcmp(slotColors, colors, sizeof(m_slotColors[0][0])) != 0)
             continue;
         unsigned differ = 0;
         for (int c = 0; c < 16; c++)
