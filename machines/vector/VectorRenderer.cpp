@@ -114,6 +114,28 @@ const PixelTables& pixelTables()
     return tables;
 }
 
+// A bit for each of the sixteen palette bytes that differ, eight bytes a word: a byte's
+// top bit is set where any of its bits is, and the top bits are gathered by a multiply.
+unsigned differingBytes(const uint8_t* a, const uint8_t* b)
+{
+    unsigned mask = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (int c = 0; c < 16; c++)
+        mask |= unsigned(a[c] != b[c]) << c;
+#else
+    for (int half = 0; half < 2; half++) {
+        uint64_t x, y;
+        std::memcpy(&x, a + 8 * half, sizeof(x));
+        std::memcpy(&y, b + 8 * half, sizeof(y));
+        x ^= y;
+        const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        uint64_t top = (x | ((x & low7) + low7)) & 0x8080808080808080ull;
+        mask |= unsigned(((top >> 7) * 0x0102040810204080ull) >> 56) << (8 * half);
+    }
+#endif
+    return mask;
+}
+
 } // namespace
 
 uint8_t VectorRenderer::greyLevel(uint8_t value)
@@ -363,10 +385,7 @@ int VectorRenderer::slotOfSamePixels(int line)
         std::memcpy(&slotHead, slotColors, sizeof(slotHead));
         if (slotHead != head || std::memcmp(slotColors, colors, sizeof(m_slotColors[0][0])) != 0)
             continue;
-        unsigned differ = 0;
-        for (int c = 0; c < 16; c++)
-            differ |= unsigned(drawn.palette[c] != m_pending.palette[c]) << c;
-        if (differ & colorsUsed(row))
+        if (differingBytes(drawn.palette, m_pending.palette) & colorsUsed(row))
             continue;
         // Its recipe is now this one, which an exact match finds next time.
         std::memcpy(&drawn, &m_pending, offsetof(LineRecipe, events));
