@@ -593,23 +593,41 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
             const char* pairs = reinterpret_cast<const char*>(tables.pairs);
             const uint32_t* column = rowColors + ((firstWhole - c_firstPictureTick) >> 4);
             const uint32_t* lastColumn = rowColors + ((lastWhole - c_firstPictureTick) >> 4);
-            for (uint32_t* out = row + firstWhole; column != lastColumn; ++column, out += 16) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            for (uint32_t* out = row + firstWhole; column != lastColumn; ++column, out += 16) {
                 uint32_t colors = *column;
                 std::memcpy(out, pairs + ((colors >> 20) & 0xFF0), 2 * sizeof(uint64_t));
                 std::memcpy(out + 4, pairs + ((colors >> 12) & 0xFF0), 2 * sizeof(uint64_t));
                 std::memcpy(out + 8, pairs + ((colors >> 4) & 0xFF0), 2 * sizeof(uint64_t));
                 std::memcpy(out + 12, pairs + ((colors << 4) & 0xFF0), 2 * sizeof(uint64_t));
-#else
-                // The column's bytes as they lie in memory, the leftmost pixels' last: a
-                // byte loaded is an index with no shift and mask to take it out.
-                const uint8_t* bytes = reinterpret_cast<const uint8_t*>(column);
-                std::memcpy(out, pairs + size_t(bytes[3]) * 16, 2 * sizeof(uint64_t));
-                std::memcpy(out + 4, pairs + size_t(bytes[2]) * 16, 2 * sizeof(uint64_t));
-                std::memcpy(out + 8, pairs + size_t(bytes[1]) * 16, 2 * sizeof(uint64_t));
-                std::memcpy(out + 12, pairs + size_t(bytes[0]) * 16, 2 * sizeof(uint64_t));
-#endif
             }
+#else
+            // The columns' bytes as they lie in memory, the leftmost pixels' last in each:
+            // a byte loaded is an index with no shift and mask to take it out. Two columns
+            // a turn, and an odd one after.
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(column);
+            const uint8_t* lastBytes = reinterpret_cast<const uint8_t*>(lastColumn);
+            uint32_t* out = row + firstWhole;
+            auto put = [pairs](uint32_t* to, uint8_t byte) {
+                std::memcpy(to, pairs + size_t(byte) * 16, 2 * sizeof(uint64_t));
+            };
+            for (; lastBytes - bytes >= 8; bytes += 8, out += 32) {
+                put(out, bytes[3]);
+                put(out + 4, bytes[2]);
+                put(out + 8, bytes[1]);
+                put(out + 12, bytes[0]);
+                put(out + 16, bytes[7]);
+                put(out + 20, bytes[6]);
+                put(out + 24, bytes[5]);
+                put(out + 28, bytes[4]);
+            }
+            if (bytes != lastBytes) {
+                put(out, bytes[3]);
+                put(out + 4, bytes[2]);
+                put(out + 8, bytes[1]);
+                put(out + 12, bytes[0]);
+            }
+#endif
         } else {
             for (int t = firstWhole; t < lastWhole; t += 16)
                 drawColumn((t - c_firstPictureTick) >> 4, row + t);
