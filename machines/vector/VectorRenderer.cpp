@@ -318,13 +318,18 @@ void VectorRenderer::finishPendingLine()
         size_t size = offsetof(LineRecipe, events) + m_pending.eventCount * sizeof(RasterEvent);
         // Most lines have no changes on them: their recipes are compared as three words.
         static_assert(offsetof(LineRecipe, events) == 3 * sizeof(uint64_t), "a recipe's start is three words");
-        auto sameAs = [this](const LineRecipe& drawn) {
-            if (drawn.eventCount != m_pending.eventCount)
-                return false;
-            uint64_t a[3], b[3];
-            std::memcpy(a, &drawn, sizeof(a));
-            std::memcpy(b, &m_pending, sizeof(b));
-            if (((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) != 0)
+        // The pending recipe's words are loaded once for all the slots.
+        uint64_t pending0, pending1, pending2;
+        std::memcpy(&pending0, reinterpret_cast<const char*>(&m_pending), sizeof(uint64_t));
+        std::memcpy(&pending1, reinterpret_cast<const char*>(&m_pending) + 8, sizeof(uint64_t));
+        std::memcpy(&pending2, reinterpret_cast<const char*>(&m_pending) + 16, sizeof(uint64_t));
+        auto sameAs = [&](const LineRecipe& drawn) {
+            uint64_t a0, a1, a2;
+            std::memcpy(&a0, reinterpret_cast<const char*>(&drawn), sizeof(uint64_t));
+            std::memcpy(&a1, reinterpret_cast<const char*>(&drawn) + 8, sizeof(uint64_t));
+            std::memcpy(&a2, reinterpret_cast<const char*>(&drawn) + 16, sizeof(uint64_t));
+            // The third word holds the event count.
+            if (((a0 ^ pending0) | (a1 ^ pending1) | (a2 ^ pending2)) != 0)
                 return false;
             return m_pending.eventCount == 0 ||
                    std::memcmp(drawn.events, m_pending.events, m_pending.eventCount * sizeof(RasterEvent)) == 0;
