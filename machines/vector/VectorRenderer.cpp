@@ -652,9 +652,13 @@ const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
     uint64_t made = uint64_t(m_rowWrites[row]) << 1 | 1;
     const auto& spread = planeSpread().nibbles;
     const uint8_t* bytes = m_videoMemory + 0x8000 + row;
-    for (int column = 0; column < 32; column++, bytes += 256)
+    // Two columns a turn (the loop's steps and test paid once for both).
+    for (int column = 0; column < 32; column += 2, bytes += 512) {
         colors[column] = spread[0][bytes[0]] | spread[1][bytes[0x2000]] | spread[2][bytes[0x4000]] |
                          spread[3][bytes[0x6000]];
+        colors[column + 1] = spread[0][bytes[0x100]] | spread[1][bytes[0x2100]] | spread[2][bytes[0x4100]] |
+                             spread[3][bytes[0x6100]];
+    }
     m_rowColorsMadeAt[row] = made;
     return colors;
 }
