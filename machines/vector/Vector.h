@@ -122,6 +122,7 @@ private:
     unsigned m_eramStart = 0xA000;
     unsigned m_eramEnd = 0xDFFF;
     bool m_anyRouting = false; // some RAM disk is switched in: every access is routed
+    uint8_t* m_inPlaceRam = nullptr; // m_ramData where no RAM disk is switched in, else null
     static constexpr unsigned c_pageCount = 0x10000 >> AddrSpace::c_directPageBits;
     uint8_t* m_readPages[c_pageCount] = {};
     uint8_t* m_writePages[c_pageCount] = {};
