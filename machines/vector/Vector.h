@@ -378,6 +378,10 @@ private:
     // has no changes on the line and the 256-pixel mode).
     uint32_t m_slotColors[c_slots][256][32] = {};
     uint8_t m_finishedSlots[2][c_linesPerFrame] = {}; // the last finished frame, the one before
+    // The line being drawn whole into a slot already holds its border's pixels there (the
+    // slot's line was last drawn whole, with no changes on it, in the same border colour):
+    // only the picture is drawn.
+    bool m_borderKept = false;
     bool m_frameDue = true;
     // Writes of new values to each screen row (its byte in every column of every plane).
     // The count wraps after 2^32 writes to one row (hours of emulated time): only a line

@@ -349,7 +349,11 @@ void VectorRenderer::finishPendingLine()
                 match = slotOfSamePixels(line);
             if (match < 0) {
                 match = freeSlot(line);
+                const LineRecipe& old = m_drawn[match][line];
+                m_borderKept = old.eventCount == 0 && !old.mode512 && m_pending.eventCount == 0 &&
+                               !m_pending.mode512 && old.palette[old.border] == m_pending.palette[m_pending.border];
                 drawPending(c_ticksPerLine, match);
+                m_borderKept = false;
                 std::memcpy(&m_drawn[match][line], &m_pending, size);
                 if (line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory)
                     std::memcpy(m_slotColors[match][line - c_firstPictureLine], screenRowColors(m_pending.row),
@@ -553,10 +557,12 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
     const int pictureEnd = c_firstPictureTick + c_pictureWidth;
     if (!pictureLine || end <= c_firstPictureTick || from >= pictureEnd) {
-        fillBorder(from, end);
+        if (!m_borderKept)
+            fillBorder(from, end);
         return;
     }
-    fillBorder(from, c_firstPictureTick);
+    if (!m_borderKept)
+        fillBorder(from, c_firstPictureTick);
     const uint64_t* pixelTicks = tables.ticks;
     const uint32_t* rowColors = screenRowColors((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
     // The 16 ticks of a column: its eight colours (the leftmost in the top nibble) a pixel
@@ -640,7 +646,8 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
         if (lastWhole < stop)
             drawPart(lastWhole, stop);
     }
-    fillBorder(pictureEnd, end);
+    if (!m_borderKept)
+        fillBorder(pictureEnd, end);
 }
 
 #if defined(__GNUC__)
