@@ -193,6 +193,7 @@ void VectorAddrSpace::updateRouting()
 void VectorAddrSpace::updatePages()
 {
     const unsigned pageSize = 1u << AddrSpace::c_directPageBits;
+    m_inPlaceRam = m_anyRouting ? nullptr : m_ramData;
     // A stack-mode RAM disk takes any address the stack reaches, and the ERAM window moves
     // without telling: then nothing is read in place.
     bool none = !m_ramData || m_disks[0].stackMode || m_disks[1].stackMode || (m_eram && m_anyRouting);
@@ -284,9 +285,9 @@ void VectorAddrSpace::writeByte(int addr, uint8_t value)
 bool VectorAddrSpace::writeInPlace(uint16_t addr, uint8_t value)
 {
     // Every other page not in place is a RAM disk's or under stack mode.
-    if (m_anyRouting || !m_ramData || addr < 0x8000)
+    if (!m_inPlaceRam || addr < 0x8000)
         return false;
-    uint8_t* byte = m_ramData + addr;
+    uint8_t* byte = m_inPlaceRam + addr;
     if (!m_renderer || *byte == value || m_renderer->countScreenWrite(addr)) {
         *byte = value;
         return true;

@@ -122,6 +122,7 @@ private:
     unsigned m_eramStart = 0xA000;
     unsigned m_eramEnd = 0xDFFF;
     bool m_anyRouting = false; // some RAM disk is switched in: every access is routed
+    uint8_t* m_inPlaceRam = nullptr; // m_ramData where no RAM disk is switched in, else null
     static constexpr unsigned c_pageCount = 0x10000 >> AddrSpace::c_directPageBits;
     uint8_t* m_readPages[c_pageCount] = {};
     uint8_t* m_writePages[c_pageCount] = {};
@@ -377,6 +378,10 @@ private:
     // has no changes on the line and the 256-pixel mode).
     uint32_t m_slotColors[c_slots][256][32] = {};
     uint8_t m_finishedSlots[2][c_linesPerFrame] = {}; // the last finished frame, the one before
+    // The line being drawn whole into a slot already holds its border's pixels there (the
+    // slot's line was last drawn whole, with no changes on it, in the same border colour):
+    // only the picture is drawn.
+    bool m_borderKept = false;
     bool m_frameDue = true;
     // Writes of new values to each screen row (its byte in every column of every plane).
     // The count wraps after 2^32 writes to one row (hours of emulated time): only a line

@@ -63,9 +63,10 @@ const GreyTable& greyTable()
 }
 
 // For each byte of a plane, its eight bits one to a nibble, the leftmost pixel (bit 7) in
-// the top nibble: four planes shifted by their colour bit and or-ed give a column's colours.
+// the top nibble, at the plane's colour bit (8000 bit 3 ... E000 bit 0): the four planes'
+// spreads or-ed give a column's colours.
 struct PlaneSpread {
-    uint32_t nibbles[256];
+    uint32_t nibbles[4][256];
     PlaneSpread()
     {
         for (unsigned b = 0; b < 256; b++) {
@@ -73,7 +74,8 @@ struct PlaneSpread {
             for (int k = 0; k < 8; k++)
                 if (b & (0x80u >> k))
                     n |= 1u << (28 - 4 * k);
-            nibbles[b] = n;
+            for (int plane = 0; plane < 4; plane++)
+                nibbles[plane][b] = n << (3 - plane);
         }
     }
 };
@@ -110,6 +112,28 @@ const PixelTables& pixelTables()
 {
     static const PixelTables tables;
     return tables;
+}
+
+// A bit for each of the sixteen palette bytes that differ, eight bytes a word: a byte's
+// top bit is set where any of its bits is, and the top bits are gathered by a multiply.
+unsigned differingBytes(const uint8_t* a, const uint8_t* b)
+{
+    unsigned mask = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    for (int c = 0; c < 16; c++)
+        mask |= unsigned(a[c] != b[c]) << c;
+#else
+    for (int half = 0; half < 2; half++) {
+        uint64_t x, y;
+        std::memcpy(&x, a + 8 * half, sizeof(x));
+        std::memcpy(&y, b + 8 * half, sizeof(y));
+        x ^= y;
+        const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        uint64_t top = (x | ((x & low7) + low7)) & 0x8080808080808080ull;
+        mask |= unsigned(((top >> 7) * 0x0102040810204080ull) >> 56) << (8 * half);
+    }
+#endif
+    return mask;
 }
 
 } // namespace
@@ -294,13 +318,18 @@ void VectorRenderer::finishPendingLine()
         size_t size = offsetof(LineRecipe, events) + m_pending.eventCount * sizeof(RasterEvent);
         // Most lines have no changes on them: their recipes are compared as three words.
         static_assert(offsetof(LineRecipe, events) == 3 * sizeof(uint64_t), "a recipe's start is three words");
-        auto sameAs = [this](const LineRecipe& drawn) {
-            if (drawn.eventCount != m_pending.eventCount)
-                return false;
-            uint64_t a[3], b[3];
-            std::memcpy(a, &drawn, sizeof(a));
-            std::memcpy(b, &m_pending, sizeof(b));
-            if (((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) != 0)
+        // The pending recipe's words are loaded once for all the slots.
+        uint64_t pending0, pending1, pending2;
+        std::memcpy(&pending0, reinterpret_cast<const char*>(&m_pending), sizeof(uint64_t));
+        std::memcpy(&pending1, reinterpret_cast<const char*>(&m_pending) + 8, sizeof(uint64_t));
+        std::memcpy(&pending2, reinterpret_cast<const char*>(&m_pending) + 16, sizeof(uint64_t));
+        auto sameAs = [&](const LineRecipe& drawn) {
+            uint64_t a0, a1, a2;
+            std::memcpy(&a0, reinterpret_cast<const char*>(&drawn), sizeof(uint64_t));
+            std::memcpy(&a1, reinterpret_cast<const char*>(&drawn) + 8, sizeof(uint64_t));
+            std::memcpy(&a2, reinterpret_cast<const char*>(&drawn) + 16, sizeof(uint64_t));
+            // The third word holds the event count.
+            if (((a0 ^ pending0) | (a1 ^ pending1) | (a2 ^ pending2)) != 0)
                 return false;
             return m_pending.eventCount == 0 ||
                    std::memcmp(drawn.events, m_pending.events, m_pending.eventCount * sizeof(RasterEvent)) == 0;
@@ -320,7 +349,11 @@ void VectorRenderer::finishPendingLine()
                 match = slotOfSamePixels(line);
             if (match < 0) {
                 match = freeSlot(line);
+                const LineRecipe& old = m_drawn[match][line];
+                m_borderKept = old.eventCount == 0 && !old.mode512 && m_pending.eventCount == 0 &&
+                               !m_pending.mode512 && old.palette[old.border] == m_pending.palette[m_pending.border];
                 drawPending(c_ticksPerLine, match);
+                m_borderKept = false;
                 std::memcpy(&m_drawn[match][line], &m_pending, size);
                 if (line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory)
                     std::memcpy(m_slotColors[match][line - c_firstPictureLine], screenRowColors(m_pending.row),
@@ -349,15 +382,19 @@ int VectorRenderer::slotOfSamePixels(int line)
         return -1;
     const unsigned row = m_pending.row;
     const uint32_t* colors = screenRowColors(row);
+    // Rows that differ mostly do so in their first columns: those are compared in place.
+    uint64_t head;
+    std::memcpy(&head, colors, sizeof(head));
     for (int slot = 0; slot < c_slots; slot++) {
         LineRecipe& drawn = m_drawn[slot][line];
-        if (drawn.eventCount != 0 || drawn.mode512 || drawn.palette[drawn.border] != m_pending.palette[m_pending.border] ||
-            std::memcmp(m_slotColors[slot][line - c_firstPictureLine], colors, sizeof(m_slotColors[0][0])) != 0)
+        if (drawn.eventCount != 0 || drawn.mode512 || drawn.palette[drawn.border] != m_pending.palette[m_pending.border])
             continue;
-        unsigned differ = 0;
-        for (int c = 0; c < 16; c++)
-            differ |= unsigned(drawn.palette[c] != m_pending.palette[c]) << c;
-        if (differ & colorsUsed(row))
+        const uint32_t* slotColors = m_slotColors[slot][line - c_firstPictureLine];
+        uint64_t slotHead;
+        std::memcpy(&slotHead, slotColors, sizeof(slotHead));
+        if (slotHead != head || std::memcmp(slotColors, colors, sizeof(m_slotColors[0][0])) != 0)
+            continue;
+        if (differingBytes(drawn.palette, m_pending.palette) & colorsUsed(row))
             continue;
         // Its recipe is now this one, which an exact match finds next time.
         std::memcpy(&drawn, &m_pending, offsetof(LineRecipe, events));
@@ -520,10 +557,12 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
     bool pictureLine = line >= c_firstPictureLine && line <= c_lastPictureLine && m_videoMemory;
     const int pictureEnd = c_firstPictureTick + c_pictureWidth;
     if (!pictureLine || end <= c_firstPictureTick || from >= pictureEnd) {
-        fillBorder(from, end);
+        if (!m_borderKept)
+            fillBorder(from, end);
         return;
     }
-    fillBorder(from, c_firstPictureTick);
+    if (!m_borderKept)
+        fillBorder(from, c_firstPictureTick);
     const uint64_t* pixelTicks = tables.ticks;
     const uint32_t* rowColors = screenRowColors((m_scrollInUse - (line - c_firstPictureLine)) & 0xFF);
     // The 16 ticks of a column: its eight colours (the leftmost in the top nibble) a pixel
@@ -565,6 +604,7 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
             const char* pairs = reinterpret_cast<const char*>(tables.pairs);
             const uint32_t* column = rowColors + ((firstWhole - c_firstPictureTick) >> 4);
             const uint32_t* lastColumn = rowColors + ((lastWhole - c_firstPictureTick) >> 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
             for (uint32_t* out = row + firstWhole; column != lastColumn; ++column, out += 16) {
                 uint32_t colors = *column;
                 std::memcpy(out, pairs + ((colors >> 20) & 0xFF0), 2 * sizeof(uint64_t));
@@ -572,6 +612,33 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
                 std::memcpy(out + 8, pairs + ((colors >> 4) & 0xFF0), 2 * sizeof(uint64_t));
                 std::memcpy(out + 12, pairs + ((colors << 4) & 0xFF0), 2 * sizeof(uint64_t));
             }
+#else
+            // The columns' bytes as they lie in memory, the leftmost pixels' last in each:
+            // a byte loaded is an index with no shift and mask to take it out. Two columns
+            // a turn, and an odd one after.
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(column);
+            const uint8_t* lastBytes = reinterpret_cast<const uint8_t*>(lastColumn);
+            uint32_t* out = row + firstWhole;
+            auto put = [pairs](uint32_t* to, uint8_t byte) {
+                std::memcpy(to, pairs + size_t(byte) * 16, 2 * sizeof(uint64_t));
+            };
+            for (; lastBytes - bytes >= 8; bytes += 8, out += 32) {
+                put(out, bytes[3]);
+                put(out + 4, bytes[2]);
+                put(out + 8, bytes[1]);
+                put(out + 12, bytes[0]);
+                put(out + 16, bytes[7]);
+                put(out + 20, bytes[6]);
+                put(out + 24, bytes[5]);
+                put(out + 28, bytes[4]);
+            }
+            if (bytes != lastBytes) {
+                put(out, bytes[3]);
+                put(out + 4, bytes[2]);
+                put(out + 8, bytes[1]);
+                put(out + 12, bytes[0]);
+            }
+#endif
         } else {
             for (int t = firstWhole; t < lastWhole; t += 16)
                 drawColumn((t - c_firstPictureTick) >> 4, row + t);
@@ -579,7 +646,8 @@ void VectorRenderer::renderLine(uint32_t* rowPixels, int line, int from, int to,
         if (lastWhole < stop)
             drawPart(lastWhole, stop);
     }
-    fillBorder(pictureEnd, end);
+    if (!m_borderKept)
+        fillBorder(pictureEnd, end);
 }
 
 #if defined(__GNUC__)
@@ -589,11 +657,15 @@ const uint32_t* VectorRenderer::makeScreenRowColors(unsigned row)
 {
     uint32_t* colors = m_rowColors[row];
     uint64_t made = uint64_t(m_rowWrites[row]) << 1 | 1;
-    const uint32_t* spread = planeSpread().nibbles;
+    const auto& spread = planeSpread().nibbles;
     const uint8_t* bytes = m_videoMemory + 0x8000 + row;
-    for (int column = 0; column < 32; column++, bytes += 256)
-        colors[column] = spread[bytes[0]] << 3 | spread[bytes[0x2000]] << 2 | spread[bytes[0x4000]] << 1 |
-                         spread[bytes[0x6000]];
+    // Two columns a turn (the loop's steps and test paid once for both).
+    for (int column = 0; column < 32; column += 2, bytes += 512) {
+        colors[column] = spread[0][bytes[0]] | spread[1][bytes[0x2000]] | spread[2][bytes[0x4000]] |
+                         spread[3][bytes[0x6000]];
+        colors[column + 1] = spread[0][bytes[0x100]] | spread[1][bytes[0x2100]] | spread[2][bytes[0x4100]] |
+                             spread[3][bytes[0x6100]];
+    }
     m_rowColorsMadeAt[row] = made;
     return colors;
 }

@@ -685,3 +685,61 @@ TEST_F(VectorFixture, PalettePortsGoStraightToThePaletteUntilARangeCoversThem)
         EXPECT_EQ(ram->getDataPtr()[0], c.ram0) << c.port;
     }
 }
+
+// A picture entry that changes every frame and the border's entry every other frame: each
+// line is drawn again into a slot that may hold the border it needs or another one. At each
+// frame interrupt the handler writes entry 1 (the colour of a few bytes of plane E000) and
+// entry 0 (the border's) on the border from tables by the frame count.
+//   0000  DI; MVI A,88; OUT 00; LXI SP,8000; MVI A,FF; OUT 03 (scroll FF)
+//         MVI A,FF; STA E080; STA E385; MVI D,0
+//   0014  EI; HLT; JMP 0014
+//   0038  INR D; MVI A,01; OUT 02; MOV A,D; ANI 03; MOV L,A; MVI H,01; MOV A,M; OUT 0C
+//         MVI A,00; OUT 02; INR L (four times); MOV A,M; OUT 0C; JMP 0014 (the boot ROM
+//         hides the stack from reads: no RET)
+//   0100  entry 1 by the count: 07 38 07 38; 0104 entry 0: 00 00 C0 C0
+TEST_F(VectorFixture, BordersStayRightWhileThePaletteCyclesUnderThem)
+{
+    const uint8_t entry1[4] = {0x07, 0x38, 0x07, 0x38};
+    const uint8_t entry0[4] = {0x00, 0x00, 0xC0, 0xC0};
+    startWith({{0x0000, {0xF3, 0x3E, 0x88, 0xD3, 0x00, 0x31, 0x00, 0x80, 0x3E, 0xFF, 0xD3, 0x03, 0x32, 0x80, 0xE0,
+                         0x32, 0x85, 0xE3, 0x16, 0x00, 0xFB, 0x76, 0xC3, 0x14, 0x00}},
+               {0x0038, {0x14, 0x3E, 0x01, 0xD3, 0x02, 0x7A, 0xE6, 0x03, 0x6F, 0x26, 0x01, 0x7E, 0xD3, 0x0C, 0x3E,
+                         0x00, 0xD3, 0x02, 0x2C, 0x2C, 0x2C, 0x2C, 0x7E, 0xD3, 0x0C, 0xC3, 0x14, 0x00}},
+               {0x0100, {entry1[0], entry1[1], entry1[2], entry1[3], entry0[0], entry0[1], entry0[2], entry0[3]}}});
+    ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
+    auto waitFrame = [this]() {
+        uint64_t start = renderer()->getFrameStart();
+        while (renderer()->getFrameStart() == start)
+            emulation->exec(frameTicks() / 64);
+    };
+    for (int frames = 0; frames < 3; frames++)
+        waitFrame();
+    std::vector<uint8_t> memory(0x10000);
+    for (int addr = 0x8000; addr < 0x10000; addr++)
+        memory[size_t(addr)] = decoder()->readByte(addr);
+    ASSERT_EQ(memory[0xE080], 0xFF);
+    std::vector<uint32_t> models[4];
+    for (int state = 0; state < 4; state++) {
+        uint32_t palette[16] = {};
+        palette[0] = paletteColor(entry0[state]);
+        palette[1] = paletteColor(entry1[state]);
+        models[state] = rasterModel(memory, 0xFF, palette, 0, false);
+    }
+    int last = -1;
+    for (int frames = 0; frames < 16; frames++) {
+        waitFrame();
+        EmuPixelData frame = renderer()->getPixelData();
+        ASSERT_EQ(frame.width, 626);
+        ASSERT_EQ(frame.height, 288);
+        int state = -1;
+        for (int s = 0; s < 4 && state < 0; s++)
+            if (std::equal(models[s].begin(), models[s].end(), frame.pixelData,
+                           [](uint32_t model, uint32_t pixel) { return model == (pixel & 0xFFFFFF); }))
+                state = s;
+        ASSERT_GE(state, 0) << "frame " << frames << " is none of the four pictures";
+        if (last >= 0) {
+            EXPECT_EQ(state, (last + 1) & 3) << "frame " << frames;
+        }
+        last = state;
+    }
+}
