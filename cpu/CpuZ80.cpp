@@ -327,6 +327,13 @@ void CpuZ80::blockIoFlags(uint8_t value, unsigned k)
     m_f = uint8_t(s_flags.sz53[m_b] | ((value >> 6) & FN) | (k > 0xFF ? FH | FC : 0) | s_flags.partab[(k & 7) ^ m_b]);
 }
 
+void CpuZ80::writeOffPage(uint16_t addr, uint8_t value)
+{
+    if (m_inPlaceWriter && m_inPlaceWriter->writeInPlace(addr, value))
+        return;
+    as_outputSlow(addr, value);
+}
+
 // A repeating block instruction that goes on: PC back on its ED byte, MEMPTR behind it.
 int CpuZ80::repeatBlock()
 {

@@ -190,7 +190,21 @@ private:
     void setHl(uint16_t value) { m_h = uint8_t(value >> 8); m_l = uint8_t(value); }
 
     OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
-    OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
+    OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value)
+    {
+        if (uint8_t* page = m_directWritePages[addr >> AddrSpace::c_directPageBits]) {
+            page[addr & AddrSpace::c_directPageMask] = value;
+            return;
+        }
+        if (uint8_t* byte = splitWriteByte(addr)) {
+            *byte = value;
+            return;
+        }
+        writeOffPage(addr, value);
+    }
+    // A write that no page in place takes: the in-place writer's, or the bus's. Out of
+    // line, as the bus is.
+    void writeOffPage(uint16_t addr, uint8_t value);
     OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pw.pc++); }
     // The in-place page that holds both addr and addr + 1, or null. Accesses in place are
     // seen by no device, so the two bytes may be taken in either order, and without the
