@@ -327,11 +327,13 @@ void CpuZ80::blockIoFlags(uint8_t value, unsigned k)
     m_f = uint8_t(s_flags.sz53[m_b] | ((value >> 6) & FN) | (k > 0xFF ? FH | FC : 0) | s_flags.partab[(k & 7) ^ m_b]);
 }
 
+// Out of line: the writer's test must not weigh on the steps of other machines.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 void CpuZ80::writeOffPage(uint16_t addr, uint8_t value)
 {
-    if (m_inPlaceWriter && m_inPlaceWriter->writeInPlace(addr, value))
-        return;
-    as_outputSlow(addr, value);
+    writeOffPageInline(addr, value);
 }
 
 // A repeating block instruction that goes on: PC back on its ED byte, MEMPTR behind it.
@@ -1256,7 +1258,7 @@ OVRIX_ALWAYS_INLINE int CpuZ80::executeEd()
         uint16_t source = hl(), destination = de(), count = bc();
         for (;;) {
             uint8_t n = rd(source);
-            wr(destination, n);
+            wr<true>(destination, n);
             source = uint16_t(source + step);
             destination = uint16_t(destination + step);
             count = uint16_t(count - 1);

@@ -190,6 +190,9 @@ private:
     void setHl(uint16_t value) { m_h = uint8_t(value >> 8); m_l = uint8_t(value); }
 
     OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
+    // t_writerInline: the in-place writer's test in the caller (a block copy's loop, where
+    // the call costs more than the test); elsewhere out of line, as the bus is.
+    template <bool t_writerInline = false>
     OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value)
     {
         if (uint8_t* page = m_directWritePages[addr >> AddrSpace::c_directPageBits]) {
@@ -200,10 +203,18 @@ private:
             *byte = value;
             return;
         }
-        writeOffPage(addr, value);
+        if (t_writerInline)
+            writeOffPageInline(addr, value);
+        else
+            writeOffPage(addr, value);
     }
-    // A write that no page in place takes: the in-place writer's, or the bus's. Out of
-    // line, as the bus is.
+    // A write that no page in place takes: the in-place writer's, or the bus's.
+    OVRIX_ALWAYS_INLINE void writeOffPageInline(uint16_t addr, uint8_t value)
+    {
+        if (m_inPlaceWriter && m_inPlaceWriter->writeInPlace(addr, value))
+            return;
+        as_outputSlow(addr, value);
+    }
     void writeOffPage(uint16_t addr, uint8_t value);
     OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pw.pc++); }
     // The in-place page that holds both addr and addr + 1, or null. Accesses in place are
