@@ -348,10 +348,12 @@ bool CpuZ80::nextIterationInRun()
     const uint64_t next = m_curClock + uint64_t(int64_t(m_kDiv) * 21);
     const unsigned pc = m_pw.pc;
     // The loop's own tests between two steps, and a step start it would take elsewhere:
-    // a hook, an EI's countdown, a debugger's step, an opcode fetch that is not in place.
+    // a hook, an EI's countdown, a debugger's step, an opcode fetch that is not in place
+    // or that may find another instruction (the byte just written, DE's neighbour, was one
+    // of its own).
     if (next > m_runLimit || getClockEpoch() != m_runEpoch || *m_runDebugRequest || m_stepReq || m_eiDelay ||
         hasHookAt(uint16_t(pc)) || !m_directReadPages[pc >> AddrSpace::c_directPageBits] ||
-        !m_directReadPages[uint16_t(pc + 1) >> AddrSpace::c_directPageBits])
+        !m_directReadPages[uint16_t(pc + 1) >> AddrSpace::c_directPageBits] || uint16_t(de() + 1 - pc) <= 3)
         return false;
     m_curClock = next;
     *m_runNow = next;

@@ -355,8 +355,9 @@ private:
     void blockIoFlags(uint8_t value, unsigned k);
     int repeatBlock();
     // Whether the next iteration of a repeating LDIR or LDDR (PC on its ED byte) starts
-    // within the run, as a step of its own would: moves the clock and the present to its
-    // start and does its two opcode fetches.
+    // within the run, as a step of its own would (one that may find another instruction,
+    // the copy having reached its bytes, is left to the step): moves the clock and the
+    // present to its start and does its two opcode fetches.
     bool nextIterationInRun();
     // Behind a JR NZ that went back to a DEC BC; LD A,B; OR C delay loop: the turns that
     // a run would go through step by step, added at once.
