@@ -298,15 +298,30 @@ private:
     static AddrSpace* s_firstSpace;
 };
 
+// What takes a processor's writes to some pages not in place without the bus: writeInPlace
+// does the write exactly as the processor's memory space would route it (true), or nothing
+// at all (false), and the write goes to the bus. It looks at nothing of the processor's but
+// what the bus's device would at that moment.
+class InPlaceWriter
+{
+public:
+    virtual ~InPlaceWriter() = default;
+    virtual bool writeInPlace(uint16_t addr, uint8_t value)
+    {
+        (void)addr;
+        (void)value;
+        return false;
+    }
+};
+
 // A decoder other than a plain address space that still offers a processor in-place pages,
 // in the form of AddrSpace::getDirectReadPages: a non-null page must hold exactly what its
 // readByte gives (and take exactly what its writeByte does, with no other effect) for as
 // long as it is offered; the decoder nulls it the moment that stops being so. A page whose
 // accesses would report a tag other than 0 is never offered.
-class DirectPageSource
+class DirectPageSource : public InPlaceWriter
 {
 public:
-    virtual ~DirectPageSource() = default;
     virtual uint8_t* const* getDirectReadPages() const = 0;
     virtual uint8_t* const* getDirectWritePages() const = 0;
     // A decoder whose writes to some pages offered as null look at nothing of the
@@ -314,12 +329,6 @@ public:
     // place: writeInPlace does the write as writeByte would (true), or nothing at all
     // (false), and the step goes to the bus. Asked once, when the processor attaches it.
     virtual bool takesWritesInPlace() const { return false; }
-    virtual bool writeInPlace(uint16_t addr, uint8_t value)
-    {
-        (void)addr;
-        (void)value;
-        return false;
-    }
 };
 
 class AddrSpaceMapper : public AddressableDevice

@@ -87,6 +87,15 @@ void Cpu::attachAddrSpace(AddressableDevice* addrSpace)
     updateMemoryPath();
 }
 
+bool Cpu::attachInPlaceWriter(InPlaceWriter* writer)
+{
+    if (m_attachedInPlaceWriter && writer && m_attachedInPlaceWriter != writer)
+        return false;
+    m_attachedInPlaceWriter = writer;
+    updateMemoryPath();
+    return true;
+}
+
 void Cpu::updateMemoryPath()
 {
     // Only an address space that decodes as the plain class does.
@@ -114,6 +123,8 @@ void Cpu::updateMemoryPath()
                 m_inPlaceWriter = source;
         }
     }
+    if (!m_inPlaceWriter && !m_cpuCycleWaits)
+        m_inPlaceWriter = m_attachedInPlaceWriter;
     // A wait policy that lets tag 0 go free keeps the in-place path for those pages; every
     // other access still goes through the policy.
     if (m_plainAddrSpace && m_cpuCycleWaits && m_cpuCycleWaits->untaggedAccessesAreFree())

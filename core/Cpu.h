@@ -56,6 +56,13 @@ public:
     void attachCore(PlatformCore* core) { m_core = core; }
     void attachCpuWaits(CpuWaits* cpuWaits);
     void attachCpuCycleWaits(CpuCycleWaits* cpuCycleWaits);
+    // A device of the memory space, beside it, that takes some of the writes to pages not
+    // in place exactly as the space would route them (InPlaceWriter): the processor hands
+    // them to it before it takes the bus. Used unless the space offers a writer of its own
+    // or a per-access wait policy must see every access; for a processor with steps in
+    // place (the 8080) it must look at nothing of the processor's. One at a time: false
+    // when another one is attached.
+    bool attachInPlaceWriter(InPlaceWriter* writer);
 
     AddressableDevice* getAddrSpace() const { return m_addrSpace; }
     AddressableDevice* getIoAddrSpace() const { return m_ioAddrSpace; }
@@ -154,7 +161,9 @@ protected:
     uint8_t* const* m_directReadPages = s_noDirectPages;
     uint8_t* const* m_directWritePages = s_noDirectPages;
     // The decoder that takes writes to pages not in place during the step in place, or null.
-    DirectPageSource* m_inPlaceWriter = nullptr;
+    InPlaceWriter* m_inPlaceWriter = nullptr;
+    // The writer attached beside the memory space, or null.
+    InPlaceWriter* m_attachedInPlaceWriter = nullptr;
 
     // The accesses as_input and as_output make when the page is not in place.
     uint8_t as_inputSlow(int addr);

@@ -327,6 +327,15 @@ void CpuZ80::blockIoFlags(uint8_t value, unsigned k)
     m_f = uint8_t(s_flags.sz53[m_b] | ((value >> 6) & FN) | (k > 0xFF ? FH | FC : 0) | s_flags.partab[(k & 7) ^ m_b]);
 }
 
+// Out of line: the writer's test must not weigh on the steps of other machines.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void CpuZ80::writeOffPage(uint16_t addr, uint8_t value)
+{
+    writeOffPageInline(addr, value);
+}
+
 // A repeating block instruction that goes on: PC back on its ED byte, MEMPTR behind it.
 int CpuZ80::repeatBlock()
 {
@@ -339,10 +348,12 @@ bool CpuZ80::nextIterationInRun()
     const uint64_t next = m_curClock + uint64_t(int64_t(m_kDiv) * 21);
     const unsigned pc = m_pw.pc;
     // The loop's own tests between two steps, and a step start it would take elsewhere:
-    // a hook, an EI's countdown, a debugger's step, an opcode fetch that is not in place.
+    // a hook, an EI's countdown, a debugger's step, an opcode fetch that is not in place
+    // or that may find another instruction (the byte just written, DE's neighbour, was one
+    // of its own).
     if (next > m_runLimit || getClockEpoch() != m_runEpoch || *m_runDebugRequest || m_stepReq || m_eiDelay ||
         hasHookAt(uint16_t(pc)) || !m_directReadPages[pc >> AddrSpace::c_directPageBits] ||
-        !m_directReadPages[uint16_t(pc + 1) >> AddrSpace::c_directPageBits])
+        !m_directReadPages[uint16_t(pc + 1) >> AddrSpace::c_directPageBits] || uint16_t(de() + 1 - pc) <= 3)
         return false;
     m_curClock = next;
     *m_runNow = next;
@@ -1249,7 +1260,7 @@ OVRIX_ALWAYS_INLINE int CpuZ80::executeEd()
         uint16_t source = hl(), destination = de(), count = bc();
         for (;;) {
             uint8_t n = rd(source);
-            wr(destination, n);
+            wr<true>(destination, n);
             source = uint16_t(source + step);
             destination = uint16_t(destination + step);
             count = uint16_t(count - 1);

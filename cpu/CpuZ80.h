@@ -190,7 +190,32 @@ private:
     void setHl(uint16_t value) { m_h = uint8_t(value >> 8); m_l = uint8_t(value); }
 
     OVRIX_ALWAYS_INLINE uint8_t rd(uint16_t addr) { return as_input(addr); }
-    OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value) { as_output(addr, value); }
+    // t_writerInline: the in-place writer's test in the caller (a block copy's loop, where
+    // the call costs more than the test); elsewhere out of line, as the bus is.
+    template <bool t_writerInline = false>
+    OVRIX_ALWAYS_INLINE void wr(uint16_t addr, uint8_t value)
+    {
+        if (uint8_t* page = m_directWritePages[addr >> AddrSpace::c_directPageBits]) {
+            page[addr & AddrSpace::c_directPageMask] = value;
+            return;
+        }
+        if (uint8_t* byte = splitWriteByte(addr)) {
+            *byte = value;
+            return;
+        }
+        if (t_writerInline)
+            writeOffPageInline(addr, value);
+        else
+            writeOffPage(addr, value);
+    }
+    // A write that no page in place takes: the in-place writer's, or the bus's.
+    OVRIX_ALWAYS_INLINE void writeOffPageInline(uint16_t addr, uint8_t value)
+    {
+        if (m_inPlaceWriter && m_inPlaceWriter->writeInPlace(addr, value))
+            return;
+        as_outputSlow(addr, value);
+    }
+    void writeOffPage(uint16_t addr, uint8_t value);
     OVRIX_ALWAYS_INLINE uint8_t fetch8() { return as_input(m_pw.pc++); }
     // The in-place page that holds both addr and addr + 1, or null. Accesses in place are
     // seen by no device, so the two bytes may be taken in either order, and without the
@@ -330,8 +355,9 @@ private:
     void blockIoFlags(uint8_t value, unsigned k);
     int repeatBlock();
     // Whether the next iteration of a repeating LDIR or LDDR (PC on its ED byte) starts
-    // within the run, as a step of its own would: moves the clock and the present to its
-    // start and does its two opcode fetches.
+    // within the run, as a step of its own would (one that may find another instruction,
+    // the copy having reached its bytes, is left to the step): moves the clock and the
+    // present to its start and does its two opcode fetches.
     bool nextIterationInRun();
     // Behind a JR NZ that went back to a DEC BC; LD A,B; OR C delay loop: the turns that
     // a run would go through step by step, added at once.

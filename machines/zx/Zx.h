@@ -250,10 +250,14 @@ private:
     int m_identicalBuilds = 0;
 };
 
-class ZxVidMemAdapter : public AddressableDevice
+// "cpuWindow" = processor, address: the processor's writes from that address on reach this
+// adapter at offset 0 (as the configuration's write range routes them); it takes those of
+// the screen in place, without the bus.
+class ZxVidMemAdapter : public AddressableDevice, public InPlaceWriter
 {
 public:
     const EmuPropertyTable* propertyTable() const override;
+    bool writeInPlace(uint16_t addr, uint8_t value) override;
     void writeByte(int addr, uint8_t value) override
     {
         // Only the bitmap and the attributes are on the screen, and only a new value
@@ -285,6 +289,8 @@ private:
     unsigned m_dataSize = 0;
     ZxRenderer* m_renderer = nullptr;
     int m_screenPage = 0;
+    // The processor address of offset 0 in the "cpuWindow" (above 64 KiB: none).
+    unsigned m_cpuBase = 0x10000;
 };
 
 // ---- Tape ----

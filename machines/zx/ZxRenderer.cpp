@@ -558,6 +558,22 @@ void ZxRenderer::vidMemWriteNotify(int page, unsigned offset)
 
 // ---- Screen memory in front of the raster ----
 
+// The bus's path of writeByte for a screen byte of a RAM without a mask, with the renderer's
+// notification in this unit (inlined here).
+bool ZxVidMemAdapter::writeInPlace(uint16_t addr, uint8_t value)
+{
+    unsigned offset = unsigned(addr) - m_cpuBase;
+    if (offset >= 0x1B00 || offset >= m_dataSize)
+        return false;
+    m_lastTag = m_ram->getTag();
+    if (m_data[offset] != value) {
+        if (m_renderer)
+            m_renderer->vidMemWriteNotify(m_screenPage, offset);
+        m_data[offset] = value;
+    }
+    return true;
+}
+
 const EmuPropertyTable* ZxVidMemAdapter::propertyTable() const
 {
     using P = EmuProperties<ZxVidMemAdapter>;
@@ -577,6 +593,22 @@ const EmuPropertyTable* ZxVidMemAdapter::propertyTable() const
             nullptr),
         P::link("renderer", &ZxVidMemAdapter::m_renderer, "ZxRenderer"),
         P::integer("screenPage", &ZxVidMemAdapter::m_screenPage, nullptr),
+        P::custom(
+            "cpuWindow",
+            [](ZxVidMemAdapter& adapter, const EmuValuesList& values) {
+                if (!values[1].isInt() || values[1].asInt() < 0 || values[1].asInt() > 0xFFFF)
+                    return false;
+                Cpu* cpu = findObjectOfClass<Cpu>(values[0].asString(), "Cpu");
+                if (!cpu)
+                    return false;
+                const unsigned base = adapter.m_cpuBase;
+                adapter.m_cpuBase = unsigned(values[1].asInt());
+                if (cpu->attachInPlaceWriter(&adapter))
+                    return true;
+                adapter.m_cpuBase = base;
+                return false;
+            },
+            nullptr),
     });
     return &table;
 }

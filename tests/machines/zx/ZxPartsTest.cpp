@@ -440,6 +440,67 @@ TEST_F(ZxPartsFixture, BothFrameBuffersHoldTheirFramesWhenFewCellsChange)
     }
 }
 
+// The processor's writes to the screen, taken by its adapter in place or through the bus,
+// leave the same bytes; in place, only those outside the window reach the bus.
+TEST_F(ZxPartsFixture, ScreenWritesInTheProcessorsWindowSkipTheBusAndLeaveTheSameBytes)
+{
+    struct CountingAdapter : ZxVidMemAdapter {
+        int busWrites = 0;
+        void writeByte(int addr, uint8_t value) override
+        {
+            ++busWrites;
+            ZxVidMemAdapter::writeByte(addr, value);
+        }
+    };
+    // LD HL,8000h; LD DE,5AF0h; LD BC,20h; LDIR (across the attributes' end);
+    // LD SP,4002h; LD BC,1234h; PUSH BC; LD A,77h; LD (57FFh),A; HALT
+    const uint8_t program[] = {0x21, 0x00, 0x80, 0x11, 0xF0, 0x5A, 0x01, 0x20, 0x00, 0xED, 0xB0, 0x31, 0x02,
+                               0x40, 0x01, 0x34, 0x12, 0xC5, 0x3E, 0x77, 0x32, 0xFF, 0x57, 0x76};
+    struct Case {
+        bool window;
+        int busWrites; // of the adapter
+    } cases[] = {{false, 16 + 2 + 1}, {true, 0}};
+    for (const Case& c : cases) {
+        // The names are looked up: each case has its own.
+        const std::string screenName = c.window ? "screenW" : "screen", cpuName = c.window ? "cpuW" : "cpu";
+        auto* ram = own(new Ram(0x10000));
+        auto* screen = own(new Ram(0x4000));
+        screen->setName(screenName);
+        auto* adapter = own(new CountingAdapter);
+        ASSERT_TRUE(adapter->setProperty("mem", EmuValuesList(screenName)));
+        auto* mem = own(new AddrSpace);
+        mem->addRange(0x0000, 0x3FFF, ram, 0);
+        mem->addReadRange(0x4000, 0x7FFF, screen, 0);
+        mem->addWriteRange(0x4000, 0x5AFF, adapter, 0);
+        mem->addWriteRange(0x5B00, 0x7FFF, screen, 0x1B00);
+        mem->addRange(0x8000, 0xFFFF, ram, 0x8000);
+        auto* cpu = own(new CpuZ80);
+        cpu->setName(cpuName);
+        cpu->attachAddrSpace(mem);
+        if (c.window) {
+            EXPECT_FALSE(adapter->setProperty("cpuWindow", EmuValuesList(cpuName, "0x10000")));
+            ASSERT_TRUE(adapter->setProperty("cpuWindow", EmuValuesList(cpuName, "0x4000")));
+            auto* other = own(new ZxVidMemAdapter);
+            EXPECT_FALSE(other->setProperty("cpuWindow", EmuValuesList(cpuName, "0xC000"))) << "one writer a processor";
+        }
+        for (size_t i = 0; i < sizeof program; i++)
+            ram->writeByte(int(i), program[i]);
+        for (int i = 0; i < 32; i++)
+            ram->writeByte(0x8000 + i, uint8_t(i + 1));
+        cpu->reset();
+        for (int step = 0; step < 100 && !cpu->isHalted(); step++)
+            cpu->operate();
+        ASSERT_TRUE(cpu->isHalted()) << c.window;
+        const uint8_t* bytes = screen->getDataPtr();
+        for (int i = 0; i < 32; i++)
+            EXPECT_EQ(bytes[0x1AF0 + i], i + 1) << c.window << " byte " << i;
+        EXPECT_EQ(bytes[0x0000], 0x34) << c.window;
+        EXPECT_EQ(bytes[0x0001], 0x12) << c.window;
+        EXPECT_EQ(bytes[0x17FF], 0x77) << c.window;
+        EXPECT_EQ(adapter->busWrites, c.busWrites) << c.window;
+    }
+}
+
 TEST_F(ZxPartsFixture, BorderTakesOnlyItsThreeBitsAndScreenPagesMustHoldAScreen)
 {
     emulation->setFrequency(14000000);
