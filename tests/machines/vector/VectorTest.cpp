@@ -60,6 +60,21 @@ struct VectorFixture : MachineFixture {
     Cpu8080Compatible* cpu() { return dynamic_cast<Cpu8080Compatible*>(platform->getCpu()); }
     VectorKeyboard* keyboard() { return dynamic_cast<VectorKeyboard*>(platform->getKeyboard()); }
     uint64_t frameTicks() { return uint64_t(VectorRenderer::c_ticksPerFrame) * renderer()->getTick(); }
+    // Runs until the next frame starts.
+    void waitFrame()
+    {
+        uint64_t start = renderer()->getFrameStart();
+        while (renderer()->getFrameStart() == start)
+            emulation->exec(frameTicks() / 64);
+    }
+    // The 64 KiB as the processor reads them, the screen's 8000-FFFF filled in.
+    std::vector<uint8_t> screenMemory()
+    {
+        std::vector<uint8_t> memory(0x10000);
+        for (int addr = 0x8000; addr < 0x10000; addr++)
+            memory[size_t(addr)] = decoder()->readByte(addr);
+        return memory;
+    }
 };
 
 // Start-up shared by the programs: the 8255 with ports A and B out, a stack, then the frame
@@ -547,16 +562,9 @@ TEST_F(VectorFixture, PicturesShownInTurnMatchTheRasterTickByTickInBothModes)
                          0x3E, 0x05, 0xB0, 0xD3, 0x02, 0x78, 0xF6, 0x0F, 0x32, 0xFF, 0xE2, 0xFB, 0xC3, 0x28, 0x00}},
                {0x0100, tables}});
     ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
-    auto waitFrame = [this]() {
-        uint64_t start = renderer()->getFrameStart();
-        while (renderer()->getFrameStart() == start)
-            emulation->exec(frameTicks() / 64);
-    };
     for (int frames = 0; frames < 3; frames++)
         waitFrame();
-    std::vector<uint8_t> memory(0x10000);
-    for (int addr = 0x8000; addr < 0x10000; addr++)
-        memory[size_t(addr)] = decoder()->readByte(addr);
+    std::vector<uint8_t> memory = screenMemory();
     // Picture 0: the first table, 256 pixels, 0F at E2FF; picture 1: the second, 512, 1F.
     std::vector<uint32_t> models[2];
     for (int picture = 0; picture < 2; picture++) {
@@ -707,16 +715,9 @@ TEST_F(VectorFixture, BordersStayRightWhileThePaletteCyclesUnderThem)
                          0x00, 0xD3, 0x02, 0x2C, 0x2C, 0x2C, 0x2C, 0x7E, 0xD3, 0x0C, 0xC3, 0x14, 0x00}},
                {0x0100, {entry1[0], entry1[1], entry1[2], entry1[3], entry0[0], entry0[1], entry0[2], entry0[3]}}});
     ASSERT_TRUE(emuSetPropertyValue("vector.crtRenderer", "visibleArea", "yes"));
-    auto waitFrame = [this]() {
-        uint64_t start = renderer()->getFrameStart();
-        while (renderer()->getFrameStart() == start)
-            emulation->exec(frameTicks() / 64);
-    };
     for (int frames = 0; frames < 3; frames++)
         waitFrame();
-    std::vector<uint8_t> memory(0x10000);
-    for (int addr = 0x8000; addr < 0x10000; addr++)
-        memory[size_t(addr)] = decoder()->readByte(addr);
+    std::vector<uint8_t> memory = screenMemory();
     ASSERT_EQ(memory[0xE080], 0xFF);
     std::vector<uint32_t> models[4];
     for (int state = 0; state < 4; state++) {
