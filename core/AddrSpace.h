@@ -19,7 +19,7 @@
 
 #include "core/EmuObjects.h"
 
-// For the few helpers of the processors' access paths that must not stay calls.
+// For the few helpers of the processors' steps and access paths that must not stay calls.
 #ifndef OVRIX_ALWAYS_INLINE
 #if defined(__GNUC__)
 #define OVRIX_ALWAYS_INLINE __attribute__((always_inline)) inline

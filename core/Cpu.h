@@ -19,14 +19,8 @@
 #include "core/EmuObjects.h"
 #include "core/CpuWaits.h"
 
-// For the few helpers of the instruction step that must not stay calls.
-#ifndef OVRIX_ALWAYS_INLINE
-#if defined(__GNUC__)
-#define OVRIX_ALWAYS_INLINE __attribute__((always_inline)) inline
-#else
-#define OVRIX_ALWAYS_INLINE inline
-#endif
-#endif
+// OVRIX_ALWAYS_INLINE, for the few helpers of the instruction step that must not stay calls,
+// comes with core/AddrSpace.h.
 
 class PlatformCore;
 class CpuHook;
