@@ -6,19 +6,11 @@
 #include "core/ObjectFactory.h"
 #include "core/Emulation.h"
 #include "host/test/TestHost.h"
+#include "tests/support/EmulationFixture.h"
 
 namespace {
 
-struct PropertyTableFixture : ::testing::Test {
-    Emulation* emulation = nullptr;
-    void SetUp() override
-    {
-        TestHost::reset();
-        emulation = new Emulation;
-        emulation->setFrequency(16000000);
-    }
-    void TearDown() override { delete emulation; }
-};
+using PropertyTableFixture = EmulationFixture;
 
 enum class Mode { Off, Slow, Fast };
 
